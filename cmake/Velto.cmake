@@ -1,0 +1,50 @@
+# Shared build rules for the project's libraries, tests, benchmarks and fuzzers.
+
+# Warnings as errors for our own code only.
+add_library(velto_warnings INTERFACE)
+target_compile_options(velto_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+
+if(VELTO_SANITIZE)
+  add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${VELTO_SANITIZE})
+endif()
+if(VELTO_FUZZ)
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set_property(GLOBAL PROPERTY VELTO_LIBRARIES "")
+
+# velto_library(<target> [DEPS public deps...] [PRIVATE_DEPS private deps...])
+# Sources: src/**/*.cpp; public headers: include/. Tests: tests/*_test.cpp become
+# one GoogleTest executable <target>_tests registered with CTest.
+function(velto_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} velto_warnings)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELTO_LIBRARIES ${target})
+
+  if(VELTO_BUILD_TESTS AND NOT VELTO_FUZZ)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    if(tests)
+      add_executable(${target}_tests ${tests})
+      target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                                         ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
+                            GTest::gtest_main GTest::gmock velto_warnings)
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+                           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                           PROPERTIES TIMEOUT 600)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the app need.
+# Idempotent: packages already present are skipped, apt runs only when something is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain and test frameworks
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # back-end libraries
+  libsqlite3-dev sqlite3 libicu-dev libssl-dev libspdlog-dev libfmt-dev
+  libzip-dev libminizip-dev zlib1g-dev libcurl4-openssl-dev libsecret-1-dev
+  libboost1.81-dev libbrotli-dev brotli
+  # desktop shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # built-in Bible text source
+  bible-kjv-text
+  # GUI and page tests
+  xvfb xauth openbox x11-utils x11-xserver-utils webkit2gtk-driver chromium
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "install-deps: all packages present"
+fi
+
+# Node.js and npm build the web UI; the machine image brings them. Debian's own
+# nodejs conflicts with that install, so only check here.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "install-deps: node and npm are required to build the web UI" >&2
+  exit 1
+fi

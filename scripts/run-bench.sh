@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every benchmark executable of a build folder.
+set -euo pipefail
+build=${1:-build}
+shopt -s nullglob
+found=0
+for b in "$build"/bench/*_bench; do
+  [ -x "$b" ] || continue
+  found=1
+  echo "== $(basename "$b")"
+  "$b" --benchmark_counters_tabular=true
+done
+[ "$found" = 1 ] || echo "no benchmarks built"
