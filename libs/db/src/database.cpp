@@ -1,0 +1,121 @@
+#include "velto/db/database.hpp"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <chrono>
+#include <string>
+#include <system_error>
+
+#include "migrations/schema.hpp"
+#include "velto/db/statement.hpp"
+
+namespace velto::db {
+
+struct Database::Shared {
+  explicit Shared(sqlite3* c) : connection(c) {}
+  ~Shared() { sqlite3_close_v2(connection); }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  std::mutex mutex;
+  sqlite3* connection;  // guarded by mutex
+};
+
+Database Database::adopt(sqlite3* connection) {
+  Database db;
+  db.shared_ = std::make_shared<Shared>(connection);
+  return db;
+}
+
+ConnectionGuard lock_connection(const Database& db) {
+  assert(db.shared_ != nullptr);
+  std::unique_lock<std::mutex> lock(db.shared_->mutex);
+  return ConnectionGuard(std::move(lock), db.shared_->connection);
+}
+
+std::int64_t now_millis() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return millis < 0 ? 0 : static_cast<std::int64_t>(millis);
+}
+
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kBusyTimeoutMs = 5000;
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) { ++i; continue; }
+    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+    else return false;
+    if (i + len > text.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+class ConnectionCloser {
+ public:
+  explicit ConnectionCloser(sqlite3* c) : connection_(c) {}
+  ~ConnectionCloser() { sqlite3_close_v2(connection_); }
+  ConnectionCloser(const ConnectionCloser&) = delete;
+  ConnectionCloser& operator=(const ConnectionCloser&) = delete;
+  sqlite3* release() { return std::exchange(connection_, nullptr); }
+  sqlite3* get() const { return connection_; }
+
+ private:
+  sqlite3* connection_;
+};
+
+}  // namespace
+
+DbResult<Database> open_library_database(const std::filesystem::path& path) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return unexpected(DbError::io(ec.message() + " (" + path.parent_path().string() + ")"));
+  }
+
+  const std::string utf8 = path.string();
+  if (utf8.find('\0') != std::string::npos) {
+    return unexpected(DbError::sqlite("path contains a NUL character: " + path.string()));
+  }
+  if (!is_valid_utf8(utf8)) return unexpected(DbError::sqlite("path is not valid Unicode"));
+
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(utf8.c_str(), &raw, kOpenFlags, nullptr);
+  ConnectionCloser connection(raw);
+  if (rc != SQLITE_OK) {
+    if (raw == nullptr) return unexpected(DbError::sqlite(sqlite3_errstr(rc), rc & 0xff, rc));
+    return unexpected(sqlite_error(raw, rc));
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+
+  for (const char* pragma : {"PRAGMA journal_mode = 'WAL'", "PRAGMA foreign_keys = 'ON'",
+                             "PRAGMA synchronous = 'NORMAL'"}) {
+    VELTO_TRY_VOID(execute_batch(raw, pragma));
+  }
+
+  VELTO_TRY_VOID(run_migrations(raw));
+  return Database::adopt(connection.release());
+}
+
+}  // namespace velto::db

@@ -1,0 +1,29 @@
+// The library schema: nine migration scripts and the runner that applies the
+// pending ones in one transaction, keeping the version in PRAGMA user_version.
+//
+// Thread-safety: REQUIRES exclusive use of the connection (the runner runs
+// before the Database handle exists).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "velto/db/error.hpp"
+
+struct sqlite3;
+
+namespace velto::db {
+
+inline constexpr int kSchemaVersion = 9;
+
+// The scripts in order; migration N (1-based) is element N - 1.
+const std::array<std::string_view, kSchemaVersion>& migration_scripts();
+
+// Brings the file to version 9. Errors are `Migration` with the runner's
+// message: a failed query names the script in single quotes and SQLite's
+// message; a newer file gives the definition error "Attempt to migrate a
+// database with a migration number that is too high"; nothing is written then.
+DbResult<void> run_migrations(sqlite3* connection);
+
+}  // namespace velto::db
