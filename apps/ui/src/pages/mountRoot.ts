@@ -1,0 +1,9 @@
+// Every page mounts into its one element "root".
+import { createRoot } from "react-dom/client";
+import type { ReactNode } from "react";
+
+export function mountRoot(view: ReactNode): void {
+  const element = document.getElementById("root");
+  if (!element) throw new Error("root element missing");
+  createRoot(element).render(view);
+}

@@ -1,0 +1,53 @@
+/// <reference types="vitest/config" />
+// Builds the three pages of the desktop application into dist/. The shell serves
+// them under a strict content security policy (script-src 'self', font-src 'self'),
+// so nothing may end up inline: no module-preload polyfill, no data: assets.
+import { defineConfig } from "vite";
+import tailwindcss from "@tailwindcss/vite";
+import { resolve } from "node:path";
+
+const root = import.meta.dirname;
+
+export default defineConfig({
+  base: "/",
+  plugins: [tailwindcss()],
+  esbuild: { jsx: "automatic" },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    target: "es2022",
+    // Fonts and images must be files: data: addresses are refused by font-src 'self'.
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    cssCodeSplit: true,
+    sourcemap: false,
+    rollupOptions: {
+      input: {
+        main: resolve(root, "index.html"),
+        audience: resolve(root, "audience.html"),
+        stageLook: resolve(root, "stageLook.html"),
+      },
+      output: {
+        // The command client, the slide renderer and React form one chunk that all
+        // three pages share.
+        manualChunks(id) {
+          if (id.includes("node_modules/react") || id.includes("node_modules/scheduler")) return "index";
+          if (
+            id.includes("/src/api/") ||
+            id.includes("/src/render/") ||
+            id.includes("/src/bridge/") ||
+            id.includes("/src/pages/mountRoot") ||
+            id.includes("/src/styles/index.css")
+          )
+            return "index";
+          return undefined;
+        },
+      },
+    },
+  },
+  test: {
+    include: ["tests/unit/**/*.test.{ts,tsx}"],
+    environment: "jsdom",
+    globals: false,
+  },
+});
