@@ -1,0 +1,320 @@
+// The asynchronous runtime kit: a Boost.Asio io_context on a small worker pool running C++20
+// coroutine tasks, a separate blocking pool, timers, and three channels (one-shot, watch and
+// unbounded multi-producer), plus run_on_main for asking the shell's main thread to do work.
+//
+// Thread-safety: Runtime, channels and run_on_main are safe from any thread. Each channel
+// receiver is used by one task at a time.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "velto/shell/shell.hpp"
+
+namespace velto::shell {
+
+template <class T>
+using Task = boost::asio::awaitable<T>;
+
+class Runtime {
+ public:
+  explicit Runtime(std::size_t workers = 2, std::size_t blocking_threads = 4);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  boost::asio::io_context& io() { return io_; }
+  boost::asio::any_io_executor executor() { return io_.get_executor(); }
+
+  // Spawns a detached task; nothing waits for it. An exception escaping it is logged.
+  void spawn(Task<void> task);
+  // Runs `fn` on the blocking pool, detached.
+  void spawn_blocking(std::function<void()> fn);
+  // Runs `fn` on the blocking pool and resumes the awaiting task with its result.
+  template <class F>
+  Task<std::invoke_result_t<F>> run_blocking(F fn);
+
+  // Stops the workers and the blocking pool and joins them. Idempotent.
+  void stop();
+  bool stopped() const { return stopped_.load(); }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+  std::vector<std::thread> workers_;
+  boost::asio::thread_pool blocking_;
+  std::atomic<bool> stopped_{false};
+};
+
+// Suspends the calling task for `d`.
+Task<void> sleep_for(std::chrono::steady_clock::duration d);
+
+namespace detail {
+// A doorbell: try_ring never blocks; wait resumes after at least one ring since the last wait.
+using Bell = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+inline void ring(Bell& bell) { bell.try_send(boost::system::error_code{}); }
+// Waits for the bell; false on timeout.
+Task<bool> wait_bell(Bell& bell, std::optional<std::chrono::steady_clock::duration> timeout);
+}  // namespace detail
+
+// One value, sent once, received once.
+template <class T>
+class OneShot {
+ public:
+  explicit OneShot(boost::asio::any_io_executor ex)
+      : s_(std::make_shared<State>(std::move(ex))) {}
+
+  // False when a value was already sent.
+  bool send(T value) const {
+    {
+      std::lock_guard lock(s_->mu);
+      if (s_->value || s_->sent) return false;
+      s_->value = std::move(value);
+      s_->sent = true;
+    }
+    s_->cv.notify_all();
+    detail::ring(s_->bell);
+    return true;
+  }
+  // Awaits the value; nullopt on timeout.
+  Task<std::optional<T>> recv(std::optional<std::chrono::steady_clock::duration> timeout = {}) const {
+    auto s = s_;
+    for (;;) {
+      {
+        std::lock_guard lock(s->mu);
+        if (s->value) return take(*s);
+      }
+      if (!co_await detail::wait_bell(s->bell, timeout)) co_return std::nullopt;
+    }
+  }
+  // Blocks the calling (non-runtime) thread for the value; nullopt on timeout.
+  std::optional<T> recv_blocking(std::chrono::steady_clock::duration timeout) const {
+    std::unique_lock lock(s_->mu);
+    if (!s_->cv.wait_for(lock, timeout, [&] { return s_->value.has_value(); })) return std::nullopt;
+    return take(*s_);
+  }
+
+ private:
+  struct State {
+    explicit State(boost::asio::any_io_executor ex) : bell(std::move(ex), 1) {}
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<T> value;
+    bool sent = false;
+    detail::Bell bell;
+  };
+  static std::optional<T> take(State& s) {
+    std::optional<T> out = std::move(s.value);
+    s.value.reset();
+    return out;
+  }
+  std::shared_ptr<State> s_;
+};
+
+// Holds the latest value; receivers see the newest and are woken when it changes.
+template <class T>
+class Watch {
+ public:
+  class Receiver;
+
+  Watch(boost::asio::any_io_executor ex, T initial)
+      : s_(std::make_shared<State>(std::move(ex), std::move(initial))) {}
+
+  void send(T value) const {
+    std::vector<std::shared_ptr<detail::Bell>> bells;
+    {
+      std::lock_guard lock(s_->mu);
+      s_->value = std::move(value);
+      ++s_->version;
+      for (auto it = s_->bells.begin(); it != s_->bells.end();) {
+        if (auto b = it->lock()) {
+          bells.push_back(b);
+          ++it;
+        } else {
+          it = s_->bells.erase(it);
+        }
+      }
+    }
+    for (auto& b : bells) detail::ring(*b);
+  }
+  T borrow() const {
+    std::lock_guard lock(s_->mu);
+    return s_->value;
+  }
+  Receiver subscribe() const { return Receiver(s_); }
+
+ private:
+  struct State {
+    State(boost::asio::any_io_executor e, T v) : ex(std::move(e)), value(std::move(v)) {}
+    boost::asio::any_io_executor ex;
+    std::mutex mu;
+    T value;
+    std::uint64_t version = 0;
+    std::vector<std::weak_ptr<detail::Bell>> bells;
+  };
+  std::shared_ptr<State> s_;
+
+ public:
+  class Receiver {
+   public:
+    explicit Receiver(std::shared_ptr<State> s)
+        : s_(std::move(s)), bell_(std::make_shared<detail::Bell>(s_->ex, 1)) {
+      std::lock_guard lock(s_->mu);
+      seen_ = s_->version;
+      s_->bells.push_back(bell_);
+    }
+    T borrow() const {
+      std::lock_guard lock(s_->mu);
+      return s_->value;
+    }
+    // Awaits a value newer than the last one seen and returns it.
+    Task<T> changed() {
+      for (;;) {
+        {
+          std::lock_guard lock(s_->mu);
+          if (s_->version != seen_) {
+            seen_ = s_->version;
+            co_return s_->value;
+          }
+        }
+        co_await detail::wait_bell(*bell_, std::nullopt);
+      }
+    }
+
+   private:
+    std::shared_ptr<State> s_;
+    std::shared_ptr<detail::Bell> bell_;
+    std::uint64_t seen_ = 0;
+  };
+};
+
+// Unbounded multi-producer, single-consumer queue.
+template <class T>
+class Unbounded {
+ public:
+  explicit Unbounded(boost::asio::any_io_executor ex)
+      : s_(std::make_shared<State>(std::move(ex))) {}
+  // False once closed.
+  bool send(T value) const {
+    {
+      std::lock_guard lock(s_->mu);
+      if (s_->closed) return false;
+      s_->items.push_back(std::move(value));
+    }
+    detail::ring(s_->bell);
+    return true;
+  }
+  void close() const {
+    {
+      std::lock_guard lock(s_->mu);
+      s_->closed = true;
+    }
+    detail::ring(s_->bell);
+  }
+  // Awaits the next value; nullopt once closed and drained.
+  Task<std::optional<T>> recv() const {
+    auto s = s_;
+    for (;;) {
+      {
+        std::lock_guard lock(s->mu);
+        if (!s->items.empty()) {
+          T v = std::move(s->items.front());
+          s->items.pop_front();
+          co_return std::optional<T>(std::move(v));
+        }
+        if (s->closed) co_return std::nullopt;
+      }
+      co_await detail::wait_bell(s->bell, std::nullopt);
+    }
+  }
+
+ private:
+  struct State {
+    explicit State(boost::asio::any_io_executor ex) : bell(std::move(ex), 1) {}
+    std::mutex mu;
+    std::deque<T> items;
+    bool closed = false;
+    detail::Bell bell;
+  };
+  std::shared_ptr<State> s_;
+};
+
+template <class F>
+Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
+  using R = std::invoke_result_t<F>;
+  auto ex = co_await boost::asio::this_coro::executor;
+  if constexpr (std::is_void_v<R>) {
+    OneShot<bool> done(ex);
+    boost::asio::post(blocking_, [fn = std::move(fn), done]() mutable {
+      fn();
+      done.send(true);
+    });
+    co_await done.recv();
+  } else {
+    OneShot<R> done(ex);
+    boost::asio::post(blocking_, [fn = std::move(fn), done]() mutable { done.send(fn()); });
+    co_return std::move(*(co_await done.recv()));
+  }
+}
+
+// Runs `fn` on the shell's main thread and waits at most `timeout` for its result (directly when
+// already on the main thread). Errors: "main thread task timed out after {n} ms",
+// "the event loop has ended". A task that finishes after the timeout still runs to its end.
+template <class F>
+ShellResult<std::invoke_result_t<F>> run_on_main(Shell& shell, F fn,
+                                                 std::chrono::milliseconds timeout) {
+  using R = std::invoke_result_t<F>;
+  if (shell.on_main_thread()) {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      return {};
+    } else {
+      return fn();
+    }
+  }
+  auto promise = std::make_shared<std::promise<R>>();
+  auto future = promise->get_future();
+  bool posted = shell.post_to_main([promise, fn = std::move(fn)]() mutable {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      promise->set_value();
+    } else {
+      promise->set_value(fn());
+    }
+  });
+  if (!posted) return velto::unexpected(std::string("the event loop has ended"));
+  if (future.wait_for(timeout) != std::future_status::ready) {
+    return velto::unexpected("main thread task timed out after " + std::to_string(timeout.count()) +
+                             " ms");
+  }
+  if constexpr (std::is_void_v<R>) {
+    future.get();
+    return {};
+  } else {
+    return future.get();
+  }
+}
+
+}  // namespace velto::shell

@@ -1,0 +1,130 @@
+// Value types shared by the shell interface: geometry, monitors, window descriptions, window
+// events and custom-scheme requests and responses.
+//
+// Thread-safety: plain values; no shared state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "velto/base/result.hpp"
+
+namespace velto::shell {
+
+// Every shell operation that can fail reports a text.
+template <class T>
+using ShellResult = velto::Result<T, std::string>;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct Position {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Position&) const = default;
+};
+
+// A connected monitor. Position and size are in physical pixels (logical × scale).
+struct MonitorInfo {
+  std::size_t index = 0;
+  std::string name;
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  double scale = 1.0;
+  bool primary = false;
+  bool contains(Position p) const {
+    return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
+  }
+};
+
+// Everything needed to create a window with a web view. Sizes are logical pixels.
+struct WindowConfig {
+  std::string label;
+  std::string page = "index.html";  // path below the page origin, without leading "/"
+  std::string title;
+  Size inner_size{800, 600};
+  std::optional<Size> min_size;
+  std::optional<Position> position;  // physical; absent: the window manager places it
+  bool center = false;
+  bool visible = true;
+  bool resizable = true;
+  bool decorations = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool focus = true;
+};
+
+enum class WindowEventKind { kCloseRequested, kDestroyed, kMoved, kResized, kFocusChanged };
+
+struct WindowEvent {
+  WindowEvent() = default;
+  WindowEvent(WindowEventKind k) : kind(k) {}  // NOLINT: implicit by design
+  WindowEventKind kind = WindowEventKind::kMoved;
+  Position position;  // kMoved: new outer position (physical)
+  Size size;          // kResized: new inner size (physical)
+  bool focused = false;
+};
+
+// A request to a custom URI scheme, answered on the main thread.
+struct SchemeRequest {
+  std::string method = "GET";
+  std::string uri;   // full address, e.g. "velto://localhost/index.html?x=1"
+  std::string path;  // the address's path, still percent-encoded, e.g. "/index.html"
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string window_label;  // label of the requesting web view's window ("" when unknown)
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+// Reads the next bytes of a streamed body into the buffer; returns how many were read
+// (0 at the end) or an error text. Called on the main thread, possibly after the handler returned.
+using BodyReader = std::function<ShellResult<std::size_t>(char* buffer, std::size_t capacity)>;
+
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type = "application/octet-stream";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;                    // used when `reader` is empty
+  BodyReader reader;                   // streamed body
+  std::optional<std::int64_t> length;  // streamed body length when known
+
+  static SchemeResponse text(int status, std::string body);
+};
+
+using SchemeHandler = std::function<SchemeResponse(const SchemeRequest&)>;
+
+// Streams `length` bytes of a file from `offset`; the file is opened at once.
+ShellResult<BodyReader> file_range_reader(const std::filesystem::path& file, std::uint64_t offset,
+                                          std::uint64_t length);
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> patterns;  // e.g. "*.png"
+};
+
+enum class FileDialogKind { kOpen, kOpenMultiple, kSave };
+
+struct FileDialogOptions {
+  FileDialogKind kind = FileDialogKind::kOpen;
+  std::string title;
+  std::string parent_label;  // the window the dialog belongs to ("" for none)
+  std::vector<FileFilter> filters;
+  std::string default_name;  // kSave only
+};
+
+// Outcome of a file dialog: the chosen paths, or the error "dialog cancelled".
+using FileDialogCallback = std::function<void(ShellResult<std::vector<std::filesystem::path>>)>;
+
+inline constexpr const char* kDialogCancelled = "dialog cancelled";
+
+}  // namespace velto::shell

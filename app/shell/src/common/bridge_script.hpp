@@ -1,0 +1,15 @@
+// The page bridge user script (window.__VELTO__), documented in app/shell/BRIDGE.md.
+//
+// Thread-safety: pure function.
+#pragma once
+
+#include <string>
+
+namespace velto::shell {
+
+// The bridge script for the window `label`. Internal command keys it sends: "__open_link".
+std::string make_bridge_script(const std::string& label);
+
+inline constexpr const char* kOpenLinkCommand = "__open_link";
+
+}  // namespace velto::shell

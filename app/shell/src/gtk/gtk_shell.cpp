@@ -1,0 +1,626 @@
+// GTK3 + WebKitGTK 4.1 implementation of the shell (X11 backend).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "common/bridge_script.hpp"
+#include "gtk/body_stream.hpp"
+#include "velto/shell/logging.hpp"
+#include "velto/shell/shell.hpp"
+
+namespace velto::shell {
+namespace {
+
+class GtkShell;
+
+class GtkWindowImpl final : public Window {
+ public:
+  GtkWindowImpl(GtkShell& shell, const WindowConfig& config, WebKitWebView* view, GtkWidget* win)
+      : shell_(shell), label_(config.label), window_(GTK_WINDOW(win)), view_(view),
+        decorated_(config.decorations) {}
+
+  const std::string& label() const override { return label_; }
+  ShellResult<void> show() override {
+    gtk_widget_show(GTK_WIDGET(window_));
+    return {};
+  }
+  ShellResult<void> hide() override {
+    gtk_widget_hide(GTK_WIDGET(window_));
+    return {};
+  }
+  ShellResult<void> focus() override {
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) {
+      return velto::unexpected(std::string("the window is hidden"));
+    }
+    gtk_window_present(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return {};
+  }
+  ShellResult<void> unminimize() override {
+    gtk_window_deiconify(window_);
+    return {};
+  }
+  ShellResult<void> maximize() override {
+    gtk_window_maximize(window_);
+    maximized_ = true;
+    return {};
+  }
+  ShellResult<void> unmaximize() override {
+    gtk_window_unmaximize(window_);
+    maximized_ = false;
+    return {};
+  }
+  ShellResult<void> set_fullscreen(bool on) override {
+    if (on) {
+      gtk_window_fullscreen(window_);
+    } else {
+      gtk_window_unfullscreen(window_);
+    }
+    fullscreen_ = on;
+    return {};
+  }
+  ShellResult<void> close() override {
+    gtk_window_close(window_);
+    return {};
+  }
+  bool is_visible() const override { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+  bool is_minimized() const override { return minimized_; }
+  bool is_maximized() const override { return maximized_ || gtk_window_is_maximized(window_); }
+  bool is_fullscreen() const override { return fullscreen_; }
+  bool is_decorated() const override { return decorated_; }
+  bool is_focused() const override { return gtk_window_is_active(window_); }
+  std::string title() const override {
+    const char* t = gtk_window_get_title(window_);
+    return t ? t : "";
+  }
+  ShellResult<void> set_title(const std::string& title) override {
+    gtk_window_set_title(window_, title.c_str());
+    return {};
+  }
+  Size inner_size() const override {
+    int w = 0, h = 0;
+    gtk_window_get_size(window_, &w, &h);
+    int s = scale();
+    return {w * s, h * s};
+  }
+  ShellResult<void> set_inner_size(Size physical) override {
+    int s = scale();
+    if (physical.width <= 0 || physical.height <= 0) {
+      return velto::unexpected(std::string("invalid window size"));
+    }
+    gtk_window_resize(window_, std::max(1, physical.width / s), std::max(1, physical.height / s));
+    return {};
+  }
+  ShellResult<void> set_min_size(Size physical) override {
+    int s = scale();
+    GdkGeometry g{};
+    g.min_width = physical.width / s;
+    g.min_height = physical.height / s;
+    gtk_window_set_geometry_hints(window_, nullptr, &g, GDK_HINT_MIN_SIZE);
+    return {};
+  }
+  Position outer_position() const override {
+    int x = 0, y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    int s = scale();
+    return {x * s, y * s};
+  }
+  ShellResult<void> set_outer_position(Position physical) override {
+    int s = scale();
+    gtk_window_move(window_, physical.x / s, physical.y / s);
+    return {};
+  }
+  double scale_factor() const override { return scale(); }
+  std::optional<MonitorInfo> current_monitor() const override;
+  std::string page_uri() const override {
+    const char* u = webkit_web_view_get_uri(view_);
+    return u ? u : "";
+  }
+  void evaluate_script(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+  GtkShell& shell() { return shell_; }
+  WebKitWebView* view() const { return view_; }
+  GtkWindow* gtk_window() const { return window_; }
+  void on_state(GdkWindowState s) {
+    maximized_ = s & GDK_WINDOW_STATE_MAXIMIZED;
+    fullscreen_ = s & GDK_WINDOW_STATE_FULLSCREEN;
+    minimized_ = s & GDK_WINDOW_STATE_ICONIFIED;
+  }
+  Position last_pos;
+  Size last_size;
+
+ private:
+  int scale() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
+
+  GtkShell& shell_;
+  std::string label_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  bool decorated_;
+  bool maximized_ = false;
+  bool fullscreen_ = false;
+  bool minimized_ = false;
+};
+
+MonitorInfo monitor_info(GdkMonitor* m, std::size_t index) {
+  GdkRectangle r{};
+  gdk_monitor_get_geometry(m, &r);
+  int s = std::max(1, gdk_monitor_get_scale_factor(m));
+  const char* model = gdk_monitor_get_model(m);
+  MonitorInfo info;
+  info.index = index;
+  info.name = model ? model : ("monitor-" + std::to_string(index));
+  info.width = r.width * s;
+  info.height = r.height * s;
+  info.x = r.x * s;
+  info.y = r.y * s;
+  info.scale = s;
+  info.primary = gdk_monitor_is_primary(m);
+  return info;
+}
+
+std::optional<MonitorInfo> GtkWindowImpl::current_monitor() const {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!d || !gw) return std::nullopt;
+  GdkMonitor* m = gdk_display_get_monitor_at_window(d, gw);
+  for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) {
+    if (gdk_display_get_monitor(d, i) == m) return monitor_info(m, static_cast<std::size_t>(i));
+  }
+  return std::nullopt;
+}
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell(ShellPaths paths, GtkShellOptions options)
+      : Shell(std::move(paths)), options_(std::move(options)), main_id_(std::this_thread::get_id()) {}
+
+  ~GtkShell() override {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    queue_.clear();
+  }
+
+  void register_uri_scheme(const std::string& scheme, SchemeHandler handler) override {
+    schemes_[scheme] = std::move(handler);
+  }
+
+  ShellResult<int> run(const std::vector<WindowConfig>& initial, SetupHook setup) override {
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!gtk_init_check(nullptr, nullptr)) {
+      return velto::unexpected(std::string("cannot open the display (is DISPLAY set?)"));
+    }
+    context_ = webkit_web_context_new();
+    WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
+    for (auto& [name, handler] : schemes_) {
+      webkit_web_context_register_uri_scheme(context_, name.c_str(), &GtkShell::on_scheme, this,
+                                             nullptr);
+      webkit_security_manager_register_uri_scheme_as_secure(sec, name.c_str());
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, name.c_str());
+    }
+    if (options_.automation) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::on_automation), this);
+    }
+    running_ = true;
+    for (const auto& c : initial) {
+      VELTO_TRY_VOID(create_window(c));
+    }
+    if (setup) {
+      auto r = setup();
+      if (!r) {
+        running_ = false;
+        return velto::unexpected(std::move(r).error());
+      }
+    }
+    if (!exit_code_ && !windows_.empty()) gtk_main();
+    {
+      std::lock_guard lock(mu_);
+      ended_ = true;
+      queue_.clear();
+    }
+    running_ = false;
+    return exit_code_.value_or(0);
+  }
+
+  void exit(int code) override {
+    if (!on_main_thread()) {
+      post_to_main([this, code] { exit(code); });
+      return;
+    }
+    if (!exit_code_) exit_code_ = code;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  ShellResult<Window*> create_window(const WindowConfig& config) override {
+    if (find_window(config.label)) {
+      return velto::unexpected("a window with label `" + config.label + "` already exists");
+    }
+    if (!context_) return velto::unexpected(std::string("the shell is not running"));
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "velto", nullptr);
+    std::string script = bridge_script(config.label);
+    WebKitUserScript* us = webkit_user_script_new(
+        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, us);
+    webkit_user_script_unref(us);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
+        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(ucm);
+    GdkRGBA black{0, 0, 0, 1};
+    webkit_web_view_set_background_color(view, &black);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+    GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(win), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(win), config.inner_size.width,
+                                config.inner_size.height);
+    gtk_window_set_resizable(GTK_WINDOW(win), config.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(win), config.decorations);
+    gtk_window_set_accept_focus(GTK_WINDOW(win), TRUE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(win), config.focus);
+    gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+
+    auto impl = std::make_unique<GtkWindowImpl>(*this, config, view, win);
+    GtkWindowImpl* w = impl.get();
+    windows_.push_back(std::move(impl));
+    if (config.min_size) (void)w->set_min_size(*config.min_size);
+    if (config.position) {
+      (void)w->set_outer_position(*config.position);
+    } else if (config.center) {
+      gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
+    }
+    if (config.maximized) (void)w->maximize();
+    if (config.fullscreen) (void)w->set_fullscreen(true);
+
+    g_object_set_data(G_OBJECT(view), "velto-window", w);
+    g_object_set_data(G_OBJECT(win), "velto-window", w);
+    g_signal_connect(ucm, "script-message-with-reply-received::velto",
+                     G_CALLBACK(&GtkShell::on_message), w);
+    g_signal_connect(win, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
+    g_signal_connect(win, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
+    g_signal_connect(win, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
+    g_signal_connect(win, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
+    g_signal_connect(win, "focus-in-event", G_CALLBACK(&GtkShell::on_focus_in), this);
+
+    std::string uri = page_origin() + "/" + config.page;
+    webkit_web_view_load_uri(view, uri.c_str());
+    if (config.visible) gtk_widget_show(win);
+    return static_cast<Window*>(w);
+  }
+
+  Window* find_window(std::string_view label) override {
+    for (auto& w : windows_) {
+      if (w->label() == label) return w.get();
+    }
+    return nullptr;
+  }
+
+  std::vector<Window*> windows() override {
+    std::vector<Window*> out;
+    for (auto& w : windows_) out.push_back(w.get());
+    return out;
+  }
+
+  std::vector<MonitorInfo> monitors() override {
+    std::vector<MonitorInfo> out;
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return out;
+    for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) {
+      out.push_back(monitor_info(gdk_display_get_monitor(d, i), static_cast<std::size_t>(i)));
+    }
+    return out;
+  }
+
+  void show_file_dialog(const FileDialogOptions& options, FileDialogCallback done) override {
+    GtkWindow* parent = nullptr;
+    if (auto* w = static_cast<GtkWindowImpl*>(find_window(options.parent_label))) {
+      parent = w->gtk_window();
+    }
+    bool save = options.kind == FileDialogKind::kSave;
+    GtkFileChooserNative* dlg = gtk_file_chooser_native_new(
+        options.title.c_str(), parent,
+        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
+    gtk_file_chooser_set_select_multiple(chooser, options.kind == FileDialogKind::kOpenMultiple);
+    if (save) {
+      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+      if (!options.default_name.empty()) {
+        gtk_file_chooser_set_current_name(chooser, options.default_name.c_str());
+      }
+    }
+    for (const auto& f : options.filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, f.name.c_str());
+      for (const auto& p : f.patterns) gtk_file_filter_add_pattern(filter, p.c_str());
+      gtk_file_chooser_add_filter(chooser, filter);
+    }
+    auto* holder = new FileDialogCallback(std::move(done));
+    g_object_set_data_full(G_OBJECT(dlg), "velto-done", holder,
+                           [](gpointer p) { delete static_cast<FileDialogCallback*>(p); });
+    g_signal_connect(dlg, "response", G_CALLBACK(&GtkShell::on_dialog_response), nullptr);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+  }
+
+  ShellResult<void> open_url(const std::string& url) override {
+    GError* err = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err)) {
+      std::string msg = err ? err->message : "unknown error";
+      if (err) g_error_free(err);
+      return velto::unexpected("open " + url + ": " + msg);
+    }
+    return {};
+  }
+
+  bool post_to_main(std::function<void()> task) override {
+    std::lock_guard lock(mu_);
+    if (ended_) return false;
+    queue_.push_back(std::move(task));
+    if (!drain_scheduled_) {
+      drain_scheduled_ = true;
+      g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &GtkShell::drain, this, nullptr);
+    }
+    return true;
+  }
+
+  bool on_main_thread() const override { return std::this_thread::get_id() == main_id_; }
+
+ private:
+  static gboolean drain(gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(self->mu_);
+        if (self->queue_.empty()) {
+          self->drain_scheduled_ = false;
+          return G_SOURCE_REMOVE;
+        }
+        task = std::move(self->queue_.front());
+        self->queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  static GtkWindowImpl* impl_of(gpointer obj) {
+    return static_cast<GtkWindowImpl*>(g_object_get_data(G_OBJECT(obj), "velto-window"));
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer user) {
+    auto* w = static_cast<GtkWindowImpl*>(user);
+    GtkShell& self = w->shell();
+    Call call;
+    call.window_label = w->label();
+    if (jsc_value_is_object(value)) {
+      JSCValue* cmd = jsc_value_object_get_property(value, "cmd");
+      JSCValue* args = jsc_value_object_get_property(value, "args");
+      if (jsc_value_is_string(cmd)) {
+        char* s = jsc_value_to_string(cmd);
+        call.command = s;
+        g_free(s);
+      }
+      if (jsc_value_is_string(args)) {
+        char* s = jsc_value_to_string(args);
+        call.args_json = s;
+        g_free(s);
+      }
+      g_object_unref(cmd);
+      g_object_unref(args);
+    }
+    if (call.args_json.empty()) call.args_json = "{}";
+    std::string uri = w->page_uri();
+    std::string origin = self.page_origin() + "/";
+    call.own_origin = uri.compare(0, origin.size(), origin) == 0;
+
+    webkit_script_message_reply_ref(reply);
+    JSCContext* ctx = jsc_value_get_context(value);
+    g_object_ref(ctx);
+    struct Pending {
+      WebKitScriptMessageReply* reply;
+      JSCContext* ctx;
+      ~Pending() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(ctx);
+      }
+    };
+    auto pending = std::make_shared<Pending>(Pending{reply, ctx});
+    call.reply = Reply(call.command, [&self, pending](bool ok, std::string json) {
+      std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
+                                : "{\"ok\":false,\"error\":" + json + "}";
+      auto finish = [pending, envelope = std::move(envelope)] {
+        JSCValue* v = jsc_value_new_from_json(pending->ctx, envelope.c_str());
+        if (!v) v = jsc_value_new_from_json(pending->ctx, "{\"ok\":false,\"error\":\"invalid reply\"}");
+        webkit_script_message_reply_return_value(pending->reply, v);
+        g_object_unref(v);
+      };
+      if (self.on_main_thread()) {
+        finish();
+      } else if (!self.post_to_main(finish)) {
+        // The loop has ended; the page is going away with it.
+      }
+    });
+    self.deliver_call(std::move(call));
+    return TRUE;
+  }
+
+  static gboolean on_delete(GtkWidget* win, GdkEvent*, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    if (auto* w = impl_of(win)) self->deliver_window_event(*w, {WindowEventKind::kCloseRequested});
+    return FALSE;  // the close goes on
+  }
+
+  static void on_destroy(GtkWidget* win, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    GtkWindowImpl* w = impl_of(win);
+    if (!w) return;
+    g_object_set_data(G_OBJECT(win), "velto-window", nullptr);
+    g_object_set_data(G_OBJECT(w->view()), "velto-window", nullptr);
+    auto it = std::find_if(self->windows_.begin(), self->windows_.end(),
+                           [&](const auto& p) { return p.get() == w; });
+    if (it == self->windows_.end()) return;
+    std::unique_ptr<GtkWindowImpl> owned = std::move(*it);
+    self->windows_.erase(it);
+    self->deliver_window_event(*owned, {WindowEventKind::kDestroyed});
+    if (self->windows_.empty() && self->running_) self->exit(0);
+  }
+
+  static gboolean on_configure(GtkWidget* win, GdkEventConfigure*, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    GtkWindowImpl* w = impl_of(win);
+    if (!w) return FALSE;
+    Position p = w->outer_position();
+    Size s = w->inner_size();
+    if (p != w->last_pos) {
+      w->last_pos = p;
+      WindowEvent e{WindowEventKind::kMoved};
+      e.position = p;
+      self->deliver_window_event(*w, e);
+    }
+    if (s != w->last_size) {
+      w->last_size = s;
+      WindowEvent e{WindowEventKind::kResized};
+      e.size = s;
+      self->deliver_window_event(*w, e);
+    }
+    return FALSE;
+  }
+
+  static gboolean on_window_state(GtkWidget* win, GdkEventWindowState* e, gpointer) {
+    if (GtkWindowImpl* w = impl_of(win)) w->on_state(e->new_window_state);
+    return FALSE;
+  }
+
+  static gboolean on_focus_in(GtkWidget* win, GdkEvent*, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    if (GtkWindowImpl* w = impl_of(win)) {
+      WindowEvent e{WindowEventKind::kFocusChanged};
+      e.focused = true;
+      self->deliver_window_event(*w, e);
+    }
+    return FALSE;
+  }
+
+  static void on_dialog_response(GtkNativeDialog* dlg, gint response, gpointer) {
+    auto* done = static_cast<FileDialogCallback*>(g_object_get_data(G_OBJECT(dlg), "velto-done"));
+    ShellResult<std::vector<std::filesystem::path>> result =
+        velto::unexpected(std::string(kDialogCancelled));
+    if (response == GTK_RESPONSE_ACCEPT) {
+      std::vector<std::filesystem::path> paths;
+      GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dlg));
+      for (GSList* f = files; f; f = f->next) {
+        char* p = g_file_get_path(G_FILE(f->data));
+        if (p) paths.emplace_back(p);
+        g_free(p);
+      }
+      g_slist_free_full(files, g_object_unref);
+      result = std::move(paths);
+    }
+    if (done && *done) (*done)(std::move(result));
+    g_object_unref(dlg);
+  }
+
+  static void on_scheme(WebKitURISchemeRequest* request, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    SchemeRequest r;
+    r.uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    r.path = path ? path : "";
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    r.method = method ? method : "GET";
+    if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
+      SoupMessageHeadersIter it;
+      soup_message_headers_iter_init(&it, h);
+      const char* name = nullptr;
+      const char* value = nullptr;
+      while (soup_message_headers_iter_next(&it, &name, &value)) r.headers.emplace_back(name, value);
+    }
+    if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
+      if (GtkWindowImpl* w = impl_of(view)) r.window_label = w->label();
+    }
+    const char* scheme = webkit_uri_scheme_request_get_scheme(request);
+    auto it = self->schemes_.find(scheme ? scheme : "");
+    SchemeResponse resp = it == self->schemes_.end()
+                              ? SchemeResponse::text(404, "unknown scheme")
+                              : it->second(r);
+    GInputStream* stream = nullptr;
+    gint64 length = -1;
+    if (resp.reader) {
+      stream = make_body_stream(std::move(resp.reader));
+      length = resp.length.value_or(-1);
+    } else {
+      length = static_cast<gint64>(resp.body.size());
+      auto* copy = new std::string(std::move(resp.body));
+      GBytes* bytes = g_bytes_new_with_free_func(copy->data(), copy->size(),
+                                                 [](gpointer p) { delete static_cast<std::string*>(p); },
+                                                 copy);
+      stream = g_memory_input_stream_new_from_bytes(bytes);
+      g_bytes_unref(bytes);
+    }
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(resp.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, resp.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [k, v] : resp.headers) soup_message_headers_append(headers, k.c_str(), v.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+  }
+
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    Window* w = self->find_window("operator");
+    if (!w && !self->windows_.empty()) w = self->windows_.front().get();
+    if (!w) return nullptr;
+    return static_cast<GtkWindowImpl*>(w)->view();
+  }
+
+  static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->options_.application_name.c_str());
+    webkit_application_info_set_version(info, 0, 1, 6);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_create_web_view), self);
+  }
+
+  friend class GtkWindowImpl;
+
+  GtkShellOptions options_;
+  std::thread::id main_id_;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, SchemeHandler> schemes_;
+  std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
+  std::optional<int> exit_code_;
+  bool running_ = false;
+
+  std::mutex mu_;  // guards queue_, ended_, drain_scheduled_
+  std::deque<std::function<void()>> queue_;
+  bool ended_ = false;
+  bool drain_scheduled_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> make_gtk_shell(ShellPaths paths, GtkShellOptions options) {
+  return std::make_unique<GtkShell>(std::move(paths), std::move(options));
+}
+
+}  // namespace velto::shell
