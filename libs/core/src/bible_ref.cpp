@@ -1,44 +1,17 @@
 #include "velto/core/bible_ref.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "velto/core/bible_books.hpp"
+#include "velto/core/unicode_text.hpp"
 
 namespace velto::core {
 namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// `text` without the characters of the Unicode White_Space property at both
-// ends. Bytes that are not valid UTF-8 are not white space and stop the trim.
-std::string_view trim_unicode_white_space(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-
-  std::int32_t begin = 0;
-  while (begin < length) {
-    std::int32_t next = begin;
-    UChar32 c = 0;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  std::int32_t end = length;
-  while (end > begin) {
-    std::int32_t prev = end;
-    UChar32 c = 0;
-    U8_PREV(bytes, begin, prev, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = prev;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
 
 // Where the book name ends: the first byte position from 2 on that holds an
 // ASCII digit with an ASCII letter somewhere before it ("1 John 3:16" splits
@@ -77,7 +50,7 @@ std::vector<std::uint32_t> number_runs(std::string_view text) {
 }  // namespace
 
 std::optional<BibleReference> parse_bible_reference(std::string_view text) {
-  const std::string_view trimmed = trim_unicode_white_space(text);
+  const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
 
   const std::size_t split = split_point(trimmed);
