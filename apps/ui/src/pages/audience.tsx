@@ -1,5 +1,15 @@
 import "../styles/index.css";
 import "../styles/audience.css";
+import { AudienceView } from "../audience/AudiencePage";
+import { installAudiencePageBehaviour } from "../audience/pageBehaviour";
+import { useAudienceFeed } from "../audience/useAudienceFeed";
 import { mountRoot } from "./mountRoot";
 
-mountRoot(<div className="min-h-screen bg-stage" />);
+function AudiencePage() {
+  const { state, videoMuted } = useAudienceFeed();
+  return <AudienceView state={state} videoMuted={videoMuted} />;
+}
+
+if (!document.getElementById("root")) throw new Error("root element missing");
+installAudiencePageBehaviour();
+mountRoot(<AudiencePage />);

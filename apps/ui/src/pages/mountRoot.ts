@@ -1,4 +1,5 @@
 // Every page mounts into its one element "root".
+import "../render/fonts";
 import { createRoot } from "react-dom/client";
 import type { ReactNode } from "react";
 

@@ -1,0 +1,68 @@
+// The audience output: the pushed audience view on a 16:9 stage scaled to the
+// window. During blackout the congregation sees pure black, nothing else.
+import type { AudienceViewState } from "../api/types";
+import { OverlayLayer } from "../render/OverlayLayer";
+import { SlideContent } from "../render/SlideContent";
+import { StageBackground } from "../render/StageBackground";
+import { StageCanvas } from "../render/StageCanvas";
+import { defaultEffectiveBackground } from "../render/backgrounds";
+import { defaultSlideTextStyle } from "../render/textStyle";
+import { audienceVideoPolicy, showsSlideContent } from "./audienceState";
+
+export interface AudienceViewProps {
+  state: AudienceViewState;
+  videoMuted: boolean;
+}
+
+export function AudienceView({ state, videoMuted }: AudienceViewProps) {
+  return (
+    <div className="flex min-h-screen w-full items-center justify-center bg-black">
+      <div className="velto-audience-box" style={{ width: "min(100%, 177.78vh)" }}>
+        <StageCanvas>{state.blackout ? <AudienceBlackout /> : <AudienceSlide state={state} videoMuted={videoMuted} />}</StageCanvas>
+      </div>
+    </div>
+  );
+}
+
+function AudienceBlackout() {
+  return <div className="velto-audience-blackout absolute inset-0 bg-black" data-blackout="1" />;
+}
+
+function AudienceSlide({ state, videoMuted }: AudienceViewProps) {
+  const background = state.background ?? defaultEffectiveBackground;
+  const video = audienceVideoPolicy(background, videoMuted);
+  return (
+    <StageBackground
+      effective={background}
+      mediaKind={background.mediaKind}
+      playVideo
+      muteVideo={video.muted}
+      loopVideo={video.loop}
+    >
+      {showsSlideContent(state) ? (
+        <SlideContent
+          text={state.text ?? ""}
+          textStyle={state.textStyle?.style ?? defaultSlideTextStyle}
+          scene={state.scene}
+        />
+      ) : (
+        <WaitingMark />
+      )}
+      <OverlayLayer overlays={state.overlays} />
+    </StageBackground>
+  );
+}
+
+function WaitingMark() {
+  return (
+    <div className="velto-audience-waiting flex min-h-48 flex-col items-center justify-center gap-4">
+      <div
+        aria-hidden="true"
+        className="flex size-16 items-center justify-center rounded-card bg-live text-title font-bold text-live-fg"
+      >
+        V
+      </div>
+      <p className="text-label tracking-caps text-fg-3">Waiting for slide</p>
+    </div>
+  );
+}

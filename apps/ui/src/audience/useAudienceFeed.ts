@@ -1,0 +1,64 @@
+// Keeps the audience page in step with the shell: the pushed audience view, the
+// video mute flag (event and local storage) and the ready handshake.
+import { useEffect, useState } from "react";
+import { invokeCommand, isInsideShell, listenEvent } from "../api/client";
+import { LIVE_AUDIENCE_EVENT, VIDEO_MUTE_EVENT, VIDEO_MUTED_STORAGE_KEY } from "../api/events";
+import type { AudienceViewState } from "../api/types";
+import { initialAudienceState, mutedFromEvent, mutedFromStorage, readAudienceView } from "./audienceState";
+
+function readStoredMute(): boolean {
+  try {
+    return mutedFromStorage(window.localStorage.getItem(VIDEO_MUTED_STORAGE_KEY));
+  } catch {
+    return false;
+  }
+}
+
+export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boolean } {
+  const [state, setState] = useState<AudienceViewState>(initialAudienceState);
+  const [videoMuted, setVideoMuted] = useState<boolean>(readStoredMute);
+
+  useEffect(() => {
+    if (!isInsideShell()) return;
+    let disposed = false;
+    const unlisteners: Array<() => Promise<void>> = [];
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === VIDEO_MUTED_STORAGE_KEY) setVideoMuted(mutedFromStorage(event.newValue));
+    };
+
+    (async () => {
+      try {
+        unlisteners.push(
+          await listenEvent<unknown>(LIVE_AUDIENCE_EVENT, (envelope) => {
+            const next = readAudienceView(envelope.payload);
+            if (next && !disposed) setState(next);
+          }),
+        );
+        unlisteners.push(
+          await listenEvent<unknown>(VIDEO_MUTE_EVENT, (envelope) => {
+            if (!disposed) setVideoMuted(mutedFromEvent(envelope.payload));
+          }),
+        );
+      } catch (error) {
+        console.warn("audience subscription failed", error);
+        return;
+      }
+      if (disposed) return;
+      window.addEventListener("storage", onStorage);
+      try {
+        await invokeCommand("system_audience_ready");
+      } catch (error) {
+        console.warn("audience ready handshake failed", error);
+      }
+    })();
+
+    return () => {
+      disposed = true;
+      window.removeEventListener("storage", onStorage);
+      // Audience windows may not unsubscribe at the shell; the local removal still happens.
+      for (const unlisten of unlisteners) unlisten().catch(() => undefined);
+    };
+  }, []);
+
+  return { state, videoMuted };
+}

@@ -1,0 +1,172 @@
+// Slides imported from PowerPoint and custom slide decks: a background and
+// positioned picture and text boxes in percent of the stage.
+import { useLayoutEffect, useRef } from "react";
+import type { CSSProperties } from "react";
+import type { PptxParagraph, PptxRun, PptxSlideElement, PptxSlideScene } from "../api/types";
+import { resolveMediaUrl } from "../api/mediaUrl";
+import {
+  contentFits,
+  fittedFontSize,
+  fontScaleOf,
+  formatFit,
+  isOnSlide,
+  paragraphAlign,
+  paragraphPt,
+  runPt,
+  searchFitFactor,
+  textBoxPadding,
+  verticalJustify,
+} from "./pptxLayout";
+
+function placement(el: PptxSlideElement): CSSProperties {
+  return {
+    position: "absolute",
+    left: `${el.xPct}%`,
+    top: `${el.yPct}%`,
+    width: `${el.wPct}%`,
+    height: `${el.hPct}%`,
+    backgroundColor: el.fillColor ?? undefined,
+  };
+}
+
+export function PptxScene({ scene }: { scene: PptxSlideScene }) {
+  const fontScale = fontScaleOf(scene.fontScale);
+  const backgroundImage = resolveMediaUrl(scene.backgroundImageUrl);
+  return (
+    <div
+      className="velto-pptx-scene"
+      style={{
+        position: "absolute",
+        inset: 0,
+        overflow: "hidden",
+        backgroundColor: scene.backgroundColor ?? undefined,
+      }}
+    >
+      {backgroundImage ? (
+        <img
+          src={backgroundImage}
+          alt=""
+          style={{ position: "absolute", inset: 0, width: "100%", height: "100%", objectFit: "cover", pointerEvents: "none" }}
+        />
+      ) : null}
+      {(scene.elements ?? []).map((el, index) =>
+        el.kind === "image" && el.imageUrl ? (
+          <div key={index} className="velto-pptx-image" style={{ ...placement(el), overflow: "hidden" }}>
+            <img
+              src={resolveMediaUrl(el.imageUrl)}
+              alt=""
+              style={{ display: "block", width: "100%", height: "100%", objectFit: "fill" }}
+            />
+          </div>
+        ) : (
+          <PptxTextElement key={index} element={el} fontScale={fontScale} />
+        ),
+      )}
+    </div>
+  );
+}
+
+export interface PptxTextElementProps {
+  element: PptxSlideElement;
+  fontScale: number;
+}
+
+export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
+  const onSlide = isOnSlide(element);
+  const padding = textBoxPadding(element);
+  const paragraphs = element.paragraphs ?? [];
+
+  useLayoutEffect(() => {
+    const box = boxRef.current;
+    const content = contentRef.current;
+    if (!box || !content) return;
+    content.style.setProperty("--pptx-fit", "1");
+    if (!onSlide) return;
+    const available = {
+      width: box.clientWidth - padding.left - padding.right,
+      height: box.clientHeight - padding.top - padding.bottom,
+    };
+    if (available.width <= 0 || available.height <= 0) return;
+    const factor = searchFitFactor((candidate) => {
+      content.style.setProperty("--pptx-fit", formatFit(candidate));
+      return contentFits({ height: content.offsetHeight, scrollWidth: content.scrollWidth }, available);
+    });
+    content.style.setProperty("--pptx-fit", formatFit(factor));
+    // The padding follows from the element, so the element dependency covers it.
+  }, [element, fontScale, onSlide]);
+
+  return (
+    <div ref={boxRef} className="velto-pptx-text" style={placement(element)}>
+      {paragraphs.length > 0 ? (
+        <div
+          style={{
+            display: "flex",
+            flexDirection: "column",
+            justifyContent: verticalJustify(element.verticalAlign),
+            height: "100%",
+            boxSizing: "border-box",
+            padding: `${padding.top}px ${padding.right}px ${padding.bottom}px ${padding.left}px`,
+          }}
+        >
+          <div ref={contentRef} className="velto-pptx-content" style={{ width: "100%", flexShrink: 0 }}>
+            {paragraphs.map((paragraph, index) => (
+              <Paragraph key={index} paragraph={paragraph} fontScale={fontScale} />
+            ))}
+          </div>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function Paragraph({ paragraph, fontScale }: { paragraph: PptxParagraph; fontScale: number }) {
+  const first = paragraph.runs[0];
+  const size = fittedFontSize(paragraphPt(paragraph), fontScale);
+  return (
+    <p
+      style={{
+        margin: 0,
+        whiteSpace: "pre-wrap",
+        overflowWrap: "break-word",
+        lineHeight: 1.15,
+        textAlign: paragraphAlign(paragraph.align),
+        fontSize: size,
+      }}
+    >
+      {paragraph.bullet ? (
+        <span
+          style={{
+            fontSize: size,
+            color: first?.color ?? "#000000",
+            fontFamily: first?.fontFamily ?? undefined,
+          }}
+        >
+          {paragraph.bullet}
+        </span>
+      ) : null}
+      {paragraph.runs.map((run, index) => (
+        <Run key={index} run={run} fontScale={fontScale} />
+      ))}
+    </p>
+  );
+}
+
+function Run({ run, fontScale }: { run: PptxRun; fontScale: number }) {
+  if (run.text === "\n") return <br />;
+  const style: CSSProperties = {
+    fontFamily: run.fontFamily ?? undefined,
+    fontSize: fittedFontSize(runPt(run.fontSizePt), fontScale),
+    fontWeight: run.bold ? 700 : 400,
+    fontStyle: run.italic ? "italic" : undefined,
+    color: run.color ?? "#000000",
+  };
+  if (run.highlightColor) {
+    style.backgroundColor = run.highlightColor;
+    style.padding = "0.04em 0.14em";
+    style.boxDecorationBreak = "clone";
+    style.WebkitBoxDecorationBreak = "clone";
+  }
+  return <span style={style}>{run.text}</span>;
+}

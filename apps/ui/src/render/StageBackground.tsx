@@ -1,0 +1,156 @@
+// The background layers of a stage: wash (with the animated effect layer), media,
+// dim, and the content above them.
+import { useEffect, useRef } from "react";
+import type { CSSProperties, ReactNode } from "react";
+import type { EffectiveBackgroundView } from "../api/types";
+import { resolveMediaUrl } from "../api/mediaUrl";
+import { colorOf, defaultEffectiveBackground, dimOpacity, fxClassFor, washClassFor } from "./backgrounds";
+
+export interface StageBackgroundProps {
+  effective?: EffectiveBackgroundView | null;
+  mediaKind?: string | null;
+  playVideo?: boolean;
+  muteVideo?: boolean;
+  loopVideo?: boolean;
+  animateFx?: boolean;
+  centerLyrics?: boolean;
+  className?: string;
+  children?: ReactNode;
+}
+
+const FILL: CSSProperties = { position: "absolute", inset: 0, width: "100%", height: "100%" };
+
+export function StageBackground({
+  effective,
+  mediaKind,
+  playVideo = true,
+  muteVideo = true,
+  loopVideo = true,
+  animateFx = true,
+  centerLyrics = true,
+  className,
+  children,
+}: StageBackgroundProps) {
+  const eff = effective ?? defaultEffectiveBackground;
+  const bg = eff.background ?? defaultEffectiveBackground.background;
+  const rootStyle: Record<string, string> = {};
+  if (bg.kind === "preset" && typeof bg.ref === "string" && bg.ref.length === 7 && bg.ref.startsWith("#")) {
+    rootStyle["--velto-custom"] = bg.ref;
+  }
+
+  const washClasses = ["velto-bg-blur"];
+  const washStyle: Record<string, string | number> = { zIndex: 0 };
+  const blurPx = `${typeof bg.blur === "number" ? bg.blur : 0}px`;
+  let fxClass: string | undefined;
+  if (bg.kind === "preset") {
+    washClasses.push(washClassFor(bg.ref));
+    washStyle["--velto-bg-blur"] = blurPx;
+    fxClass = fxClassFor(bg.ref);
+  } else if (bg.kind === "color") {
+    const color = colorOf(bg.ref);
+    if (color) washStyle.backgroundColor = color;
+  } else if (bg.kind === "media") {
+    washStyle["--velto-bg-blur"] = blurPx;
+  }
+
+  const mediaUrl = bg.kind === "media" ? resolveMediaUrl(eff.mediaUrl) : undefined;
+  const objectFit = bg.fit === "contain" ? "contain" : "cover";
+  const dim = dimOpacity(bg.dim);
+  const hasChildren = children !== undefined && children !== null && children !== false;
+
+  return (
+    <div
+      className={["velto-stage-root", className].filter(Boolean).join(" ")}
+      data-bg-source={eff.source}
+      data-animate-fx={animateFx ? "1" : "0"}
+      style={rootStyle as CSSProperties}
+    >
+      <div className={washClasses.join(" ")} style={washStyle as CSSProperties}>
+        {fxClass && animateFx ? (
+          <div className={`velto-fx ${fxClass}`}>
+            <div className="velto-fx-orb velto-fx-orb-a" />
+            <div className="velto-fx-orb velto-fx-orb-b" />
+            <div className="velto-fx-orb velto-fx-orb-c" />
+            <div className="velto-fx-leak" />
+            <div className="velto-fx-veil" />
+            <div className="velto-fx-grain" />
+          </div>
+        ) : null}
+      </div>
+      {mediaUrl ? (
+        mediaKind === "video" ? (
+          playVideo ? (
+            <PlayingVideo key={mediaUrl} url={mediaUrl} muted={muteVideo} loop={loopVideo} objectFit={objectFit} />
+          ) : (
+            <video
+              key={mediaUrl}
+              className="velto-bg-media"
+              src={mediaUrl}
+              muted
+              playsInline
+              preload="metadata"
+              style={{ ...FILL, zIndex: 1, objectFit, pointerEvents: "none" }}
+            />
+          )
+        ) : (
+          <img
+            className="velto-bg-media"
+            src={mediaUrl}
+            alt=""
+            decoding="async"
+            loading="lazy"
+            style={{ ...FILL, zIndex: 1, objectFit }}
+          />
+        )
+      ) : null}
+      {dim > 0 ? <div className="velto-bg-dim" style={{ opacity: dim }} /> : null}
+      {hasChildren ? (
+        <div
+          className="velto-stage-lyrics"
+          style={centerLyrics ? { display: "flex", alignItems: "center", justifyContent: "center" } : undefined}
+        >
+          {children}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+interface PlayingVideoProps {
+  url: string;
+  muted: boolean;
+  loop: boolean;
+  objectFit: "cover" | "contain";
+}
+
+/** A playing background video; on a refused start with sound it retries once muted. */
+function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
+  const ref = useRef<HTMLVideoElement>(null);
+  useEffect(() => {
+    const video = ref.current;
+    if (!video) return;
+    video.defaultMuted = muted;
+    video.muted = muted;
+    const started = video.play?.();
+    if (started && typeof started.catch === "function") {
+      started.catch(() => {
+        if (video.muted) return;
+        video.muted = true;
+        const retry = video.play?.();
+        if (retry && typeof retry.catch === "function") retry.catch(() => undefined);
+      });
+    }
+  }, [url, muted]);
+  return (
+    <video
+      ref={ref}
+      className="velto-bg-media"
+      src={url}
+      autoPlay
+      playsInline
+      loop={loop}
+      muted={muted}
+      style={{ ...FILL, zIndex: 1, objectFit }}
+    />
+  );
+}

@@ -1,0 +1,137 @@
+// The fixed 80 × 45 rem stage, scaled into whatever box it is given, so that a
+// thumbnail and the projector show the same layout.
+import { useLayoutEffect, useRef, useState } from "react";
+import type { ReactNode } from "react";
+import type { EffectiveBackgroundView } from "../api/types";
+import { defaultEffectiveBackground } from "./backgrounds";
+import { StageBackground } from "./StageBackground";
+import { measureStage, rootFontSizePx, STAGE_H_REM, STAGE_W_REM } from "./stageGeometry";
+import type { StageMetrics } from "./stageGeometry";
+import { useIsOnScreen } from "./useIsOnScreen";
+import { usePrefersReducedMotion } from "./usePrefersReducedMotion";
+
+export type StageMode = "preview" | "thumb";
+
+export interface StageCanvasProps {
+  children?: ReactNode;
+  scale?: number;
+  className?: string;
+  overlay?: ReactNode;
+  effective?: EffectiveBackgroundView | null;
+  mediaKind?: string | null;
+  stageMode?: StageMode;
+  muteVideo?: boolean;
+  loopVideo?: boolean;
+  onMetrics?: (metrics: StageMetrics) => void;
+}
+
+/** Whether the caller's classes make the canvas fill its parent. */
+function fillsParent(className: string | undefined): boolean {
+  const classes = (className ?? "").split(/\s+/);
+  return classes.includes("size-full") || (classes.includes("h-full") && classes.includes("w-full"));
+}
+
+export function StageCanvas({
+  children,
+  scale,
+  className,
+  overlay,
+  effective,
+  mediaKind,
+  stageMode,
+  muteVideo = true,
+  loopVideo = true,
+  onMetrics,
+}: StageCanvasProps) {
+  const outerRef = useRef<HTMLDivElement>(null);
+  const [measured, setMeasured] = useState<{ scale: number; rootPx: number }>(() => ({
+    scale: 1,
+    rootPx: rootFontSizePx(),
+  }));
+  const onMetricsRef = useRef(onMetrics);
+  onMetricsRef.current = onMetrics;
+  const fixed = typeof scale === "number";
+
+  useLayoutEffect(() => {
+    if (fixed) return;
+    const outer = outerRef.current;
+    if (!outer) return;
+    const measure = () => {
+      const rootPx = rootFontSizePx();
+      const rect = outer.getBoundingClientRect();
+      const metrics = measureStage(rect.width, rect.height, rootPx);
+      if (!metrics) return;
+      setMeasured((prev) => (prev.scale === metrics.scale && prev.rootPx === rootPx ? prev : { scale: metrics.scale, rootPx }));
+      onMetricsRef.current?.(metrics);
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(outer);
+    return () => observer.disconnect();
+  }, [fixed]);
+
+  const rootPx = fixed ? rootFontSizePx() : measured.rootPx;
+  const s = fixed ? (scale as number) : measured.scale;
+  const mode: StageMode | undefined = stageMode ?? (effective ? "thumb" : undefined);
+  const reduced = usePrefersReducedMotion();
+  const onScreen = useIsOnScreen(outerRef);
+  const animateFx = mode === "preview" ? !reduced : mode === "thumb" ? onScreen && !reduced : false;
+
+  const content = mode ? (
+    <StageBackground
+      effective={effective ?? defaultEffectiveBackground}
+      mediaKind={mediaKind}
+      playVideo={mode === "preview"}
+      muteVideo={muteVideo}
+      loopVideo={loopVideo}
+      animateFx={animateFx}
+    >
+      {children}
+    </StageBackground>
+  ) : (
+    children
+  );
+
+  return (
+    <div
+      ref={outerRef}
+      className={["velto-stage-canvas", className].filter(Boolean).join(" ")}
+      style={{
+        position: "relative",
+        overflow: "hidden",
+        ...(fillsParent(className) ? {} : { width: "100%", aspectRatio: "16 / 9" }),
+      }}
+    >
+      <div
+        className="velto-stage-frame"
+        style={{
+          position: "relative",
+          overflow: "hidden",
+          width: `${STAGE_W_REM * rootPx * s}px`,
+          height: `${STAGE_H_REM * rootPx * s}px`,
+          maxWidth: "100%",
+          maxHeight: "100%",
+        }}
+      >
+        <div
+          className="velto-audience-stage-canvas"
+          style={{
+            position: "absolute",
+            left: 0,
+            top: 0,
+            transform: `scale(${s})`,
+            transformOrigin: "0 0",
+          }}
+        >
+          {content}
+        </div>
+      </div>
+      {overlay ? (
+        <div style={{ position: "absolute", inset: 0, zIndex: 20, pointerEvents: "none", overflow: "visible" }}>
+          {overlay}
+        </div>
+      ) : null}
+    </div>
+  );
+}

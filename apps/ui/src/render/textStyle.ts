@@ -1,0 +1,184 @@
+// Text-style rules of the slide renderer: defaults, fonts, text case,
+// placeholder texts and the CSS of a lyric paragraph. Pure functions.
+import type { CSSProperties } from "react";
+import type { EffectiveTextStyleView, SlideTextStylePayload, TextCase } from "../api/types";
+
+export const defaultSlideTextStyle: SlideTextStylePayload = Object.freeze({
+  fontId: "inter",
+  sizeRem: 4.5,
+  weight: 400,
+  color: "#edeff4",
+  align: "center",
+  lineHeight: 1.1,
+  letterSpacingEm: 0,
+  uppercase: false,
+  textCase: "as_typed",
+  shadowEnabled: true,
+  shadowBlurPx: 12,
+  shadowColor: "#000000",
+  outlineEnabled: false,
+  outlineWidthPx: 2,
+  outlineColor: "#000000",
+  glowEnabled: false,
+  glowBlurPx: 16,
+  glowColor: "#ffffff",
+  boxEnabled: false,
+  boxColor: "#000000",
+  boxOpacity: 0.45,
+  boxPaddingRem: 0.75,
+}) as SlideTextStylePayload;
+
+export const defaultEffectiveTextStyle: EffectiveTextStyleView = Object.freeze({
+  style: defaultSlideTextStyle,
+  source: "default",
+}) as EffectiveTextStyleView;
+
+export interface SlideFont {
+  fontId: string;
+  label: string;
+  stack: string;
+}
+
+export const slideFonts: readonly SlideFont[] = Object.freeze([
+  { fontId: "inter", label: "Inter", stack: '"Inter Variable", Inter, system-ui, sans-serif' },
+  { fontId: "source_sans_3", label: "Source Sans 3", stack: '"Source Sans 3", system-ui, sans-serif' },
+  { fontId: "montserrat", label: "Montserrat", stack: "Montserrat, system-ui, sans-serif" },
+  { fontId: "lato", label: "Lato", stack: "Lato, system-ui, sans-serif" },
+  { fontId: "open_sans", label: "Open Sans", stack: '"Open Sans", system-ui, sans-serif' },
+  { fontId: "system", label: "System UI", stack: 'system-ui, -apple-system, "Segoe UI", Roboto, sans-serif' },
+]);
+
+/** The font stack of a slide font; any unknown id draws with the first stack. */
+export function fontStackFor(fontId: string | null | undefined): string {
+  return (slideFonts.find((font) => font.fontId === fontId) ?? slideFonts[0]).stack;
+}
+
+/** `textCase` when present, else "uppercase" when the legacy flag is set, else "as_typed". */
+export function resolveTextCase(style: Pick<SlideTextStylePayload, "textCase" | "uppercase">): TextCase {
+  if (style.textCase !== null && style.textCase !== undefined) return style.textCase;
+  return style.uppercase ? "uppercase" : "as_typed";
+}
+
+/** The style with `textCase` filled in and `uppercase` agreeing with it. */
+export function normalizeTextCase(style: SlideTextStylePayload): SlideTextStylePayload {
+  const textCase = resolveTextCase(style);
+  return { ...style, textCase, uppercase: textCase === "uppercase" };
+}
+
+const LETTER = /\p{L}/u;
+
+function titleCase(text: string): string {
+  return text.replace(/[^\s]+/gu, (run) => {
+    const lower = run.toLocaleLowerCase();
+    const chars = Array.from(lower);
+    const at = chars.findIndex((ch) => LETTER.test(ch));
+    if (at < 0) return lower;
+    chars[at] = chars[at].toLocaleUpperCase();
+    return chars.join("");
+  });
+}
+
+function sentenceCase(text: string): string {
+  const chars = Array.from(text.toLocaleLowerCase());
+  let pending = true;
+  for (let i = 0; i < chars.length; i++) {
+    const ch = chars[i];
+    if (ch === "\n" || ch === "\r") {
+      pending = true;
+    } else if ((ch === "." || ch === "!" || ch === "?") && i + 1 < chars.length && /\s/u.test(chars[i + 1])) {
+      pending = true;
+    } else if (pending && LETTER.test(ch)) {
+      chars[i] = ch.toLocaleUpperCase();
+      pending = false;
+    }
+  }
+  return chars.join("");
+}
+
+/** Applies a text case; an unknown case leaves the text. */
+export function applyTextCase(text: string, textCase: TextCase | string | null | undefined): string {
+  switch (textCase) {
+    case "uppercase":
+      return text.toLocaleUpperCase();
+    case "lowercase":
+      return text.toLocaleLowerCase();
+    case "title":
+      return titleCase(text);
+    case "sentence":
+      return sentenceCase(text);
+    default:
+      return text;
+  }
+}
+
+const PLACEHOLDER = /^\[(media|image|video|audio|blank)\]$/i;
+
+/** A text that draws nothing: empty, only zero-width spaces, or a bracketed media/blank word. */
+export function isPlaceholderText(text: string | null | undefined): boolean {
+  if (text === null || text === undefined || text === "") return true;
+  const rest = text.replace(/\u200B/g, "").trim();
+  return rest === "" || PLACEHOLDER.test(rest);
+}
+
+export const HEX6 = /^#[0-9a-fA-F]{6}$/;
+
+/** "#rrggbb" at an opacity as rgba(); a colour of another form counts as black. */
+export function hexWithOpacity(hex: string | null | undefined, opacity: number): string {
+  const value = typeof hex === "string" && HEX6.test(hex) ? hex : "#000000";
+  const r = parseInt(value.slice(1, 3), 16);
+  const g = parseInt(value.slice(3, 5), 16);
+  const b = parseInt(value.slice(5, 7), 16);
+  return `rgba(${r}, ${g}, ${b}, ${opacity})`;
+}
+
+/** The text-shadow list of a style, or undefined when neither shadow nor glow is on. */
+export function lyricTextShadow(style: SlideTextStylePayload): string | undefined {
+  const shadows: string[] = [];
+  if (style.shadowEnabled) shadows.push(`0 2px ${style.shadowBlurPx}px ${style.shadowColor}`);
+  if (style.glowEnabled) {
+    shadows.push(`0 0 ${style.glowBlurPx}px ${style.glowColor}`);
+    shadows.push(`0 0 ${style.glowBlurPx * 1.5}px ${style.glowColor}`);
+  }
+  return shadows.length > 0 ? shadows.join(", ") : undefined;
+}
+
+/** Inline CSS of the lyric paragraph. */
+export function lyricParagraphStyle(style: SlideTextStylePayload): CSSProperties {
+  const css: CSSProperties = {
+    fontFamily: fontStackFor(style.fontId),
+    fontSize: `${style.sizeRem}rem`,
+    fontWeight: style.weight,
+    color: style.color,
+    lineHeight: style.lineHeight,
+    letterSpacing: `${style.letterSpacingEm}em`,
+    textTransform: "none",
+    margin: 0,
+    maxWidth: "100%",
+    whiteSpace: "pre-line",
+    overflowWrap: "break-word",
+  };
+  const shadow = lyricTextShadow(style);
+  if (shadow) css.textShadow = shadow;
+  if (style.outlineEnabled) {
+    css.WebkitTextStroke = `${style.outlineWidthPx}px ${style.outlineColor}`;
+    css.paintOrder = "stroke fill";
+  }
+  return css;
+}
+
+/** Inline CSS of the box around the paragraph, or undefined when the box is off. */
+export function lyricBoxStyle(style: SlideTextStylePayload): CSSProperties | undefined {
+  if (!style.boxEnabled) return undefined;
+  return {
+    display: "inline-block",
+    maxWidth: "100%",
+    backgroundColor: hexWithOpacity(style.boxColor, style.boxOpacity),
+    padding: `${style.boxPaddingRem}rem`,
+    borderRadius: "0.25rem",
+  };
+}
+
+/** Text alignment of the lyric frame: left, right, or centred for anything else. */
+export function frameTextAlign(align: string | null | undefined): "left" | "right" | "center" {
+  return align === "left" ? "left" : align === "right" ? "right" : "center";
+}
