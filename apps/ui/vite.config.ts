@@ -48,6 +48,7 @@ export default defineConfig({
   test: {
     include: ["tests/unit/**/*.test.{ts,tsx}"],
     environment: "jsdom",
+    setupFiles: ["tests/unit/setup.ts"],
     globals: false,
   },
 });

@@ -131,15 +131,18 @@ function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
     if (!video) return;
     video.defaultMuted = muted;
     video.muted = muted;
-    const started = video.play?.();
-    if (started && typeof started.catch === "function") {
-      started.catch(() => {
-        if (video.muted) return;
-        video.muted = true;
-        const retry = video.play?.();
-        if (retry && typeof retry.catch === "function") retry.catch(() => undefined);
-      });
-    }
+    const start = (): Promise<void> => {
+      try {
+        return Promise.resolve(video.play());
+      } catch (error) {
+        return Promise.reject(error);
+      }
+    };
+    start().catch(() => {
+      if (video.muted) return;
+      video.muted = true;
+      start().catch(() => undefined);
+    });
   }, [url, muted]);
   return (
     <video

@@ -53,7 +53,7 @@ export function paragraphPt(paragraph: PptxParagraph): number {
 
 /** A font size in CSS: pt × font scale pixels × the box's fit factor. */
 export function fittedFontSize(pt: number, fontScale: number): string {
-  return `calc(${pt * fontScale}px * var(--pptx-fit, 1))`;
+  return `calc(${Number((pt * fontScale).toFixed(4))}px * var(--pptx-fit, 1))`;
 }
 
 export function formatFit(factor: number): string {

@@ -1,0 +1,199 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, render, screen } from "@testing-library/react";
+import { AudienceView } from "../../src/audience/AudiencePage";
+import {
+  audienceVideoPolicy,
+  initialAudienceState,
+  mutedFromEvent,
+  mutedFromStorage,
+  readAudienceView,
+  showsSlideContent,
+} from "../../src/audience/audienceState";
+import { installAudiencePageBehaviour, swallowsKey } from "../../src/audience/pageBehaviour";
+import { useAudienceFeed } from "../../src/audience/useAudienceFeed";
+import { mediaBackground, presetBackground } from "../../src/render/backgrounds";
+import type { AudienceViewState } from "../../src/api/types";
+import { installFakeShell, removeFakeShell } from "./shellMock";
+
+afterEach(() => {
+  cleanup();
+  removeFakeShell();
+});
+
+const view = (over: Partial<AudienceViewState>): AudienceViewState => ({
+  ...initialAudienceState,
+  slideCleared: false,
+  ...over,
+});
+const mediaBg = {
+  background: mediaBackground("v1"),
+  mediaUrl: "http://velto-media.localhost/v1",
+  mediaKind: "video",
+  source: "song",
+};
+
+describe("audience rules", () => {
+  it("starts cleared on the void background", () => {
+    expect(initialAudienceState.slideCleared).toBe(true);
+    expect(initialAudienceState.background?.background.ref).toBe("void");
+    expect(showsSlideContent(initialAudienceState)).toBe(false);
+  });
+
+  it.each([
+    ["text", view({ text: "Amazing grace" }), true],
+    ["placeholder over media", view({ text: "[Video]", background: mediaBg }), true],
+    ["placeholder over a preset", view({ text: "[Video]" }), false],
+    ["a scene", view({ text: "", scene: { elements: [] } }), true],
+    ["cleared", view({ text: "x", slideCleared: true }), false],
+    ["blackout", view({ text: "x", blackout: true }), false],
+  ])("%s shows content: %s", (_name, state, expected) => {
+    expect(showsSlideContent(state)).toBe(expected);
+  });
+
+  it("reads the mute flag from storage and events", () => {
+    expect(mutedFromStorage("true")).toBe(true);
+    expect(mutedFromStorage("1")).toBe(false);
+    expect(mutedFromStorage(null)).toBe(false);
+    expect(mutedFromEvent({ muted: true })).toBe(true);
+    expect(mutedFromEvent({})).toBe(false);
+    expect(mutedFromEvent(null)).toBe(false);
+  });
+
+  it("mutes and loops every video but a song's own, which plays once with sound unless muted", () => {
+    expect(audienceVideoPolicy({ ...mediaBg, source: "override" }, false)).toEqual({ muted: true, loop: true });
+    expect(audienceVideoPolicy(mediaBg, false)).toEqual({ muted: false, loop: false });
+    expect(audienceVideoPolicy(mediaBg, true)).toEqual({ muted: true, loop: false });
+  });
+
+  it("repairs bad payload fields and drops non-objects", () => {
+    expect(readAudienceView("nope")).toBeUndefined();
+    const state = readAudienceView({ blackout: "yes", slideCleared: false, text: 5, textStyle: { style: { sizeRem: 6 } }, overlays: {} });
+    expect(state).toMatchObject({ blackout: false, slideCleared: false, text: null, overlays: [], scene: null, seq: 0 });
+    expect(state?.textStyle?.style.sizeRem).toBe(6);
+    expect(state?.textStyle?.style.fontId).toBe("inter");
+    expect(state?.background?.source).toBe("void");
+  });
+
+  it("swallows typed characters but not shortcuts or named keys", () => {
+    expect(swallowsKey({ key: "a", ctrlKey: false, metaKey: false, altKey: false })).toBe(true);
+    expect(swallowsKey({ key: " ", ctrlKey: false, metaKey: false, altKey: false })).toBe(true);
+    expect(swallowsKey({ key: "a", ctrlKey: true, metaKey: false, altKey: false })).toBe(false);
+    expect(swallowsKey({ key: "Escape", ctrlKey: false, metaKey: false, altKey: false })).toBe(false);
+    expect(swallowsKey({ key: "F11", ctrlKey: false, metaKey: false, altKey: false })).toBe(false);
+  });
+});
+
+describe("AudienceView", () => {
+  it("shows the logo mark and Waiting for slide before any event", () => {
+    render(<AudienceView state={initialAudienceState} videoMuted={false} />);
+    expect(screen.getByText("Waiting for slide")).toBeTruthy();
+    expect(screen.getByText("V").getAttribute("aria-hidden")).toBe("true");
+  });
+
+  it("shows pure black during blackout: no caption, background, slide or overlay", () => {
+    const { container } = render(
+      <AudienceView
+        state={view({
+          blackout: true,
+          text: "Amazing grace",
+          background: { ...mediaBg },
+          overlays: [{ id: "o", name: "n", kind: "text", enabled: true, xPct: 0, yPct: 0, wPct: 9, hPct: 9, opacity: 100, text: "Logo" }],
+        })}
+        videoMuted={false}
+      />,
+    );
+    expect(container.textContent).toBe("");
+    expect(container.querySelector("[data-blackout]")).not.toBeNull();
+    expect(container.querySelector(".velto-stage-root, img, video, .velto-overlay")).toBeNull();
+  });
+
+  it("draws media without text or waiting mark for a placeholder over media", () => {
+    const { container } = render(<AudienceView state={view({ text: "[Video]", background: mediaBg })} videoMuted={false} />);
+    expect(container.querySelector("video")?.getAttribute("src")).toBe("velto-media://localhost/v1");
+    expect(container.textContent).toBe("");
+  });
+
+  it("draws overlays over the waiting mark", () => {
+    render(
+      <AudienceView
+        state={view({
+          background: { background: presetBackground("navy"), mediaUrl: null, mediaKind: null, source: "song" },
+          overlays: [{ id: "o", name: "n", kind: "text", enabled: true, xPct: 0, yPct: 0, wPct: 9, hPct: 9, opacity: 100, text: "Welcome" }],
+        })}
+        videoMuted={false}
+      />,
+    );
+    expect(screen.getByText("Waiting for slide")).toBeTruthy();
+    expect(screen.getByText("Welcome")).toBeTruthy();
+  });
+});
+
+describe("audience feed", () => {
+  function Probe() {
+    const { state, videoMuted } = useAudienceFeed();
+    return <div data-testid="probe">{`${state.text ?? ""}|${state.seq}|${videoMuted}`}</div>;
+  }
+
+  beforeEach(() => window.localStorage.clear());
+
+  it("subscribes, then sends the ready notice, and applies every payload in arrival order", async () => {
+    const fake = installFakeShell();
+    const order: string[] = [];
+    const listen = fake.shell.listen;
+    (fake.shell as { listen: typeof listen }).listen = async (event, handler) => {
+      order.push(`listen ${event}`);
+      return listen(event, handler);
+    };
+    fake.respond((cmd) => {
+      order.push(`invoke ${cmd}`);
+      return null;
+    });
+    render(<Probe />);
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(order).toEqual(["listen live://audience", "listen live://video-mute", "invoke system_audience_ready"]);
+    await act(async () => fake.push("live://audience", { ...view({ text: "two" }), seq: 5 }));
+    await act(async () => fake.push("live://audience", { ...view({ text: "one" }), seq: 3 }));
+    await act(async () => fake.push("live://video-mute", { muted: true }));
+    expect(screen.getByTestId("probe").textContent).toBe("one|3|true");
+  });
+
+  it("makes no call outside the shell", async () => {
+    render(<Probe />);
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(screen.getByTestId("probe").textContent).toBe("|0|false");
+  });
+
+  it("follows the stored mute flag written by another page", async () => {
+    installFakeShell();
+    window.localStorage.setItem("velto.videoMuted", "true");
+    render(<Probe />);
+    expect(screen.getByTestId("probe").textContent).toBe("|0|true");
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+      window.dispatchEvent(new StorageEvent("storage", { key: "velto.videoMuted", newValue: "false" }));
+    });
+    expect(screen.getByTestId("probe").textContent).toBe("|0|false");
+  });
+});
+
+describe("audience page behaviour", () => {
+  it("swallows typed letters and toggles full screen on double-click inside the shell", async () => {
+    const fake = installFakeShell();
+    const uninstall = installAudiencePageBehaviour(document);
+    const letter = new KeyboardEvent("keydown", { key: "a", cancelable: true });
+    window.dispatchEvent(letter);
+    expect(letter.defaultPrevented).toBe(true);
+    const shortcut = new KeyboardEvent("keydown", { key: "r", ctrlKey: true, cancelable: true });
+    window.dispatchEvent(shortcut);
+    expect(shortcut.defaultPrevented).toBe(false);
+    window.dispatchEvent(new MouseEvent("dblclick"));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(fake.calls).toEqual([{ cmd: "windows_toggle_audience_fullscreen", args: {} }]);
+    expect(document.documentElement.classList.contains("audience-output")).toBe(true);
+    uninstall();
+  });
+});
