@@ -1,0 +1,269 @@
+// Tables that describe records, enumerations and internally tagged enums once;
+// the same table drives reading (object form and array form, text and tree
+// mode), compact and indented writing, and conversion to a Value. See json.hpp
+// for a worked example.
+//
+// Thread-safety: tables are built once (function-local statics) and then only
+// read; reading and writing through them is safe from any thread.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "velto/json/codec.hpp"
+
+namespace velto::json {
+
+// A type T is described by specialising Describe<T> with a static `table()`
+// returning a RecordTable<T>, an EnumTable<T> or a TaggedTable<T>.
+template <class T>
+struct Describe;
+
+template <class T>
+concept Described = requires { Describe<T>::table(); };
+
+// ---------------------------------------------------------------- fields
+// Field flags (combine with |).
+inline constexpr unsigned kRequired = 0;
+// Absent key (or an array form that ends before it) keeps the value of a
+// default-constructed record; a std::optional field then stays std::nullopt.
+// Such a field "may be left off" at the end of the array form.
+inline constexpr unsigned kDefault = 1u << 0;
+// Writers leave the key out when the std::optional field holds nothing
+// (otherwise an empty optional is written as null).
+inline constexpr unsigned kSkipIfAbsent = 1u << 1;
+
+// Record flags.
+// A key that names no field is refused: "unknown field `k`, expected one of …".
+inline constexpr unsigned kDenyUnknownFields = 1u << 0;
+// The record is a variant of a tagged enum: described as "struct variant X::Y".
+inline constexpr unsigned kStructVariant = 1u << 1;
+
+// One entry of a record table; built by field<&T::member>(name, flags).
+struct FieldEntry {
+  std::string_view name;
+  unsigned flags = kRequired;
+  bool optional = false;  // the member is a std::optional: absent or null reads as nullopt
+  bool (*read_text)(TextReader&, void* record) = nullptr;
+  bool (*read_tree)(TreeReader&, const Value&, void* record) = nullptr;
+  void (*write)(Writer&, const void* record) = nullptr;
+  Value (*to_value)(const void* record) = nullptr;
+  bool (*is_absent)(const void* record) = nullptr;  // optional holding nothing
+  void (*reset)(void* record) = nullptr;            // optional: set to nullopt
+};
+
+// The untyped part of a record table; RecordTable<T> is the typed face.
+class RecordLayout {
+ public:
+  static constexpr std::size_t kMaxFields = 128;
+
+  RecordLayout(std::string_view name, std::initializer_list<FieldEntry> fields, unsigned flags = 0);
+
+  std::string_view name() const { return name_; }
+  // "struct Name" or "struct variant Name".
+  const std::string& description() const { return description_; }
+  const std::vector<FieldEntry>& fields() const { return fields_; }
+  bool deny_unknown_fields() const { return (flags_ & kDenyUnknownFields) != 0; }
+  // Field number of `key` (exact, case-sensitive, length first), or
+  // fields().size() for a key that names no field.
+  std::size_t match(std::string_view key) const;
+
+  // Text mode: an object, an array, or the invalid-type error.
+  bool read_text(TextReader& r, void* record) const;
+  // Tree mode.
+  bool read_tree(TreeReader& r, const Value& v, void* record) const;
+  // Object form from members in the given order (sorted for a Value; document
+  // order for buffered content, where a repeated key is refused).
+  bool read_members(TreeReader& r, const Value::Object& members, void* record) const;
+  // Array form from elements; `consumed` is the number of elements read.
+  bool read_elements(TreeReader& r, const Value::Array& items, std::size_t first, void* record,
+                     std::size_t& consumed) const;
+
+  void write(Writer& w, const void* record) const;
+  // The members only, into an object the caller has opened.
+  void write_members(Writer& w, const void* record) const;
+  Value to_value(const void* record) const;
+  void add_members(Value& object, const void* record) const;
+
+ private:
+  bool read_object_text(TextReader& r, void* record) const;
+  bool read_array_text(TextReader& r, void* record) const;
+  bool finish_missing(std::bitset<kMaxFields>& seen, void* record, std::string& message) const;
+  std::string length_expectation() const;  // "struct X with N elements"
+
+  std::string_view name_;
+  std::string description_;
+  std::vector<FieldEntry> fields_;
+  unsigned flags_;
+};
+
+template <class T>
+class RecordTable : public RecordLayout {
+ public:
+  using RecordLayout::RecordLayout;
+};
+
+namespace detail {
+template <class C, class F>
+C class_of(F C::*);
+template <class C, class F>
+F member_of(F C::*);
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+}  // namespace detail
+
+// field<&Record::member>("key", flags): one row of a record table. The
+// member's type needs a Codec (built-in, or Described).
+template <auto M>
+FieldEntry field(std::string_view name, unsigned flags = kRequired) {
+  using C = decltype(detail::class_of(M));
+  using F = decltype(detail::member_of(M));
+  FieldEntry e;
+  e.name = name;
+  e.flags = flags;
+  e.optional = detail::IsOptional<F>::value;
+  e.read_text = [](TextReader& r, void* rec) { return Codec<F>::read(r, static_cast<C*>(rec)->*M); };
+  e.read_tree = [](TreeReader& r, const Value& v, void* rec) {
+    return Codec<F>::read(r, v, static_cast<C*>(rec)->*M);
+  };
+  e.write = [](Writer& w, const void* rec) { Codec<F>::write(w, static_cast<const C*>(rec)->*M); };
+  e.to_value = [](const void* rec) { return Codec<F>::to_value(static_cast<const C*>(rec)->*M); };
+  if constexpr (detail::IsOptional<F>::value) {
+    e.is_absent = [](const void* rec) { return !(static_cast<const C*>(rec)->*M).has_value(); };
+    e.reset = [](void* rec) { (static_cast<C*>(rec)->*M).reset(); };
+  }
+  return e;
+}
+
+// ---------------------------------------------------------- enumerations
+// Unit enumeration: names in code order (the enum's values are 0, 1, 2, …).
+// Read as a string or as an object with one key and the value null
+// ({"center": null}); written as the string.
+class EnumLayout {
+ public:
+  EnumLayout(std::initializer_list<std::string_view> names) : names_(names) {}
+  const std::vector<std::string_view>& names() const { return names_; }
+  // Index of `name`, or names().size().
+  std::size_t match(std::string_view name) const;
+
+  bool read_text(TextReader& r, std::size_t& index) const;
+  bool read_tree(TreeReader& r, const Value& v, std::size_t& index) const;
+
+ private:
+  bool match_or_fail_text(TextReader& r, const std::string& name, std::size_t& index) const;
+  std::vector<std::string_view> names_;
+};
+
+template <class E>
+class EnumTable : public EnumLayout {
+ public:
+  using EnumLayout::EnumLayout;
+};
+
+// ----------------------------------------------------- tagged enumerations
+// An internally tagged enum held as std::variant<A, B, …>: the key `tag_key`
+// (for example "type") names the variant and the variant's own fields stand
+// beside it ({"type":"go_to","entry_index":1,"slide_index":0}). A variant whose
+// type is not Described has no fields (its other keys are ignored). In the array
+// form the tag comes first, then the fields by position.
+struct VariantEntry {
+  std::string_view tag;
+  const RecordLayout* (*layout)() = nullptr;  // nullptr: no fields
+  void* (*emplace)(void* variant) = nullptr;  // makes this alternative active, returns it
+  const void* (*get)(const void* variant) = nullptr;  // the alternative when active
+};
+
+class TaggedLayout {
+ public:
+  TaggedLayout(std::string_view name, std::string_view tag_key, std::initializer_list<VariantEntry> variants);
+
+  std::string_view name() const { return name_; }
+  std::string_view tag_key() const { return tag_key_; }
+  // "internally tagged enum Name"
+  const std::string& description() const { return description_; }
+  const std::vector<VariantEntry>& variants() const { return variants_; }
+
+  bool read_text(TextReader& r, void* variant) const;
+  bool read_tree(TreeReader& r, const Value& v, void* variant) const;
+  void write(Writer& w, const void* variant) const;
+  Value to_value(const void* variant) const;
+
+ private:
+  bool read_content(TreeReader& r, const Value& v, bool document_order, void* variant) const;
+  bool read_tag(TreeReader& r, const Value& v, std::size_t& index) const;
+
+  std::string_view name_;
+  std::string_view tag_key_;
+  std::string description_;
+  std::vector<VariantEntry> variants_;
+  std::vector<std::string_view> tags_;
+};
+
+template <class V>
+class TaggedTable : public TaggedLayout {
+ public:
+  using TaggedLayout::TaggedLayout;
+};
+
+// variant<Alternative, Variant>("tag"): one row of a tagged table.
+template <class A, class V>
+VariantEntry variant(std::string_view tag) {
+  VariantEntry e;
+  e.tag = tag;
+  if constexpr (Described<A>) {
+    e.layout = []() -> const RecordLayout* { return &Describe<A>::table(); };
+  }
+  e.emplace = [](void* v) -> void* { return &static_cast<V*>(v)->template emplace<A>(); };
+  e.get = [](const void* v) -> const void* { return std::get_if<A>(static_cast<const V*>(v)); };
+  return e;
+}
+
+// ------------------------------------------------------------ codecs
+template <Described T>
+  requires std::is_base_of_v<RecordLayout, std::remove_cvref_t<decltype(Describe<T>::table())>>
+struct Codec<T> {
+  static bool read(TextReader& r, T& out) { return Describe<T>::table().read_text(r, &out); }
+  static bool read(TreeReader& r, const Value& v, T& out) { return Describe<T>::table().read_tree(r, v, &out); }
+  static void write(Writer& w, const T& value) { Describe<T>::table().write(w, &value); }
+  static Value to_value(const T& value) { return Describe<T>::table().to_value(&value); }
+};
+
+template <Described E>
+  requires std::is_base_of_v<EnumLayout, std::remove_cvref_t<decltype(Describe<E>::table())>>
+struct Codec<E> {
+  static bool read(TextReader& r, E& out) {
+    std::size_t index = 0;
+    if (!Describe<E>::table().read_text(r, index)) return false;
+    out = static_cast<E>(index);
+    return true;
+  }
+  static bool read(TreeReader& r, const Value& v, E& out) {
+    std::size_t index = 0;
+    if (!Describe<E>::table().read_tree(r, v, index)) return false;
+    out = static_cast<E>(index);
+    return true;
+  }
+  static void write(Writer& w, E value) { w.string(Describe<E>::table().names()[static_cast<std::size_t>(value)]); }
+  static Value to_value(E value) { return Value(Describe<E>::table().names()[static_cast<std::size_t>(value)]); }
+};
+
+template <Described V>
+  requires std::is_base_of_v<TaggedLayout, std::remove_cvref_t<decltype(Describe<V>::table())>>
+struct Codec<V> {
+  static bool read(TextReader& r, V& out) { return Describe<V>::table().read_text(r, &out); }
+  static bool read(TreeReader& r, const Value& v, V& out) { return Describe<V>::table().read_tree(r, v, &out); }
+  static void write(Writer& w, const V& value) { Describe<V>::table().write(w, &value); }
+  static Value to_value(const V& value) { return Describe<V>::table().to_value(&value); }
+};
+
+}  // namespace velto::json
