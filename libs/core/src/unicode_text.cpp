@@ -35,27 +35,38 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
-  // One forward pass, so that ill-formed bytes are grouped exactly as when counting.
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t start = i;
-    const auto b = static_cast<unsigned char>(text[i]);
-    bool white = false;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto b = static_cast<unsigned char>(text[begin]);
     if (b < 0x80) {
-      ++i;
-      white = is_ascii_white_space(b);
-    } else {
-      const UChar32 c = next_code_point(text, i);
-      white = c >= 0 && u_isUWhiteSpace(c);
+      if (!is_ascii_white_space(b)) break;
+      ++begin;
+      continue;
     }
-    if (!white) {
-      if (begin == text.size()) begin = start;
-      end = i;
-    }
+    std::size_t next = begin;
+    const UChar32 c = next_code_point(text, next);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    begin = next;
   }
-  if (begin == text.size()) return text.substr(0, 0);
+  // Walking back gives the same code points as walking forward: every byte that
+  // is not a continuation byte starts a sequence in the forward walk, and a
+  // well-formed sequence is at most four bytes long.
+  std::size_t end = text.size();
+  while (end > begin) {
+    const auto b = static_cast<unsigned char>(text[end - 1]);
+    if (b < 0x80) {
+      if (!is_ascii_white_space(b)) break;
+      --end;
+      continue;
+    }
+    const std::size_t base = end - begin > 4 ? end - 4 : begin;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data() + base);
+    auto i = static_cast<std::int32_t>(end - base);
+    UChar32 c = 0;
+    U8_PREV(s, 0, i, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = base + static_cast<std::size_t>(i);
+  }
   return text.substr(begin, end - begin);
 }
 

@@ -27,6 +27,11 @@ TEST(UnicodeText, IllFormedBytesAreNotWhiteSpaceAndStayUnchanged) {
   EXPECT_FALSE(is_blank("\xc0"));
   // A truncated sequence before real white space: the white space still trims.
   EXPECT_EQ(trim_white_space("\xe2\x80\xe2\x80\xa8"), "\xe2\x80");
+  EXPECT_EQ(trim_white_space("a\x80\xe2\x80\xa8"), "a\x80");
+  EXPECT_EQ(trim_white_space("a \xf0\x9f\x98"), "a \xf0\x9f\x98");  // truncated four-byte sequence
+  // U+2000 followed by two stray continuation bytes: only the space trims.
+  EXPECT_EQ(trim_white_space("\xe2\x80\x80\x80\xa8"), "\x80\xa8");
+  EXPECT_EQ(trim_white_space("\x80\xa8\xe2\x80\x80"), "\x80\xa8");
 }
 
 TEST(UnicodeText, CountsScalarValuesAndEachIllFormedSequenceOnce) {
