@@ -67,4 +67,21 @@ inline void exec_or_die(const Database& db, const std::string& sql) {
   if (!done) ADD_FAILURE() << done.error().to_string() << " in " << sql;
 }
 
+// A fresh library in a temporary folder with one workspace "w" (and a
+// second workspace "w2" for scoping checks).
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = open_or_die(dir_.path() / "velto.db");
+    exec_or_die(db_, "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w', 'W', 1, 1);"
+                     "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w2', 'W2', 2, 2);");
+  }
+  std::optional<std::string> text(const std::string& sql) { return query_text(db_, sql); }
+  std::int64_t integer(const std::string& sql) { return query_int(db_, sql); }
+  void exec(const std::string& sql) { exec_or_die(db_, sql); }
+
+  TempDir dir_;
+  Database db_;
+};
+
 }  // namespace velto::db::testing

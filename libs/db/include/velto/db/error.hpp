@@ -15,6 +15,7 @@
 
 #include "velto/base/result.hpp"
 #include "velto/core/error.hpp"
+#include "velto/json/error.hpp"
 
 namespace velto::db {
 
@@ -51,6 +52,10 @@ std::string db_error_display(const DbError& error);
 // A core error always becomes a validation error holding the core error's
 // whole text form, prefix included ("validation: validation failed: …").
 DbError core_error_to_db_error(const core::CoreError& error);
+
+// An error of the JSON reader or writer becomes an internal error holding its
+// whole text form (message, and line and column when it has them).
+DbError json_error_to_db_error(const json::JsonError& error);
 
 template <class T>
 using DbResult = Result<T, DbError>;
