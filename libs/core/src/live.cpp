@@ -126,9 +126,39 @@ void clear_layer(LiveState& state, LiveLayer layer) {
   }
 }
 
+// A copy of `state` without its scripture run. The structured binding stops
+// compiling when LiveState gains a field, so that none is forgotten here.
+LiveState copy_without_scripture(const LiveState& state) {
+  const auto& [program_id, entry_count, entry_index, slide_index, slide_count, next_entry_index,
+               next_slide_index, blackout, slide_cleared, media_cleared, background_override,
+               text_override, scripture, seq, live_entry_id, next_entry_id] = state;
+  (void)scripture;
+  return LiveState{program_id,      entry_count,   entry_index,         slide_index,
+                   slide_count,     next_entry_index, next_slide_index, blackout,
+                   slide_cleared,   media_cleared, background_override, text_override,
+                   std::nullopt,    seq,           live_entry_id,       next_entry_id};
+}
+
+// True when `command` drops or replaces any scripture run, whatever the state.
+bool discards_scripture(const LiveCommand& command, Counts counts) {
+  if (const auto* show = std::get_if<LiveCommand::ShowScripture>(&command.value)) return !show->slides.empty();
+  if (const auto* go_to = std::get_if<LiveCommand::GoTo>(&command.value)) {
+    return is_valid_position(counts, go_to->entry_index, go_to->slide_index);
+  }
+  if (const auto* clear = std::get_if<LiveCommand::ClearLayer>(&command.value)) {
+    return clear->layer != LiveLayer::media;
+  }
+  return std::holds_alternative<LiveCommand::ClearScripture>(command.value);
+}
+
 }  // namespace
 
 LiveState apply_live_command(const LiveState& state, const LiveCommand& command, Counts counts) {
+  // Copying a scripture run costs more than the rest of the state; skip it
+  // when the command is about to drop it anyway.
+  if (state.scripture && discards_scripture(command, counts)) {
+    return apply_live_command(copy_without_scripture(state), command, counts);
+  }
   return apply_live_command(LiveState(state), command, counts);
 }
 

@@ -7,6 +7,7 @@
 // Thread-safety: immutable data and pure functions; safe from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
