@@ -90,10 +90,10 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
     };
     if (available.width <= 0 || available.height <= 0) return;
     const factor = searchFitFactor((candidate) => {
-      content.style.setProperty("--pptx-fit", formatFit(candidate));
+      content.style.setProperty("--pptx-fit", candidate === 1 ? "1" : formatFit(candidate));
       return contentFits({ height: content.offsetHeight, scrollWidth: content.scrollWidth }, available);
     });
-    content.style.setProperty("--pptx-fit", formatFit(factor));
+    content.style.setProperty("--pptx-fit", factor === 1 ? "1" : formatFit(factor));
     // The padding follows from the element, so the element dependency covers it.
   }, [element, fontScale, onSlide]);
 

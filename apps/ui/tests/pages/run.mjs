@@ -1,0 +1,336 @@
+// Page tests: the built pages (dist/) served on loopback under the shell's
+// content security policy, driven in headless Debian Chromium with the shell's
+// page bridge mocked. Exits 77 (skipped) only when /usr/bin/chromium is absent.
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { dirname, extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { decodePng } from "./png.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const uiRoot = resolve(here, "../..");
+const dist = join(uiRoot, "dist");
+const shotsDir = join(here, "screenshots");
+// VELTO_CHROMIUM points elsewhere only to check the skip path.
+const CHROMIUM = process.env.VELTO_CHROMIUM || "/usr/bin/chromium";
+const SKIP = 77;
+
+// The policy the desktop shell sends with every page.
+const POLICY =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: velto-media: http://velto-media.localhost; media-src 'self' velto-media: http://velto-media.localhost; font-src 'self'; connect-src ipc: http://ipc.localhost 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+
+if (!existsSync(CHROMIUM)) {
+  console.log(`page tests skipped: ${CHROMIUM} is not installed`);
+  process.exit(SKIP);
+}
+
+if (!existsSync(join(dist, "audience.html"))) {
+  console.log("page tests: dist/ missing, building the pages");
+  execFileSync("npx", ["--no-install", "vite", "build", "--logLevel", "warn"], { cwd: uiRoot, stdio: "inherit" });
+}
+
+const { chromium } = await import("playwright-core");
+
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".woff2": "font/woff2",
+  ".woff": "font/woff",
+  ".png": "image/png",
+};
+
+function startServer() {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    if (path === "/favicon.ico") {
+      res.writeHead(204).end();
+      return;
+    }
+    const file = normalize(join(dist, path === "/" ? "index.html" : path));
+    if (!file.startsWith(dist) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end("not found");
+      return;
+    }
+    const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" };
+    if (file.endsWith(".html")) headers["Content-Security-Policy"] = POLICY;
+    res.writeHead(200, headers).end(readFileSync(file));
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
+}
+
+// The mocked page bridge: records calls, keeps handlers, lets the test push events.
+function bridgeMock(label) {
+  const calls = [];
+  const handlers = new Map();
+  const violations = [];
+  document.addEventListener("securitypolicyviolation", (e) => violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  window.__veltoTest = {
+    calls,
+    violations,
+    push(event, payload) {
+      for (const h of handlers.get(event) ?? []) h({ event, id: 1, payload });
+    },
+    listening(event) {
+      return (handlers.get(event)?.size ?? 0) > 0;
+    },
+  };
+  window.__VELTO__ = Object.freeze({
+    inside: true,
+    label,
+    invoke: async (cmd, args) => {
+      calls.push({ cmd, args: args ?? {} });
+      return null;
+    },
+    listen: async (event, handler) => {
+      calls.push({ cmd: "listen", args: { event } });
+      if (!handlers.has(event)) handlers.set(event, new Set());
+      handlers.get(event).add(handler);
+      return async () => handlers.get(event).delete(handler);
+    },
+    emit: async () => undefined,
+    window: {},
+  });
+}
+
+const results = [];
+async function test(name, fn) {
+  try {
+    await fn();
+    results.push([name, null]);
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`FAILED - ${name}\n  ${error?.stack ?? error}`);
+  }
+}
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+const slide = (over = {}) => ({
+  blackout: false,
+  slideCleared: false,
+  text: "Amazing grace, how sweet the sound\nThat saved a wretch like me",
+  background: {
+    background: { kind: "preset", ref: "navy", dim: 0, blur: 0, fit: "cover" },
+    mediaUrl: null,
+    mediaKind: null,
+    source: "song",
+  },
+  textStyle: {
+    style: {
+      fontId: "inter", sizeRem: 4.5, weight: 400, color: "#edeff4", align: "center", lineHeight: 1.1,
+      letterSpacingEm: 0, uppercase: false, textCase: "as_typed", shadowEnabled: true, shadowBlurPx: 12,
+      shadowColor: "#000000", outlineEnabled: false, outlineWidthPx: 2, outlineColor: "#000000",
+      glowEnabled: false, glowBlurPx: 16, glowColor: "#ffffff", boxEnabled: false, boxColor: "#000000",
+      boxOpacity: 0.45, boxPaddingRem: 0.75,
+    },
+    source: "default",
+  },
+  seq: 1,
+  scene: null,
+  overlays: [],
+  ...over,
+});
+
+mkdirSync(shotsDir, { recursive: true });
+const server = await startServer();
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+  executablePath: CHROMIUM,
+  headless: true,
+  args: [
+    "--no-sandbox",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ],
+});
+
+async function openPage(file, { label = "audience-0", width = 1920, height = 1080, inside = true } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  if (inside) await page.addInitScript(bridgeMock, label);
+  await page.goto(`${origin}/${file}`);
+  return { page, context, errors };
+}
+
+async function stageBox(page) {
+  return page.locator(".velto-stage-frame").boundingBox();
+}
+
+async function pushAudience(page, payload) {
+  await page.waitForFunction(() => window.__veltoTest.listening("live://audience"));
+  await page.evaluate((p) => window.__veltoTest.push("live://audience", p), payload);
+}
+
+async function shot(page, name) {
+  const file = join(shotsDir, `${name}.png`);
+  const png = await page.screenshot({ path: file });
+  return decodePng(png);
+}
+
+await test("audience page waits for a slide, then draws the pushed slide, then pure black on blackout", async () => {
+  const { page, context, errors } = await openPage("audience.html");
+  await page.getByText("Waiting for slide").waitFor({ timeout: 5000 });
+  await page.waitForFunction(() => window.__veltoTest.calls.some((c) => c.cmd === "system_audience_ready"));
+  const order = await page.evaluate(() => window.__veltoTest.calls.map((c) => (c.cmd === "listen" ? `listen ${c.args.event}` : c.cmd)));
+  assert(
+    JSON.stringify(order) === JSON.stringify(["listen live://audience", "listen live://video-mute", "system_audience_ready"]),
+    `start-up calls were ${JSON.stringify(order)}`,
+  );
+  await page.evaluate(() => document.fonts.ready);
+  await shot(page, "audience-waiting");
+
+  await pushAudience(page, slide());
+  await page.locator(".velto-slide-lyric-text").waitFor({ timeout: 5000 });
+  assert((await page.getByText("Waiting for slide").count()) === 0, "waiting mark still shown with a slide");
+  await page.evaluate(() => document.fonts.ready);
+  const loaded = await page.evaluate(() => [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family));
+  assert(loaded.some((f) => f.replace(/"/g, "") === "Inter Variable"), `Inter not loaded: ${loaded.join(", ")}`);
+  const family = await page.locator(".velto-slide-lyric-text").evaluate((p) => getComputedStyle(p).fontFamily);
+  assert(family.startsWith('"Inter Variable"'), `lyric font ${family}`);
+  const box = await stageBox(page);
+  assert(Math.abs(box.width - 1920) < 1 && Math.abs(box.height - 1080) < 1, `stage ${box.width}x${box.height}`);
+  const text = await page.locator(".velto-slide-lyric-text").boundingBox();
+  assert(
+    text.x >= box.x && text.y >= box.y && text.x + text.width <= box.x + box.width && text.y + text.height <= box.y + box.height,
+    "lyric text clipped by the stage",
+  );
+  const lit = await shot(page, "audience-slide");
+  assert(lit.width === 1920 && lit.height === 1080, "screenshot size");
+  assert(lit.maxChannel() > 200, "slide shows no bright text");
+
+  await pushAudience(page, slide({ blackout: true, seq: 2 }));
+  await page.locator("[data-blackout]").waitFor({ timeout: 5000 });
+  const dark = await shot(page, "audience-blackout");
+  assert(dark.maxChannel() === 0, `blackout is not pure black (max channel ${dark.maxChannel()})`);
+  assert((await page.locator("body").innerText()).trim() === "", "blackout shows text");
+
+  await pushAudience(page, slide({ seq: 3, slideCleared: true }));
+  await page.getByText("Waiting for slide").waitFor({ timeout: 5000 });
+  const violations = await page.evaluate(() => window.__veltoTest.violations);
+  assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
+  assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  await context.close();
+});
+
+await test("audience stage keeps 16:9 centred in a square window, with overlays and text styles", async () => {
+  const { page, context } = await openPage("audience.html", { width: 1000, height: 1000 });
+  await pushAudience(
+    page,
+    slide({
+      text: "hello WORLD\nsecond line",
+      textStyle: {
+        ...slide().textStyle,
+        style: { ...slide().textStyle.style, textCase: "title", boxEnabled: true, outlineEnabled: true, glowEnabled: true, fontId: "montserrat", weight: 700 },
+      },
+      overlays: [
+        { id: "o1", name: "Text", kind: "text", enabled: true, xPct: 2, yPct: 4, wPct: 30, hPct: 10, opacity: 100, text: "Welcome", backgroundColor: "#f59e0b", backgroundOpacity: 80, align: "left" },
+      ],
+    }),
+  );
+  await page.getByText("Hello World").waitFor({ timeout: 5000 });
+  await page.getByText("Welcome").waitFor({ timeout: 5000 });
+  await page.evaluate(() => document.fonts.ready);
+  const box = await stageBox(page);
+  assert(Math.abs(box.width - 1000) < 1 && Math.abs(box.height - 562.5) < 1, `stage ${box.width}x${box.height}`);
+  assert(Math.abs(box.y - (1000 - 562.5) / 2) < 1, `stage not centred: y=${box.y}`);
+  const montserrat = await page.evaluate(() => document.fonts.check('700 20px "Montserrat"'));
+  assert(montserrat, "Montserrat 700 not available");
+  await shot(page, "audience-square-styled");
+  await context.close();
+});
+
+await test("a PPTX scene shrinks overflowing text to fit its box", async () => {
+  const { page, context, errors } = await openPage("audience.html");
+  const long = "This sentence is far too long to fit into the small text box at its full size. ".repeat(4);
+  await pushAudience(
+    page,
+    slide({
+      text: "",
+      scene: {
+        backgroundColor: "#1e3a5f",
+        fontScale: null,
+        elements: [
+          { kind: "shape", xPct: 10, yPct: 10, wPct: 30, hPct: 20, fillColor: "#ffffff", verticalAlign: "center", paragraphs: [{ align: "center", runs: [{ text: long, fontSizePt: 40, bold: true, italic: false, color: "#111111" }] }] },
+          { kind: "shape", xPct: 50, yPct: 50, wPct: 40, hPct: 30, fillColor: null, paragraphs: [{ align: "left", bullet: "•", runs: [{ text: "Short", fontSizePt: 24, bold: false, italic: false, color: "#ffffff" }] }] },
+        ],
+      },
+    }),
+  );
+  await page.locator(".velto-pptx-content").first().waitFor({ timeout: 5000 });
+  const fits = await page.$$eval(".velto-pptx-text", (boxes) =>
+    boxes.map((box) => {
+      const content = box.querySelector(".velto-pptx-content");
+      const column = content.parentElement;
+      const cs = getComputedStyle(column);
+      const availH = box.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom);
+      return { fit: content.style.getPropertyValue("--pptx-fit"), height: content.offsetHeight, availH };
+    }),
+  );
+  assert(Number(fits[0].fit) < 1 && Number(fits[0].fit) >= 0.25, `long text fit ${fits[0].fit}`);
+  assert(fits[0].height <= fits[0].availH + 1, `long text still overflows: ${fits[0].height} > ${fits[0].availH}`);
+  assert(fits[1].fit === "1", `short text fit ${fits[1].fit}`);
+  await shot(page, "audience-pptx");
+  assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  await context.close();
+});
+
+await test("audience page follows the video mute event and swallows typed letters", async () => {
+  const { page, context } = await openPage("audience.html");
+  await page.waitForFunction(() => window.__veltoTest.listening("live://video-mute"));
+  const prevented = await page.evaluate(() => {
+    const e = new KeyboardEvent("keydown", { key: "b", cancelable: true, bubbles: true });
+    window.dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  assert(prevented, "a typed letter was not swallowed");
+  await page.mouse.dblclick(500, 500);
+  await page.waitForFunction(() => window.__veltoTest.calls.some((c) => c.cmd === "windows_toggle_audience_fullscreen"));
+  const args = await page.evaluate(() => window.__veltoTest.calls.find((c) => c.cmd === "windows_toggle_audience_fullscreen").args);
+  assert(JSON.stringify(args) === "{}", `fullscreen args ${JSON.stringify(args)}`);
+  await context.close();
+});
+
+await test("audience page outside the shell shows the waiting mark and calls nothing", async () => {
+  const { page, context, errors } = await openPage("audience.html", { inside: false });
+  await page.getByText("Waiting for slide").waitFor({ timeout: 5000 });
+  assert((await page.evaluate(() => typeof window.__VELTO__)) === "undefined", "bridge present");
+  assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  await context.close();
+});
+
+for (const [file, label, text] of [
+  ["index.html", "operator", "Velto console"],
+  ["stageLook.html", "stage-look", "Stage look"],
+]) {
+  await test(`${file} mounts under the policy without errors`, async () => {
+    const { page, context, errors } = await openPage(file, { label });
+    await page.getByText(text).waitFor({ timeout: 5000 });
+    const violations = await page.evaluate(() => window.__veltoTest.violations);
+    assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    await context.close();
+  });
+}
+
+await browser.close();
+server.close();
+
+const failed = results.filter(([, e]) => e).length;
+writeFileSync(join(shotsDir, "README.txt"), "Screenshots of the last page-test run (not committed).\n");
+console.log(`page screenshots: ${shotsDir}`);
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed > 0 ? 1 : 0);
