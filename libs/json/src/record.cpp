@@ -410,7 +410,41 @@ bool TaggedLayout::read_text(TextReader& r, void* variant) const {
     return true;
   }
   if (c == '[') {
-    if (!r.read_value(buffered)) return false;
+    // The tag is read straight from the text; the fields after it are buffered.
+    if (!r.enter()) return false;
+    bool first = true;
+    bool has = false;
+    bool ok = r.next_element(first, has);
+    Value::Array items;
+    if (ok && !has) ok = r.fail(message::missing_field(tag_key_));
+    if (ok) {
+      std::string tag;
+      ok = r.read_string(tag, "variant identifier");
+      bool known = false;
+      for (const auto& e : variants_) known = known || e.tag == tag;
+      if (ok && !known) ok = r.fail_here(message::unknown_variant(tag, tags_));
+      items.emplace_back(std::move(tag));
+    }
+    while (ok) {
+      if (!r.next_element(first, has)) {
+        ok = false;
+        break;
+      }
+      if (!has) break;
+      Value item;
+      if (!r.read_value(item)) {
+        ok = false;
+        break;
+      }
+      items.push_back(std::move(item));
+    }
+    r.leave();
+    if (!ok) {
+      r.close_after_error(']');
+      return false;
+    }
+    if (!r.end_array()) return false;
+    buffered = Value(std::move(items));
     TreeReader tree(true);
     if (!read_content(tree, buffered, true, variant)) return r.fail(tree.take_error().message);
     return true;
