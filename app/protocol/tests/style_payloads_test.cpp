@@ -6,6 +6,7 @@
 
 #include "test_support.hpp"
 #include "velto/app/protocol/live_requests.hpp"
+#include "velto/db/look_json.hpp"
 
 namespace velto::app::protocol {
 namespace {
@@ -267,6 +268,30 @@ TEST(StylePayloads, CoreRoundTripKeepsEveryField) {
   EXPECT_EQ(background_from_payload(background_payload(bg)), bg);
   EXPECT_EQ(json::to_compact(background_payload(bg)),
             R"({"kind":"media","ref":"m1","dim":40,"blur":3,"fit":"contain"})");
+}
+
+}  // namespace
+}  // namespace velto::app::protocol
+
+namespace velto::app::protocol {
+namespace {
+
+TEST(StylePayloads, ShareTheStoredRecordsKeys) {
+  core::SlideTextStyle style = core::default_text_style();
+  style.textCase = core::TextCase::sentence;
+  style.lineHeight = 1.25f;
+  const std::string stored_style = db::serialize_text_style(style);
+  EXPECT_EQ(json::to_compact(text_style_payload(style)), stored_style);
+  const auto read_back = json::from_text<SlideTextStylePayload>(stored_style);
+  ASSERT_TRUE(read_back.has_value());
+  EXPECT_EQ(text_style_from_payload(*read_back), style);
+
+  const core::SongBackground bg{core::BackgroundKind::color, "#abcdef", 20, 4, core::BackgroundFit::contain};
+  const std::string stored_bg = db::serialize_song_background(bg);
+  EXPECT_EQ(json::to_compact(background_payload(bg)), stored_bg);
+  const auto bg_back = json::from_text<SongBackgroundPayload>(stored_bg);
+  ASSERT_TRUE(bg_back.has_value());
+  EXPECT_EQ(background_from_payload(*bg_back), bg);
 }
 
 }  // namespace
