@@ -56,17 +56,22 @@ export function StageCanvas({
     if (fixed) return;
     const outer = outerRef.current;
     if (!outer) return;
-    const measure = () => {
+    // Layout sizes, not transformed ones: a canvas inside a scaling animation
+    // measures its own box, not its momentary on-screen size.
+    const measure = (width = outer.offsetWidth, height = outer.offsetHeight) => {
       const rootPx = rootFontSizePx();
-      const rect = outer.getBoundingClientRect();
-      const metrics = measureStage(rect.width, rect.height, rootPx);
+      const metrics = measureStage(width, height, rootPx);
       if (!metrics) return;
       setMeasured((prev) => (prev.scale === metrics.scale && prev.rootPx === rootPx ? prev : { scale: metrics.scale, rootPx }));
       onMetricsRef.current?.(metrics);
     };
     measure();
     if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1]?.contentRect;
+      if (box) measure(box.width, box.height);
+      else measure();
+    });
     observer.observe(outer);
     return () => observer.disconnect();
   }, [fixed]);

@@ -288,6 +288,61 @@ await test("a PPTX scene shrinks overflowing text to fit its box", async () => {
   await context.close();
 });
 
+await test("reduced motion stills every wash, orb, leak and grain", async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, reducedMotion: "reduce" });
+  const page = await context.newPage();
+  await page.addInitScript(bridgeMock, "audience-0");
+  await page.goto(`${origin}/audience.html`);
+  await pushAudience(page, slide({ background: { ...slide().background, background: { kind: "preset", ref: "aurora", dim: 40, blur: 0, fit: "cover" } } }));
+  await page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: 5000 });
+  const names = await page.$$eval(".velto-bg-aurora, .velto-fx-orb, .velto-fx-leak, .velto-fx-grain", (els) =>
+    els.map((e) => getComputedStyle(e).animationName),
+  );
+  assert(names.length === 6 && names.every((n) => n === "none"), `animations under reduced motion: ${names.join(",")}`);
+  const dim = await page.locator(".velto-bg-dim").evaluate((e) => getComputedStyle(e).opacity);
+  assert(dim === "0.4", `dim opacity ${dim}`);
+  await context.close();
+
+  const moving = await openPage("audience.html", { width: 1280, height: 720 });
+  await pushAudience(moving.page, slide({ background: { ...slide().background, background: { kind: "preset", ref: "aurora", dim: 0, blur: 0, fit: "cover" } } }));
+  await moving.page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: 5000 });
+  const running = await moving.page.$eval(".velto-fx-orb-a", (e) => getComputedStyle(e).animationName);
+  assert(running === "velto-fx-orb-a", `orb animation ${running}`);
+  await moving.page.$eval(".velto-stage-root", (e) => e.setAttribute("data-animate-fx", "0"));
+  const stopped = await moving.page.$eval(".velto-fx-orb-a", (e) => getComputedStyle(e).animationName);
+  assert(stopped === "none", `orb animation with effects off ${stopped}`);
+  await moving.context.close();
+});
+
+await test("media addresses reach the page in the media scheme form", async () => {
+  const { page, context } = await openPage("audience.html", { width: 1280, height: 720 });
+  await pushAudience(
+    page,
+    slide({
+      text: "[Image]",
+      background: {
+        background: { kind: "media", ref: "m1", dim: 0, blur: 0, fit: "contain" },
+        mediaUrl: "http://velto-media.localhost/m1",
+        mediaKind: "image",
+        source: "song",
+      },
+      overlays: [
+        { id: "o", name: "Logo", kind: "image", enabled: true, xPct: 80, yPct: 80, wPct: 15, hPct: 15, opacity: 100, mediaId: "logo", mediaUrl: "http://velto-media.localhost/logo" },
+      ],
+    }),
+  );
+  await page.locator("img").first().waitFor({ state: "attached", timeout: 5000 });
+  const sources = await page.$$eval("img", (imgs) => imgs.map((i) => i.getAttribute("src")));
+  assert(
+    JSON.stringify(sources) === JSON.stringify(["velto-media://localhost/m1", "velto-media://localhost/logo"]),
+    `image sources ${JSON.stringify(sources)}`,
+  );
+  assert((await page.getByText("Waiting for slide").count()) === 0, "waiting mark over a media slide");
+  const violations = await page.evaluate(() => window.__veltoTest.violations);
+  assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
+  await context.close();
+});
+
 await test("audience page follows the video mute event and swallows typed letters", async () => {
   const { page, context } = await openPage("audience.html");
   await page.waitForFunction(() => window.__veltoTest.listening("live://video-mute"));

@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
 import { StageBackground } from "../../src/render/StageBackground";
 import { StageCanvas } from "../../src/render/StageCanvas";
 import { SlideContent } from "../../src/render/SlideContent";
@@ -117,6 +117,42 @@ describe("StageBackground", () => {
     expect(video.autoplay).toBe(true);
     expect(video.loop).toBe(false);
     expect(video.muted).toBe(false);
+  });
+
+  it("mutes and retries once when a video with sound may not start", async () => {
+    const play = vi
+      .spyOn(HTMLMediaElement.prototype, "play")
+      .mockImplementationOnce(() => Promise.reject(new Error("NotAllowedError")))
+      .mockImplementation(() => Promise.resolve());
+    const { container } = render(
+      <StageBackground
+        mediaKind="video"
+        muteVideo={false}
+        effective={eff({ background: mediaBackground("v"), mediaUrl: "http://velto-media.localhost/v", mediaKind: "video" })}
+      />,
+    );
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(play).toHaveBeenCalledTimes(2);
+    expect((container.querySelector("video") as HTMLVideoElement).muted).toBe(true);
+    play.mockRestore();
+  });
+
+  it("ignores a second refused start", async () => {
+    const play = vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.reject(new Error("no")));
+    render(
+      <StageBackground
+        mediaKind="video"
+        muteVideo={false}
+        effective={eff({ background: mediaBackground("v"), mediaUrl: "http://velto-media.localhost/v", mediaKind: "video" })}
+      />,
+    );
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(play).toHaveBeenCalledTimes(2);
+    play.mockRestore();
   });
 
   it.each([
