@@ -314,6 +314,27 @@ await test("reduced motion stills every wash, orb, leak and grain", async () => 
   await moving.context.close();
 });
 
+await test("every background preset draws its own wash", async () => {
+  const { page, context, errors } = await openPage("audience.html", { width: 640, height: 360 });
+  const seen = new Set();
+  for (const ref of ["void", "navy", "signal", "mist", "aurora", "ember", "dawn", "ocean", "black", "white"]) {
+    await pushAudience(page, slide({ text: ref, background: { ...slide().background, background: { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" } } }));
+    await page.getByText(ref, { exact: true }).waitFor({ timeout: 5000 });
+    const wash = await page.$eval(".velto-bg-blur", (e) => `${e.className} ${getComputedStyle(e).backgroundImage.slice(0, 60)} ${getComputedStyle(e).backgroundColor}`);
+    seen.add(wash);
+    await page.screenshot({ path: join(shotsDir, `preset-${ref}.png`) });
+  }
+  assert(seen.size === 10, `presets drew ${seen.size} distinct washes`);
+  const colour = await (async () => {
+    await pushAudience(page, slide({ text: "colour", background: { ...slide().background, background: { kind: "color", ref: "#7f1d1d", dim: 0, blur: 12, fit: "cover" } } }));
+    await page.getByText("colour", { exact: true }).waitFor({ timeout: 5000 });
+    return page.$eval(".velto-bg-blur", (e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).filter]);
+  })();
+  assert(colour[0] === "rgb(127, 29, 29)" && colour[1] === "blur(0px)", `colour background ${colour.join(" ")}`);
+  assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  await context.close();
+});
+
 await test("media addresses reach the page in the media scheme form", async () => {
   const { page, context } = await openPage("audience.html", { width: 1280, height: 720 });
   await pushAudience(
