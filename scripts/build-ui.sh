@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web UI (apps/ui) into apps/ui/dist, which the executable embeds.
 # Idempotent: runs `npm ci` only when node_modules is missing or package-lock.json
-# changed since the last install, then always runs `vite build`.
+# changed since the last install, and `vite build` only when the sources changed
+# since the last build (or dist/ is incomplete).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,7 +31,22 @@ else
   echo "build-ui: npm packages up to date"
 fi
 
+# The build is skipped when dist/ was built from exactly these sources, so that
+# nothing rewrites dist/ while other steps read it.
+dist_stamp="node_modules/.velto-dist-sha256"
+source_sum="$(find src public index.html audience.html stageLook.html vite.config.ts tsconfig.json \
+  package.json package-lock.json -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)"
+built=1
+for page in index.html audience.html stageLook.html; do
+  [ -f "dist/$page" ] || built=0
+done
+if [ "$built" = 1 ] && [ -f "$dist_stamp" ] && [ "$(cat "$dist_stamp")" = "$source_sum" ]; then
+  echo "build-ui: apps/ui/dist is up to date"
+  exit 0
+fi
+
 echo "build-ui: building pages into apps/ui/dist"
+rm -f "$dist_stamp"
 if ! npx --no-install vite build --logLevel warn; then
   echo "build-ui: vite build failed" >&2
   exit 1
@@ -41,4 +57,5 @@ for page in index.html audience.html stageLook.html; do
     exit 1
   fi
 done
+echo "$source_sum" > "$dist_stamp"
 echo "build-ui: done ($(find dist -type f | wc -l) files)"
