@@ -54,7 +54,7 @@ std::shared_ptr<spdlog::logger> logger(const std::string& target) {
   auto l = std::make_shared<spdlog::logger>(target, r.sinks.begin(), r.sinks.end());
   l->set_level(spdlog::level::info);
   l->set_pattern(kPattern);
-  l->flush_on(spdlog::level::warn);
+  l->flush_on(spdlog::level::info);  // records reach the file at once; volume is low
   r.loggers.push_back(l);
   return l;
 }

@@ -291,6 +291,11 @@ class GtkShell final : public Shell {
     g_object_set_data(G_OBJECT(win), "velto-window", w);
     g_signal_connect(ucm, "script-message-with-reply-received::velto",
                      G_CALLBACK(&GtkShell::on_message), w);
+    // window.close() in the page, or an automation session closing its browsing context.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer gw) {
+                       gtk_window_close(GTK_WINDOW(gw));
+                     }),
+                     win);
     g_signal_connect(win, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
     g_signal_connect(win, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
     g_signal_connect(win, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
@@ -397,6 +402,11 @@ class GtkShell final : public Shell {
     }
   }
 
+  JSCContext* reply_context() {
+    if (!reply_context_) reply_context_ = jsc_context_new();
+    return reply_context_;
+  }
+
   static GtkWindowImpl* impl_of(gpointer obj) {
     return static_cast<GtkWindowImpl*>(g_object_get_data(G_OBJECT(obj), "velto-window"));
   }
@@ -428,31 +438,31 @@ class GtkShell final : public Shell {
     std::string origin = self.page_origin() + "/";
     call.own_origin = uri.compare(0, origin.size(), origin) == 0;
 
+    // Reply values are built in the shell's own JavaScript context: the context of the posted
+    // value belongs to WebKit and may be gone by the time an asynchronous command answers.
     webkit_script_message_reply_ref(reply);
-    JSCContext* ctx = jsc_value_get_context(value);
-    g_object_ref(ctx);
     struct Pending {
       WebKitScriptMessageReply* reply;
-      JSCContext* ctx;
-      ~Pending() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(ctx);
-      }
+      ~Pending() { webkit_script_message_reply_unref(reply); }
     };
-    auto pending = std::make_shared<Pending>(Pending{reply, ctx});
+    auto pending = std::make_shared<Pending>(Pending{reply});
     call.reply = Reply(call.command, [&self, pending](bool ok, std::string json) {
       std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
                                 : "{\"ok\":false,\"error\":" + json + "}";
-      auto finish = [pending, envelope = std::move(envelope)] {
-        JSCValue* v = jsc_value_new_from_json(pending->ctx, envelope.c_str());
-        if (!v) v = jsc_value_new_from_json(pending->ctx, "{\"ok\":false,\"error\":\"invalid reply\"}");
+      auto finish = [&self, pending, envelope = std::move(envelope)] {
+        JSCContext* ctx = self.reply_context();
+        JSCValue* v = jsc_value_new_from_json(ctx, envelope.c_str());
+        if (!v || jsc_value_is_undefined(v)) {
+          if (v) g_object_unref(v);
+          v = jsc_value_new_from_json(ctx, "{\"ok\":false,\"error\":\"invalid reply\"}");
+        }
         webkit_script_message_reply_return_value(pending->reply, v);
         g_object_unref(v);
       };
       if (self.on_main_thread()) {
         finish();
-      } else if (!self.post_to_main(finish)) {
-        // The loop has ended; the page is going away with it.
+      } else {
+        (void)self.post_to_main(finish);  // fails only once the loop has ended with the pages
       }
     });
     self.deliver_call(std::move(call));
@@ -606,6 +616,7 @@ class GtkShell final : public Shell {
   GtkShellOptions options_;
   std::thread::id main_id_;
   WebKitWebContext* context_ = nullptr;
+  JSCContext* reply_context_ = nullptr;  // main thread only
   std::map<std::string, SchemeHandler> schemes_;
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::optional<int> exit_code_;

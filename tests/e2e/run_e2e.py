@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""End-to-end test of the desktop application.
+
+Starts a private Xvfb display (it picks a free display number itself), the openbox window
+manager and WebKitWebDriver on a free port, then drives the real `velto` executable (started by
+the driver with --automation, through a wrapper that records its exit code) over plain
+HTTP+JSON WebDriver calls. Every child process is started in its own process group and stopped
+by its id at the end. Exit code 0: all checks passed; 1: a check failed; 77: a required tool is
+missing (the test is skipped).
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+DRIVER = "/usr/bin/WebKitWebDriver"
+
+
+class Failure(Exception):
+    pass
+
+
+def log(msg):
+    print(f"[e2e] {msg}", flush=True)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(what, fn, timeout, interval=0.2):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            value = fn()
+            if value:
+                return value
+        except Exception as e:  # noqa: BLE001 - reported below when time runs out
+            last = e
+        time.sleep(interval)
+    raise Failure(f"timed out after {timeout}s waiting for {what}" + (f" (last error: {last})" if last else ""))
+
+
+class Rig:
+    def __init__(self, exe):
+        self.exe = os.path.abspath(exe)
+        self.tmp = tempfile.mkdtemp(prefix="velto-e2e-")
+        self.procs = []
+        self.display = None
+        self.port = None
+        self.session = None
+        self.env = dict(os.environ)
+        for k in ("WAYLAND_DISPLAY",):
+            self.env.pop(k, None)
+        self.env.update({
+            "HOME": os.path.join(self.tmp, "home"),
+            "XDG_DATA_HOME": os.path.join(self.tmp, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.tmp, "cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.tmp, "runtime"),
+            "NO_AT_BRIDGE": "1",
+        })
+        for k in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            os.makedirs(self.env[k], exist_ok=True)
+        os.chmod(self.env["XDG_RUNTIME_DIR"], 0o700)
+        self.log_file = os.path.join(self.env["XDG_DATA_HOME"], "app.velto.desktop", "logs", "velto.log")
+        self.rc_file = os.path.join(self.tmp, "velto.rc")
+
+    def spawn(self, name, args, **kw):
+        out = open(os.path.join(self.tmp, f"{name}.log"), "wb")
+        p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT,
+                             start_new_session=True, **kw)
+        self.procs.append((name, p))
+        return p
+
+    def start_display(self):
+        r, w = os.pipe()
+        p = self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",
+                                "-nolisten", "tcp"], pass_fds=(w,))
+        os.close(w)
+        buf = b""
+        deadline = time.monotonic() + 20
+        while not buf.endswith(b"\n") and time.monotonic() < deadline:
+            if p.poll() is not None:
+                raise Failure(f"Xvfb exited early (code {p.returncode}); see {self.tmp}/xvfb.log")
+            import select
+            ready, _, _ = select.select([r], [], [], 0.5)
+            if ready:
+                chunk = os.read(r, 64)
+                if not chunk:
+                    break
+                buf += chunk
+        os.close(r)
+        if not buf.strip():
+            raise Failure("Xvfb did not report its display number")
+        self.display = ":" + buf.decode().strip()
+        self.env["DISPLAY"] = self.display
+        log(f"Xvfb on display {self.display}")
+        self.spawn("openbox", ["openbox", "--sm-disable"])
+        time.sleep(0.5)
+
+    def start_driver(self):
+        self.port = free_port()
+        self.spawn("webdriver", [DRIVER, f"--port={self.port}"])
+        wait_for("WebKitWebDriver to answer /status",
+                 lambda: self.http("GET", "/status", timeout=2)[0] == 200, 20)
+        log(f"WebKitWebDriver on port {self.port}")
+
+    def http(self, method, path, body=None, timeout=60):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                return resp.status, json.loads(resp.read() or b"null")
+        except urllib.error.HTTPError as e:
+            payload = e.read()
+            try:
+                return e.code, json.loads(payload)
+            except ValueError:
+                return e.code, payload.decode(errors="replace")
+
+    def start_session(self):
+        wrapper = os.path.join(self.tmp, "velto-wrapper.sh")
+        # VELTO_E2E_GDB=1 runs the app under gdb and keeps its backtrace in gdb.txt.
+        if os.environ.get("VELTO_E2E_GDB"):
+            launch = f'gdb -q -batch -ex run -ex bt --args "{self.exe}" "$@" > "{self.tmp}/gdb.txt" 2>&1'
+        else:
+            launch = f'"{self.exe}" "$@"'
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\n"
+                    f"{launch}\n"
+                    "rc=$?\n"
+                    f"echo $rc > \"{self.rc_file}.tmp\" && mv \"{self.rc_file}.tmp\" \"{self.rc_file}\"\n"
+                    "exit $rc\n")
+        os.chmod(wrapper, 0o755)
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": wrapper, "args": ["--automation"]}}}}
+        status, body = self.http("POST", "/session", caps, timeout=90)
+        if status != 200:
+            raise Failure(f"session not created (HTTP {status}): {body}; app log: {self.read_log()[-2000:]}")
+        self.session = body["value"]["sessionId"]
+        log(f"session {self.session}")
+
+    def cmd(self, method, path, body=None, timeout=60):
+        status, resp = self.http(method, f"/session/{self.session}{path}", body, timeout)
+        if status != 200:
+            raise Failure(f"{method} {path} failed (HTTP {status}): {resp}")
+        return resp["value"]
+
+    def execute(self, script, args=None):
+        return self.cmd("POST", "/execute/sync", {"script": script, "args": args or []})
+
+    def execute_async(self, script, args=None):
+        return self.cmd("POST", "/execute/async", {"script": script, "args": args or []})
+
+    def invoke(self, command, args=None):
+        return self.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VELTO__.invoke(arguments[0], arguments[1])"
+            "  .then(v => done({ok: true, value: v}), e => done({ok: false, error: e}));",
+            [command, args or {}])
+
+    def read_log(self):
+        try:
+            with open(self.log_file, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        if self.session:
+            try:
+                self.http("DELETE", f"/session/{self.session}", timeout=10)
+            except Exception:  # noqa: BLE001 - the app may already be gone
+                pass
+        for name, p in reversed(self.procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    try:
+                        os.killpg(p.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    p.wait(timeout=5)
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+    log(f"ok: {message}")
+
+
+def run_checks(rig):
+    url = wait_for("the console page to load", lambda: rig.cmd("GET", "/url").startswith("velto://localhost/") and rig.cmd("GET", "/url"), 30)
+    check(url.startswith("velto://localhost/"), f"the console page is served from the executable ({url})")
+    check(rig.execute("return window.__VELTO__ && window.__VELTO__.inside === true && window.__VELTO__.label;") == "operator",
+          "the page bridge is present and names the operator window")
+
+    csp = rig.execute_async(
+        "const done = arguments[arguments.length - 1];"
+        "fetch('/index.html').then(r => done(r.headers.get('Content-Security-Policy')), e => done('fetch failed: ' + e));")
+    check(isinstance(csp, str) and "script-src 'self'" in csp and "'sha256-" in csp and "frame-src 'none'" in csp,
+          f"HTML responses carry the content security policy header ({csp!r:.120})")
+
+    blocked = rig.execute(
+        "window.__inlineRan = false;"
+        "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
+        "document.head.appendChild(s); return window.__inlineRan;")
+    check(blocked is False, "an inline script injected into the page is blocked by the policy")
+
+    visible = wait_for("the operator window to be shown",
+                       lambda: rig.invoke("plugin:window|is_visible", {"label": "operator"}).get("value") is True, 10)
+    check(visible, "the hidden operator window is shown (by the page or the watchdog)")
+
+    granted = rig.invoke("library_list_songs")
+    check(granted == {"ok": False, "error": "Command library_list_songs not found"},
+          f"a granted command reaches the dispatcher ({granted})")
+    wait_for("the dispatcher to log the call", lambda: "command_unhandled name=library_list_songs" in rig.read_log(), 5)
+
+    refused = rig.invoke("system_audience_ready")
+    check(refused == {"ok": False, "error": "Command system_audience_ready not allowed by ACL"},
+          f"a command the operator capability does not grant is refused ({refused})")
+    time.sleep(0.3)
+    check("system_audience_ready" not in rig.read_log(), "the refused command never reached the dispatcher")
+
+    fullscreen = rig.invoke("plugin:window|set_fullscreen", {"label": "operator", "value": True})
+    check(fullscreen == {"ok": False, "error": "Command plugin:window|set_fullscreen not allowed by ACL"},
+          "a shell command outside the grants is refused")
+
+    size = rig.invoke("plugin:window|inner_size", {"label": "operator"})
+    check(size.get("ok") and size["value"]["width"] >= 1366 and size["value"]["height"] >= 768,
+          f"the operator window keeps its minimum size ({size})")
+
+    # Close the window the way the page does; the process must end with exit code 0.
+    rig.execute("setTimeout(() => window.__VELTO__.window.close(), 200); return true;")
+    wait_for("the application to exit", lambda: os.path.exists(rig.rc_file), 20)
+    with open(rig.rc_file) as f:
+        rc = f.read().strip()
+    check(rc == "0", f"closing the operator window ends the process with exit code 0 (got {rc})")
+    app_log = rig.read_log()
+    check("operator close requested" in app_log, "the close request was logged")
+    check(os.path.exists(os.path.join(rig.env["XDG_CONFIG_HOME"], "app.velto.desktop", ".window-state.json")),
+          "the operator window's geometry was saved")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    a = ap.parse_args()
+    missing = [t for t in ("Xvfb", "openbox") if shutil.which(t) is None]
+    if not os.access(DRIVER, os.X_OK):
+        missing.append(DRIVER)
+    if missing:
+        print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
+        return 77
+    if not os.access(a.exe, os.X_OK):
+        print(f"[e2e] FAIL: the executable {a.exe} is missing")
+        return 1
+    rig = Rig(a.exe)
+    ok = False
+    try:
+        rig.start_display()
+        rig.start_driver()
+        rig.start_session()
+        run_checks(rig)
+        ok = True
+    except Failure as e:
+        print(f"[e2e] FAIL: {e}")
+        print(f"[e2e] logs are in {rig.tmp}")
+        tail = rig.read_log()[-3000:]
+        if tail:
+            print("[e2e] application log (tail):\n" + tail)
+    finally:
+        rig.stop()
+        if ok and not a.keep:
+            shutil.rmtree(rig.tmp, ignore_errors=True)
+    if ok:
+        log("all end-to-end checks passed")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
