@@ -344,3 +344,29 @@ describe("client", () => {
     expect(fake.emits).toEqual([{ event: "live://video-mute", payload: { muted: true } }]);
   });
 });
+
+describe("typed subscriptions", () => {
+  it("hand each handler the payload of its event", async () => {
+    const subs = await import("../../src/api/subscriptions");
+    const seen: unknown[] = [];
+    const cases: Array<[keyof typeof subs, string]> = [
+      ["onLiveState", "live://state"],
+      ["onLiveAudience", "live://audience"],
+      ["onAudienceWindow", "windows://audience"],
+      ["onStageLookWindow", "windows://stage-look"],
+      ["onProgramPackage", "program://package"],
+      ["onYoutubeProgress", "media://youtube-progress"],
+      ["onBootError", "velto://boot-error"],
+      ["onVideoMute", "live://video-mute"],
+    ];
+    for (const [name, event] of cases) {
+      await (subs[name] as (h: (p: unknown) => void) => Promise<unknown>)((p) => seen.push([event, p]));
+      fake.push(event, { from: event });
+    }
+    let ready = 0;
+    await subs.onReady(() => ready++);
+    fake.push("velto://ready", null);
+    expect(seen).toEqual(cases.map(([, event]) => [event, { from: event }]));
+    expect(ready).toBe(1);
+  });
+});
