@@ -104,7 +104,7 @@ class OneShot {
     for (;;) {
       {
         std::lock_guard lock(s->mu);
-        if (s->value) return take(*s);
+        if (s->value) co_return take(*s);
       }
       if (!co_await detail::wait_bell(s->bell, timeout)) co_return std::nullopt;
     }

@@ -1,0 +1,146 @@
+#include "velto/shell/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "test_support.hpp"
+
+namespace velto::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs `task` on the runtime and waits for its result on the test thread.
+template <class T>
+T block_on(Runtime& rt, Task<T> task) {
+  std::promise<T> p;
+  auto f = p.get_future();
+  rt.spawn([](Task<T> t, std::promise<T>& out) -> Task<void> {
+    out.set_value(co_await std::move(t));
+  }(std::move(task), p));
+  EXPECT_EQ(f.wait_for(10s), std::future_status::ready);
+  return f.get();
+}
+
+TEST(Runtime, OneShotDeliversTheValueSentFromAnotherThread) {
+  Runtime rt(2, 2);
+  OneShot<int> ch(rt.executor());
+  std::thread sender([ch] {
+    std::this_thread::sleep_for(20ms);
+    ch.send(42);
+  });
+  auto got = block_on(rt, ch.recv(5s));
+  sender.join();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, 42);
+}
+
+TEST(Runtime, OneShotReceiveTimesOutWithNothing) {
+  Runtime rt(1, 1);
+  OneShot<int> ch(rt.executor());
+  EXPECT_FALSE(block_on(rt, ch.recv(30ms)).has_value());
+}
+
+TEST(Runtime, OneShotAcceptsOnlyTheFirstValue) {
+  Runtime rt(1, 1);
+  OneShot<std::string> ch(rt.executor());
+  EXPECT_TRUE(ch.send("first"));
+  EXPECT_FALSE(ch.send("second"));
+  EXPECT_EQ(ch.recv_blocking(1s).value_or(""), "first");
+}
+
+TEST(Runtime, WatchReceiverSeesTheNewestValue) {
+  Runtime rt(2, 1);
+  Watch<int> w(rt.executor(), 0);
+  auto rx = w.subscribe();
+  w.send(1);
+  w.send(2);
+  EXPECT_EQ(block_on(rt, rx.changed()), 2);
+  EXPECT_EQ(rx.borrow(), 2);
+  std::thread later([w] {
+    std::this_thread::sleep_for(20ms);
+    w.send(3);
+  });
+  EXPECT_EQ(block_on(rt, rx.changed()), 3);
+  later.join();
+}
+
+TEST(Runtime, UnboundedKeepsOrderAndEndsWhenClosed) {
+  Runtime rt(2, 1);
+  Unbounded<int> ch(rt.executor());
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(ch.send(i));
+  ch.close();
+  EXPECT_FALSE(ch.send(1000));
+  auto sum = block_on(rt, [](Unbounded<int> c) -> Task<long> {
+    long total = 0;
+    int expected = 0;
+    while (auto v = co_await c.recv()) {
+      if (*v != expected++) co_return -1;
+      total += *v;
+    }
+    co_return total;
+  }(ch));
+  EXPECT_EQ(sum, 999L * 1000 / 2);
+}
+
+TEST(Runtime, SleepForWaitsAtLeastTheDuration) {
+  Runtime rt(1, 1);
+  auto start = std::chrono::steady_clock::now();
+  block_on(rt, []() -> Task<bool> {
+    co_await sleep_for(30ms);
+    co_return true;
+  }());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+}
+
+TEST(Runtime, RunBlockingReturnsTheResultFromTheBlockingPool) {
+  Runtime rt(1, 1);
+  auto id = block_on(rt, rt.run_blocking([] { return std::this_thread::get_id(); }));
+  EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(Runtime, StopIsIdempotent) {
+  Runtime rt(2, 2);
+  rt.stop();
+  rt.stop();
+  EXPECT_TRUE(rt.stopped());
+}
+
+TEST(RunOnMain, RunsTheTaskOnTheMainThreadAndReturnsItsResult) {
+  testing::TempDir dir;
+  HeadlessShell shell(testing::paths_in(dir.path()));
+  std::thread::id main_id = std::this_thread::get_id();
+  std::promise<ShellResult<bool>> out;
+  std::thread worker([&] {
+    out.set_value(run_on_main(shell, [&] { return std::this_thread::get_id() == main_id; }, 5s));
+  });
+  auto f = out.get_future();
+  while (f.wait_for(1ms) != std::future_status::ready) shell.pump();
+  worker.join();
+  auto r = f.get();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(*r);
+}
+
+TEST(RunOnMain, TimesOutWhenTheMainThreadDoesNotAnswer) {
+  testing::TempDir dir;
+  HeadlessShell shell(testing::paths_in(dir.path()));
+  ShellResult<int> r = 0;
+  std::thread worker([&] { r = run_on_main(shell, [] { return 1; }, 20ms); });
+  worker.join();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "main thread task timed out after 20 ms");
+  EXPECT_EQ(shell.pump(), 1u) << "the late task still runs";
+}
+
+TEST(RunOnMain, RunsDirectlyOnTheMainThread) {
+  testing::TempDir dir;
+  HeadlessShell shell(testing::paths_in(dir.path()));
+  auto r = run_on_main(shell, [] { return 7; }, 1ms);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 7);
+}
+
+}  // namespace
+}  // namespace velto::shell
