@@ -18,4 +18,11 @@ std::vector<std::string> collect_entry_song_ids(std::span<const ProgramEntryRow>
   return out;
 }
 
+ExportedStageTheme to_exported_stage_theme(const StageThemeRow& theme, std::set<std::string>& media_ids) {
+  if (theme.background.kind == core::BackgroundKind::media && !theme.background.ref.empty()) {
+    media_ids.insert(theme.background.ref);
+  }
+  return ExportedStageTheme{theme.id, theme.name, theme.background, theme.text_style};
+}
+
 }  // namespace velto::db

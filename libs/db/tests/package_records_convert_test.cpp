@@ -28,5 +28,30 @@ TEST(PackageProgramEntries, SongIdsKeepOrderAndRepeats) {
   EXPECT_TRUE(collect_entry_song_ids({}).empty());
 }
 
+StageThemeRow theme(std::string id, core::BackgroundKind kind, std::string ref) {
+  core::SlideTextStyle style;
+  style.fontId = "serif";
+  return StageThemeRow{std::move(id), "Theme " + ref, core::SongBackground{kind, ref, 10, 2, core::BackgroundFit::contain},
+                       style, 111, 222};
+}
+
+TEST(PackageStageTheme, CarriesTheLookUnchangedWithoutTimes) {
+  std::set<std::string> media;
+  const StageThemeRow row = theme("t1", core::BackgroundKind::media, "m1");
+  const ExportedStageTheme exported = to_exported_stage_theme(row, media);
+  EXPECT_EQ(exported, (ExportedStageTheme{"t1", "Theme m1", row.background, row.text_style}));
+  EXPECT_EQ(media, (std::set<std::string>{"m1"}));
+}
+
+TEST(PackageStageTheme, MediaBackgroundsAddTheirReferenceOnce) {
+  std::set<std::string> media{"m0"};
+  to_exported_stage_theme(theme("t1", core::BackgroundKind::media, "m1"), media);
+  to_exported_stage_theme(theme("t2", core::BackgroundKind::media, "m1"), media);
+  to_exported_stage_theme(theme("t3", core::BackgroundKind::media, ""), media);
+  to_exported_stage_theme(theme("t4", core::BackgroundKind::preset, "void"), media);
+  to_exported_stage_theme(theme("t5", core::BackgroundKind::color, "#112233"), media);
+  EXPECT_EQ(media, (std::set<std::string>{"m0", "m1"}));
+}
+
 }  // namespace
 }  // namespace velto::db

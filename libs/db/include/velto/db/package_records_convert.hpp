@@ -13,6 +13,7 @@
 #include "velto/db/package_records.hpp"
 #include "velto/db/package_records_songs.hpp"
 #include "velto/db/repo/programs.hpp"
+#include "velto/db/repo/stage_themes.hpp"
 
 namespace velto::db {
 
@@ -22,5 +23,10 @@ std::vector<PackageProgramEntry> to_package_program_entries(std::span<const Prog
 
 // The song identifier of every entry, in order, repeats kept.
 std::vector<std::string> collect_entry_song_ids(std::span<const ProgramEntryRow> entries);
+
+// The packaged form of a stage theme: its id, name, background and text style
+// unchanged (timestamps are not carried). A media background with a non-empty
+// reference adds that media identifier to `media_ids`, once.
+ExportedStageTheme to_exported_stage_theme(const StageThemeRow& theme, std::set<std::string>& media_ids);
 
 }  // namespace velto::db
