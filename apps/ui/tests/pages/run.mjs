@@ -20,6 +20,10 @@ const SKIP = 77;
 const POLICY =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: velto-media: http://velto-media.localhost; media-src 'self' velto-media: http://velto-media.localhost; font-src 'self'; connect-src ipc: http://ipc.localhost 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
+// With a nonce in style-src the browser ignores 'unsafe-inline' (the console page's case):
+// style attributes in markup are refused, styles set from script still apply.
+const STRICT_POLICY = POLICY.replace("style-src 'self' 'unsafe-inline'", "style-src 'self' 'unsafe-inline' 'nonce-1234567890'");
+
 if (!existsSync(CHROMIUM)) {
   console.log(`page tests skipped: ${CHROMIUM} is not installed`);
   process.exit(SKIP);
@@ -55,7 +59,8 @@ function startServer() {
       return;
     }
     const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" };
-    if (file.endsWith(".html")) headers["Content-Security-Policy"] = POLICY;
+    const strict = new URL(req.url, "http://x").searchParams.has("strict");
+    if (file.endsWith(".html")) headers["Content-Security-Policy"] = strict ? STRICT_POLICY : POLICY;
     res.writeHead(200, headers).end(readFileSync(file));
   });
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
@@ -385,6 +390,29 @@ await test("audience page outside the shell shows the waiting mark and calls not
   await page.getByText("Waiting for slide").waitFor({ timeout: 5000 });
   assert((await page.evaluate(() => typeof window.__VELTO__)) === "undefined", "bridge present");
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  await context.close();
+});
+
+await test("pages draw under a style nonce, where inline style markup is refused", async () => {
+  const { page, context, errors } = await openPage("audience.html?strict=1", { width: 1280, height: 720 });
+  await pushAudience(
+    page,
+    slide({
+      textStyle: { ...slide().textStyle, style: { ...slide().textStyle.style, boxEnabled: true, sizeRem: 5 } },
+      overlays: [{ id: "o", name: "t", kind: "text", enabled: true, xPct: 5, yPct: 5, wPct: 30, hPct: 10, opacity: 70, text: "Overlay" }],
+    }),
+  );
+  await page.locator(".velto-slide-lyric-text").waitFor({ timeout: 5000 });
+  const size = await page.locator(".velto-slide-lyric-text").evaluate((p) => getComputedStyle(p).fontSize);
+  assert(size === "70px", `lyric font size under the strict policy ${size}`);
+  const opacity = await page.locator(".velto-overlay").evaluate((o) => getComputedStyle(o).opacity);
+  assert(opacity === "0.7", `overlay opacity ${opacity}`);
+  const violations = await page.evaluate(() => window.__veltoTest.violations);
+  assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
+  assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  // Control: style markup is refused here, so the check above can see a violation.
+  await page.evaluate(() => document.body.insertAdjacentHTML("beforeend", '<div style="color: red">x</div>'));
+  await page.waitForFunction(() => window.__veltoTest.violations.length > 0, null, { timeout: 5000 });
   await context.close();
 });
 
