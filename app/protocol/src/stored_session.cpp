@@ -1,5 +1,7 @@
 #include "velto/app/protocol/stored_session.hpp"
 
+#include "velto/db/repo/settings.hpp"
+
 namespace velto::app::protocol {
 
 Result<json::Value, std::string> protect_stored_session(const StoredSession& session, UserKeyStore& keys) {
@@ -24,6 +26,23 @@ std::optional<StoredSession> read_stored_session(const json::Value& stored, User
     return std::move(session).value();
   }
   return std::nullopt;
+}
+
+std::optional<StoredSession> load_cloud_session(const db::Database& db, UserKeyStore& keys) {
+  auto stored = db::get_setting(db, kSupabaseAuthSessionKey);
+  if (!stored) return std::nullopt;
+  return read_stored_session(*stored, keys);
+}
+
+Result<void, std::string> store_cloud_session(const db::Database& db, const std::optional<StoredSession>& session,
+                                              UserKeyStore& keys) {
+  json::Value value;  // null: signed out
+  if (session) {
+    VELTO_TRY(value, protect_stored_session(*session, keys));
+  }
+  auto written = db::set_setting(db, kSupabaseAuthSessionKey, value);
+  if (!written) return unexpected(written.error().to_string());
+  return {};
 }
 
 }  // namespace velto::app::protocol

@@ -12,6 +12,7 @@
 
 #include "velto/app/protocol/secret_box.hpp"
 #include "velto/app/protocol/user_key_store.hpp"
+#include "velto/db/repo/settings.hpp"
 
 namespace velto::app::protocol {
 namespace {
@@ -212,6 +213,41 @@ TEST_F(TempHome, NoHomeAndNoDataFolderIsAnError) {
   const auto key = make_user_key_store()->load_or_create();
   ASSERT_FALSE(key.has_value());
   EXPECT_EQ(key.error(), "no place for the key file: neither XDG_DATA_HOME nor HOME is set");
+}
+
+}  // namespace
+}  // namespace velto::app::protocol
+
+namespace velto::app::protocol {
+namespace {
+
+TEST_F(TempHome, SessionRoundTripsThroughTheSettingsTable) {
+  auto db = db::open_library_database(root_ / "velto.db");
+  ASSERT_TRUE(db.has_value()) << db.error().to_string();
+  auto keys = make_user_key_store();
+  EXPECT_EQ(load_cloud_session(*db, *keys), std::nullopt);  // never signed in
+
+  ASSERT_TRUE(store_cloud_session(*db, session(), *keys).has_value());
+  const auto raw = db::get_setting(*db, kSupabaseAuthSessionKey);
+  ASSERT_TRUE(raw.has_value());
+  ASSERT_TRUE(raw->is_string());
+  EXPECT_EQ(json::write_compact(*raw).find("access-token-xyz"), std::string::npos);
+  EXPECT_EQ(load_cloud_session(*db, *keys), session());
+
+  // A plain record left by an older build still reads; the next store protects it.
+  auto plain = json::parse_value(
+      R"({"accessToken":"t","refreshToken":"r","expiresAt":5,"userId":"u","email":"e"})");
+  ASSERT_TRUE(db::set_setting(*db, kSupabaseAuthSessionKey, *plain).has_value());
+  const auto old = load_cloud_session(*db, *keys);
+  ASSERT_TRUE(old.has_value());
+  ASSERT_TRUE(store_cloud_session(*db, *old, *keys).has_value());
+  EXPECT_TRUE(db::get_setting(*db, kSupabaseAuthSessionKey)->is_string());
+  EXPECT_EQ(load_cloud_session(*db, *keys), old);
+
+  // Sign-out stores null, which reads as nobody signed in.
+  ASSERT_TRUE(store_cloud_session(*db, std::nullopt, *keys).has_value());
+  EXPECT_TRUE(db::get_setting(*db, kSupabaseAuthSessionKey)->is_null());
+  EXPECT_EQ(load_cloud_session(*db, *keys), std::nullopt);
 }
 
 }  // namespace

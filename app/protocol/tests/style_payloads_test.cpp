@@ -53,6 +53,7 @@ TEST(SongBackgroundPayload, ReadsOrFailsWithExactText) {
       {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"contain":1}})",
        "invalid type: integer `1`, expected unit"},
       {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{}})", "invalid value: map, expected map with a single key"},
+      {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"contain":{}}})", "invalid type: map, expected unit"},
       {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"cover":null,"contain":null}})",
        "invalid value: map, expected map with a single key"},
       {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":1})", "invalid type: integer `1`, expected string or map"},
@@ -90,6 +91,9 @@ TEST(SlideTextStylePayload, ReadsOrFailsWithExactText) {
       {style_object(R"("textCase":"Title")"),
        "unknown variant `Title`, expected one of `as_typed`, `uppercase`, `title`, `sentence`, `lowercase`"},
       {style_object(R"("sizeRem":"big")"), "invalid type: string \"big\", expected f32"},
+      // Beyond single precision: the codec refuses it rather than keep an infinity.
+      {style_object(R"("sizeRem":1e39)"),
+       "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected f32"},
       {style_array(), ""},
       {style_array("\"sentence\""), ""},
       {R"(["inter",4.5,400,"#ffffff","center",1.1,0,false])",

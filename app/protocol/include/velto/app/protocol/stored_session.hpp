@@ -18,6 +18,7 @@
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/app/protocol/user_key_store.hpp"
 #include "velto/base/result.hpp"
+#include "velto/db/database.hpp"
 #include "velto/json/value.hpp"
 
 namespace velto::app::protocol {
@@ -28,5 +29,15 @@ Result<json::Value, std::string> protect_stored_session(const StoredSession& ses
 
 // The session held by the stored value, or none (signed out).
 std::optional<StoredSession> read_stored_session(const json::Value& stored, UserKeyStore& keys);
+
+// The session under "supabase_auth_session"; none when nothing readable is
+// stored or the settings store fails (nothing is reported).
+std::optional<StoredSession> load_cloud_session(const db::Database& db, UserKeyStore& keys);
+
+// Stores `session` in the protected form, or JSON null for none (sign-out).
+// Failure: the protection failure's text, or the settings write's error text
+// with its prefix ("sqlite: …").
+Result<void, std::string> store_cloud_session(const db::Database& db, const std::optional<StoredSession>& session,
+                                              UserKeyStore& keys);
 
 }  // namespace velto::app::protocol
