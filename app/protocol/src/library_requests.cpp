@@ -1,5 +1,7 @@
 #include "velto/app/protocol/library_requests.hpp"
 
+#include <type_traits>
+
 namespace json = velto::json;
 namespace p = velto::app::protocol;
 
@@ -7,11 +9,15 @@ namespace {
 
 template <class R>
 json::RecordTable<R> id_table(std::string_view name, unsigned flags = 0) {
+  // The table reaches the shared fields through the record\'s address.
+  static_assert(std::is_standard_layout_v<R>);
   return json::RecordTable<R>{name, {json::field<&R::id>("id")}, flags};
 }
 
 template <class R>
 json::RecordTable<R> song_id_table(std::string_view name) {
+  // The table reaches the shared fields through the record\'s address.
+  static_assert(std::is_standard_layout_v<R>);
   return json::RecordTable<R>{name, {json::field<&R::songId>("songId")}};
 }
 

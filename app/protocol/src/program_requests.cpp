@@ -1,5 +1,7 @@
 #include "velto/app/protocol/program_requests.hpp"
 
+#include <type_traits>
+
 namespace json = velto::json;
 namespace p = velto::app::protocol;
 
@@ -7,6 +9,8 @@ namespace {
 
 template <class R>
 json::RecordTable<R> program_id_table(std::string_view name) {
+  // The table reaches the shared fields through the record\'s address.
+  static_assert(std::is_standard_layout_v<R>);
   return json::RecordTable<R>{name, {json::field<&R::programId>("programId")}};
 }
 

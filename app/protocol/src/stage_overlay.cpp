@@ -1,5 +1,7 @@
 #include "velto/app/protocol/stage_overlay.hpp"
 
+#include <type_traits>
+
 namespace json = velto::json;
 namespace p = velto::app::protocol;
 
@@ -9,6 +11,8 @@ namespace {
 // the end of the array form.
 template <class R>
 json::RecordTable<R> overlay_table(std::string_view name, unsigned tail) {
+  // The table reaches the shared fields through the record\'s address.
+  static_assert(std::is_standard_layout_v<R>);
   using json::field;
   return json::RecordTable<R>{name,
                               {
