@@ -15,6 +15,8 @@ const shotsDir = join(here, "screenshots");
 // VELTO_CHROMIUM points elsewhere only to check the skip path.
 const CHROMIUM = process.env.VELTO_CHROMIUM || "/usr/bin/chromium";
 const SKIP = 77;
+// Generous waits: CTest runs these beside the native tests on small machines.
+const WAIT = 15000;
 
 // The policy the desktop shell sends with every page.
 const POLICY =
@@ -188,7 +190,7 @@ async function shot(page, name) {
 
 await test("audience page waits for a slide, then draws the pushed slide, then pure black on blackout", async () => {
   const { page, context, errors } = await openPage("audience.html");
-  await page.getByText("Waiting for slide").waitFor({ timeout: 5000 });
+  await page.getByText("Waiting for slide").waitFor({ timeout: WAIT });
   await page.waitForFunction(() => window.__veltoTest.calls.some((c) => c.cmd === "system_audience_ready"));
   const order = await page.evaluate(() => window.__veltoTest.calls.map((c) => (c.cmd === "listen" ? `listen ${c.args.event}` : c.cmd)));
   assert(
@@ -199,7 +201,7 @@ await test("audience page waits for a slide, then draws the pushed slide, then p
   await shot(page, "audience-waiting");
 
   await pushAudience(page, slide());
-  await page.locator(".velto-slide-lyric-text").waitFor({ timeout: 5000 });
+  await page.locator(".velto-slide-lyric-text").waitFor({ timeout: WAIT });
   assert((await page.getByText("Waiting for slide").count()) === 0, "waiting mark still shown with a slide");
   await page.evaluate(() => document.fonts.ready);
   const loaded = await page.evaluate(() => [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family));
@@ -218,13 +220,13 @@ await test("audience page waits for a slide, then draws the pushed slide, then p
   assert(lit.maxChannel() > 200, "slide shows no bright text");
 
   await pushAudience(page, slide({ blackout: true, seq: 2 }));
-  await page.locator("[data-blackout]").waitFor({ timeout: 5000 });
+  await page.locator("[data-blackout]").waitFor({ timeout: WAIT });
   const dark = await shot(page, "audience-blackout");
   assert(dark.maxChannel() === 0, `blackout is not pure black (max channel ${dark.maxChannel()})`);
   assert((await page.locator("body").innerText()).trim() === "", "blackout shows text");
 
   await pushAudience(page, slide({ seq: 3, slideCleared: true }));
-  await page.getByText("Waiting for slide").waitFor({ timeout: 5000 });
+  await page.getByText("Waiting for slide").waitFor({ timeout: WAIT });
   const violations = await page.evaluate(() => window.__veltoTest.violations);
   assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
@@ -246,8 +248,8 @@ await test("audience stage keeps 16:9 centred in a square window, with overlays 
       ],
     }),
   );
-  await page.getByText("Hello World").waitFor({ timeout: 5000 });
-  await page.getByText("Welcome").waitFor({ timeout: 5000 });
+  await page.getByText("Hello World").waitFor({ timeout: WAIT });
+  await page.getByText("Welcome").waitFor({ timeout: WAIT });
   await page.evaluate(() => document.fonts.ready);
   const box = await stageBox(page);
   assert(Math.abs(box.width - 1000) < 1 && Math.abs(box.height - 562.5) < 1, `stage ${box.width}x${box.height}`);
@@ -275,7 +277,7 @@ await test("a PPTX scene shrinks overflowing text to fit its box", async () => {
       },
     }),
   );
-  await page.locator(".velto-pptx-content").first().waitFor({ timeout: 5000 });
+  await page.locator(".velto-pptx-content").first().waitFor({ timeout: WAIT });
   const fits = await page.$$eval(".velto-pptx-text", (boxes) =>
     boxes.map((box) => {
       const content = box.querySelector(".velto-pptx-content");
@@ -299,7 +301,7 @@ await test("reduced motion stills every wash, orb, leak and grain", async () => 
   await page.addInitScript(bridgeMock, "audience-0");
   await page.goto(`${origin}/audience.html`);
   await pushAudience(page, slide({ background: { ...slide().background, background: { kind: "preset", ref: "aurora", dim: 40, blur: 0, fit: "cover" } } }));
-  await page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: 5000 });
+  await page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: WAIT });
   const names = await page.$$eval(".velto-bg-aurora, .velto-fx-orb, .velto-fx-leak, .velto-fx-grain", (els) =>
     els.map((e) => getComputedStyle(e).animationName),
   );
@@ -310,7 +312,7 @@ await test("reduced motion stills every wash, orb, leak and grain", async () => 
 
   const moving = await openPage("audience.html", { width: 1280, height: 720 });
   await pushAudience(moving.page, slide({ background: { ...slide().background, background: { kind: "preset", ref: "aurora", dim: 0, blur: 0, fit: "cover" } } }));
-  await moving.page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: 5000 });
+  await moving.page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: WAIT });
   const running = await moving.page.$eval(".velto-fx-orb-a", (e) => getComputedStyle(e).animationName);
   assert(running === "velto-fx-orb-a", `orb animation ${running}`);
   await moving.page.$eval(".velto-stage-root", (e) => e.setAttribute("data-animate-fx", "0"));
@@ -324,7 +326,7 @@ await test("every background preset draws its own wash", async () => {
   const seen = new Set();
   for (const ref of ["void", "navy", "signal", "mist", "aurora", "ember", "dawn", "ocean", "black", "white"]) {
     await pushAudience(page, slide({ text: ref, background: { ...slide().background, background: { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" } } }));
-    await page.getByText(ref, { exact: true }).waitFor({ timeout: 5000 });
+    await page.getByText(ref, { exact: true }).waitFor({ timeout: WAIT });
     const wash = await page.$eval(".velto-bg-blur", (e) => `${e.className} ${getComputedStyle(e).backgroundImage.slice(0, 60)} ${getComputedStyle(e).backgroundColor}`);
     seen.add(wash);
     await page.screenshot({ path: join(shotsDir, `preset-${ref}.png`) });
@@ -332,7 +334,7 @@ await test("every background preset draws its own wash", async () => {
   assert(seen.size === 10, `presets drew ${seen.size} distinct washes`);
   const colour = await (async () => {
     await pushAudience(page, slide({ text: "colour", background: { ...slide().background, background: { kind: "color", ref: "#7f1d1d", dim: 0, blur: 12, fit: "cover" } } }));
-    await page.getByText("colour", { exact: true }).waitFor({ timeout: 5000 });
+    await page.getByText("colour", { exact: true }).waitFor({ timeout: WAIT });
     return page.$eval(".velto-bg-blur", (e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).filter]);
   })();
   assert(colour[0] === "rgb(127, 29, 29)" && colour[1] === "blur(0px)", `colour background ${colour.join(" ")}`);
@@ -357,7 +359,7 @@ await test("media addresses reach the page in the media scheme form", async () =
       ],
     }),
   );
-  await page.locator("img").first().waitFor({ state: "attached", timeout: 5000 });
+  await page.locator("img").first().waitFor({ state: "attached", timeout: WAIT });
   const sources = await page.$$eval("img", (imgs) => imgs.map((i) => i.getAttribute("src")));
   assert(
     JSON.stringify(sources) === JSON.stringify(["velto-media://localhost/m1", "velto-media://localhost/logo"]),
@@ -387,7 +389,7 @@ await test("audience page follows the video mute event and swallows typed letter
 
 await test("audience page outside the shell shows the waiting mark and calls nothing", async () => {
   const { page, context, errors } = await openPage("audience.html", { inside: false });
-  await page.getByText("Waiting for slide").waitFor({ timeout: 5000 });
+  await page.getByText("Waiting for slide").waitFor({ timeout: WAIT });
   assert((await page.evaluate(() => typeof window.__VELTO__)) === "undefined", "bridge present");
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
   await context.close();
@@ -402,7 +404,7 @@ await test("pages draw under a style nonce, where inline style markup is refused
       overlays: [{ id: "o", name: "t", kind: "text", enabled: true, xPct: 5, yPct: 5, wPct: 30, hPct: 10, opacity: 70, text: "Overlay" }],
     }),
   );
-  await page.locator(".velto-slide-lyric-text").waitFor({ timeout: 5000 });
+  await page.locator(".velto-slide-lyric-text").waitFor({ timeout: WAIT });
   const size = await page.locator(".velto-slide-lyric-text").evaluate((p) => getComputedStyle(p).fontSize);
   assert(size === "70px", `lyric font size under the strict policy ${size}`);
   const opacity = await page.locator(".velto-overlay").evaluate((o) => getComputedStyle(o).opacity);
@@ -412,7 +414,7 @@ await test("pages draw under a style nonce, where inline style markup is refused
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
   // Control: style markup is refused here, so the check above can see a violation.
   await page.evaluate(() => document.body.insertAdjacentHTML("beforeend", '<div style="color: red">x</div>'));
-  await page.waitForFunction(() => window.__veltoTest.violations.length > 0, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__veltoTest.violations.length > 0, null, { timeout: WAIT });
   await context.close();
 });
 
@@ -422,7 +424,7 @@ for (const [file, label, text] of [
 ]) {
   await test(`${file} mounts under the policy without errors`, async () => {
     const { page, context, errors } = await openPage(file, { label });
-    await page.getByText(text).waitFor({ timeout: 5000 });
+    await page.getByText(text).waitFor({ timeout: WAIT });
     const violations = await page.evaluate(() => window.__veltoTest.violations);
     assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
     assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
