@@ -152,10 +152,14 @@ LiveStateView live_state_view(const core::LiveState& s) {
 }
 
 std::string live_snapshot_json(const LiveSnapshotView& snapshot) {
+  // Snapshots of one program are about the same size from one change to the
+  // next: start from the size of the last one written on this thread.
+  thread_local std::size_t last_size = 4096;
   std::string out;
-  out.reserve(4096);
+  out.reserve(last_size + last_size / 8);
   json::Writer w(out, json::Layout::compact);
   json::write(w, snapshot);
+  last_size = out.size();
   return out;
 }
 
