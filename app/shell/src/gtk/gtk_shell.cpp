@@ -223,6 +223,15 @@ class GtkShell final : public Shell {
       }
     }
     if (!exit_code_ && !windows_.empty()) gtk_main();
+    // Windows still open when the loop ends by exit(): keep their geometry too.
+    bool tracked = false;
+    for (auto& w : windows_) {
+      if (window_state().admits(w->label())) {
+        window_state().track(*w);
+        tracked = true;
+      }
+    }
+    if (tracked) (void)window_state().save();
     {
       std::lock_guard lock(mu_);
       ended_ = true;
