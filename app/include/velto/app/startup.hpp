@@ -1,0 +1,147 @@
+// Start-up: the setup hook, the start-up thread that builds the AppState off the main thread,
+// the hand-back to the main thread that registers it (or records the failure), the boot status
+// the pages poll, and the events "velto://ready" and "velto://boot-error". Log target
+// "velto_lib::startup".
+//
+// Sequence: setup_app (main thread) restores the operator window's geometry, registers a pending
+// BootState, resolves the data directory, logs "startup_begin", starts the detached start-up
+// thread and the 3-second watchdog. The thread runs build_app_state and posts finish_startup to
+// the main thread, which stores the boot flags, registers the AppState and emits the event.
+//
+// Thread-safety: setup_app, begin_startup, finish_startup and boot_status run on the main
+// thread; run_startup_thread and build_app_state on the start-up thread. BootState's error is
+// guarded by its mutex, its flags are atomics: finish_startup stores service_in_progress before
+// ready and boot_status reads ready first, so a reader that sees ready sees the final flag.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "velto/app/lib.hpp"
+#include "velto/app/state.hpp"
+#include "velto/base/result.hpp"
+#include "velto/json/json.hpp"
+#include "velto/shell/runtime.hpp"
+
+namespace velto::app {
+
+inline constexpr const char* kReadyEvent = "velto://ready";
+inline constexpr const char* kBootErrorEvent = "velto://boot-error";
+
+// How far start-up has come; registered (pending) before any command can arrive.
+struct BootState {
+  std::mutex error_mu;
+  std::optional<std::string> error;  // guarded by error_mu; the start-up failure text
+  std::atomic<bool> ready{false};
+  std::atomic<bool> service_in_progress{false};
+};
+
+// The answer of the command boot_status: {"kind":"pending"},
+// {"kind":"ready","serviceInProgress":b} or {"kind":"error","message":text}.
+struct BootStatus {
+  struct Pending {
+    friend bool operator==(const Pending&, const Pending&) = default;
+  };
+  struct Ready {
+    bool serviceInProgress = false;
+    friend bool operator==(const Ready&, const Ready&) = default;
+  };
+  struct Error {
+    std::string message;
+    friend bool operator==(const Error&, const Error&) = default;
+  };
+  using Variant = std::variant<Pending, Ready, Error>;
+  Variant value;
+  friend bool operator==(const BootStatus&, const BootStatus&) = default;
+};
+
+// Payload of "velto://boot-error".
+struct BootErrorEvent {
+  std::string message;
+};
+
+std::string serialize_boot_status(const BootStatus& status);
+std::string serialize_boot_error_event(const BootErrorEvent& event);
+
+// The registered BootState / AppState of the application, or nullptr.
+std::shared_ptr<BootState> managed_boot_state(App& app);
+std::shared_ptr<AppState> managed_app_state(App& app);
+
+// The setup hook: restore_operator_window_geometry, then begin_startup. An error is fatal for
+// the process.
+shell::ShellResult<void> setup_app(App& app);
+
+// Registers a pending BootState, resolves the data directory ("resolve app data dir: {error}"),
+// logs "startup_begin", starts the detached start-up thread and spawns startup_watchdog.
+shell::ShellResult<void> begin_startup(App& app);
+
+// The start-up thread's body: build_app_state, then finish_startup posted to the main thread
+// (dropped silently when the event loop has ended).
+void run_startup_thread(App& app, std::filesystem::path app_data_dir);
+
+using AppStateResult = velto::Result<std::unique_ptr<AppState>, std::string>;
+
+// Builds the AppState in the data directory: the directory, "velto.db" (opened and migrated),
+// first-run seeding, the built-in Bible translations, the live engine loaded with the current
+// program, the cached lyrics configuration, the media directory and the LAN state channel (on
+// `executor`). The first failure ends it with its text: "create app data dir: ", "database open
+// failed: ", "bootstrap failed: ", "bible seed failed: ", "live load failed: ",
+// "create media dir: ".
+AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
+                               boost::asio::any_io_executor executor);
+
+// On the main thread: records the outcome in the BootState, registers the AppState and emits
+// "velto://ready" (payload null), or logs "startup failed: {error}" and emits
+// "velto://boot-error" with the error.
+void finish_startup(App& app, AppStateResult result);
+
+// The live output's progress as start-up reads it.
+struct LiveProgress {
+  std::uint64_t seq = 0;
+  std::uint64_t entry_index = 0;
+  std::uint64_t slide_index = 0;
+  bool slide_cleared = false;
+  std::optional<std::string> live_text;
+};
+
+// Whether the live output was already showing something when the application started (a restart
+// during a service): a live position other than the start, a live text that is not blank, or a
+// change counter above 0 while the slide layer is shown. A state that a program load has just
+// reset (slide layer cleared at the start, nothing live) is no service, whatever its counter.
+bool service_in_progress_of(const LiveProgress& progress);
+// The same for the state's live engine; false when no program is loaded.
+bool service_in_progress(AppState& state);
+
+// The body of the command boot_status; never fails.
+BootStatus boot_status(BootState& boot);
+
+// The inline route of boot_status for the command dispatcher: answers a call named
+// "boot_status" with the registered BootState and returns true; returns false, leaving the call
+// untouched, for every other name. Without a BootState the call fails with the dispatcher's
+// missing-state text for the key `boot`.
+bool route_boot_status(App& app, shell::Call& call);
+
+}  // namespace velto::app
+
+template <>
+struct velto::json::Describe<velto::app::BootStatus::Ready> {
+  static const RecordTable<velto::app::BootStatus::Ready>& table();
+};
+template <>
+struct velto::json::Describe<velto::app::BootStatus::Error> {
+  static const RecordTable<velto::app::BootStatus::Error>& table();
+};
+template <>
+struct velto::json::Describe<velto::app::BootStatus::Variant> {
+  static const TaggedTable<velto::app::BootStatus::Variant>& table();
+};
+template <>
+struct velto::json::Describe<velto::app::BootErrorEvent> {
+  static const RecordTable<velto::app::BootErrorEvent>& table();
+};

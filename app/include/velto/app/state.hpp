@@ -1,0 +1,170 @@
+// The application state shared by every command (AppState), the registry of managed states the
+// commands look it up in (ManagedStates), and the values it is built from: the live engine as
+// start-up builds it, the lyrics configuration in force, and the LAN remote state channel.
+//
+// AppState is built once on the start-up thread, handed to the main thread by value and
+// registered there; it lives until the process ends. Parts that belong to later subsystems (the
+// LAN server slot, the live engine's operations) join it with their issues.
+//
+// Thread-safety: ManagedStates is safe from any thread. Each AppState member says what guards
+// it; the locks are independent and no code path holds two of them at once. LiveEngine's two
+// mutexes are never held together and never across a database call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+#include "velto/base/result.hpp"
+#include "velto/core/live.hpp"
+#include "velto/db/database.hpp"
+#include "velto/json/json.hpp"
+#include "velto/shell/runtime.hpp"
+
+namespace velto::app {
+
+// States registered with the shell, looked up by type. A state is registered once and kept to
+// the end of the process.
+class ManagedStates {
+ public:
+  // Registers `state` as the state of type T; false (and nothing changes) when one is already
+  // registered.
+  template <class T>
+  bool manage(std::shared_ptr<T> state) {
+    std::lock_guard lock(mu_);
+    return states_.emplace(std::type_index(typeid(T)), std::move(state)).second;
+  }
+  // The registered state of type T, or nullptr.
+  template <class T>
+  std::shared_ptr<T> get() const {
+    std::lock_guard lock(mu_);
+    auto it = states_.find(std::type_index(typeid(T)));
+    if (it == states_.end()) return nullptr;
+    return std::static_pointer_cast<T>(it->second);
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+// The state the LAN remote server sends to its clients; every optional value is written as null.
+// The empty value (all absent, both flags false) is what the channel holds until the first
+// publication.
+struct LanRemoteState {
+  std::optional<std::string> liveText;
+  std::optional<std::string> nextText;
+  std::optional<std::string> nextGroup;
+  bool blackout = false;
+  bool slideCleared = false;
+  std::optional<std::string> bgKind;
+  std::optional<std::string> bgRef;
+  std::optional<json::Value> audienceJson;
+
+  friend bool operator==(const LanRemoteState&, const LanRemoteState&) = default;
+};
+
+// Compact JSON, keys in declaration order.
+std::string serialize_lan_remote_state(const LanRemoteState& state);
+
+// The lyrics-provider configuration in force (its JSON keys are the field names).
+struct LyricsConfigSnapshot {
+  bool enabled = true;
+  std::string provider;
+  std::uint8_t maxResults = 0;
+  std::string baseUrl;
+
+  friend bool operator==(const LyricsConfigSnapshot&, const LyricsConfigSnapshot&) = default;
+};
+
+inline constexpr const char* kSettingLyricsConfigCached = "lyrics_config_cached";
+inline constexpr const char* kSettingLyricsConfigFetchedAt = "lyrics_config_fetched_at";
+inline constexpr const char* kLrclibServiceRoot = "https://lrclib.net";
+
+// Enabled, provider "lrclib", at most 5 results, the LRCLIB service root.
+LyricsConfigSnapshot default_lyrics_config();
+
+// The lyrics slot of AppState: the configuration in force and the time of its last fetch
+// (milliseconds since the Unix epoch), absent when none is known.
+struct LyricsState {
+  LyricsConfigSnapshot config;
+  std::optional<std::int64_t> fetched_at;
+
+  friend bool operator==(const LyricsState&, const LyricsState&) = default;
+};
+
+// The cached configuration ("lyrics_config_cached"): "no cache" when nothing (or null) is
+// stored, "cache parse: {e}" when it does not decode, the database error's text otherwise.
+velto::Result<LyricsConfigSnapshot, std::string> read_cached_lyrics_config(const db::Database& db);
+
+// The cached configuration when it reads, else the default; the fetch time from
+// "lyrics_config_fetched_at" when that is an integer fitting a signed 64-bit number. Never fails.
+LyricsState load_cached_lyrics_config(const db::Database& db);
+
+// The live engine as start-up builds it: the id of the program loaded live and its LiveState,
+// each behind its own mutex. Its operations belong to the live engine module; start-up only
+// loads the current program into it (load_live_program below).
+struct LiveEngine {
+  std::mutex program_mu;
+  std::optional<std::string> program_id;  // guarded by program_mu
+  std::mutex state_mu;
+  core::LiveState state;  // guarded by state_mu; the empty state until a program is loaded
+};
+
+// Loads the program into the engine starting from the stored live-state row: fits the stored
+// state to the program's entries (another program resets it and raises seq), stores the state
+// and the program id in the engine, then writes the row back. Errors: the library error's text.
+velto::Result<void, std::string> load_live_program(LiveEngine& engine, const db::Database& db,
+                                                   const std::string& program_id);
+
+// Creates "media" inside the application data directory, with every missing parent, and answers
+// its path. Error: "create media dir: {system error}".
+velto::Result<std::filesystem::path, std::string> ensure_media_dir(
+    const std::filesystem::path& app_data_dir);
+
+struct AppState {
+  AppState(std::string workspace_id, db::Database db, shell::Watch<LanRemoteState> lan_state,
+           std::string program_id)
+      : workspace_id(std::move(workspace_id)),
+        db(std::move(db)),
+        lan_state(std::move(lan_state)),
+        current_program(std::move(program_id)) {}
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // "media" in the application data directory; set while the state is built, then never changed.
+  std::filesystem::path media_root;
+  const std::string workspace_id;  // the workspace of every list and search
+  const db::Database db;           // the library database ("velto.db")
+  const shell::Watch<LanRemoteState> lan_state;  // sender; the LAN server subscribes
+  LiveEngine live;
+
+  std::mutex lyrics_mu;
+  LyricsState lyrics;  // guarded by lyrics_mu
+
+  std::mutex current_program_mu;
+  std::optional<std::string> current_program;  // guarded by current_program_mu
+
+  std::atomic<std::uint64_t> ping_counter{0};
+
+  std::mutex audience_window_mu;
+  // Monitor index of the last audience-window open request; guarded by audience_window_mu.
+  std::optional<std::size_t> audience_window_index;
+};
+
+}  // namespace velto::app
+
+template <>
+struct velto::json::Describe<velto::app::LanRemoteState> {
+  static const RecordTable<velto::app::LanRemoteState>& table();
+};
+template <>
+struct velto::json::Describe<velto::app::LyricsConfigSnapshot> {
+  static const RecordTable<velto::app::LyricsConfigSnapshot>& table();
+};

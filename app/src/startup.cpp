@@ -1,0 +1,199 @@
+#include "velto/app/startup.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "velto/app/bootstrap.hpp"
+#include "velto/core/unicode_text.hpp"
+#include "velto/db/repo/bible.hpp"
+#include "velto/shell/logging.hpp"
+
+namespace velto::app {
+namespace {
+
+auto log() { return shell::logger("velto_lib::startup"); }
+
+constexpr std::chrono::seconds kWatchdogDelay{3};
+
+}  // namespace
+
+std::string serialize_boot_status(const BootStatus& status) { return json::to_compact(status.value); }
+
+std::string serialize_boot_error_event(const BootErrorEvent& event) { return json::to_compact(event); }
+
+std::shared_ptr<BootState> managed_boot_state(App& app) { return app.states.get<BootState>(); }
+
+std::shared_ptr<AppState> managed_app_state(App& app) { return app.states.get<AppState>(); }
+
+shell::ShellResult<void> setup_app(App& app) {
+  VELTO_TRY_VOID(restore_operator_window_geometry(app));
+  VELTO_TRY_VOID(begin_startup(app));
+  return {};
+}
+
+shell::ShellResult<void> begin_startup(App& app) {
+  app.states.manage(std::make_shared<BootState>());
+  std::filesystem::path dir = app.shell.paths().app_data_dir;
+  if (dir.empty()) {
+    return velto::unexpected(std::string("resolve app data dir: no per-user data directory"));
+  }
+  log()->info("startup_begin");
+  // Nobody waits for this thread; it hands its result to the main thread and ends. A failure to
+  // start it throws out of the setup hook, which ends the process.
+  std::thread([&app, dir] { run_startup_thread(app, dir); }).detach();
+  app.runtime.spawn(startup_watchdog(app, kWatchdogDelay));
+  return {};
+}
+
+void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
+  auto result = std::make_shared<AppStateResult>(build_app_state(app_data_dir, app.runtime.executor()));
+  App* a = &app;
+  (void)app.shell.post_to_main([a, result] { finish_startup(*a, std::move(*result)); });
+}
+
+AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
+                               boost::asio::any_io_executor executor) {
+  std::error_code ec;
+  std::filesystem::create_directories(app_data_dir, ec);
+  if (ec) return velto::unexpected("create app data dir: " + ec.message());
+
+  std::filesystem::path path = app_data_dir / "velto.db";
+  log()->info("db_open_begin path={}", path.string());
+  auto opened = db::open_library_database(path);
+  if (!opened) return velto::unexpected("database open failed: " + db::db_error_display(opened.error()));
+  db::Database database = std::move(*opened);
+  log()->info("db_ready");
+
+  auto seeded = seed_first_run_data(database);
+  if (!seeded) return velto::unexpected("bootstrap failed: " + seeded.error());
+
+  if (auto bibles = db::seed_bundled_bibles(database); !bibles) {
+    return velto::unexpected("bible seed failed: " + db::db_error_display(bibles.error()));
+  }
+  log()->info("seed_done");
+
+  auto state = std::make_unique<AppState>(
+      seeded->workspace_id, database, shell::Watch<LanRemoteState>(executor, LanRemoteState{}),
+      seeded->program_id);
+  if (auto live = load_live_program(state->live, database, seeded->program_id); !live) {
+    return velto::unexpected("live load failed: " + live.error());
+  }
+  log()->info("live_ready");
+
+  state->lyrics = load_cached_lyrics_config(database);
+
+  auto media = ensure_media_dir(app_data_dir);
+  if (!media) return velto::unexpected(media.error());
+  state->media_root = std::move(*media);
+  return state;
+}
+
+void finish_startup(App& app, AppStateResult result) {
+  std::shared_ptr<BootState> boot = managed_boot_state(app);
+  if (result) {
+    std::shared_ptr<AppState> state(std::move(*result));
+    const bool in_progress = service_in_progress(*state);
+    if (boot) {
+      boot->service_in_progress.exchange(in_progress, std::memory_order_seq_cst);
+      boot->ready.exchange(true, std::memory_order_seq_cst);
+    }
+    app.states.manage(state);
+    log()->info("app_state_ready");
+    if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {
+      log()->warn("emit boot ready failed: {}", r.error());
+    }
+    return;
+  }
+  const std::string& error = result.error();
+  if (boot) {
+    std::lock_guard lock(boot->error_mu);
+    boot->error = error;
+  }
+  log()->error("startup failed: {}", error);
+  if (auto r = app.shell.emit(kBootErrorEvent, serialize_boot_error_event({error})); !r) {
+    log()->warn("emit boot error failed: {}", r.error());
+  }
+}
+
+bool service_in_progress_of(const LiveProgress& p) {
+  if (p.entry_index != 0 || p.slide_index != 0) return true;
+  if (p.live_text && !core::is_blank(*p.live_text)) return true;
+  return p.seq != 0 && !p.slide_cleared;
+}
+
+bool service_in_progress(AppState& state) {
+  {
+    std::lock_guard lock(state.live.program_mu);
+    if (!state.live.program_id) return false;
+  }
+  LiveProgress p;
+  {
+    std::lock_guard lock(state.live.state_mu);
+    const core::LiveState& s = state.live.state;
+    p.seq = s.seq;
+    p.entry_index = s.entry_index;
+    p.slide_index = s.slide_index;
+    p.slide_cleared = s.slide_cleared;
+  }
+  return service_in_progress_of(p);
+}
+
+BootStatus boot_status(BootState& boot) {
+  {
+    std::lock_guard lock(boot.error_mu);
+    if (boot.error) return {BootStatus::Error{*boot.error}};
+  }
+  if (boot.ready.load(std::memory_order_seq_cst)) {
+    return {BootStatus::Ready{boot.service_in_progress.load(std::memory_order_seq_cst)}};
+  }
+  return {BootStatus::Pending{}};
+}
+
+bool route_boot_status(App& app, shell::Call& call) {
+  if (call.command != "boot_status") return false;
+  std::shared_ptr<BootState> boot = managed_boot_state(app);
+  if (!boot) {
+    call.reply.reject_text(
+        "state not managed for field `boot` on command `boot_status`. You must call `.manage()` "
+        "before using this command");
+    return true;
+  }
+  call.reply.resolve(serialize_boot_status(boot_status(*boot)));
+  return true;
+}
+
+}  // namespace velto::app
+
+using velto::app::BootErrorEvent;
+using velto::app::BootStatus;
+using velto::json::field;
+
+const velto::json::RecordTable<BootStatus::Ready>& velto::json::Describe<BootStatus::Ready>::table() {
+  using R = BootStatus::Ready;
+  static const RecordTable<R> t{"BootStatus::Ready", {field<&R::serviceInProgress>("serviceInProgress")},
+                                kStructVariant};
+  return t;
+}
+
+const velto::json::RecordTable<BootStatus::Error>& velto::json::Describe<BootStatus::Error>::table() {
+  using R = BootStatus::Error;
+  static const RecordTable<R> t{"BootStatus::Error", {field<&R::message>("message")}, kStructVariant};
+  return t;
+}
+
+const velto::json::TaggedTable<BootStatus::Variant>&
+velto::json::Describe<BootStatus::Variant>::table() {
+  using V = BootStatus::Variant;
+  static const TaggedTable<V> t{"BootStatus",
+                                "kind",
+                                {variant<BootStatus::Pending, V>("pending"),
+                                 variant<BootStatus::Ready, V>("ready"),
+                                 variant<BootStatus::Error, V>("error")}};
+  return t;
+}
+
+const velto::json::RecordTable<BootErrorEvent>& velto::json::Describe<BootErrorEvent>::table() {
+  using R = BootErrorEvent;
+  static const RecordTable<R> t{"BootErrorEvent", {field<&R::message>("message")}};
+  return t;
+}
