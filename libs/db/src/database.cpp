@@ -114,6 +114,10 @@ DbResult<Database> open_library_database(const std::filesystem::path& path) {
     VELTO_TRY_VOID(execute_batch(raw, pragma));
   }
 
+  // A page cache large enough for a big library keeps whole-library reads
+  // (the song list, searches) off the file system after their first run.
+  VELTO_TRY_VOID(execute_batch(raw, "PRAGMA cache_size = -65536"));
+
   VELTO_TRY_VOID(run_migrations(raw));
   return Database::adopt(connection.release());
 }

@@ -1,5 +1,8 @@
 #include "velto/db/repo/songs.hpp"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <string>
 
 #include "repo/group_ids_json.hpp"
@@ -43,6 +46,25 @@ DbResult<std::vector<SongRow>> read_all_songs(Statement& stmt) {
     songs.push_back(std::move(song));
   }
   return songs;
+}
+
+// SQLite's NOCASE collation: bytes compared with only A to Z folded to lower
+// case; a text that is a prefix of the other sorts first.
+bool nocase_less(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return static_cast<unsigned char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return fold(x) < fold(y); });
+}
+
+// The rows in the given order, each moved once.
+std::vector<SongRow> permuted(std::vector<SongRow> rows, const std::vector<std::uint32_t>& order) {
+  std::vector<SongRow> out;
+  out.reserve(rows.size());
+  for (const std::uint32_t i : order) out.push_back(std::move(rows[i]));
+  return out;
 }
 
 // Builds the FTS5 match expression: the whole query as one quoted phrase
@@ -95,11 +117,21 @@ DbResult<std::vector<std::string>> write_groups(sqlite3* connection, std::string
 }  // namespace
 
 DbResult<std::vector<SongRow>> list_songs(const Database& db, std::string_view workspace_id) {
-  auto guard = lock_connection(db);
-  const std::string sql = "SELECT " + std::string(kSongColumns) +
-                          " FROM songs WHERE workspace_id = ?1 AND deleted_at IS NULL ORDER BY title COLLATE NOCASE";
-  VELTO_TRY(Statement stmt, prepare(guard.connection(), sql, workspace_id));
-  return read_all_songs(stmt);
+  std::vector<SongRow> songs;
+  {
+    auto guard = lock_connection(db);
+    const std::string sql =
+        "SELECT " + std::string(kSongColumns) + " FROM songs WHERE workspace_id = ?1 AND deleted_at IS NULL";
+    VELTO_TRY(Statement stmt, prepare(guard.connection(), sql, workspace_id));
+    VELTO_TRY(songs, read_all_songs(stmt));
+  }
+  // Ordered here rather than by SQLite's sorter, which would copy every
+  // lyrics text once more; the order is that of ORDER BY title COLLATE NOCASE.
+  std::vector<std::uint32_t> order(songs.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return nocase_less(songs[a].title, songs[b].title); });
+  return permuted(std::move(songs), order);
 }
 
 DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view workspace_id,
@@ -107,15 +139,30 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
   const std::string_view trimmed = core::trim_white_space(query);
   if (trimmed.empty()) return list_songs(db, workspace_id);
   const std::string expr = match_expression(trimmed);
-  auto guard = lock_connection(db);
-  VELTO_TRY(Statement stmt,
-            prepare(guard.connection(),
-                    "SELECT s.id, s.title, s.artist, s.lyrics, s.lines_per_slide "
-                    "FROM songs_fts JOIN songs AS s ON s.rowid = songs_fts.rowid "
-                    "WHERE songs_fts MATCH ?1 AND s.workspace_id = ?2 AND s.deleted_at IS NULL "
-                    "ORDER BY songs_fts.rank",
-                    expr, workspace_id));
-  return read_all_songs(stmt);
+  // The rank (bm25, lower is better) is read with each row and the rows are
+  // ordered here: SQLite's sorter would copy every matching lyrics text again.
+  std::vector<SongRow> songs;
+  std::vector<double> ranks;
+  {
+    auto guard = lock_connection(db);
+    VELTO_TRY(Statement stmt,
+              prepare(guard.connection(),
+                      "SELECT songs_fts.rank, s.id, s.title, s.artist, s.lyrics, s.lines_per_slide "
+                      "FROM songs_fts JOIN songs AS s ON s.rowid = songs_fts.rowid "
+                      "WHERE songs_fts MATCH ?1 AND s.workspace_id = ?2 AND s.deleted_at IS NULL",
+                      expr, workspace_id));
+    for (;;) {
+      VELTO_TRY(const bool row, stmt.step());
+      if (!row) break;
+      VELTO_TRY(SongRow song, read_song_row(stmt, 1));
+      ranks.push_back(sqlite3_column_double(stmt.raw(), 0));
+      songs.push_back(std::move(song));
+    }
+  }
+  std::vector<std::uint32_t> order(songs.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ranks[a] < ranks[b]; });
+  return permuted(std::move(songs), order);
 }
 
 DbResult<SongRow> get_song(const Database& db, std::string_view song_id) {
