@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "velto/app/startup.hpp"
 #include "velto/app/windows.hpp"
 #include "velto/shell/logging.hpp"
 
@@ -156,8 +157,12 @@ int run(RunOptions o) {
       return velto::unexpected(std::string("no embedded file table was linked"));
     };
   }
-  if (!o.invoke_handler) o.invoke_handler = invoke_handler_placeholder;
-  if (!o.setup_app) o.setup_app = minimal_setup_app;
+  if (!o.invoke_handler) {
+    o.invoke_handler = [](App& a, shell::Call& c) {
+      return route_boot_status(a, c) || invoke_handler_placeholder(a, c);
+    };
+  }
+  if (!o.setup_app) o.setup_app = setup_app;
 
   std::unique_ptr<shell::Shell> shell = o.make_shell(shell::ShellPaths::for_identifier(kIdentifier));
   App* app_ptr = nullptr;  // set once the context exists, before any callback can run
