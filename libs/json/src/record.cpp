@@ -1,7 +1,7 @@
 // Reading and writing records, enumerations and tagged enums through their tables.
 #include "velto/json/record.hpp"
 
-#include <cassert>
+#include <cstdlib>
 #include <cstring>
 
 namespace velto::json {
@@ -10,7 +10,8 @@ namespace velto::json {
 
 RecordLayout::RecordLayout(std::string_view name, std::initializer_list<FieldEntry> fields, unsigned flags)
     : name_(name), fields_(fields), flags_(flags) {
-  assert(fields_.size() <= kMaxFields);
+  // A table wider than the seen-set is a programming error caught at start-up.
+  if (fields_.size() > kMaxFields) std::abort();
   description_ = (flags_ & kStructVariant) != 0 ? "struct variant " : "struct ";
   description_ += name_;
 }

@@ -177,6 +177,34 @@ TEST(RecordText, RequestRecordsReadInDocumentOrderWithPositions) {
             R"(ok {"title":"t","artist":null,"lyrics":"l","linesPerSlide":null})");
 }
 
+TEST(RecordText, ListsMapsAndOptionalsReadWithPositions) {
+  EXPECT_EQ(text<std::vector<std::string>>(R"(["a",1])"), "invalid type: integer `1`, expected a string at line 1 column 6");
+  EXPECT_EQ(text<std::vector<std::string>>(R"("x")"), "invalid type: string \"x\", expected a sequence at line 1 column 3");
+  EXPECT_EQ(text<std::vector<std::string>>(R"(["a",])"), "trailing comma at line 1 column 6");
+  EXPECT_EQ(text<std::vector<std::string>>(R"([])"), "ok []");
+  EXPECT_EQ((text<std::map<std::string, std::int32_t>>(R"({"b":1,"a":2,"b":3})")), R"(ok {"a":2,"b":3})");
+  EXPECT_EQ((text<std::map<std::string, std::int32_t>>(R"({"a":1.5})")),
+            "invalid type: floating point `1.5`, expected i32 at line 1 column 8");
+  EXPECT_EQ((text<std::map<std::string, std::int32_t>>("[]")), "invalid type: sequence, expected a map at line 1 column 0");
+  EXPECT_EQ(text<std::vector<GetSong>>(R"([{"id":"a"},{}])"), "missing field `id` at line 1 column 14");
+  EXPECT_EQ(text<std::optional<GetSong>>("null"), "ok null");
+  EXPECT_EQ(text<std::optional<GetSong>>(R"(["a"])"), R"(ok {"id":"a"})");
+}
+
+TEST(RecordText, DecodedStringsMustBeValidUtf8InTextAndBytes) {
+  const std::string bad = "{\"id\":\"\xc3\x28\"}";
+  EXPECT_EQ(text<GetSong>(bad), "invalid unicode code point at line 1 column 10");
+  auto from_b = from_bytes<GetSong>(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()));
+  ASSERT_FALSE(from_b);
+  EXPECT_EQ(from_b.error().to_string(), "invalid unicode code point at line 1 column 10");
+  for (const char* invalid : {"\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80", "\xe2\x82", "\x80"}) {
+    const std::string t = std::string("\"") + invalid + "\"";
+    EXPECT_FALSE(parse_value(t)) << t;
+  }
+  EXPECT_TRUE(parse_value("\"\xf4\x8f\xbf\xbf \xe2\x82\xac \xc2\xa9\""));
+}
+
 TEST(RecordText, TaggedEnumInTextReadsLikeTheTree) {
   EXPECT_EQ(text<CommandRequest>(R"({"command":{"slide_index":0,"type":"go_to","entry_index":2}})"),
             R"(ok {"command":{"type":"go_to","entry_index":2,"slide_index":0}})");

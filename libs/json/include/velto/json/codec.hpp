@@ -49,15 +49,13 @@ bool read_f64(TreeReader& r, const Value& v, double& out);
 bool read_string(TreeReader& r, const Value& v, std::string& out);
 bool read_bool(TreeReader& r, const Value& v, bool& out);
 
-template <class I> constexpr std::string_view integer_name() {
-  if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<I, std::uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
-  else if constexpr (std::is_same_v<I, std::int8_t>) return "i8";
-  else if constexpr (std::is_same_v<I, std::int16_t>) return "i16";
-  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
-  else return "i64";
+template <class I>
+constexpr std::string_view integer_name() {
+  constexpr bool kSigned = std::is_signed_v<I>;
+  if constexpr (sizeof(I) == 1) return kSigned ? "i8" : "u8";
+  else if constexpr (sizeof(I) == 2) return kSigned ? "i16" : "u16";
+  else if constexpr (sizeof(I) == 4) return kSigned ? "i32" : "u32";
+  else return kSigned ? "i64" : "u64";
 }
 }  // namespace detail
 

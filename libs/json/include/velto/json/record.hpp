@@ -253,8 +253,18 @@ struct Codec<E> {
     out = static_cast<E>(index);
     return true;
   }
-  static void write(Writer& w, E value) { w.string(Describe<E>::table().names()[static_cast<std::size_t>(value)]); }
-  static Value to_value(E value) { return Value(Describe<E>::table().names()[static_cast<std::size_t>(value)]); }
+  // A value outside the table (never made by reading) is written as null.
+  static void write(Writer& w, E value) {
+    const auto& names = Describe<E>::table().names();
+    const auto index = static_cast<std::size_t>(value);
+    if (index < names.size()) w.string(names[index]);
+    else w.null();
+  }
+  static Value to_value(E value) {
+    const auto& names = Describe<E>::table().names();
+    const auto index = static_cast<std::size_t>(value);
+    return index < names.size() ? Value(names[index]) : Value();
+  }
 };
 
 template <Described V>
