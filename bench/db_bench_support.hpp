@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,22 +145,41 @@ inline Library make_library(const char* name, int songs, unsigned seed = 7) {
   return lib;
 }
 
-// Collects per-iteration times and reports p50 / p99 in milliseconds.
+// Collects per-iteration times and reports p50 / p99 in milliseconds, by the
+// wall clock and by the thread's CPU clock (the latter is what the code costs
+// when the machine is busy with other work).
 class Percentiles {
  public:
-  void add(std::chrono::steady_clock::duration d) {
-    samples_.push_back(std::chrono::duration<double, std::milli>(d).count());
+  void start() {
+    wall_start_ = std::chrono::steady_clock::now();
+    cpu_start_ = cpu_now();
+  }
+  void stop() {
+    wall_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start_).count());
+    cpu_.push_back((cpu_now() - cpu_start_) / 1e6);
   }
   void report(benchmark::State& state) {
-    if (samples_.empty()) return;
-    std::sort(samples_.begin(), samples_.end());
-    const auto at = [&](double q) { return samples_[std::min(samples_.size() - 1, static_cast<std::size_t>(q * samples_.size()))]; };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p99_ms"] = at(0.99);
+    state.counters["p50_ms"] = at(wall_, 0.50);
+    state.counters["p99_ms"] = at(wall_, 0.99);
+    state.counters["p50_cpu_ms"] = at(cpu_, 0.50);
+    state.counters["p99_cpu_ms"] = at(cpu_, 0.99);
   }
 
  private:
-  std::vector<double> samples_;
+  static double cpu_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+  }
+  static double at(std::vector<double>& samples, double q) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * static_cast<double>(samples.size())))];
+  }
+  std::chrono::steady_clock::time_point wall_start_;
+  double cpu_start_ = 0;
+  std::vector<double> wall_;
+  std::vector<double> cpu_;
 };
 
 }  // namespace velto::db::bench

@@ -64,9 +64,9 @@ void BM_SearchSongs(benchmark::State& state) {
   std::size_t i = 0;
   std::size_t found = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    p.start();
     auto result = search_songs(lib.db, lib.workspace_id, queries[i++ % queries.size()]);
-    p.add(std::chrono::steady_clock::now() - start);
+    p.stop();
     if (!result) state.SkipWithError(result.error().to_string().c_str());
     found += result->size();
     benchmark::DoNotOptimize(result);
@@ -80,9 +80,9 @@ void BM_ListSongs(benchmark::State& state) {
   Library& lib = library();
   Percentiles p;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    p.start();
     auto result = list_songs(lib.db, lib.workspace_id);
-    p.add(std::chrono::steady_clock::now() - start);
+    p.stop();
     if (!result || result->size() < kSongs) state.SkipWithError("list failed");
     benchmark::DoNotOptimize(result);
   }
@@ -99,9 +99,9 @@ void BM_CreateSong(benchmark::State& state) {
     const std::string title = words.words(3);
     const std::string lyrics = velto::db::bench::make_lyrics(words, 5, 4, 6);
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
+    p.start();
     auto song = create_song(lib.db, lib.workspace_id, title, std::string("Bench"), lyrics, 2, std::nullopt);
-    p.add(std::chrono::steady_clock::now() - start);
+    p.stop();
     if (!song) state.SkipWithError(song.error().to_string().c_str());
   }
   p.report(state);
@@ -118,9 +118,9 @@ void BM_UpdateSong(benchmark::State& state) {
     const std::string& id = lib.song_ids[(i++ * 37) % lib.song_ids.size()];
     const std::string lyrics = velto::db::bench::make_lyrics(words, 5, 4, 6);
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
+    p.start();
     auto song = update_song(lib.db, id, words.words(3), std::string("Bench"), lyrics, 2, std::nullopt);
-    p.add(std::chrono::steady_clock::now() - start);
+    p.stop();
     if (!song) state.SkipWithError(song.error().to_string().c_str());
   }
   p.report(state);
@@ -132,9 +132,9 @@ void BM_LoadSongSlides(benchmark::State& state) {
   Percentiles p;
   std::size_t i = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    p.start();
     auto slides = load_song_slides(lib.db, lib.song_ids[(i++ * 101) % lib.song_ids.size()], std::nullopt);
-    p.add(std::chrono::steady_clock::now() - start);
+    p.stop();
     if (!slides) state.SkipWithError(slides.error().to_string().c_str());
     benchmark::DoNotOptimize(slides);
   }

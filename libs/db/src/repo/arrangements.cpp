@@ -104,6 +104,21 @@ DbResult<SongSlides> SongSlidesLoader::load(std::string_view song_id,
                                             const std::optional<std::string>& arrangement_id,
                                             MissingArrangement missing) {
   SongSlides out;
+  VELTO_TRY_VOID(build(song_id, arrangement_id, missing, /*texts=*/true, out));
+  return out;
+}
+
+DbResult<SongSlidesLoader::Counted> SongSlidesLoader::count(std::string_view song_id,
+                                                            const std::optional<std::string>& arrangement_id,
+                                                            MissingArrangement missing) {
+  SongSlides out;
+  VELTO_TRY(const std::size_t count, build(song_id, arrangement_id, missing, /*texts=*/false, out));
+  return Counted{std::move(out.arrangement_id), count};
+}
+
+DbResult<std::size_t> SongSlidesLoader::build(std::string_view song_id,
+                                              const std::optional<std::string>& arrangement_id,
+                                              MissingArrangement missing, bool texts, SongSlides& out) {
   {
     VELTO_TRY(Statement * stmt,
               statement(song_stmt_, "SELECT id, title, artist, lyrics, lines_per_slide FROM songs "
@@ -114,7 +129,7 @@ DbResult<SongSlides> SongSlidesLoader::load(std::string_view song_id,
     VELTO_TRY(out.song, read_song_row(*stmt));
   }
   VELTO_TRY(const std::size_t lines, lines_per_slide(out.song));
-  {
+  if (texts) {
     VELTO_TRY(Statement * stmt, statement(groups_stmt_,
                                           "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
                                           "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position"));
@@ -129,6 +144,19 @@ DbResult<SongSlides> SongSlidesLoader::load(std::string_view song_id,
       VELTO_TRY(group.kind, stmt->column_optional_text(3));
       VELTO_TRY(group.position, stmt->column_int32(4));
       VELTO_TRY(group.slide_count, stmt->column_int32(5));
+      out.groups.push_back(std::move(group));
+    }
+  } else {
+    // Counting needs the group ids only.
+    VELTO_TRY(Statement * stmt, statement(group_ids_stmt_,
+                                          "SELECT id FROM slide_groups "
+                                          "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position"));
+    VELTO_TRY_VOID(stmt->bind_all(song_id));
+    for (;;) {
+      VELTO_TRY(const bool row, stmt->step());
+      if (!row) break;
+      SlideGroupRow group;
+      VELTO_TRY(group.id, stmt->column_text(0));
       out.groups.push_back(std::move(group));
     }
   }
@@ -157,8 +185,17 @@ DbResult<SongSlides> SongSlidesLoader::load(std::string_view song_id,
       }
     }
   }
+  if (!texts) {
+    // The count expand_arrangement would give: positions past the parsed
+    // groups are skipped.
+    std::size_t count = 0;
+    for (const std::size_t position : order) {
+      if (position < parsed->size()) count += (*parsed)[position].slides.size();
+    }
+    return count;
+  }
   for (auto& slide : core::expand_arrangement(*parsed, order)) out.slides.push_back(std::move(slide.text));
-  return out;
+  return out.slides.size();
 }
 
 DbResult<SongSlides> load_song_slides(const Database& db, std::string_view song_id,

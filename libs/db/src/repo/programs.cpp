@@ -100,10 +100,10 @@ DbResult<std::vector<ProgramEntryRow>> entry_rows_locked(sqlite3* connection, st
 // (a later save of the song replaced it) falls back to the song's default and
 // the entry then reads as following the default.
 DbResult<void> count_slides(SongSlidesLoader& loader, ProgramEntryRow& entry) {
-  VELTO_TRY(const SongSlides slides,
-            loader.load(entry.song_id, entry.arrangement_id, SongSlidesLoader::MissingArrangement::UseDefault));
-  if (entry.arrangement_id && *entry.arrangement_id != slides.arrangement_id) entry.arrangement_id.reset();
-  entry.slide_count = slides.slides.size();
+  VELTO_TRY(const SongSlidesLoader::Counted counted,
+            loader.count(entry.song_id, entry.arrangement_id, SongSlidesLoader::MissingArrangement::UseDefault));
+  if (entry.arrangement_id && *entry.arrangement_id != counted.arrangement_id) entry.arrangement_id.reset();
+  entry.slide_count = counted.slide_count;
   return {};
 }
 
@@ -344,7 +344,7 @@ DbResult<ProgramEntryRow> add_program_entry(const Database& db, std::string_view
   // Loading the slides checks the arrangement (a live one of this song) and
   // gives the count before anything is written.
   SongSlidesLoader loader(connection);
-  VELTO_TRY(const SongSlides slides, loader.load(song_id, arrangement_id));
+  VELTO_TRY(const SongSlidesLoader::Counted slides, loader.count(song_id, arrangement_id));
 
   const std::int64_t now = now_millis();
   VELTO_TRY(Transaction tx, Transaction::begin(connection));
@@ -362,7 +362,7 @@ DbResult<ProgramEntryRow> add_program_entry(const Database& db, std::string_view
   entry.arrangement_id = arrangement_id;
   entry.song_title = song.title;
   entry.song_artist = song.artist;
-  entry.slide_count = slides.slides.size();
+  entry.slide_count = slides.slide_count;
   VELTO_TRY_VOID(execute(connection,
                          "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, "
                          "arrangement_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",

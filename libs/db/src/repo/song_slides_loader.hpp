@@ -27,10 +27,21 @@ class SongSlidesLoader {
   DbResult<SongSlides> load(std::string_view song_id, const std::optional<std::string>& arrangement_id,
                             MissingArrangement missing = MissingArrangement::Fail);
 
+  // The number of slides load() would give, without building their texts.
+  struct Counted {
+    std::string arrangement_id;  // the arrangement used
+    std::size_t slide_count = 0;
+  };
+  DbResult<Counted> count(std::string_view song_id, const std::optional<std::string>& arrangement_id,
+                          MissingArrangement missing = MissingArrangement::Fail);
+
   // Effective lines per slide of a song row (own value, else the setting).
   DbResult<std::size_t> lines_per_slide(const SongRow& song);
 
  private:
+  // Fills `out` (slides only when `texts`); returns the number of slides.
+  DbResult<std::size_t> build(std::string_view song_id, const std::optional<std::string>& arrangement_id,
+                              MissingArrangement missing, bool texts, SongSlides& out);
   DbResult<Statement*> statement(std::optional<Statement>& slot, std::string_view sql);
   DbResult<std::optional<std::pair<std::string, std::string>>> arrangement(std::string_view song_id,
                                                                           const std::optional<std::string>& id);
@@ -39,6 +50,7 @@ class SongSlidesLoader {
   std::optional<std::size_t> setting_lines_;  // read once per loader
   std::optional<Statement> song_stmt_;
   std::optional<Statement> groups_stmt_;
+  std::optional<Statement> group_ids_stmt_;
   std::optional<Statement> arrangement_stmt_;
   std::optional<Statement> default_stmt_;
 };

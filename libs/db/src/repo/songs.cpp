@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "repo/group_ids_json.hpp"
@@ -37,13 +38,17 @@ DbResult<SongRow> get_song_locked(sqlite3* connection, std::string_view song_id)
 
 namespace {
 
-DbResult<std::vector<SongRow>> read_all_songs(Statement& stmt) {
-  std::vector<SongRow> songs;
+// Rows are gathered one allocation each: growing a large vector of rows would
+// move them again and again through freshly mapped memory.
+using RowBuffer = std::vector<std::unique_ptr<SongRow>>;
+
+DbResult<RowBuffer> read_all_songs(Statement& stmt) {
+  RowBuffer songs;
   for (;;) {
     VELTO_TRY(const bool row, stmt.step());
     if (!row) break;
     VELTO_TRY(SongRow song, read_song_row(stmt));
-    songs.push_back(std::move(song));
+    songs.push_back(std::make_unique<SongRow>(std::move(song)));
   }
   return songs;
 }
@@ -60,10 +65,10 @@ bool nocase_less(std::string_view a, std::string_view b) {
 }
 
 // The rows in the given order, each moved once.
-std::vector<SongRow> permuted(std::vector<SongRow> rows, const std::vector<std::uint32_t>& order) {
+std::vector<SongRow> permuted(RowBuffer rows, const std::vector<std::uint32_t>& order) {
   std::vector<SongRow> out;
   out.reserve(rows.size());
-  for (const std::uint32_t i : order) out.push_back(std::move(rows[i]));
+  for (const std::uint32_t i : order) out.push_back(std::move(*rows[i]));
   return out;
 }
 
@@ -117,7 +122,7 @@ DbResult<std::vector<std::string>> write_groups(sqlite3* connection, std::string
 }  // namespace
 
 DbResult<std::vector<SongRow>> list_songs(const Database& db, std::string_view workspace_id) {
-  std::vector<SongRow> songs;
+  RowBuffer songs;
   {
     auto guard = lock_connection(db);
     const std::string sql =
@@ -130,7 +135,7 @@ DbResult<std::vector<SongRow>> list_songs(const Database& db, std::string_view w
   std::vector<std::uint32_t> order(songs.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return nocase_less(songs[a].title, songs[b].title); });
+                   [&](std::uint32_t a, std::uint32_t b) { return nocase_less(songs[a]->title, songs[b]->title); });
   return permuted(std::move(songs), order);
 }
 
@@ -141,7 +146,7 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
   const std::string expr = match_expression(trimmed);
   // The rank (bm25, lower is better) is read with each row and the rows are
   // ordered here: SQLite's sorter would copy every matching lyrics text again.
-  std::vector<SongRow> songs;
+  RowBuffer songs;
   std::vector<double> ranks;
   {
     auto guard = lock_connection(db);
@@ -156,7 +161,7 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
       if (!row) break;
       VELTO_TRY(SongRow song, read_song_row(stmt, 1));
       ranks.push_back(sqlite3_column_double(stmt.raw(), 0));
-      songs.push_back(std::move(song));
+      songs.push_back(std::make_unique<SongRow>(std::move(song)));
     }
   }
   std::vector<std::uint32_t> order(songs.size());
