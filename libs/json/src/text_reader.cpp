@@ -1,5 +1,6 @@
 // Text-mode reading: the tokenizer, number and string decoding, skipping of
 // extra values, and the container steps shared by every codec.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
