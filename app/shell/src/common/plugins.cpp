@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "common/json_lite.hpp"
+#include "common/json_access.hpp"
 #include "velto/shell/shell.hpp"
 
 namespace velto::shell {
@@ -27,21 +27,18 @@ void answer(Reply& reply, const ShellResult<void>& r) {
   }
 }
 
-const std::string* str_arg(const json_lite::Value& args, std::string_view key) {
-  const json_lite::Value* v = args.get(key);
-  return v ? v->as_string() : nullptr;
+const std::string* str_arg(const jsonx::Value& args, std::string_view key) {
+  return jsonx::string_of(args.find(key));
 }
 
-std::optional<double> num_arg(const json_lite::Value& args, std::string_view key) {
-  const json_lite::Value* v = args.get(key);
-  if (!v || !v->as_number()) return std::nullopt;
-  return *v->as_number();
+std::optional<double> num_arg(const jsonx::Value& args, std::string_view key) {
+  return jsonx::number_of(args.find(key));
 }
 
 // set_size value: {"Physical":{width,height}} or {"Logical":{width,height}}.
-std::optional<Size> size_arg(const json_lite::Value& value, double scale) {
+std::optional<Size> size_arg(const jsonx::Value& value, double scale) {
   for (auto [key, factor] : {std::pair{"Physical", 1.0}, std::pair{"Logical", scale}}) {
-    if (const json_lite::Value* s = value.get(key)) {
+    if (const jsonx::Value* s = value.find(key)) {
       auto w = num_arg(*s, "width"), h = num_arg(*s, "height");
       if (w && h && *w > 0 && *h > 0)
         return Size{static_cast<int>(std::lround(*w * factor)),
@@ -51,7 +48,7 @@ std::optional<Size> size_arg(const json_lite::Value& value, double scale) {
   return std::nullopt;
 }
 
-void window_command(Shell& shell, const std::string& cmd, const json_lite::Value& args,
+void window_command(Shell& shell, const std::string& cmd, const jsonx::Value& args,
                     Call& call) {
   const std::string* label = str_arg(args, "label");
   if (label && *label != call.window_label) {
@@ -73,7 +70,7 @@ void window_command(Shell& shell, const std::string& cmd, const json_lite::Value
     return answer(r, w->set_title(*v));
   }
   if (cmd == "set_size") {
-    const json_lite::Value* v = args.get("value");
+    const jsonx::Value* v = args.find("value");
     auto size = v ? size_arg(*v, w->scale_factor()) : std::nullopt;
     if (!size) return r.reject_text("invalid args `value` for command `set_size`");
     return answer(r, w->set_inner_size(*size));
@@ -88,7 +85,7 @@ void window_command(Shell& shell, const std::string& cmd, const json_lite::Value
   if (cmd == "is_focused") return r.resolve(jbool(w->is_focused()));
   if (cmd == "is_decorated") return r.resolve(jbool(w->is_decorated()));
   if (cmd == "title") return r.resolve(json_quote(w->title()));
-  if (cmd == "scale_factor") return r.resolve(json_lite::write(json_lite::Value{w->scale_factor()}));
+  if (cmd == "scale_factor") return r.resolve(jsonx::write(jsonx::Value(w->scale_factor())));
   r.reject_text("Command " + call.command + " not found");
 }
 
@@ -103,12 +100,12 @@ void handle_plugin_command(Shell& shell, Call call, const PluginSettings& settin
   }
   std::string plugin = key.substr(7, bar - 7);
   std::string cmd = key.substr(bar + 1);
-  auto parsed = json_lite::parse(call.args_json.empty() ? "{}" : call.args_json);
-  if (!parsed || !parsed->as_object()) {
+  auto parsed = jsonx::parse(call.args_json.empty() ? "{}" : call.args_json);
+  if (!parsed || !parsed->is_object()) {
     call.reply.reject_text("invalid args for command " + key + ": expected a JSON object");
     return;
   }
-  const json_lite::Value& args = *parsed;
+  const jsonx::Value& args = *parsed;
 
   if (plugin == "event") {
     const std::string* event = str_arg(args, "event");
@@ -119,8 +116,8 @@ void handle_plugin_command(Shell& shell, Call call, const PluginSettings& settin
     if (cmd == "unlisten") return call.reply.resolve("null");
     if (cmd == "emit" || cmd == "emit_to") {
       if (!event) return call.reply.reject_text("invalid args `event` for command `" + cmd + "`");
-      const json_lite::Value* payload = args.get("payload");
-      std::string payload_json = payload ? json_lite::write(*payload) : "null";
+      const jsonx::Value* payload = args.find("payload");
+      std::string payload_json = payload ? jsonx::write(*payload) : "null";
       const std::string* target = cmd == "emit_to" ? str_arg(args, "target") : nullptr;
       auto r = target ? shell.emit_to(*target, *event, payload_json)
                       : shell.emit(*event, payload_json);

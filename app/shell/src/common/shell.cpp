@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "common/bridge_script.hpp"
-#include "common/json_lite.hpp"
+#include "common/json_access.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::shell {
@@ -82,13 +82,13 @@ void Shell::deliver_event_now(const std::string& label, const std::string& envel
 
 void Shell::deliver_call(Call call) {
   if (call.command == kOpenLinkCommand) {
-    auto args = json_lite::parse(call.args_json);
-    const json_lite::Value* url = args ? args->get("url") : nullptr;
-    if (!url || !url->as_string() || !is_link_scheme(*url->as_string())) {
+    auto args = jsonx::parse(call.args_json);
+    const std::string* url = args ? jsonx::string_of(jsonx::member(*args, "url")) : nullptr;
+    if (!url || !is_link_scheme(*url)) {
       call.reply.reject_text("link address refused");
       return;
     }
-    auto opened = open_url(*url->as_string());
+    auto opened = open_url(*url);
     if (!opened) {
       call.reply.reject_text(opened.error());
     } else {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "common/json_lite.hpp"
+#include "common/json_access.hpp"
 #include "velto/shell/ipc.hpp"
 #include "velto/shell/logging.hpp"
 #include "velto/shell/window.hpp"
@@ -14,15 +14,14 @@ namespace {
 
 auto log() { return logger("velto_shell::window_state"); }
 
-std::optional<int> int_of(const json_lite::Value& obj, std::string_view key) {
-  const json_lite::Value* v = obj.get(key);
-  if (!v || !v->as_number()) return std::nullopt;
-  return static_cast<int>(*v->as_number());
+std::optional<int> int_of(const jsonx::Value& obj, std::string_view key) {
+  auto n = jsonx::number_of(obj.find(key));
+  if (!n || *n < -1e9 || *n > 1e9) return std::nullopt;
+  return static_cast<int>(*n);
 }
 
-bool bool_of(const json_lite::Value& obj, std::string_view key, bool fallback) {
-  const json_lite::Value* v = obj.get(key);
-  return v && v->as_bool() ? *v->as_bool() : fallback;
+bool bool_of(const jsonx::Value& obj, std::string_view key, bool fallback) {
+  return jsonx::bool_of(obj.find(key)).value_or(fallback);
 }
 
 }  // namespace
@@ -36,16 +35,16 @@ void WindowStateStore::load_file_once() {
   if (!in) return;  // no file yet: no saved state
   std::stringstream buf;
   buf << in.rdbuf();
-  auto doc = json_lite::parse(buf.str());
-  if (!doc || !doc->as_object()) {
+  auto doc = jsonx::parse(buf.str());
+  if (!doc || !doc->is_object()) {
     log()->warn("window state file {} is unreadable ({}); ignoring it", file_.string(),
                 doc ? std::string("not an object") : doc.error());
     return;
   }
-  for (const auto& [label, rec] : *doc->as_object()) {
+  for (const auto& [label, rec] : doc->as_object()) {
     auto w = int_of(rec, "width"), h = int_of(rec, "height");
     auto x = int_of(rec, "x"), y = int_of(rec, "y");
-    if (!rec.as_object() || !w || !h || !x || !y || *w <= 0 || *h <= 0) {
+    if (!rec.is_object() || !w || !h || !x || !y || *w <= 0 || *h <= 0) {
       log()->warn("window state of {} in {} is unreadable; ignoring it", label, file_.string());
       continue;
     }
