@@ -460,10 +460,8 @@ bool TextReader::skip_number() {
       any = true;
       ++index_;
     }
-    if (!any) {
-      if (index_ < text_.size()) return fail_peek(std::string(kInvalidNumber));
-      return fail_peek(std::string(kEofValue));
-    }
+    // A skipped number reports a missing fraction digit as invalid even at the end.
+    if (!any) return fail_peek(std::string(kInvalidNumber));
   }
   if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
     ++index_;

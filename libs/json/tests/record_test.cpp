@@ -191,6 +191,21 @@ TEST(RecordText, ListsMapsAndOptionalsReadWithPositions) {
   EXPECT_EQ(text<std::optional<GetSong>>(R"(["a"])"), R"(ok {"id":"a"})");
 }
 
+TEST(RecordText, MalformedSkippedValuesGiveTheSkipperMessages) {
+  const std::vector<Case> cases = {
+      {R"({"x":[1,]})", "expected value at line 1 column 9"},
+      {R"({"x":{"a":1,}})", "key must be a string at line 1 column 13"},
+      {R"({"x":1.)", "invalid number at line 1 column 7"},
+      {R"({"x":[1 2]})", "expected `,` or `]` at line 1 column 9"},
+      {R"({"x":{"a" 1}})", "expected `:` at line 1 column 11"},
+      {R"({"x":[)", "EOF while parsing a list at line 1 column 6"},
+      {R"({"x":{)", "EOF while parsing an object at line 1 column 6"},
+      {R"({"x":"\u00zz"})", "invalid escape at line 1 column 12"},
+      {R"({"x":[1e999,"\ud800",{"k":[]}],"title":"t","slides":[]})", R"(ok {"id":null,"title":"t","slides":[]})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text<CustomSave>(c.input), c.expected) << c.input;
+}
+
 TEST(RecordText, DecodedStringsMustBeValidUtf8InTextAndBytes) {
   const std::string bad = "{\"id\":\"\xc3\x28\"}";
   EXPECT_EQ(text<GetSong>(bad), "invalid unicode code point at line 1 column 10");
