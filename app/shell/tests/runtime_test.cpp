@@ -144,3 +144,39 @@ TEST(RunOnMain, RunsDirectlyOnTheMainThread) {
 
 }  // namespace
 }  // namespace velto::shell
+
+namespace velto::shell {
+namespace {
+
+TEST(CoRunOnMain, AwaitsTheMainThreadResult) {
+  testing::TempDir dir;
+  HeadlessShell shell(testing::paths_in(dir.path()));
+  Runtime rt(1, 1);
+  std::thread::id main_id = std::this_thread::get_id();
+  std::promise<ShellResult<bool>> out;
+  rt.spawn([](Shell& s, std::thread::id id, std::promise<ShellResult<bool>>& p) -> Task<void> {
+    p.set_value(co_await co_run_on_main(
+        s, [id] { return std::this_thread::get_id() == id; }, std::chrono::seconds(5)));
+  }(shell, main_id, out));
+  auto f = out.get_future();
+  while (f.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) shell.pump();
+  auto r = f.get();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(*r);
+}
+
+TEST(CoRunOnMain, TimesOutWithoutBlockingTheWorker) {
+  testing::TempDir dir;
+  HeadlessShell shell(testing::paths_in(dir.path()));
+  Runtime rt(1, 1);
+  std::promise<ShellResult<int>> out;
+  rt.spawn([](Shell& s, std::promise<ShellResult<int>>& p) -> Task<void> {
+    p.set_value(co_await co_run_on_main(s, [] { return 1; }, std::chrono::milliseconds(20)));
+  }(shell, out));
+  auto r = out.get_future().get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "main thread task timed out after 20 ms");
+}
+
+}  // namespace
+}  // namespace velto::shell

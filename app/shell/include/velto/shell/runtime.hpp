@@ -317,4 +317,24 @@ ShellResult<std::invoke_result_t<F>> run_on_main(Shell& shell, F fn,
   }
 }
 
+// The awaitable form of run_on_main for runtime tasks: posts `fn` (which returns a value) to the
+// main thread and awaits its result for at most `timeout` without blocking a worker. Errors as
+// run_on_main. A task that finishes after the timeout still runs to its end; its value is dropped.
+template <class F>
+Task<ShellResult<std::invoke_result_t<F>>> co_run_on_main(Shell& shell, F fn,
+                                                          std::chrono::milliseconds timeout) {
+  using R = std::invoke_result_t<F>;
+  static_assert(!std::is_void_v<R>, "co_run_on_main needs a task that returns a value");
+  OneShot<R> done(co_await boost::asio::this_coro::executor);
+  if (!shell.post_to_main([done, fn = std::move(fn)]() mutable { done.send(fn()); })) {
+    co_return velto::unexpected(std::string("the event loop has ended"));
+  }
+  std::optional<R> value = co_await done.recv(timeout);
+  if (!value) {
+    co_return velto::unexpected("main thread task timed out after " +
+                                std::to_string(timeout.count()) + " ms");
+  }
+  co_return std::move(*value);
+}
+
 }  // namespace velto::shell
