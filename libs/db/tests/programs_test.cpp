@@ -328,6 +328,19 @@ TEST_F(ProgramsTest, DuplicateCopiesEntriesUnderTheNextFreeCopyTitle) {
   EXPECT_EQ(duplicate_program(db_, "w", "nope").error().to_string(), "not found: program");
 }
 
+TEST_F(ProgramsTest, DuplicateCopiesAStaleArrangementAsFollowingTheDefault) {
+  const ProgramRow p = program("Service");
+  const SongRow s = song("S");
+  add(p, s, arrangement_of(s));
+  ASSERT_TRUE(update_song(db_, s.id, "S", std::nullopt, "a\nb", 2, std::nullopt).has_value());
+  auto copy = duplicate_program(db_, "w", p.id);
+  ASSERT_TRUE(copy.has_value()) << copy.error().to_string();
+  EXPECT_EQ(integer("SELECT count(*) FROM program_entries WHERE program_id = '" + copy->id +
+                    "' AND arrangement_id IS NULL"),
+            1);
+  EXPECT_EQ(*program_slide_counts(db_, copy->id), (std::vector<std::size_t>{1}));
+}
+
 TEST_F(ProgramsTest, DuplicateOfLongTitleFailsOnTheLength) {
   const ProgramRow p = program(std::string(74, 'x'));
   EXPECT_EQ(duplicate_program(db_, "w", p.id).error().to_string(),
