@@ -81,6 +81,8 @@ TEST_F(HeadlessShellTest, LinkOpenerAcceptsOnlyWebMailAndPhoneAddresses) {
   EXPECT_TRUE(shell_.call("operator", "__open_link", R"({"url":"mailto:a@example.org"})")->ok);
   auto refused = shell_.call("operator", "__open_link", R"({"url":"file:///etc/passwd"})");
   EXPECT_FALSE(refused->ok);
+  auto foreign = shell_.call("operator", "__open_link", R"({"url":"https://example.org/b"})", false);
+  EXPECT_EQ(foreign->json, R"("link address refused")") << "only the application's own pages";
   EXPECT_EQ(shell_.opened_urls,
             (std::vector<std::string>{"https://example.org/a", "mailto:a@example.org"}));
 }

@@ -84,7 +84,7 @@ void Shell::deliver_call(Call call) {
   if (call.command == kOpenLinkCommand) {
     auto args = jsonx::parse(call.args_json);
     const std::string* url = args ? jsonx::string_of(jsonx::member(*args, "url")) : nullptr;
-    if (!url || !is_link_scheme(*url)) {
+    if (!call.own_origin || !url || !is_link_scheme(*url)) {
       call.reply.reject_text("link address refused");
       return;
     }
