@@ -36,6 +36,8 @@ TEST(Value, IntegersAreKeptExactly) {
   EXPECT_EQ(a[4].kind(), Value::Kind::floating);
   EXPECT_TRUE(std::signbit(a[4].as_f64()));
   EXPECT_EQ(a[5].kind(), Value::Kind::floating);
+  EXPECT_EQ(a[1].number_as_f64(), -9223372036854775808.0);
+  EXPECT_EQ(a[3].number_as_f64(), 0.0);
   EXPECT_EQ(write_compact(*v),
             "[18446744073709551615,-9223372036854775808,9007199254740993,0,-0.0,1.8446744073709552e+19]");
 }

@@ -67,6 +67,15 @@ class Value {
   std::uint64_t as_u64() const { return u64_; }
   std::int64_t as_i64() const { return i64_; }
   double as_f64() const { return f64_; }  // floating kind only
+  // Any number kind as a double (integers rounded to the nearest double); 0 otherwise.
+  double number_as_f64() const {
+    switch (kind_) {
+      case Kind::unsigned_integer: return static_cast<double>(u64_);
+      case Kind::signed_integer: return static_cast<double>(i64_);
+      case Kind::floating: return f64_;
+      default: return 0.0;
+    }
+  }
   const std::string& as_string() const { return string_; }
   const Array& as_array() const { return array_; }
   Array& as_array() { return array_; }
