@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "velto/app/config.hpp"
+#include "velto/app/dispatcher.hpp"
 #include "velto/app/embedded.hpp"
 #include "velto/app/lib.hpp"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   });
   velto::app::RunOptions options = velto::app::options_from_args(argc, argv);
   options.build_context = [] { return velto::app::generate_context(velto::app::embedded_assets()); };
+  options.invoke_handler = velto::app::invoke_handler;
   velto::app::run(std::move(options));
   return 0;
 }

@@ -1,0 +1,31 @@
+// The command table: one row per command the pages can call by name — its name, where it runs
+// (inline, synchronous glue, asynchronous task), its argument sources in order and its body (see
+// glue.hpp for how a row is written). The rows are kept one list per command family, in
+// app/src/commands/<family>.cpp; the table is those lists joined (command_table.cpp).
+//
+// Adding a command: write its body, then add its one row to its family's list. Adding a family:
+// a new commands/<family>.cpp with a `<family>_commands()` list, declared below and named once in
+// command_table.cpp. A command's row is added when its body exists.
+//
+// Thread-safety: the table is built on first use (thread-safe static initialisation) and
+// read-only afterwards.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "velto/app/commands/glue.hpp"
+
+namespace velto::app::commands {
+
+// Every row, families in the order of command_table.cpp, rows in their list's order.
+std::span<const CommandRow> command_table();
+
+// The row named exactly `name` (byte for byte, case-sensitive, no trimming), or nullptr.
+// Selects by length first, then compares with the few names of that length; allocates nothing.
+const CommandRow* find_command(std::string_view name);
+
+// The families' lists.
+std::span<const CommandRow> system_commands();
+
+}  // namespace velto::app::commands
