@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -102,6 +103,59 @@ std::optional<protocol::PptxSlideScene> read_scene(const std::string& text) {
   return protocol::scene_refs_to_urls(std::move(scene).value());
 }
 
+// Scenes as read from their stored text, by song and slide index, each kept
+// with the exact text it came from. Reading a designed deck's scenes is most
+// of the cost of a snapshot, and the live snapshot reads the live deck again
+// after every live command; the text is still read from the library each
+// time and a scene is only reused when that text is byte for byte the one it
+// was read from, so the result is the same as reading it anew.
+//
+// Thread-safety: every member is guarded by mu_.
+class SceneMemo {
+ public:
+  std::optional<protocol::PptxSlideScene> scene(std::string_view song_id, std::uint64_t slide_index,
+                                                const std::string& text) {
+    std::lock_guard lock(mu_);
+    auto song = songs_.find(song_id);
+    if (song != songs_.end()) {
+      if (auto it = song->second.find(slide_index); it != song->second.end() && it->second.text == text) {
+        return it->second.scene;
+      }
+    }
+    std::optional<protocol::PptxSlideScene> read = read_scene(text);
+    if (bytes_ + text.size() > kMaxBytes) {
+      songs_.clear();
+      bytes_ = 0;
+      song = songs_.end();
+    }
+    if (song == songs_.end()) song = songs_.emplace(std::string(song_id), Slides()).first;
+    Entry& entry = song->second[slide_index];
+    bytes_ = bytes_ - entry.text.size() + text.size();
+    entry.text = text;
+    entry.scene = read;
+    return read;
+  }
+
+ private:
+  // Stored scene texts kept at most; everything is dropped when one more would pass it.
+  static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+
+  struct Entry {
+    std::string text;
+    std::optional<protocol::PptxSlideScene> scene;
+  };
+  using Slides = std::unordered_map<std::uint64_t, Entry>;
+
+  std::mutex mu_;
+  std::map<std::string, Slides, std::less<>> songs_;
+  std::size_t bytes_ = 0;
+};
+
+SceneMemo& scene_memo() {
+  static SceneMemo memo;
+  return memo;
+}
+
 }  // namespace
 
 db::DbResult<SongPresentation> build_song_presentation(const db::Database& db, std::string_view song_id,
@@ -140,7 +194,7 @@ db::DbResult<SongPresentation> build_song_presentation(const db::Database& db, s
     if (background) view.background = background_views.view(*background);
 
     if (scenes) {
-      if (auto it = scenes->find(k); it != scenes->end()) view.scene = read_scene(it->second);
+      if (auto it = scenes->find(k); it != scenes->end()) view.scene = scene_memo().scene(song_id, k, it->second);
     }
     out.flatSlides.push_back(std::move(view));
   }

@@ -192,6 +192,25 @@ TEST_F(SongFixture, ScenesReadWithTheirMediaAddresses) {
   EXPECT_TRUE(p.flatSlides[2].scene->elements.empty());
 }
 
+TEST_F(SongFixture, ARewrittenSceneIsReadAnew) {
+  lib.set_scene(song, 0, R"({"backgroundColor":"#111111","elements":[]})");
+  lib.set_scene(song, 1, R"({"elements":[)");
+  auto p = present();
+  EXPECT_EQ(p.flatSlides[0].scene->backgroundColor, "#111111");
+  EXPECT_FALSE(p.flatSlides[1].scene);
+
+  lib.set_scene(song, 0, R"({"backgroundColor":"#222222","elements":[]})");
+  lib.set_scene(song, 1, R"({"backgroundColor":"#333333","elements":[]})");
+  p = present();
+  EXPECT_EQ(p.flatSlides[0].scene->backgroundColor, "#222222");
+  EXPECT_EQ(p.flatSlides[1].scene->backgroundColor, "#333333");
+
+  ok(db::delete_slide_scenes(lib.db, song));
+  p = present();
+  EXPECT_FALSE(p.flatSlides[0].scene);
+  EXPECT_FALSE(p.flatSlides[1].scene);
+}
+
 TEST_F(SongFixture, ReadErrorsComeBackUnchanged) {
   auto missing = build_song_presentation(lib.db, "no-such-song", std::nullopt);
   ASSERT_FALSE(missing);
