@@ -15,6 +15,7 @@
 #include "velto/app/config.hpp"
 #include "velto/app/dispatcher.hpp"
 #include "velto/app/testing/harness.hpp"
+#include "velto/db/repo/media.hpp"
 
 namespace velto::app {
 namespace {
@@ -387,6 +388,84 @@ TEST(CommandTable, StateArgumentsComeBeforeRequestArguments) {
     }
   }
 }
+
+// --- bodies that live in their glue ---
+
+namespace glue_bodies {
+
+class GlueBodies : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(h.wait_ready(kReady)) << h.boot_error(); }
+  AppState& state() { return *h.app().states.get<AppState>(); }
+  Harness h;
+};
+
+TEST_F(GlueBodies, MediaListIsEmptyOnANewLibrary) {
+  auto r = h.invoke("operator", "media_list", "{}");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.json, "[]");
+}
+
+TEST_F(GlueBodies, MediaListGivesEachItemItsAddressNewestFirst) {
+  auto first = db::insert_media_item(state().db, state().workspace_id, "image", "aa.png",
+                                     std::string(64, 'a'), "image/png", 10);
+  ASSERT_TRUE(first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto second = db::insert_media_item(state().db, state().workspace_id, "video", "bb.mp4",
+                                      std::string(64, 'b'), "video/mp4", 20);
+  ASSERT_TRUE(second);
+  auto r = h.invoke("stage-look", "media_list", "{}");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.json, R"([{"id":")" + second->id + R"(","kind":"video","mime":"video/mp4","bytes":20,"sha256":")" +
+                        std::string(64, 'b') + R"(","url":"http://velto-media.localhost/)" + second->id +
+                        R"("},{"id":")" + first->id + R"(","kind":"image","mime":"image/png","bytes":10,"sha256":")" +
+                        std::string(64, 'a') + R"(","url":"http://velto-media.localhost/)" + first->id + R"("}])");
+}
+
+TEST_F(GlueBodies, MediaDeleteAnswersNullThenMedia) {
+  auto item = db::insert_media_item(state().db, state().workspace_id, "image", "cc.png",
+                                    std::string(64, 'c'), "image/png", 1);
+  ASSERT_TRUE(item);
+  const std::string args = R"({"request":{"id":")" + item->id + R"("}})";
+  auto deleted = h.invoke("operator", "media_delete", args);
+  EXPECT_TRUE(deleted.ok);
+  EXPECT_EQ(deleted.json, "null");
+  auto again = h.invoke("operator", "media_delete", args);
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.json, quoted("media"));
+  EXPECT_EQ(h.invoke("operator", "media_list", "{}").json, "[]");
+}
+
+TEST_F(GlueBodies, MediaDeleteWithoutRequestNamesTheMissingKey) {
+  EXPECT_EQ(h.invoke("operator", "media_delete", "{}").json,
+            quoted("invalid args `request` for command `media_delete`: command media_delete "
+                   "missing required key request"));
+}
+
+TEST_F(GlueBodies, LyricsConfigLeavesTheServiceAddressOut) {
+  auto r = h.invoke("operator", "lyrics_config_get", "{}");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.json, R"({"enabled":true,"provider":"lrclib","maxResults":5})");
+}
+
+TEST(GlueBodiesBeforeStartUp, BibleParseRefAnswersWithoutTheState) {
+  Harness h(not_started());
+  auto none = h.invoke("operator", "bible_parse_ref", R"({"request":{"input":"no reference here"}})");
+  EXPECT_TRUE(none.ok);
+  EXPECT_EQ(none.json, "null");
+  auto ref = h.invoke("operator", "bible_parse_ref", R"({"request":{"input":"John 3:16"}})");
+  EXPECT_TRUE(ref.ok);
+  EXPECT_THAT(ref.json, ::testing::StartsWith(R"({"bookSlug":")"));
+  EXPECT_THAT(ref.json, ::testing::HasSubstr(R"("chapter":3,"verseStart":16,)"));
+  EXPECT_EQ(h.invoke("operator", "media_list", "{}").json,
+            quoted("state not managed for field `state` on command `media_list`. You must call "
+                   "`.manage()` before using this command"));
+  EXPECT_EQ(h.invoke("operator", "media_delete", R"({"request":5})").json,
+            quoted("state not managed for field `state` on command `media_delete`. You must call "
+                   "`.manage()` before using this command"));
+}
+
+}  // namespace glue_bodies
 
 }  // namespace
 }  // namespace velto::app

@@ -11,6 +11,8 @@ namespace {
 using Family = std::span<const CommandRow> (*)();
 constexpr Family kFamilies[] = {
     &system_commands,
+    &media_commands,
+    &lyrics_commands,
 };
 
 // Names are 8 to 34 bytes long; one slot per length.

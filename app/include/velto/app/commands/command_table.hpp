@@ -27,5 +27,7 @@ const CommandRow* find_command(std::string_view name);
 
 // The families' lists.
 std::span<const CommandRow> system_commands();
+std::span<const CommandRow> media_commands();
+std::span<const CommandRow> lyrics_commands();
 
 }  // namespace velto::app::commands
