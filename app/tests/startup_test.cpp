@@ -374,6 +374,25 @@ TEST(SetupApp, WithoutAnOperatorWindowStillRegistersTheBootStateAndStarts) {
   EXPECT_EQ(l.status(), R"({"kind":"ready","serviceInProgress":false})");
 }
 
+// The page never shows the window here (the headless shell runs no page): the watchdog that
+// set-up starts shows it, with its saved geometry, and warns once.
+TEST(SetupApp, WatchdogShowsTheOperatorWindowThatNoPageShows) {
+  TempHome home;
+  LogCapture log({"velto_lib::startup"});
+  Launch l;
+  auto* op = l.open_operator();
+  ASSERT_TRUE(setup_app(l.app).has_value());
+  l.wait_for_boot();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!op->is_visible() && std::chrono::steady_clock::now() < deadline) {
+    l.shell.pump_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(op->is_visible());
+  EXPECT_EQ(log.count_starting("velto_lib::startup|warning|operator still hidden after 3s; restoring "
+                               "geometry then showing"),
+            1u);
+}
+
 // ---- the boot_status command ----
 
 shell::Call boot_status_call(std::string* answer, bool* ok) {
