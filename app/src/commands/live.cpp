@@ -12,6 +12,7 @@
 #include "velto/app/live_fanout.hpp"
 #include "velto/app/overlay_saving.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
+#include "velto/app/stage_overlays.hpp"
 #include "velto/app/state.hpp"
 #include "velto/app/windows.hpp"
 #include "velto/shell/logging.hpp"
@@ -140,6 +141,7 @@ std::span<const CommandRow> live_commands() {
       command<Route::kSync, &live_clear_text_style, AppArg, StateArg>("live_clear_text_style"),
       command<Route::kSync, &overlays_save, AppArg, StateArg, Request<OverlaysSaveRequest>>(
           "overlays_save"),
+      command<Route::kSync, &velto::app::overlays_list, StateArg>("overlays_list"),
   };
   return rows;
 }

@@ -1,6 +1,6 @@
 // The application state shared by every command (AppState), the registry of managed states the
-// commands look it up in (ManagedStates), and the values it is built from: the live engine as
-// start-up builds it, the lyrics configuration in force, and the LAN remote state channel.
+// commands look it up in (ManagedStates), and the values it is built from: the live engine
+// (live_engine.hpp), the lyrics configuration in force, and the LAN remote state channel.
 //
 // AppState is built once on the start-up thread, handed to the main thread by value and
 // registered there; it lives until the process ends. Parts that belong to later subsystems (the
@@ -21,6 +21,7 @@
 #include <string>
 #include <typeindex>
 
+#include "velto/app/live_engine.hpp"
 #include "velto/base/result.hpp"
 #include "velto/core/live.hpp"
 #include "velto/db/database.hpp"
@@ -106,22 +107,6 @@ velto::Result<LyricsConfigSnapshot, std::string> read_cached_lyrics_config(const
 // The cached configuration when it reads, else the default; the fetch time from
 // "lyrics_config_fetched_at" when that is an integer fitting a signed 64-bit number. Never fails.
 LyricsState load_cached_lyrics_config(const db::Database& db);
-
-// The live engine as start-up builds it: the id of the program loaded live and its LiveState,
-// each behind its own mutex. Its operations belong to the live engine module; start-up only
-// loads the current program into it (load_live_program below).
-struct LiveEngine {
-  std::mutex program_mu;
-  std::optional<std::string> program_id;  // guarded by program_mu
-  std::mutex state_mu;
-  core::LiveState state;  // guarded by state_mu; the empty state until a program is loaded
-};
-
-// Loads the program into the engine starting from the stored live-state row: fits the stored
-// state to the program's entries (another program resets it and raises seq), stores the state
-// and the program id in the engine, then writes the row back. Errors: the library error's text.
-velto::Result<void, std::string> load_live_program(LiveEngine& engine, const db::Database& db,
-                                                   const std::string& program_id);
 
 // Creates "media" inside the application data directory, with every missing parent, and answers
 // its path. Error: "create media dir: {system error}".

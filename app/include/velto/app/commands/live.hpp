@@ -49,7 +49,8 @@ LiveResult<protocol::LiveSnapshotView> live_clear_text_style(App& app, AppState&
 LiveResult<protocol::LiveSnapshotView> overlays_save(App& app, AppState& state,
                                                      protocol::OverlaysSaveRequest request);
 
-// The rows of the live family: the seven live commands and overlays_save.
+// The rows of the live family: the seven live commands, overlays_save and overlays_list (the
+// stored overlays, stage_overlays.hpp).
 std::span<const CommandRow> live_commands();
 
 }  // namespace velto::app::commands
