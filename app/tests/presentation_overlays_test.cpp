@@ -217,3 +217,35 @@ TEST(StageOverlayLoad, StoredObjectsMayLeaveOptionalKeysOutInAnyOrder) {
 
 }  // namespace
 }  // namespace velto::app
+
+#include "velto/app/commands/glue.hpp"
+#include "velto/app/testing/harness.hpp"
+
+namespace velto::app {
+namespace {
+
+TEST(OverlaysListCommand, AnswersTheStoredListFromEveryWindowThatMayAsk) {
+  testing::Harness h;
+  ASSERT_TRUE(h.wait_ready(std::chrono::seconds(60))) << h.boot_error();
+  auto r = h.invoke("operator", "overlays_list", "{}");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.json, "[]");
+
+  auto state = commands::find_app_state(h.app());
+  ASSERT_TRUE(state);
+  StageOverlayPayload p = payload("", "image");
+  p.fontSizePt = 300;
+  ok(store_stage_overlays(state->db, {normalize_stage_overlay(p)}));
+  h.clear_events();
+  r = h.invoke("operator", "overlays_list", "{}");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.json,
+            R"([{"id":"o1","name":"Logo Overlay","kind":"image","enabled":true,"xPct":10.0,"yPct":20.0,)"
+            R"("wPct":30.0,"hPct":40.0,"opacity":90,"mediaId":null,"mediaUrl":null,"text":null,)"
+            R"("fontSizePt":160.0,"color":null,"backgroundColor":null,"backgroundOpacity":null,"align":null,)"
+            R"("bold":null}])");
+  EXPECT_TRUE(h.events().empty());  // reading the list emits nothing
+}
+
+}  // namespace
+}  // namespace velto::app
