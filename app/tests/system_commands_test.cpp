@@ -301,6 +301,26 @@ TEST(Harness, ExtraEnvironmentIsSetAndRestored) {
   EXPECT_EQ(std::getenv("VELTO_HARNESS_PROBE"), nullptr);
 }
 
+TEST(Harness, ADestroyedHarnessWaitsForStartUpToHandBack) {
+  for (int i = 0; i < 3; ++i) {
+    Harness h;  // destroyed while start-up may still be running
+  }
+  Harness after;
+  ASSERT_TRUE(after.wait_ready(kReady)) << after.boot_error();
+  EXPECT_EQ(after.invoke("operator", "system_ping", ping_args("still")).json,
+            R"({"echoed":"pong: still","seq":1})");
+}
+
+TEST(Harness, MonitorsComeFromTheOptions) {
+  HarnessOptions o;
+  o.start = false;
+  o.monitors = {shell::MonitorInfo{0, "LEFT", 1280, 720, 0, 0, 1.0, true},
+                shell::MonitorInfo{1, "RIGHT", 1920, 1080, 1280, 0, 1.0, false}};
+  Harness h(std::move(o));
+  ASSERT_EQ(h.shell().monitors().size(), 2u);
+  EXPECT_EQ(h.shell().monitors()[1].name, "RIGHT");
+}
+
 TEST(Harness, StartUpEmitsReadyToEveryWindow) {
   Harness h;
   ASSERT_TRUE(h.wait_ready(kReady)) << h.boot_error();

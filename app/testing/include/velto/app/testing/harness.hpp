@@ -9,6 +9,9 @@
 //   auto r = h.invoke("operator", "system_ping", R"({"request":{"message":"hi"}})");
 //   EXPECT_TRUE(r.ok);  EXPECT_EQ(r.json, R"({"echoed":"pong: hi","seq":1})");
 //
+// Tests of app/tests link it; so does velto_extra_tests, built from every *_test.cpp of the
+// folder named by the CMake option VELTO_EXTRA_TEST_DIR.
+//
 // Thread-safety: a Harness belongs to the thread that constructs it, which acts as the shell's
 // main thread; use it from that thread only. Several harnesses may live in one process one
 // after another (not at the same time: the environment is process-wide).
