@@ -17,6 +17,8 @@ packages=(
   bible-kjv-text
   # GUI and page tests
   xvfb xauth openbox x11-utils x11-xserver-utils webkit2gtk-driver chromium
+  # a two-monitor X server for the audience-window end-to-end test
+  tigervnc-standalone-server
   python3
 )
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "velto/app/output_windows.hpp"
 #include "velto/app/startup.hpp"
 #include "velto/app/windows.hpp"
 #include "velto/shell/logging.hpp"
@@ -74,6 +75,7 @@ RunOptions options_from_args(int argc, char** argv) {
 bool window_state_label_filter(const std::string& label) { return label == "operator"; }
 
 void on_window_event(App& app, shell::Window& window, const shell::WindowEvent& event) {
+  route_output_window_event(app, window, event);  // audience and stage-look handlers
   const std::string& label = window.label();
   if (event.kind == shell::WindowEventKind::kCloseRequested && label == "operator") {
     log()->info("operator close requested");

@@ -97,8 +97,8 @@ void spawn_into(shell::Runtime& runtime, shell::Task<T> task, std::optional<T>* 
                         boost::asio::detached);
 }
 
-// The headless application with an operator window, an AppState, window events routed to the
-// output windows, recording services and short build waits.
+// The headless application with an operator window, an AppState (window events reach the
+// output windows through on_window_event, as in run()), recording services and short build waits.
 struct Fixture : AppFixture {
   std::shared_ptr<AppState> state;
   std::vector<std::string> initial_state_labels;  // emit_initial_audience_state calls
@@ -109,10 +109,6 @@ struct Fixture : AppFixture {
 
   Fixture() {
     open("operator");
-    shell.set_window_event_handler([this](shell::Window& w, const shell::WindowEvent& e) {
-      on_window_event(app, w, e);
-      route_output_window_event(app, w, e);
-    });
     auto db = db::open_library_database(home.root() / "velto.db");
     EXPECT_TRUE(db.has_value());
     state = std::make_shared<AppState>(

@@ -262,6 +262,21 @@ def run_checks(rig):
           "the operator window's geometry was saved")
 
 
+def run_sibling_tests(exe, keep):
+    """Runs every test_*.py beside this file against the same executable, each with its own
+    display; 0 when each passed or was skipped (exit code 77), else 1."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    worst = 0
+    for name in sorted(os.listdir(here)):
+        if not (name.startswith("test_") and name.endswith(".py")):
+            continue
+        rc = subprocess.call([sys.executable, os.path.join(here, name), "--exe", exe] + (["--keep"] if keep else []))
+        log(f"{name}: exit code {rc}")
+        if rc not in (0, 77):
+            worst = 1
+    return worst
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True)
@@ -296,6 +311,8 @@ def main():
             shutil.rmtree(rig.tmp, ignore_errors=True)
     if ok:
         log("all end-to-end checks passed")
+    if run_sibling_tests(a.exe, a.keep) != 0:
+        ok = False
     return 0 if ok else 1
 
 

@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""End-to-end test of the audience windows on a desktop with two monitors.
+
+Plain Xvfb gives GDK one monitor, so this test runs TigerVNC's X server (Xvnc, Debian
+tigervnc-standalone-server) instead: it starts with one RandR output, and a VNC client's
+SetDesktopSize request with two screens makes it create a second output, which GDK reports as a
+second monitor. The test plays that client itself (a few bytes of the RFB protocol over
+loopback). Everything else is the rig of run_e2e.py: openbox, WebKitWebDriver and the real
+`velto` executable.
+
+Checks: the monitor list names two monitors; an audience window opens centred on the second
+monitor, goes full screen there and back, moves to the first monitor, closes, and the operator
+window comes forward; window geometry is read from the X server with xwininfo. Without Xvnc the
+same checks run on one Xvfb monitor (the second-monitor checks are skipped and said so).
+Exit code 0: passed; 1: a check failed; 77: a required tool is missing.
+"""
+import argparse
+import json
+import os
+import re
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run_e2e import DRIVER, Failure, Rig, check, free_port, log, wait_for  # noqa: E402
+
+MONITOR_W, MONITOR_H = 1920, 1080
+
+
+class NotWired(Exception):
+    """The executable does not offer the commands under test (the test is skipped)."""
+
+
+def recv_exact(sock, n):
+    data = b""
+    while len(data) < n:
+        chunk = sock.recv(n - len(data))
+        if not chunk:
+            raise Failure("the VNC server closed the connection during the layout request")
+        data += chunk
+    return data
+
+
+def set_vnc_layout(port, screens):
+    """Asks Xvnc for a desktop of several screens (x, y, w, h) through RFB SetDesktopSize."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        recv_exact(s, 12)                       # server version
+        s.sendall(b"RFB 003.008\n")
+        count = recv_exact(s, 1)[0]
+        if 1 not in recv_exact(s, count):       # security type None
+            raise Failure("Xvnc does not offer the security type None")
+        s.sendall(b"\x01")
+        if struct.unpack(">I", recv_exact(s, 4))[0] != 0:
+            raise Failure("Xvnc refused the VNC handshake")
+        s.sendall(b"\x01")                      # ClientInit, shared
+        recv_exact(s, 4 + 16)                   # width, height, pixel format
+        recv_exact(s, struct.unpack(">I", recv_exact(s, 4))[0])  # desktop name
+        # SetEncodings: raw and the ExtendedDesktopSize pseudo-encoding.
+        s.sendall(struct.pack(">BxHii", 2, 2, 0, -308))
+        width = max(x + w for x, y, w, h in screens)
+        height = max(y + h for x, y, w, h in screens)
+        msg = struct.pack(">BxHHBx", 251, width, height, len(screens))
+        for i, (x, y, w, h) in enumerate(screens):
+            msg += struct.pack(">IHHHHI", i + 1, x, y, w, h, 0)
+        s.sendall(msg)
+        s.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height))  # update request
+        time.sleep(1.0)
+
+
+class TwoMonitorRig(Rig):
+    def __init__(self, exe):
+        super().__init__(exe)
+        self.two_monitors = shutil.which("Xvnc") is not None
+
+    def start_display(self):
+        if not self.two_monitors:
+            log("Xvnc is missing: running on one Xvfb monitor")
+            return super().start_display()
+        rfb_port = free_port()
+        r, w = os.pipe()
+        p = self.spawn("xvnc", ["Xvnc", "-displayfd", str(w), "-geometry", f"{MONITOR_W}x{MONITOR_H}",
+                                "-depth", "24", "-SecurityTypes", "None", "-localhost",
+                                "-rfbport", str(rfb_port), "-nolisten", "tcp"], pass_fds=(w,))
+        os.close(w)
+        buf = b""
+        deadline = time.monotonic() + 20
+        while not buf.endswith(b"\n") and time.monotonic() < deadline:
+            if p.poll() is not None:
+                raise Failure(f"Xvnc exited early (code {p.returncode}); see {self.tmp}/xvnc.log")
+            ready, _, _ = select.select([r], [], [], 0.5)
+            if ready:
+                chunk = os.read(r, 64)
+                if not chunk:
+                    break
+                buf += chunk
+        os.close(r)
+        if not buf.strip():
+            raise Failure("Xvnc did not report its display number")
+        self.display = ":" + buf.decode().strip()
+        self.env["DISPLAY"] = self.display
+        log(f"Xvnc on display {self.display}, RFB port {rfb_port}")
+        wait_for("the RFB port", lambda: socket.create_connection(("127.0.0.1", rfb_port), 1).close() or True, 10)
+        set_vnc_layout(rfb_port, [(0, 0, MONITOR_W, MONITOR_H), (MONITOR_W, 0, MONITOR_W, MONITOR_H)])
+        monitors = self.x(["xrandr", "--listmonitors"])
+        log("xrandr: " + " | ".join(monitors.strip().splitlines()))
+        if not monitors.startswith("Monitors: 2"):
+            raise Failure(f"Xvnc did not take the two-screen layout: {monitors}")
+        self.spawn("openbox", ["openbox", "--sm-disable"])
+        time.sleep(0.5)
+
+    def x(self, args):
+        return subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=10).stdout
+
+    def geometry(self, title):
+        """The client area of the top-level window titled `title`: (x, y, w, h), or None."""
+        out = subprocess.run(["xwininfo", "-name", title], env=self.env, capture_output=True,
+                             text=True, timeout=10)
+        if out.returncode != 0:
+            return None
+        def num(key):
+            m = re.search(rf"{key}:\s+(-?\d+)", out.stdout)
+            return int(m.group(1)) if m else None
+        return (num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"))
+
+    def window_id(self, title):
+        out = subprocess.run(["xwininfo", "-name", title], env=self.env, capture_output=True,
+                             text=True, timeout=10)
+        m = re.search(r"Window id: (0x[0-9a-f]+)", out.stdout)
+        return int(m.group(1), 16) if m else None
+
+    def active_window(self):
+        out = self.x(["xprop", "-root", "_NET_ACTIVE_WINDOW"])
+        m = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(m.group(1), 16) if m else None
+
+
+def ok_value(reply, what):
+    if not isinstance(reply, dict) or not reply.get("ok"):
+        raise Failure(f"{what} failed: {reply}")
+    return reply["value"]
+
+
+def near(a, b, slack):
+    return a is not None and abs(a - b) <= slack
+
+
+def run_checks(rig):
+    wait_for("the console page to load", lambda: rig.cmd("GET", "/url").startswith("velto://localhost/"), 30)
+    wait_for("start-up to finish",
+             lambda: (ok_value(rig.invoke("boot_status"), "boot_status") or {}).get("kind") == "ready", 30)
+    rig.execute("window.__audienceEvents = [];"
+                "window.__VELTO__.listen('windows://audience', e => window.__audienceEvents.push(e.payload));"
+                "return true;")
+
+    listed = rig.invoke("windows_list_monitors")
+    if listed == {"ok": False, "error": "Command windows_list_monitors not found"}:
+        raise NotWired("the window commands are not in the command table yet")
+    monitors = ok_value(listed, "windows_list_monitors")
+    log(f"monitors: {json.dumps(monitors)}")
+    target = 1 if rig.two_monitors else 0
+    if rig.two_monitors:
+        check(len(monitors) == 2, "the shell reports two monitors")
+        check(monitors[1]["x"] == MONITOR_W and monitors[1]["width"] == MONITOR_W
+              and monitors[1]["height"] == MONITOR_H, "the second monitor lies right of the first")
+        check(monitors[0]["isPrimary"] and not monitors[1]["isPrimary"], "the first monitor is the primary one")
+    else:
+        check(len(monitors) == 1, "the shell reports one monitor")
+    mon = monitors[target]
+
+    opened = ok_value(rig.invoke("windows_open_audience", {"request": {"monitorIndex": target}}),
+                      "windows_open_audience")
+    label = f"audience-{target}"
+    check(opened == {"windowLabel": label, "monitorName": mon["name"]},
+          f"the audience window opens on monitor {target} ({opened})")
+    expect_x = mon["x"] + max(mon["width"] - 1280, 0) // 2
+    expect_y = mon["y"] + max(mon["height"] - 720, 0) // 2
+    geo = wait_for("the audience window on screen", lambda: rig.geometry("Velto Audience"), 10)
+    log(f"audience window client area: {geo}")
+    # xwininfo gives the client area; the frame's corner is where the window was placed.
+    check(near(geo[0], expect_x, 12) and near(geo[1], expect_y, 40) and geo[2] == 1280 and geo[3] == 720,
+          f"the 1280x720 window is centred on monitor {target} near ({expect_x}, {expect_y})")
+    check(ok_value(rig.invoke("windows_audience_is_open"), "windows_audience_is_open") is True,
+          "windows_audience_is_open answers true")
+    check(ok_value(rig.invoke("windows_open_audience_monitors"), "windows_open_audience_monitors") == [target],
+          "windows_open_audience_monitors lists the window's number")
+
+    full = ok_value(rig.invoke("windows_toggle_audience_fullscreen", {"label": label}),
+                    "windows_toggle_audience_fullscreen")
+    check(full is True, "the toggle answers full screen")
+    geo = wait_for("full screen on the monitor",
+                   lambda: (lambda g: g if g == (mon["x"], mon["y"], mon["width"], mon["height"]) else None)(
+                       rig.geometry("Velto Audience")), 10)
+    check(True, f"the window covers monitor {target} exactly ({geo})")
+
+    left = ok_value(rig.invoke("windows_exit_audience_fullscreen"), "windows_exit_audience_fullscreen")
+    check(left is True, "windows_exit_audience_fullscreen answers that it left full screen")
+    geo = wait_for("the window back in its box",
+                   lambda: (lambda g: g if g and g[2] == 1280 and g[3] == 720 else None)(
+                       rig.geometry("Velto Audience")), 10)
+    check(near(geo[0], expect_x, 12) and near(geo[1], expect_y, 40), f"the window is back at its place ({geo})")
+
+    if rig.two_monitors:
+        ok_value(rig.invoke("windows_move_audience", {"label": label, "monitorIndex": 0}), "windows_move_audience")
+        geo = wait_for("the window on the first monitor",
+                       lambda: (lambda g: g if g and g[0] < MONITOR_W else None)(rig.geometry("Velto Audience")), 10)
+        check(near(geo[0], 320, 12) and near(geo[1], 180, 40), f"the window moved to the first monitor ({geo})")
+
+    operator_id = rig.window_id("Velto")
+    ok_value(rig.invoke("windows_close_audience", {"label": label}), "windows_close_audience")
+    wait_for("the audience window to go", lambda: rig.geometry("Velto Audience") is None, 10)
+    check(True, "the audience window is closed")
+    check(ok_value(rig.invoke("windows_audience_is_open"), "windows_audience_is_open") is False,
+          "windows_audience_is_open answers false")
+    active = wait_for("the operator window to be active",
+                      lambda: rig.active_window() if rig.active_window() == operator_id else None, 10)
+    check(active == operator_id, "the operator window comes forward")
+    events = rig.execute("return window.__audienceEvents;")
+    check({"open": True, "windowLabel": label} in events and {"open": False, "windowLabel": label} in events,
+          f"the operator heard the window open and close ({events})")
+    log_text = rig.read_log()
+    check(f"audience window opened label={label}" in log_text and f"audience window closed label={label}" in log_text,
+          "the open and the close were logged")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    a = ap.parse_args()
+    missing = [t for t in ("openbox", "xwininfo", "xprop", "xrandr") if shutil.which(t) is None]
+    if shutil.which("Xvnc") is None and shutil.which("Xvfb") is None:
+        missing.append("Xvnc or Xvfb")
+    if not os.access(DRIVER, os.X_OK):
+        missing.append(DRIVER)
+    if missing:
+        print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
+        return 77
+    if not os.access(a.exe, os.X_OK):
+        print(f"[e2e] FAIL: the executable {a.exe} is missing")
+        return 1
+    rig = TwoMonitorRig(a.exe)
+    ok = False
+    skipped = False
+    try:
+        rig.start_display()
+        rig.start_driver()
+        rig.start_session()
+        run_checks(rig)
+        ok = True
+    except NotWired as e:
+        print(f"[e2e] SKIP: {e}")
+        skipped = True
+    except Failure as e:
+        print(f"[e2e] FAIL: {e}")
+        print(f"[e2e] logs are in {rig.tmp}")
+        tail = rig.read_log()[-3000:]
+        if tail:
+            print("[e2e] application log (tail):\n" + tail)
+    finally:
+        rig.stop()
+        if (ok or skipped) and not a.keep:
+            shutil.rmtree(rig.tmp, ignore_errors=True)
+    if skipped:
+        return 77
+    if ok:
+        log("all audience-monitor checks passed")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
