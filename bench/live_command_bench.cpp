@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "velto/app/commands/live.hpp"
+#include "velto/app/live_engine.hpp"
+#include "velto/app/live_snapshot.hpp"
 #include "velto/app/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/repo/programs.hpp"
@@ -103,6 +105,45 @@ void BM_LiveCommandNext(benchmark::State& st) {
   st.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_LiveCommandNext)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The parts of one command, for reading the total above: one read of the 40-entry program
+// (which the engine and the snapshot each make) and one snapshot.
+void BM_LiveCommandParts(benchmark::State& st) {
+  velto::app::testing::Harness h;
+  if (!h.wait_ready(60s)) {
+    st.SkipWithError("start-up failed");
+    return;
+  }
+  auto state = h.app().states.get<AppState>();
+  const velto::db::Database& db = state->db;
+  std::string program = velto::db::create_program(db, state->workspace_id, "Bench").value().id;
+  for (int i = 0; i < kEntries; ++i) {
+    std::string song = velto::db::create_song(db, state->workspace_id, "Song " + std::to_string(i),
+                                              std::nullopt, song_lyrics(i), 2, std::nullopt)
+                           .value()
+                           .id;
+    (void)velto::db::add_program_entry(db, program, state->workspace_id, song, std::nullopt).value();
+  }
+  (void)velto::app::load_live_program(state->live, db, program);
+  velto::core::LiveState live;
+  {
+    std::lock_guard lock(state->live.state_mu);
+    live = state->live.state;
+  }
+  live.slide_cleared = false;
+  for (auto _ : st) {
+    if (st.range(0) == 0) {
+      benchmark::DoNotOptimize(velto::db::load_program(db, program));
+    } else if (st.range(0) == 1) {
+      benchmark::DoNotOptimize(velto::app::build_live_snapshot(db, program, live));
+    } else {
+      velto::core::LiveState copy = live;
+      benchmark::DoNotOptimize(velto::app::persist_live_state(db, program, copy));
+    }
+  }
+}
+// 0: load_program, 1: build_live_snapshot, 2: persist_live_state (entry ids and the row write).
+BENCHMARK(BM_LiveCommandParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -123,6 +123,7 @@ class LiveCommandsTest : public ::testing::Test {
 
   std::vector<testing::Event> live_events() {
     std::vector<testing::Event> out;
+    h.pump();
     for (auto& e : h.events()) {
       if (e.name.rfind("live://", 0) == 0) out.push_back(std::move(e));
     }
@@ -517,6 +518,56 @@ TEST_F(LiveCommandsTest, EightThreadsCommandingForTwoSecondsLoseNoUpdateAndEmitI
   EXPECT_EQ(seq_of(now.json), start + applied.load());
 }
 
+TEST_F(LiveCommandsTest, TheInitialAudienceStateGoesToOneOpenAudienceWindow) {
+  open_seeded_program();
+  h.open_window("audience-1");
+  h.open_window("audience-2");
+  h.clear_events();
+  auto missing = emit_initial_audience_state(h.app(), *state, "audience-3");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "audience window audience-3 is not open");
+  ASSERT_TRUE(emit_initial_audience_state(h.app(), *state, "audience-2"));
+  std::vector<testing::Event> events = live_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].window_label, "audience-2");
+  EXPECT_EQ(events[0].name, "live://audience");
+  EXPECT_EQ(seq_of(events[0].payload_json), load_seq);
+}
+
+TEST_F(LiveCommandsTest, WindowSignalsGoToTheOperator) {
+  h.clear_events();
+  emit_audience_window_event(h.app(), true, "audience-4");
+  emit_stage_look_window_event(h.app(), false);
+  std::vector<testing::Event> signals;
+  h.pump();
+  for (auto& e : h.events()) {
+    if (e.name.rfind("windows://", 0) == 0) signals.push_back(e);
+  }
+  ASSERT_EQ(signals.size(), 2u);
+  EXPECT_EQ(signals[0].window_label, "operator");
+  EXPECT_EQ(signals[0].name, "windows://audience");
+  EXPECT_EQ(signals[0].payload_json, R"({"open":true,"windowLabel":"audience-4"})");
+  EXPECT_EQ(signals[1].name, "windows://stage-look");
+  EXPECT_EQ(signals[1].payload_json, R"({"open":false})");
+}
+
+TEST(LiveFanOutBeforeStartUp, EmitsToTheWindowsAndPublishesNothing) {
+  testing::HarnessOptions options;
+  options.start = false;
+  Harness h(options);
+  h.open_window("audience-0");
+  h.clear_events();
+  protocol::LiveSnapshotView snapshot;
+  snapshot.state.seq = 5;
+  emit_live_state(h.app(), snapshot);
+  std::vector<std::string> got;
+  h.pump();
+  for (const auto& e : h.events()) {
+    if (e.name.rfind("live://", 0) == 0) got.push_back(e.window_label + " " + e.name);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"operator live://state", "audience-0 live://audience"}));
+}
+
 TEST(LiveCommandsWithoutProgram, CommandsAnswerNoProgramLoadedAndOverlaysStayStored) {
   testing::HarnessOptions options;
   options.start = false;
@@ -544,6 +595,7 @@ TEST(LiveCommandsWithoutProgram, CommandsAnswerNoProgramLoadedAndOverlaysStaySto
   std::vector<protocol::StageOverlayView> stored = load_stage_overlays(*db);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].name, "Title");
+  h.pump();
   for (const auto& e : h.events()) EXPECT_NE(e.name.rfind("live://", 0), 0u) << e.name;
 }
 
