@@ -306,7 +306,7 @@ TEST(Startup, MediaDirectoryThatCannotBeCreatedFailsWithItsOwnText) {
   EXPECT_EQ(error->message.rfind("create media dir: ", 0), 0u) << error->message;
 }
 
-TEST(Startup, BrokenLiveStateRowFailsWithTheLiveLoadText) {
+TEST(Startup, UnreadableLiveStateFailsWithTheLiveLoadText) {
   TempHome home;
   {
     Launch first;
@@ -318,7 +318,7 @@ TEST(Startup, BrokenLiveStateRowFailsWithTheLiveLoadText) {
     ASSERT_TRUE(db.has_value());
     auto guard = db::lock_connection(*db);
     ASSERT_TRUE(db::execute_batch(guard.connection(),
-                                  "UPDATE live_state SET background_override_json = '{' WHERE id = 1")
+                                  "DROP TABLE live_state")
                     .has_value());
   }
   Launch second;
@@ -329,7 +329,7 @@ TEST(Startup, BrokenLiveStateRowFailsWithTheLiveLoadText) {
   BootStatus status = boot_status(*boot);
   auto* error = std::get_if<BootStatus::Error>(&status.value);
   ASSERT_NE(error, nullptr);
-  EXPECT_EQ(error->message.rfind("live load failed: internal: ", 0), 0u) << error->message;
+  EXPECT_EQ(error->message, "live load failed: sqlite: no such table: live_state");
 }
 
 // ---- set-up and the operator window ----
