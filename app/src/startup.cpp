@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "velto/app/bootstrap.hpp"
+#include "velto/app/live_engine.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/bible.hpp"
 #include "velto/shell/logging.hpp"
@@ -122,19 +123,14 @@ bool service_in_progress_of(const LiveProgress& p) {
 }
 
 bool service_in_progress(AppState& state) {
-  {
-    std::lock_guard lock(state.live.program_mu);
-    if (!state.live.program_id) return false;
-  }
+  auto snapshot = current_live_snapshot(state.live, state.db);
+  if (!snapshot) return false;  // "no program loaded", a failed read: no service to resume
   LiveProgress p;
-  {
-    std::lock_guard lock(state.live.state_mu);
-    const core::LiveState& s = state.live.state;
-    p.seq = s.seq;
-    p.entry_index = s.entry_index;
-    p.slide_index = s.slide_index;
-    p.slide_cleared = s.slide_cleared;
-  }
+  p.seq = snapshot->state.seq;
+  p.entry_index = snapshot->state.entryIndex;
+  p.slide_index = snapshot->state.slideIndex;
+  p.slide_cleared = snapshot->state.slideCleared;
+  p.live_text = std::move(snapshot->cues.liveText);
   return service_in_progress_of(p);
 }
 

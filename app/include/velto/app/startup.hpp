@@ -115,7 +115,8 @@ struct LiveProgress {
 // change counter above 0 while the slide layer is shown. A state that a program load has just
 // reset (slide layer cleared at the start, nothing live) is no service, whatever its counter.
 bool service_in_progress_of(const LiveProgress& progress);
-// The same for the state's live engine; false when no program is loaded.
+// The same for the live snapshot of the state's engine; false when the snapshot cannot be built
+// (no program loaded, a failed read).
 bool service_in_progress(AppState& state);
 
 // The body of the command boot_status; never fails.
