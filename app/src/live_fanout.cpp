@@ -155,6 +155,15 @@ void emit_stage_look_live_state(App& app, AppState& state) {
   });
 }
 
+OutputWindowServices live_output_window_services() {
+  OutputWindowServices services = default_output_window_services();
+  services.emit_audience_window_event = &emit_audience_window_event;
+  services.emit_stage_look_window_event = &emit_stage_look_window_event;
+  services.emit_initial_audience_state = &emit_initial_audience_state;
+  services.emit_stage_look_live_state = &emit_stage_look_live_state;
+  return services;
+}
+
 void emit_audience_window_event(App& app, bool open, const std::string& window_label) {
   std::string json = json::to_compact(protocol::AudienceWindowEvent{open, window_label});
   if (auto r = app.shell.emit_to("operator", kAudienceWindowEvent, json); !r) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "velto/app/live_fanout.hpp"
+#include "velto/app/output_windows.hpp"
 #include "velto/app/stage_overlays.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
 #include "velto/app/state.hpp"
@@ -532,6 +533,23 @@ TEST_F(LiveCommandsTest, TheInitialAudienceStateGoesToOneOpenAudienceWindow) {
   EXPECT_EQ(events[0].window_label, "audience-2");
   EXPECT_EQ(events[0].name, "live://audience");
   EXPECT_EQ(seq_of(events[0].payload_json), load_seq);
+}
+
+TEST_F(LiveCommandsTest, TheInstalledOutputWindowServicesServeTheLiveState) {
+  open_seeded_program();
+  install_output_window_services(h.app(), live_output_window_services());
+  h.open_window("audience-1");
+  h.open_window("stage-look");
+  h.clear_events();
+  OutputWindowServices services = output_windows(h.app())->services();
+  ASSERT_TRUE(services.emit_initial_audience_state(h.app(), *state, "audience-1"));
+  services.emit_stage_look_live_state(h.app(), *state);
+  std::vector<testing::Event> events = live_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].window_label, "audience-1");
+  EXPECT_EQ(events[1].window_label, "stage-look");
+  EXPECT_EQ(events[1].name, "live://state");
+  EXPECT_EQ(seq_of(events[1].payload_json), load_seq);
 }
 
 TEST_F(LiveCommandsTest, WindowSignalsGoToTheOperator) {

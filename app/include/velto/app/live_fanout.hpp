@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "velto/app/live_engine.hpp"
+#include "velto/app/output_windows.hpp"
 #include "velto/app/protocol/live_views.hpp"
 #include "velto/app/state.hpp"
 #include "velto/base/result.hpp"
@@ -63,6 +64,10 @@ velto::Result<void, std::string> emit_initial_audience_state(App& app, AppState&
 // "live://state" with the current snapshot to "stage-look" only (a window that just opened);
 // every failure is dropped.
 void emit_stage_look_live_state(App& app, AppState& state);
+
+// The output-window services (output_windows.hpp) with every member served by this fan-out and
+// the live engine; the application installs them once (install_output_window_services).
+OutputWindowServices live_output_window_services();
 
 // "windows://audience" {open, windowLabel} and "windows://stage-look" {open} to "operator".
 void emit_audience_window_event(App& app, bool open, const std::string& window_label);
