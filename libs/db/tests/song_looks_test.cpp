@@ -152,5 +152,24 @@ TEST_F(SongLooksTest, ScenesAreUpsertedListedAndDeleted) {
   EXPECT_EQ(list_slide_scenes(db_, "other-song")->size(), 1u);
 }
 
+TEST_F(SongLooksTest, ReplacingScenesLeavesExactlyTheNewOnesIndexedFromZero) {
+  ASSERT_TRUE(replace_slide_scenes(db_, song_.id, {"a", "b", "c", "d", "e"}).has_value());
+  ASSERT_TRUE(upsert_slide_scene(db_, "other-song", 0, "other").has_value());
+  ASSERT_TRUE(replace_slide_scenes(db_, song_.id, {"x", "y"}).has_value());
+  EXPECT_EQ(*list_slide_scenes(db_, song_.id), (std::map<std::uint64_t, std::string>{{0, "x"}, {1, "y"}}));
+  EXPECT_EQ(list_slide_scenes(db_, "other-song")->size(), 1u);
+}
+
+TEST_F(SongLooksTest, AFailedSceneReplaceKeepsTheOldScenes) {
+  ASSERT_TRUE(replace_slide_scenes(db_, song_.id, {"old0", "old1"}).has_value());
+  exec("CREATE TRIGGER refuse_third BEFORE INSERT ON slide_scenes WHEN NEW.slide_index = 2 "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto r = replace_slide_scenes(db_, song_.id, {"n0", "n1", "n2"});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind, DbError::Kind::Sqlite);
+  EXPECT_EQ(*list_slide_scenes(db_, song_.id),
+            (std::map<std::uint64_t, std::string>{{0, "old0"}, {1, "old1"}}));
+}
+
 }  // namespace
 }  // namespace velto::db

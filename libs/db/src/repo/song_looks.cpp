@@ -166,4 +166,18 @@ DbResult<void> delete_slide_scenes(const Database& db, std::string_view song_id)
   return {};
 }
 
+DbResult<void> replace_slide_scenes(const Database& db, std::string_view song_id,
+                                    const std::vector<std::string>& scenes_json) {
+  auto guard = lock_connection(db);
+  sqlite3* connection = guard.connection();
+  VELTO_TRY(Transaction tx, Transaction::begin(connection, Transaction::Mode::Immediate));
+  VELTO_TRY_VOID(execute(connection, "DELETE FROM slide_scenes WHERE song_id = ?1", song_id));
+  for (std::size_t i = 0; i < scenes_json.size(); ++i) {
+    VELTO_TRY_VOID(execute(connection,
+                           "INSERT INTO slide_scenes (song_id, slide_index, scene_json) VALUES (?1, ?2, ?3)",
+                           song_id, static_cast<std::int64_t>(i), std::string_view(scenes_json[i])));
+  }
+  return tx.commit();
+}
+
 }  // namespace velto::db

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "velto/core/background.hpp"
 #include "velto/core/text_style.hpp"
@@ -58,5 +59,10 @@ DbResult<std::map<std::uint64_t, std::string>> list_slide_scenes(const Database&
 
 // Deletes (for good) every scene of the song.
 DbResult<void> delete_slide_scenes(const Database& db, std::string_view song_id);
+
+// Replaces every scene of the song by `scenes_json` (scene i at slide index
+// i) in one transaction: on any failure the song keeps the scenes it had.
+DbResult<void> replace_slide_scenes(const Database& db, std::string_view song_id,
+                                    const std::vector<std::string>& scenes_json);
 
 }  // namespace velto::db
