@@ -1,5 +1,11 @@
 #include "velto/app/commands/command_table.hpp"
 
+#include "velto/app/commands/bible.hpp"
+#include "velto/app/commands/custom_slides.hpp"
+#include "velto/app/commands/library.hpp"
+#include "velto/app/commands/programs.hpp"
+#include "velto/app/commands/stage_themes.hpp"
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -11,7 +17,12 @@ namespace {
 using Family = std::span<const CommandRow> (*)();
 constexpr Family kFamilies[] = {
     &system_commands,
+    &library_commands,
+    &program_commands,
+    &stage_theme_commands,
+    &custom_slide_commands,
     &media_commands,
+    &bible_commands,
     &lyrics_commands,
 };
 
