@@ -13,6 +13,7 @@
 #include "velto/app/protocol/slide_scene.hpp"
 #include "velto/db/repo/song_looks.hpp"
 #include "velto/db/repo/songs.hpp"
+#include "velto/db/statement.hpp"
 
 namespace velto::app {
 namespace {
@@ -180,6 +181,23 @@ TEST_F(BibleCommandsTest, APassageThatSelectsNothingFailsAndEmitsNothing) {
             "no matching verses found");
   EXPECT_EQ(error(call("bible_add_to_playlist", send_request("[99]"))), "no matching verses found");
   EXPECT_EQ(live_state().seq, seq);
+  EXPECT_TRUE(event_names().empty());
+}
+
+TEST_F(BibleCommandsTest, LibraryErrorsKeepTheirPrefixAndUnreadableRequestsAreFramed) {
+  EXPECT_EQ(error(call("bible_send_live", R"({"translation":"KJV","bookSlug":"jo","chapter":3})")),
+            "invalid args `request` for command `bible_send_live`: missing field `verses`");
+  EXPECT_EQ(error(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":"3"})"))
+                .rfind("invalid args `request` for command `bible_chapter_verses`: ", 0),
+            0u);
+  {
+    auto guard = db::lock_connection(state->db);
+    ASSERT_TRUE(db::execute_batch(guard.connection(), "ALTER TABLE bible_verses RENAME TO verses_gone;"));
+  }
+  EXPECT_EQ(error(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":3})")).rfind("sqlite: ", 0),
+            0u);
+  EXPECT_EQ(error(call("bible_send_live", send_request("[16]"))).rfind("sqlite: ", 0), 0u);
+  EXPECT_EQ(error(call("bible_add_to_playlist", send_request("[16]"))).rfind("sqlite: ", 0), 0u);
   EXPECT_TRUE(event_names().empty());
 }
 

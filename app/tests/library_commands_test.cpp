@@ -12,6 +12,7 @@
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/db/repo/songs.hpp"
+#include "velto/db/statement.hpp"
 
 namespace velto::app {
 namespace {
@@ -257,6 +258,28 @@ TEST_F(LibraryCommandsTest, DeleteWithNoProgramOpenFailsBeforeDeletingAnything) 
   }
   EXPECT_EQ(error(call("library_delete_song", R"({"id":")" + song + R"("})")), "no program");
   EXPECT_TRUE(db::get_song(state->db, song));
+}
+
+// Validation and not-found errors reach the console as their bare message; every other library
+// error keeps its prefix, and settings_get keeps the prefix of every error.
+TEST_F(LibraryCommandsTest, OtherLibraryErrorsKeepTheirPrefix) {
+  {
+    auto guard = db::lock_connection(state->db);
+    ASSERT_TRUE(db::execute_batch(guard.connection(),
+                                  "ALTER TABLE songs RENAME TO songs_gone; ALTER TABLE settings RENAME TO settings_gone;"));
+  }
+  for (const auto& [command, request] : std::vector<std::pair<std::string, std::string>>{
+           {"library_list_songs", ""},
+           {"library_search_songs", R"({"query":"x"})"},
+           {"library_create_song", R"({"title":"T","lyrics":"a","linesPerSlide":2})"},
+           {"library_get_song", R"({"id":"x"})"},
+           {"library_preview_lyrics", R"({"lyrics":"a"})"},
+           {"settings_get", ""}}) {
+    SCOPED_TRACE(command);
+    const testing::Reply r = request.empty() ? call0(command) : call(command, request);
+    EXPECT_EQ(error(r).rfind("sqlite: ", 0), 0u) << r.json;
+  }
+  EXPECT_TRUE(event_names().empty());
 }
 
 TEST_F(LibraryCommandsTest, DeletingAMissingSongFailsWithSong) {

@@ -12,6 +12,7 @@
 #include "library_commands_test_support.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/settings.hpp"
+#include "velto/db/statement.hpp"
 
 namespace velto::app {
 namespace {
@@ -276,6 +277,22 @@ TEST_F(ProgramCommandsTest, AReorderNamingAnUnknownEntryMovesNothing) {
             "program entry");
   EXPECT_EQ(entry_ids(ok(call0("program_get_current"))), e);
   EXPECT_EQ(live_state(), before);
+  EXPECT_EQ(error(call("program_reorder_entries", R"({"entryIds":[")" + e[2] + R"(",")" + e[0] + R"("]})")),
+            "entry order must list each entry of the program once");
+  EXPECT_EQ(entry_ids(ok(call0("program_get_current"))), e);
+  EXPECT_TRUE(event_names().empty());
+}
+
+TEST_F(ProgramCommandsTest, OtherLibraryErrorsKeepTheirPrefix) {
+  {
+    auto guard = db::lock_connection(state->db);
+    ASSERT_TRUE(db::execute_batch(guard.connection(), "ALTER TABLE programs RENAME TO programs_gone;"));
+  }
+  EXPECT_EQ(error(call0("program_list")).rfind("sqlite: ", 0), 0u);
+  EXPECT_EQ(error(call0("program_get_current")).rfind("sqlite: ", 0), 0u);
+  EXPECT_EQ(error(call("program_create", R"({"title":"New"})")).rfind("sqlite: ", 0), 0u);
+  EXPECT_EQ(error(call0("program_save")).rfind("sqlite: ", 0), 0u);
+  EXPECT_TRUE(event_names().empty());
 }
 
 TEST_F(ProgramCommandsTest, SaveAnswersTheNewUpdateTimeAndKeepsThePrefixOfItsErrors) {

@@ -112,6 +112,17 @@ TEST_F(StageThemeCommandsTest, DeletingAMissingOrDeletedThemeNamesItsId) {
   EXPECT_TRUE(event_names().empty());
 }
 
+TEST_F(StageThemeCommandsTest, OtherLibraryErrorsKeepTheirPrefix) {
+  const json::Value s = style();
+  {
+    auto guard = db::lock_connection(state->db);
+    ASSERT_TRUE(db::execute_batch(guard.connection(), "ALTER TABLE stage_themes RENAME TO themes_gone;"));
+  }
+  EXPECT_EQ(error(call0("stage_themes_list")).rfind("sqlite: ", 0), 0u);
+  EXPECT_EQ(error(call("stage_theme_create", create_request("X", s))).rfind("sqlite: ", 0), 0u);
+  EXPECT_EQ(error(call("stage_theme_delete", R"({"id":"x"})")).rfind("sqlite: ", 0), 0u);
+}
+
 TEST_F(StageThemeCommandsTest, ListIsOldestFirst) {
   const json::Value s = style();
   for (const char* name : {"Zeta", "Alpha", "Mid"}) ok(call("stage_theme_create", create_request(name, s)));
