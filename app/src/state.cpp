@@ -13,10 +13,7 @@ LyricsConfigSnapshot default_lyrics_config() { return {true, "lrclib", 5, kLrcli
 velto::Result<LyricsConfigSnapshot, std::string> read_cached_lyrics_config(const db::Database& db) {
   auto value = db::get_setting(db, kSettingLyricsConfigCached);
   if (!value) return velto::unexpected(db::db_error_display(value.error()));
-  if (value->is_null()) return velto::unexpected(std::string("no cache"));
-  auto snapshot = json::from_value<LyricsConfigSnapshot>(*value);
-  if (!snapshot) return velto::unexpected("cache parse: " + snapshot.error().to_string());
-  return std::move(*snapshot);
+  return protocol::read_cached_lyrics_config(*value);
 }
 
 LyricsState load_cached_lyrics_config(const db::Database& db) {
@@ -43,7 +40,6 @@ velto::Result<std::filesystem::path, std::string> ensure_media_dir(
 }  // namespace velto::app
 
 using velto::app::LanRemoteState;
-using velto::app::LyricsConfigSnapshot;
 using velto::json::field;
 
 const velto::json::RecordTable<LanRemoteState>&
@@ -59,12 +55,3 @@ velto::json::Describe<LanRemoteState>::table() {
   return t;
 }
 
-const velto::json::RecordTable<LyricsConfigSnapshot>&
-velto::json::Describe<LyricsConfigSnapshot>::table() {
-  using R = LyricsConfigSnapshot;
-  static const RecordTable<R> t{"LyricsConfigSnapshot",
-                                {field<&R::enabled>("enabled"), field<&R::provider>("provider"),
-                                 field<&R::maxResults>("maxResults"),
-                                 field<&R::baseUrl>("baseUrl")}};
-  return t;
-}

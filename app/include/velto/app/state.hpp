@@ -22,6 +22,7 @@
 #include <typeindex>
 
 #include "velto/app/live_engine.hpp"
+#include "velto/app/protocol/settings_records.hpp"
 #include "velto/base/result.hpp"
 #include "velto/core/live.hpp"
 #include "velto/db/database.hpp"
@@ -75,14 +76,7 @@ struct LanRemoteState {
 std::string serialize_lan_remote_state(const LanRemoteState& state);
 
 // The lyrics-provider configuration in force (its JSON keys are the field names).
-struct LyricsConfigSnapshot {
-  bool enabled = true;
-  std::string provider;
-  std::uint8_t maxResults = 0;
-  std::string baseUrl;
-
-  friend bool operator==(const LyricsConfigSnapshot&, const LyricsConfigSnapshot&) = default;
-};
+using LyricsConfigSnapshot = protocol::LyricsConfigSnapshot;
 
 inline constexpr const char* kSettingLyricsConfigCached = "lyrics_config_cached";
 inline constexpr const char* kSettingLyricsConfigFetchedAt = "lyrics_config_fetched_at";
@@ -148,8 +142,4 @@ struct AppState {
 template <>
 struct velto::json::Describe<velto::app::LanRemoteState> {
   static const RecordTable<velto::app::LanRemoteState>& table();
-};
-template <>
-struct velto::json::Describe<velto::app::LyricsConfigSnapshot> {
-  static const RecordTable<velto::app::LyricsConfigSnapshot>& table();
 };
