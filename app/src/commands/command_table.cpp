@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "velto/app/commands/live.hpp"
+
 namespace velto::app::commands {
 namespace {
 
@@ -24,6 +26,7 @@ constexpr Family kFamilies[] = {
     &media_commands,
     &bible_commands,
     &lyrics_commands,
+    &live_commands,
 };
 
 // Names are 8 to 34 bytes long; one slot per length.
