@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "velto/app/commands/media.hpp"
 #include "velto/app/commands/programs.hpp"
 #include "velto/app/live_engine.hpp"
 #include "velto/app/song_presentation.hpp"
@@ -28,6 +29,13 @@ TextResult<T> worded(db::DbResult<T>&& r) {
   } else {
     return std::move(r).value();
   }
+}
+
+// The song look commands word library errors as the media commands do (the same rule).
+template <class T>
+TextResult<T> look_worded(db::DbResult<T>&& r) {
+  if (!r) return velto::unexpected(media_db_error_message(r.error()));
+  return std::move(r).value();
 }
 
 template <class T>
@@ -159,28 +167,28 @@ TextResult<protocol::SongPresentationView> library_song_presentation(
 
 TextResult<protocol::SongBackgroundPayload> library_get_song_background(
     AppState& state, const protocol::GetSongBackgroundRequest& request) {
-  VELTO_TRY(const core::SongBackground background, worded(db::get_song_background(state.db, request.songId)));
+  VELTO_TRY(const core::SongBackground background, look_worded(db::get_song_background(state.db, request.songId)));
   return protocol::background_payload(background);
 }
 
 TextResult<protocol::SongBackgroundPayload> library_set_song_background(
     AppState& state, const protocol::SetSongBackgroundRequest& request) {
   VELTO_TRY(const core::SongBackground stored,
-            worded(db::set_song_background(state.db, request.songId,
+            look_worded(db::set_song_background(state.db, request.songId,
                                            protocol::background_from_payload(request.background))));
   return protocol::background_payload(stored);
 }
 
 TextResult<protocol::SlideTextStylePayload> library_get_song_text_style(
     AppState& state, const protocol::GetSongTextStyleRequest& request) {
-  VELTO_TRY(const core::SlideTextStyle style, worded(db::get_song_text_style(state.db, request.songId)));
+  VELTO_TRY(const core::SlideTextStyle style, look_worded(db::get_song_text_style(state.db, request.songId)));
   return protocol::text_style_payload(style);
 }
 
 TextResult<protocol::SlideTextStylePayload> library_set_song_text_style(
     AppState& state, const protocol::SetSongTextStyleRequest& request) {
   VELTO_TRY(const core::SlideTextStyle stored,
-            worded(db::set_song_text_style(state.db, request.songId,
+            look_worded(db::set_song_text_style(state.db, request.songId,
                                            protocol::text_style_from_payload(request.style))));
   return protocol::text_style_payload(stored);
 }

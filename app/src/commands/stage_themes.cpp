@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "velto/app/commands/media.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
 
 namespace velto::app::commands {
 namespace {
 
 TextResult<protocol::StageThemeView> theme_view_or_message(db::DbResult<db::StageThemeRow>&& r) {
-  if (!r) return velto::unexpected(db_error_message(r.error()));
+  if (!r) return velto::unexpected(media_db_error_message(r.error()));
   return stage_theme_view(*r);
 }
 
@@ -21,7 +22,7 @@ protocol::StageThemeView stage_theme_view(const db::StageThemeRow& row) {
 
 TextResult<std::vector<protocol::StageThemeView>> stage_themes_list(AppState& state) {
   auto rows = db::list_stage_themes(state.db, state.workspace_id);
-  if (!rows) return velto::unexpected(db_error_message(rows.error()));
+  if (!rows) return velto::unexpected(media_db_error_message(rows.error()));
   std::vector<protocol::StageThemeView> out;
   out.reserve(rows->size());
   for (const db::StageThemeRow& row : *rows) out.push_back(stage_theme_view(row));
@@ -42,7 +43,7 @@ TextResult<protocol::StageThemeView> stage_theme_rename(AppState& state,
 
 TextResult<void> stage_theme_delete(AppState& state, const protocol::StageThemeDeleteRequest& request) {
   auto deleted = db::delete_stage_theme(state.db, request.id);
-  if (!deleted) return velto::unexpected(db_error_message(deleted.error()));
+  if (!deleted) return velto::unexpected(media_db_error_message(deleted.error()));
   return {};
 }
 
