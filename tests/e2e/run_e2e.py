@@ -236,6 +236,16 @@ def run_checks(rig):
     check(granted.get("ok") is True or granted == {"ok": False, "error": "Command boot_status not found"},
           f"a granted command reaches the dispatcher ({granted})")
 
+    # system_ui_ready runs off the main thread: its answer comes back after the message handler
+    # has returned, so the page must still receive it (not "the desktop shell sent no answer").
+    ready = rig.invoke("system_ui_ready")
+    check(ready == {"ok": True, "value": None}, f"an asynchronous command's answer reaches the page ({ready})")
+    time.sleep(0.3)
+    with open(os.path.join(rig.tmp, "webdriver.log"), encoding="utf-8", errors="replace") as f:
+        driver_log = f.read()  # the app's stderr goes to the driver's output
+    check("webkit_script_message_reply_return_value" not in driver_log,
+          "the late answer is returned on a live reply (no WebKit assertion)")
+
     refused = rig.invoke("system_audience_ready")
     check(refused == {"ok": False, "error": "Command system_audience_ready not allowed by ACL"},
           f"a command the operator capability does not grant is refused ({refused})")

@@ -449,12 +449,17 @@ class GtkShell final : public Shell {
 
     // Reply values are built in the shell's own JavaScript context: the context of the posted
     // value belongs to WebKit and may be gone by the time an asynchronous command answers.
-    webkit_script_message_reply_ref(reply);
+    // The reply is held by exactly one owner: a copied holder would drop the reference when the
+    // temporary dies, WebKit would then finish the message unanswered, and the late answer would
+    // land on a freed reply.
     struct Pending {
-      WebKitScriptMessageReply* reply;
+      explicit Pending(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+      Pending(const Pending&) = delete;
+      Pending& operator=(const Pending&) = delete;
       ~Pending() { webkit_script_message_reply_unref(reply); }
+      WebKitScriptMessageReply* reply;
     };
-    auto pending = std::make_shared<Pending>(Pending{reply});
+    auto pending = std::make_shared<Pending>(reply);
     call.reply = Reply(call.command, [&self, pending](bool ok, std::string json) {
       std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
                                 : "{\"ok\":false,\"error\":" + json + "}";
