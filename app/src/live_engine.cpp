@@ -124,16 +124,16 @@ LiveResult<protocol::LiveSnapshotView> run_live_command(LiveEngine& engine, cons
   std::optional<std::string> program_id = copy_program_id(engine);
   if (!program_id) return velto::unexpected(std::string(kNoProgramLoaded));
   // One read gives the slide counts the new state is computed from and the entry ids stored with
-  // it, so the row's ids always match the positions it holds. (Reading the program costs more
-  // than the rest of the command; the snapshot reads it once more.)
+  // it, so the row's ids always match the positions it holds; the snapshot is built from the same
+  // read (reading the program costs more than the rest of the command).
   VELTO_TRY(db::ProgramWithEntries program, with_db_text(db::load_program(db, *program_id)));
   std::vector<std::uint64_t> counts;
   std::vector<std::string> ids;
   counts.reserve(program.entries.size());
   ids.reserve(program.entries.size());
-  for (auto& entry : program.entries) {
+  for (const auto& entry : program.entries) {
     counts.push_back(entry.slide_count);
-    ids.push_back(std::move(entry.id));
+    ids.push_back(entry.id);
   }
   core::LiveState next;
   {
@@ -144,7 +144,7 @@ LiveResult<protocol::LiveSnapshotView> run_live_command(LiveEngine& engine, cons
   core::set_live_entry_ids(next, ids);
   VELTO_TRY_VOID(with_db_text(db::save_live_state(db, *program_id, next)));
   store_state(engine, next);
-  VELTO_TRY(protocol::LiveSnapshotView snapshot, build_live_snapshot(db, *program_id, next));
+  VELTO_TRY(protocol::LiveSnapshotView snapshot, build_live_snapshot(db, program, next));
   if (publish) publish(snapshot);
   return snapshot;
 }

@@ -98,7 +98,12 @@ SnapshotResult build_live_snapshot(const db::Database& db, const std::string& pr
                                    const core::LiveState& state) {
   auto program = db::load_program(db, program_id);
   if (!program) return unexpected(program.error().to_string());
-  const auto& entries = program->entries;
+  return build_live_snapshot(db, *program, state);
+}
+
+SnapshotResult build_live_snapshot(const db::Database& db, const db::ProgramWithEntries& program,
+                                   const core::LiveState& state) {
+  const auto& entries = program.entries;
 
   protocol::LiveSnapshotView snapshot;
   snapshot.entries = program_entry_views(entries);
@@ -160,8 +165,8 @@ SnapshotResult build_live_snapshot(const db::Database& db, const std::string& pr
   VELTO_TRY(snapshot.textStyle, effective_text_style(db, state, live));
   snapshot.overlays = load_stage_overlays(db);
   snapshot.state = protocol::live_state_view(state);
-  snapshot.programId = program_id;
-  snapshot.programTitle = std::move(program->program.title);
+  snapshot.programId = program.program.id;
+  snapshot.programTitle = program.program.title;
   return snapshot;
 }
 

@@ -61,4 +61,10 @@ Result<protocol::LiveSnapshotView, std::string> build_live_snapshot(const db::Da
                                                                     const std::string& program_id,
                                                                     const core::LiveState& state);
 
+// The same, over a program the caller has just read (the live engine reads it
+// once per command for the slide counts and reuses it here).
+Result<protocol::LiveSnapshotView, std::string> build_live_snapshot(const db::Database& db,
+                                                                    const db::ProgramWithEntries& program,
+                                                                    const core::LiveState& state);
+
 }  // namespace velto::app
