@@ -7,6 +7,10 @@ target_compile_options(velto_warnings INTERFACE
 
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer)
+  if(VELTO_SANITIZE STREQUAL "thread")
+    # Boost.Asio uses atomic_thread_fence, which GCC warns about under TSan.
+    add_compile_options(-Wno-error=tsan)
+  endif()
   add_link_options(-fsanitize=${VELTO_SANITIZE})
 endif()
 if(VELTO_FUZZ)
