@@ -5,6 +5,8 @@
 
 #include "velto/app/bootstrap.hpp"
 #include "velto/app/live_engine.hpp"
+#include "velto/app/live_fanout.hpp"
+#include "velto/app/output_windows.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/bible.hpp"
 #include "velto/shell/logging.hpp"
@@ -99,6 +101,8 @@ void finish_startup(App& app, AppStateResult result) {
       boot->ready.exchange(true, std::memory_order_seq_cst);
     }
     app.states.manage(state);
+    // Output windows now take their first audience state and the stage-look state from the live engine.
+    install_output_window_services(app, live_output_window_services());
     log()->info("app_state_ready");
     if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {
       log()->warn("emit boot ready failed: {}", r.error());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "velto/app/commands/live.hpp"
+#include "velto/app/commands/windows.hpp"
 
 namespace velto::app::commands {
 namespace {
@@ -27,6 +28,7 @@ constexpr Family kFamilies[] = {
     &bible_commands,
     &lyrics_commands,
     &live_commands,
+    &windows_commands,
 };
 
 // Names are 8 to 34 bytes long; one slot per length.
