@@ -212,17 +212,12 @@ def run_checks(rig):
         check(near(geo[0], 320, 12) and near(geo[1], 180, 40), f"the window moved to the first monitor ({geo})")
 
     operator_id = rig.window_id("Velto")
-    # Fired without awaiting the answer: a WebDriver script still running while another
-    # browsing context closes can be left waiting by the driver.
-    rig.execute("window.__closeReply = null;"
-                "setTimeout(() => window.__VELTO__.invoke('windows_close_audience', {label: arguments[0]})"
-                "  .then(v => { window.__closeReply = {ok: true, value: v}; },"
-                "        e => { window.__closeReply = {ok: false, error: e}; }), 100);"
-                "return true;", [label])
+    # Awaited: the close runs on the main thread, and the window's close request emits to the
+    # operator from there; the call must come back and the X window must go.
+    reply = rig.invoke("windows_close_audience", {"label": label})
+    check(reply == {"ok": True, "value": None}, f"windows_close_audience answers null ({reply})")
     wait_for("the audience window to go", lambda: rig.geometry("Velto Audience") is None, 10)
     check(True, "the audience window is closed")
-    reply = wait_for("the close command's answer", lambda: rig.execute("return window.__closeReply;"), 10)
-    check(reply == {"ok": True, "value": None}, f"windows_close_audience answers null ({reply})")
     check(ok_value(rig.invoke("windows_audience_is_open"), "windows_audience_is_open") is False,
           "windows_audience_is_open answers false")
     active = wait_for("the operator window to be active",

@@ -386,7 +386,10 @@ class GtkShell final : public Shell {
     queue_.push_back(std::move(task));
     if (!drain_scheduled_) {
       drain_scheduled_ = true;
-      g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &GtkShell::drain, this, nullptr);
+      // Always a queued source: g_main_context_invoke would run drain() right here when called on
+      // the main thread, which then waits on mu_ held by this very call (and runs the task before
+      // its poster has finished, against the "later, on the main thread" contract).
+      g_idle_add_full(G_PRIORITY_DEFAULT, &GtkShell::drain, this, nullptr);
     }
     return true;
   }
