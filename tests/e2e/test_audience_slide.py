@@ -30,6 +30,8 @@ SECOND_SLIDE = ["I once was lost, but now am found;", "Was blind, but now I see.
 WAITING_TEXT = "Waiting for slide"
 AUDIENCE_LABEL = "audience-0"
 ANSWER_TIMEOUT_S = 20
+SCREENSHOTS = ("audience-0-waiting.png", "audience-1-first-slide.png", "audience-2-second-slide.png",
+               "audience-failure.png")
 
 
 class Skipped(Exception):
@@ -240,6 +242,11 @@ def main():
         print(f"[e2e] FAIL: the executable {a.exe} is missing")
         return 1
     artifacts = os.path.join(build_folder(a.exe), "e2e-artifacts")
+    for name in SCREENSHOTS:  # no stale picture from an earlier run may pass for this run's
+        try:
+            os.remove(os.path.join(artifacts, name))
+        except FileNotFoundError:
+            pass
     rig = SlideRig(a.exe, artifacts)
     ok = False
     skipped = False
