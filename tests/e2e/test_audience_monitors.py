@@ -230,6 +230,23 @@ def run_checks(rig):
     check(f"audience window opened label={label}" in log_text and f"audience window closed label={label}" in log_text,
           "the open and the close were logged")
 
+    # The driver closes an audience window itself: the close must finish and the operator come forward.
+    ok_value(rig.invoke("windows_open_audience", {"request": {"monitorIndex": target}}), "windows_open_audience")
+    wait_for("the audience window on screen again", lambda: rig.geometry("Velto Audience"), 10)
+    operator_handle = rig.cmd("GET", "/window")
+    others = wait_for("the audience window among the driver's windows",
+                      lambda: [h for h in rig.cmd("GET", "/window/handles") if h != operator_handle], 10)
+    rig.cmd("POST", "/window", {"handle": others[0]})
+    rig.cmd("DELETE", "/window", timeout=20)
+    rig.cmd("POST", "/window", {"handle": operator_handle})
+    wait_for("the audience window to go after the driver's close", lambda: rig.geometry("Velto Audience") is None, 10)
+    check(True, "the driver's close of the audience window finishes and the window goes")
+    active = wait_for("the operator window to be active",
+                      lambda: rig.active_window() if rig.active_window() == operator_id else None, 10)
+    check(active == operator_id, "the operator window comes forward after the driver's close")
+    check(ok_value(rig.invoke("windows_audience_is_open"), "windows_audience_is_open") is False,
+          "windows_audience_is_open answers false after the driver's close")
+
 
 def main():
     ap = argparse.ArgumentParser()
