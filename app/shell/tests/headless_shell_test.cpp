@@ -52,6 +52,27 @@ TEST_F(HeadlessShellTest, ReplyDroppedUnansweredRejectsTheCall) {
   EXPECT_EQ(o->json, R"("command slow_command was dropped without a reply")");
 }
 
+TEST_F(HeadlessShellTest, RejectionTextIsWrittenAsOneEscapedJsonString) {
+  shell_.set_ipc_handler([](Call c) { c.reply.reject_text("say \"hi\"\\\n\t\x01 é/"); });
+  auto o = shell_.call("operator", "quoted_command");
+  EXPECT_TRUE(o->answered);
+  EXPECT_FALSE(o->ok);
+  EXPECT_EQ(o->json, R"("say \"hi\"\\\n\t\u0001 é/")");
+}
+
+TEST_F(HeadlessShellTest, EventEnvelopeEscapesTheEventNameAndKeepsThePayloadAsGiven) {
+  shell_.create_window(testing::window_config("operator")).value();
+  ASSERT_TRUE(shell_.emit_to("operator", "odd\"name", R"({"a":[1,2]})"));
+  ASSERT_TRUE(shell_.emit_to("operator", "empty", ""));
+  shell_.pump();
+  ASSERT_EQ(shell_.emits.size(), 2u);
+  const std::string& first = shell_.emits[0].envelope;
+  EXPECT_EQ(first.rfind(R"({"event":"odd\"name","id":)", 0), 0u) << first;
+  EXPECT_EQ(first.substr(first.size() - 23), R"(,"payload":{"a":[1,2]}})") << first;
+  const std::string& second = shell_.emits[1].envelope;
+  EXPECT_EQ(second.substr(second.size() - 16), R"(,"payload":null})") << second;
+}
+
 TEST_F(HeadlessShellTest, ReplyFromAnotherThreadArrivesThroughTheMainQueue) {
   std::thread worker;
   shell_.set_ipc_handler([&](Call c) {

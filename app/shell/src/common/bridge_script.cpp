@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/bridge_script.hpp"
-#include "velto/shell/ipc.hpp"
+#include "velto/json/json.hpp"
 
 namespace velto::shell {
 namespace {
@@ -95,7 +95,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
 std::string make_bridge_script(const std::string& label) {
   std::string script = kBridgeTemplate;
   const std::string token = "__VELTO_LABEL__";
-  script.replace(script.find(token), token.size(), json_quote(label));
+  script.replace(script.find(token), token.size(), json::to_compact(label));
   return script;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/json_access.hpp"
+#include "velto/json/json.hpp"
 #include "velto/shell/shell.hpp"
 
 namespace velto::shell {
@@ -84,7 +85,7 @@ void window_command(Shell& shell, const std::string& cmd, const jsonx::Value& ar
   if (cmd == "is_maximized") return r.resolve(jbool(w->is_maximized()));
   if (cmd == "is_focused") return r.resolve(jbool(w->is_focused()));
   if (cmd == "is_decorated") return r.resolve(jbool(w->is_decorated()));
-  if (cmd == "title") return r.resolve(json_quote(w->title()));
+  if (cmd == "title") return r.resolve(json::to_compact(w->title()));
   if (cmd == "scale_factor") return r.resolve(jsonx::write(jsonx::Value(w->scale_factor())));
   r.reject_text("Command " + call.command + " not found");
 }
@@ -152,9 +153,9 @@ void handle_plugin_command(Shell& shell, Call call, const PluginSettings& settin
       return answer(call.reply, shell.open_url(*url));
     }
   } else if (plugin == "app") {
-    if (cmd == "name") return call.reply.resolve(json_quote(settings.app_name));
-    if (cmd == "version") return call.reply.resolve(json_quote(settings.app_version));
-    if (cmd == "identifier") return call.reply.resolve(json_quote(settings.app_identifier));
+    if (cmd == "name") return call.reply.resolve(json::to_compact(settings.app_name));
+    if (cmd == "version") return call.reply.resolve(json::to_compact(settings.app_version));
+    if (cmd == "identifier") return call.reply.resolve(json::to_compact(settings.app_identifier));
   }
   call.reply.reject_text("Command " + key + " not found");
 }

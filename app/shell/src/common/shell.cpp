@@ -4,6 +4,7 @@
 
 #include "common/bridge_script.hpp"
 #include "common/json_access.hpp"
+#include "velto/json/writer.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::shell {
@@ -55,9 +56,16 @@ ShellResult<void> Shell::emit(const std::string& event, const std::string& paylo
 
 ShellResult<void> Shell::emit_to(const std::string& label, const std::string& event,
                                  const std::string& payload_json) {
-  std::string envelope = "{\"event\":" + json_quote(event) +
-                         ",\"id\":" + std::to_string(next_event_id_.fetch_add(1)) +
-                         ",\"payload\":" + (payload_json.empty() ? "null" : payload_json) + "}";
+  std::string envelope;
+  json::Writer w(envelope);
+  w.begin_object();
+  w.key("event");
+  w.string(event);
+  w.key("id");
+  w.integer(static_cast<std::uint64_t>(next_event_id_.fetch_add(1)));
+  w.key("payload");
+  w.out() += payload_json.empty() ? "null" : payload_json;  // already JSON
+  w.end_object();
   bool posted = post_to_main([this, label, event, envelope = std::move(envelope)] {
     record_emit(label, event, envelope);
     deliver_event_now(label, envelope);

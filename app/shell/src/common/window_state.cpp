@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "common/json_access.hpp"
-#include "velto/shell/ipc.hpp"
+#include "velto/json/writer.hpp"
 #include "velto/shell/logging.hpp"
 #include "velto/shell/window.hpp"
 
@@ -78,26 +78,31 @@ void WindowStateStore::track(const Window& window) {
 
 ShellResult<void> WindowStateStore::save() {
   load_file_once();
-  std::string out = "{";
-  bool first = true;
+  std::string out;
+  json::Writer w(out);
+  auto flag = [&w](std::string_view key, bool value) {
+    w.key(key);
+    w.boolean(value);
+  };
+  w.begin_object();
   for (const auto& [label, s] : records_) {
-    if (!first) out += ",";
-    first = false;
-    out += json_quote(label) + ":{";
-    out += "\"width\":" + std::to_string(s.size.width) + ",\"height\":" +
-           std::to_string(s.size.height) + ",\"x\":" + std::to_string(s.position.x) +
-           ",\"y\":" + std::to_string(s.position.y);
-    if (save_flags_ & state_flags::kMaximized)
-      out += std::string(",\"maximized\":") + (s.maximized ? "true" : "false");
-    if (save_flags_ & state_flags::kVisible)
-      out += std::string(",\"visible\":") + (s.visible ? "true" : "false");
-    if (save_flags_ & state_flags::kDecorations)
-      out += std::string(",\"decorated\":") + (s.decorated ? "true" : "false");
-    if (save_flags_ & state_flags::kFullscreen)
-      out += std::string(",\"fullscreen\":") + (s.fullscreen ? "true" : "false");
-    out += "}";
+    w.key(label);
+    w.begin_object();
+    w.key("width");
+    w.integer(static_cast<std::int64_t>(s.size.width));
+    w.key("height");
+    w.integer(static_cast<std::int64_t>(s.size.height));
+    w.key("x");
+    w.integer(static_cast<std::int64_t>(s.position.x));
+    w.key("y");
+    w.integer(static_cast<std::int64_t>(s.position.y));
+    if (save_flags_ & state_flags::kMaximized) flag("maximized", s.maximized);
+    if (save_flags_ & state_flags::kVisible) flag("visible", s.visible);
+    if (save_flags_ & state_flags::kDecorations) flag("decorated", s.decorated);
+    if (save_flags_ & state_flags::kFullscreen) flag("fullscreen", s.fullscreen);
+    w.end_object();
   }
-  out += "}";
+  w.end_object();
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
   if (ec) return velto::unexpected("create " + file_.parent_path().string() + ": " + ec.message());

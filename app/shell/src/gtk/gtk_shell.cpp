@@ -11,6 +11,7 @@
 
 #include "common/bridge_script.hpp"
 #include "gtk/body_stream.hpp"
+#include "velto/json/writer.hpp"
 #include "velto/shell/logging.hpp"
 #include "velto/shell/shell.hpp"
 
@@ -464,8 +465,14 @@ class GtkShell final : public Shell {
     };
     auto pending = std::make_shared<Pending>(reply);
     call.reply = Reply(call.command, [&self, pending](bool ok, std::string json) {
-      std::string envelope = ok ? "{\"ok\":true,\"value\":" + json + "}"
-                                : "{\"ok\":false,\"error\":" + json + "}";
+      std::string envelope;
+      json::Writer w(envelope);
+      w.begin_object();
+      w.key("ok");
+      w.boolean(ok);
+      w.key(ok ? "value" : "error");
+      w.out() += json;  // the command's answer, already JSON
+      w.end_object();
       auto finish = [&self, pending, envelope = std::move(envelope)] {
         JSCContext* ctx = self.reply_context();
         JSCValue* v = jsc_value_new_from_json(ctx, envelope.c_str());

@@ -48,7 +48,4 @@ struct Call {
   Reply reply;
 };
 
-// Quotes `text` as a JSON string.
-std::string json_quote(std::string_view text);
-
 }  // namespace velto::shell
