@@ -89,22 +89,7 @@ class Rig:
         p = self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",
                                 "-nolisten", "tcp"], pass_fds=(w,))
         os.close(w)
-        buf = b""
-        deadline = time.monotonic() + 20
-        while not buf.endswith(b"\n") and time.monotonic() < deadline:
-            if p.poll() is not None:
-                raise Failure(f"Xvfb exited early (code {p.returncode}); see {self.tmp}/xvfb.log")
-            import select
-            ready, _, _ = select.select([r], [], [], 0.5)
-            if ready:
-                chunk = os.read(r, 64)
-                if not chunk:
-                    break
-                buf += chunk
-        os.close(r)
-        if not buf.strip():
-            raise Failure("Xvfb did not report its display number")
-        self.display = ":" + buf.decode().strip()
+        self.display = read_display_number(r, p, "Xvfb", f"{self.tmp}/xvfb.log")
         self.env["DISPLAY"] = self.display
         log(f"Xvfb on display {self.display}")
         self.spawn("openbox", ["openbox", "--sm-disable"])
@@ -287,38 +272,80 @@ def run_sibling_tests(exe, keep):
     return worst
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--exe", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    a = ap.parse_args()
-    missing = [t for t in ("Xvfb", "openbox") if shutil.which(t) is None]
+
+def read_display_number(fd, proc, server, log_path, timeout=20):
+    """Reads the display number an X server writes to -displayfd, closes fd, returns ":N"."""
+    import select
+    buf = b""
+    deadline = time.monotonic() + timeout
+    while not buf.endswith(b"\n") and time.monotonic() < deadline:
+        if proc.poll() is not None:
+            raise Failure(f"{server} exited early (code {proc.returncode}); see {log_path}")
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if ready:
+            chunk = os.read(fd, 64)
+            if not chunk:
+                break
+            buf += chunk
+    os.close(fd)
+    if not buf.strip():
+        raise Failure(f"{server} did not report its display number")
+    return ":" + buf.decode().strip()
+
+
+def missing_tools(tools):
+    """The tools of `tools` and the WebDriver binary that are not installed."""
+    missing = [t for t in tools if shutil.which(t) is None]
     if not os.access(DRIVER, os.X_OK):
         missing.append(DRIVER)
-    if missing:
-        print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
-        return 77
-    if not os.access(a.exe, os.X_OK):
-        print(f"[e2e] FAIL: the executable {a.exe} is missing")
-        return 1
-    rig = Rig(a.exe)
+    return missing
+
+
+def drive(rig, run_checks, keep, skip=(), failures=(), on_failure=None):
+    """Starts the rig's display, driver and session, runs the checks and stops everything.
+    Returns 0 (passed), 1 (a check failed) or 77 (one of `skip` was raised). The temporary folder
+    is removed unless a check failed or `keep` is set."""
     ok = False
+    skipped = False
     try:
         rig.start_display()
         rig.start_driver()
         rig.start_session()
         run_checks(rig)
         ok = True
-    except Failure as e:
-        print(f"[e2e] FAIL: {e}")
+    except skip as e:
+        print(f"[e2e] SKIP: {e}")
+        skipped = True
+    except (Failure, *failures) as e:
+        detail = e if isinstance(e, Failure) else f"WebDriver call failed: {e!r}"
+        print(f"[e2e] FAIL: {detail}")
         print(f"[e2e] logs are in {rig.tmp}")
         tail = rig.read_log()[-3000:]
         if tail:
             print("[e2e] application log (tail):\n" + tail)
+        if on_failure:
+            on_failure(rig)
     finally:
         rig.stop()
-        if ok and not a.keep:
+        if (ok or skipped) and not keep:
             shutil.rmtree(rig.tmp, ignore_errors=True)
+    if skipped:
+        return 77
+    return 0 if ok else 1
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    a = ap.parse_args()
+    missing = missing_tools(("Xvfb", "openbox"))
+    if missing:
+        print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
+        return 77
+    if not os.access(a.exe, os.X_OK):
+        print(f"[e2e] FAIL: the executable {a.exe} is missing")
+        return 1
+    ok = drive(Rig(a.exe), run_checks, a.keep) == 0
     if ok:
         log("all end-to-end checks passed")
     if run_sibling_tests(a.exe, a.keep) != 0:

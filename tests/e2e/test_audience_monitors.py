@@ -18,7 +18,6 @@ import argparse
 import json
 import os
 import re
-import select
 import shutil
 import socket
 import struct
@@ -28,7 +27,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import DRIVER, Failure, Rig, check, free_port, log, wait_for  # noqa: E402
+from run_e2e import (DRIVER, Failure, Rig, check, drive, free_port, log,  # noqa: E402
+                     missing_tools, read_display_number, wait_for)
 
 MONITOR_W, MONITOR_H = 1920, 1080
 
@@ -88,21 +88,7 @@ class TwoMonitorRig(Rig):
                                 "-depth", "24", "-SecurityTypes", "None", "-localhost",
                                 "-rfbport", str(rfb_port), "-nolisten", "tcp"], pass_fds=(w,))
         os.close(w)
-        buf = b""
-        deadline = time.monotonic() + 20
-        while not buf.endswith(b"\n") and time.monotonic() < deadline:
-            if p.poll() is not None:
-                raise Failure(f"Xvnc exited early (code {p.returncode}); see {self.tmp}/xvnc.log")
-            ready, _, _ = select.select([r], [], [], 0.5)
-            if ready:
-                chunk = os.read(r, 64)
-                if not chunk:
-                    break
-                buf += chunk
-        os.close(r)
-        if not buf.strip():
-            raise Failure("Xvnc did not report its display number")
-        self.display = ":" + buf.decode().strip()
+        self.display = read_display_number(r, p, "Xvnc", f"{self.tmp}/xvnc.log")
         self.env["DISPLAY"] = self.display
         log(f"Xvnc on display {self.display}, RFB port {rfb_port}")
         wait_for("the RFB port", lambda: socket.create_connection(("127.0.0.1", rfb_port), 1).close() or True, 10)
@@ -253,44 +239,19 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
     a = ap.parse_args()
-    missing = [t for t in ("openbox", "xwininfo", "xprop", "xrandr") if shutil.which(t) is None]
+    missing = missing_tools(("openbox", "xwininfo", "xprop", "xrandr"))
     if shutil.which("Xvnc") is None and shutil.which("Xvfb") is None:
         missing.append("Xvnc or Xvfb")
-    if not os.access(DRIVER, os.X_OK):
-        missing.append(DRIVER)
     if missing:
         print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
         return 77
     if not os.access(a.exe, os.X_OK):
         print(f"[e2e] FAIL: the executable {a.exe} is missing")
         return 1
-    rig = TwoMonitorRig(a.exe)
-    ok = False
-    skipped = False
-    try:
-        rig.start_display()
-        rig.start_driver()
-        rig.start_session()
-        run_checks(rig)
-        ok = True
-    except NotWired as e:
-        print(f"[e2e] SKIP: {e}")
-        skipped = True
-    except Failure as e:
-        print(f"[e2e] FAIL: {e}")
-        print(f"[e2e] logs are in {rig.tmp}")
-        tail = rig.read_log()[-3000:]
-        if tail:
-            print("[e2e] application log (tail):\n" + tail)
-    finally:
-        rig.stop()
-        if (ok or skipped) and not a.keep:
-            shutil.rmtree(rig.tmp, ignore_errors=True)
-    if skipped:
-        return 77
-    if ok:
+    rc = drive(TwoMonitorRig(a.exe), run_checks, a.keep, skip=NotWired)
+    if rc == 0:
         log("all audience-monitor checks passed")
-    return 0 if ok else 1
+    return rc
 
 
 if __name__ == "__main__":

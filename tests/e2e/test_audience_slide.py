@@ -15,14 +15,13 @@ import argparse
 import base64
 import json
 import os
-import shutil
 import struct
 import sys
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import DRIVER, Failure, Rig, check, log, wait_for  # noqa: E402
+from run_e2e import DRIVER, Failure, Rig, check, drive, log, missing_tools, wait_for  # noqa: E402
 
 # The seeded sample song ("Amazing Grace"): its first two slides, one per paragraph of verse 1.
 FIRST_SLIDE = ["Amazing grace! How sweet the sound", "That saved a wretch like me!"]
@@ -232,9 +231,7 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
     a = ap.parse_args()
-    missing = [t for t in ("Xvfb", "openbox") if shutil.which(t) is None]
-    if not os.access(DRIVER, os.X_OK):
-        missing.append(DRIVER)
+    missing = missing_tools(("Xvfb", "openbox"))
     if missing:
         print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
         return 77
@@ -247,38 +244,20 @@ def main():
             os.remove(os.path.join(artifacts, name))
         except FileNotFoundError:
             pass
-    rig = SlideRig(a.exe, artifacts)
-    ok = False
-    skipped = False
-    try:
-        rig.start_display()
-        rig.start_driver()
-        rig.start_session()
-        run_checks(rig)
-        ok = True
-    except Skipped as e:
-        print(f"[e2e] SKIP: {e}")
-        skipped = True
-    except (Failure, OSError) as e:  # OSError: a driver call that got no answer in time
-        print(f"[e2e] FAIL: {e if isinstance(e, Failure) else 'WebDriver call failed: ' + repr(e)}")
-        print(f"[e2e] logs are in {rig.tmp}")
-        tail = rig.read_log()[-3000:]
-        if tail:
-            print("[e2e] application log (tail):\n" + tail)
+
+    def save_failure_screenshot(rig):
         try:
             rig.port and rig.session and rig.http("GET", f"/session/{rig.session}/window", timeout=5)
             rig.screenshot("audience-failure.png")
         except Exception:  # noqa: BLE001 - the session may be gone or hung
             pass
-    finally:
-        rig.stop()
-        if (ok or skipped) and not a.keep:
-            shutil.rmtree(rig.tmp, ignore_errors=True)
-    if skipped:
-        return 77
-    if ok:
+
+    # OSError: a driver call that got no answer in time
+    rc = drive(SlideRig(a.exe, artifacts), run_checks, a.keep, skip=Skipped, failures=(OSError,),
+               on_failure=save_failure_screenshot)
+    if rc == 0:
         log(f"all audience-slide checks passed; screenshots in {artifacts}")
-    return 0 if ok else 1
+    return rc
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ Exit code 0: all checks passed; 1: a check failed; 77: a required tool is missin
 import argparse
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -30,8 +29,8 @@ LAUNCH_LIMIT_S = 30.0
 WARNING = "operator still hidden after 3s; restoring geometry then showing"
 
 
-class Failure(Exception):
-    pass
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run_e2e import Failure, read_display_number  # noqa: E402
 
 
 def log(msg):
@@ -57,21 +56,7 @@ class Display:
                                       "-nolisten", "tcp"], stdout=out, stderr=subprocess.STDOUT,
                                      pass_fds=(w,), start_new_session=True)
         os.close(w)
-        buf = b""
-        deadline = time.monotonic() + 20
-        while not buf.endswith(b"\n") and time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                raise Failure(f"Xvfb exited early (code {self.proc.returncode})")
-            ready, _, _ = select.select([r], [], [], 0.5)
-            if ready:
-                chunk = os.read(r, 64)
-                if not chunk:
-                    break
-                buf += chunk
-        os.close(r)
-        if not buf.strip():
-            raise Failure("Xvfb did not report its display number")
-        self.name = ":" + buf.decode().strip()
+        self.name = read_display_number(r, self.proc, "Xvfb", os.path.join(self.tmp, "xvfb.log"))
         log(f"Xvfb on display {self.name}")
 
     def stop(self):
