@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "migrations/schema.hpp"
+#include "repo/song_rank.hpp"
 #include "velto/db/statement.hpp"
 
 namespace velto::db {
@@ -119,6 +120,7 @@ DbResult<Database> open_library_database(const std::filesystem::path& path) {
   VELTO_TRY_VOID(execute_batch(raw, "PRAGMA cache_size = -65536"));
 
   VELTO_TRY_VOID(run_migrations(raw));
+  VELTO_TRY_VOID(register_song_rank(raw));
   return Database::adopt(connection.release());
 }
 

@@ -8,6 +8,7 @@
 
 #include "repo/group_ids_json.hpp"
 #include "repo/programs_internal.hpp"
+#include "repo/song_rank.hpp"
 #include "repo/songs_internal.hpp"
 #include "velto/core/arrangement.hpp"
 #include "velto/core/id.hpp"
@@ -144,26 +145,44 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
   const std::string_view trimmed = core::trim_white_space(query);
   if (trimmed.empty()) return list_songs(db, workspace_id);
   const std::string expr = match_expression(trimmed);
-  // The rank (bm25, lower is better) is read with each row and the rows are
-  // ordered here: SQLite's sorter would copy every matching lyrics text again.
+  // Best match first by bm25 (song_rank.hpp explains why the rank is finished
+  // here). Every indexed document that matches counts towards bm25's document
+  // frequency, so the statement yields them all, each with a flag telling
+  // whether it is a live song of this workspace; only those are scored and
+  // read. The rows are ordered here: SQLite's sorter would copy every lyrics
+  // text again.
   RowBuffer songs;
-  std::vector<double> ranks;
+  std::vector<double> factors;
+  SongRankTotals totals;
+  std::int64_t matching = 0;
   {
     auto guard = lock_connection(db);
     VELTO_TRY(Statement stmt,
               prepare(guard.connection(),
-                      "SELECT songs_fts.rank, s.id, s.title, s.artist, s.lyrics, s.lines_per_slide "
-                      "FROM songs_fts JOIN songs AS s ON s.rowid = songs_fts.rowid "
-                      "WHERE songs_fts MATCH ?1 AND s.workspace_id = ?2 AND s.deleted_at IS NULL",
+                      "SELECT CASE WHEN s.rowid IS NOT NULL AND s.workspace_id = ?2 AND s.deleted_at IS NULL "
+                      "THEN velto_song_rank(songs_fts, d.sz, ?3) END, "
+                      "s.rowid IS NOT NULL AND s.workspace_id = ?2 AND s.deleted_at IS NULL, "
+                      "s.id, s.title, s.artist, s.lyrics, s.lines_per_slide "
+                      "FROM songs_fts LEFT JOIN songs_fts_docsize AS d ON d.id = songs_fts.rowid "
+                      "LEFT JOIN songs AS s ON s.rowid = songs_fts.rowid "
+                      "WHERE songs_fts MATCH ?1",
                       expr, workspace_id));
+    if (const int rc = sqlite3_bind_pointer(stmt.raw(), 3, &totals, kSongRankTotalsType, nullptr); rc != SQLITE_OK) {
+      return unexpected(sqlite_error(guard.connection(), rc));
+    }
     for (;;) {
       VELTO_TRY(const bool row, stmt.step());
       if (!row) break;
-      VELTO_TRY(SongRow song, read_song_row(stmt, 1));
-      ranks.push_back(sqlite3_column_double(stmt.raw(), 0));
+      ++matching;
+      VELTO_TRY(const std::int64_t live, stmt.column_int64(1));
+      if (live == 0) continue;
+      VELTO_TRY(SongRow song, read_song_row(stmt, 2));
+      factors.push_back(sqlite3_column_double(stmt.raw(), 0));
       songs.push_back(std::make_unique<SongRow>(std::move(song)));
     }
   }
+  std::vector<double> ranks(factors.size());
+  for (std::size_t i = 0; i < factors.size(); ++i) ranks[i] = finish_song_rank(factors[i], totals, matching);
   std::vector<std::uint32_t> order(songs.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ranks[a] < ranks[b]; });

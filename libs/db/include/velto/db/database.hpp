@@ -32,7 +32,8 @@ class Database {
   bool is_open() const { return shared_ != nullptr; }
 
   // Wraps an already configured connection; takes ownership of it.
-  // REQUIRES: `connection` is open and used by nothing else.
+  // REQUIRES: `connection` is open and used by nothing else. Song search needs
+  // the rank function that open_library_database registers.
   static Database adopt(sqlite3* connection);
 
  private:
