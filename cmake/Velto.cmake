@@ -7,6 +7,9 @@ target_compile_options(velto_warnings INTERFACE
 
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer)
+  # GCC's flow analysis under the sanitizers reports std::optional<std::string>
+  # copies as maybe-uninitialized; the plain build keeps that warning an error.
+  add_compile_options(-Wno-error=maybe-uninitialized)
   if(VELTO_SANITIZE STREQUAL "thread")
     # Boost.Asio uses atomic_thread_fence, which GCC warns about under TSan.
     add_compile_options(-Wno-error=tsan)
