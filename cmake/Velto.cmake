@@ -49,6 +49,8 @@ function(velto_library target)
                                                          ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
                             GTest::gtest_main GTest::gmock velto_warnings)
+      # Committed data files are found from the source tree, wherever the test runs.
+      target_compile_definitions(${target}_tests PRIVATE VELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                            PROPERTIES TIMEOUT 600)

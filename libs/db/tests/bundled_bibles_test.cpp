@@ -29,8 +29,7 @@ TEST(BundledBibles, TableHoldsKjvOnly) {
 TEST(BundledBibles, KjvDecompressesToTheCommittedText) {
   auto json = bundled_translation_json(builtin_translations()[0]);
   ASSERT_TRUE(json) << json.error().to_string();
-  // Tests run in libs/db; the committed text is data/bible/kjv.json.
-  std::string committed = read_file("../../data/bible/kjv.json");
+  std::string committed = read_file(VELTO_SOURCE_DIR "/data/bible/kjv.json");
   ASSERT_FALSE(committed.empty());
   EXPECT_EQ(json->size(), committed.size());
   EXPECT_TRUE(*json == committed);
