@@ -274,18 +274,11 @@ void sync_live_state_to_program(LiveState& state, const std::string& program_id,
     find_live_entry_by_id(state, entry_ids);
   }
   state.program_id = program_id;
-  state.entry_count = counts.size();
-
+  clamp_live_cursor(state, counts);
   if (counts.empty()) {
-    state.entry_index = 0;
-    state.slide_index = 0;
-    state.slide_count = 0;
-    state.next_entry_index = 0;
-    state.next_slide_index = 0;
     clear_live_slide(state);
     return;
   }
-  clamp_positions(state, counts);
   if (counts[state.entry_index] == 0) clear_live_slide(state);
   recompute_next_position(state, counts);
   set_live_entry_ids(state, entry_ids);
