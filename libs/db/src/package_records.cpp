@@ -1,5 +1,6 @@
 #include "velto/db/package_records.hpp"
 
+#include "repo/songs_internal.hpp"
 #include "velto/db/look_json.hpp"
 
 namespace velto::json {
@@ -93,16 +94,7 @@ json::JsonResult<ExportedStageLook> read_stage_look(std::span<const std::uint8_t
 }
 std::string write_stage_look(const ExportedStageLook& look) { return json::to_indented(look); }
 
-DbResult<SlideGroupRow> read_package_slide_group_row(const Statement& row) {
-  SlideGroupRow group;
-  VELTO_TRY(group.id, row.column_text(0));
-  VELTO_TRY(group.name, row.column_text(1));
-  VELTO_TRY(group.color, row.column_text(2));
-  VELTO_TRY(group.kind, row.column_optional_text(3));
-  VELTO_TRY(group.position, row.column_int32(4));
-  VELTO_TRY(group.slide_count, row.column_int32(5));
-  return group;
-}
+DbResult<SlideGroupRow> read_package_slide_group_row(const Statement& row) { return read_slide_group_row(row); }
 
 DbResult<ArrangementRow> read_package_arrangement_row(const Statement& row) {
   VELTO_TRY(std::string group_ids_json, row.column_text(3));

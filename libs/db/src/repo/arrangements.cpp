@@ -137,13 +137,7 @@ DbResult<std::size_t> SongSlidesLoader::build(std::string_view song_id,
     for (;;) {
       VELTO_TRY(const bool row, stmt->step());
       if (!row) break;
-      SlideGroupRow group;
-      VELTO_TRY(group.id, stmt->column_text(0));
-      VELTO_TRY(group.name, stmt->column_text(1));
-      VELTO_TRY(group.color, stmt->column_text(2));
-      VELTO_TRY(group.kind, stmt->column_optional_text(3));
-      VELTO_TRY(group.position, stmt->column_int32(4));
-      VELTO_TRY(group.slide_count, stmt->column_int32(5));
+      VELTO_TRY(SlideGroupRow group, read_slide_group_row(*stmt));
       out.groups.push_back(std::move(group));
     }
   } else {

@@ -29,6 +29,17 @@ DbResult<SongRow> read_song_row(const Statement& stmt, int first) {
   return row;
 }
 
+DbResult<SlideGroupRow> read_slide_group_row(const Statement& stmt) {
+  SlideGroupRow group;
+  VELTO_TRY(group.id, stmt.column_text(0));
+  VELTO_TRY(group.name, stmt.column_text(1));
+  VELTO_TRY(group.color, stmt.column_text(2));
+  VELTO_TRY(group.kind, stmt.column_optional_text(3));
+  VELTO_TRY(group.position, stmt.column_int32(4));
+  VELTO_TRY(group.slide_count, stmt.column_int32(5));
+  return group;
+}
+
 DbResult<SongRow> get_song_locked(sqlite3* connection, std::string_view song_id) {
   const std::string sql = "SELECT " + std::string(kSongColumns) + " FROM songs WHERE id = ?1 AND deleted_at IS NULL";
   VELTO_TRY(Statement stmt, prepare(connection, sql, song_id));

@@ -21,4 +21,8 @@ DbResult<SongRow> read_song_row(const Statement& stmt, int first = 0);
 
 DbResult<SongRow> get_song_locked(sqlite3* connection, std::string_view song_id);
 
+// Reads a SlideGroupRow from columns id, name, color, kind, position,
+// slide_count (0 .. 5) of the current row.
+DbResult<SlideGroupRow> read_slide_group_row(const Statement& stmt);
+
 }  // namespace velto::db
