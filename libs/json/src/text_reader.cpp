@@ -577,19 +577,24 @@ bool TextReader::enter() {
   return true;
 }
 
-bool TextReader::next_key(bool& first, bool& has, std::string& key) {
-  has = false;
-  int c = peek_nonws();
-  if (c == '}') return true;
+bool TextReader::member_separator(bool& first, char closer, int& c) {
+  c = peek_nonws();
   if (c == ',' && !first) {
     eat();
     c = peek_nonws();
-  } else if (c != -1) {
-    if (!first) return fail_peek("expected `,` or `}`");
-    first = false;
-  } else {
-    return fail_peek(std::string(kEofObject));
+    return true;
   }
+  if (c == -1) return fail_peek(std::string(closer == '}' ? kEofObject : kEofList));
+  if (!first) return fail_peek(closer == '}' ? "expected `,` or `}`" : "expected `,` or `]`");
+  first = false;
+  return true;
+}
+
+bool TextReader::next_key(bool& first, bool& has, std::string& key) {
+  has = false;
+  if (peek_nonws() == '}') return true;
+  int c = 0;
+  if (!member_separator(first, '}', c)) return false;
   if (c == '"') {
     eat();
     key.clear();
@@ -625,17 +630,9 @@ bool TextReader::end_object() {
 
 bool TextReader::next_element(bool& first, bool& has) {
   has = false;
-  int c = peek_nonws();
-  if (c == ']') return true;
-  if (c == ',' && !first) {
-    eat();
-    c = peek_nonws();
-  } else if (c != -1) {
-    if (!first) return fail_peek("expected `,` or `]`");
-    first = false;
-  } else {
-    return fail_peek(std::string(kEofList));
-  }
+  if (peek_nonws() == ']') return true;
+  int c = 0;
+  if (!member_separator(first, ']', c)) return false;
   if (c == ']') return fail_peek("trailing comma");
   if (c == -1) return fail_peek(std::string(kEofValue));
   has = true;

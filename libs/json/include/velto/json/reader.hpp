@@ -104,6 +104,9 @@ class TextReader {
   void close_after_error(char closer);
 
  private:
+  // Before an object member or array element that is not the closer: the `,`
+  // (none before the first); `c` is then the character after it.
+  bool member_separator(bool& first, char closer, int& c);
   bool parse_number(Number& out);  // at a '-' or digit
   bool parse_ident(std::string_view rest);
   bool parse_string_body(std::string& out);  // after the opening quote
