@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-
+#include "log_capture.hpp"
 #include "velto/app/bootstrap.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/settings.hpp"
@@ -43,33 +42,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Collects the messages written on the seeding log target while it lives.
-class SeedLog {
- public:
-  SeedLog() : logger_(shell::logger("velto_lib::bootstrap")) {
-    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
-    sink_->set_pattern("%v");
-    logger_->sinks().push_back(sink_);
-  }
-  ~SeedLog() {
-    auto& sinks = logger_->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out = sink_->last_formatted();
-    for (auto& line : out) {
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    }
-    return out;
-  }
-  bool contains(const std::string& line) const {
-    auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
-
- private:
-  std::shared_ptr<spdlog::logger> logger_;
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+// The messages written on the seeding log target while it lives.
+struct SeedLog : testing::LogCapture {
+  SeedLog() : LogCapture({"velto_lib::bootstrap"}, "%v") {}
 };
 
 std::int64_t count_rows(const db::Database& db, const std::string& sql) {

@@ -1,4 +1,4 @@
-// Helpers for the output-window tests: a log capture, fake monitors, and an application over
+// Helpers for the output-window tests: fake monitors, and an application over
 // the headless shell with an operator window, an AppState, window events routed to the output
 // windows, recording services and short build waits.
 #pragma once
@@ -16,9 +16,9 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app_test_support.hpp"
+#include "log_capture.hpp"
 #include "velto/app/output_windows.hpp"
 #include "velto/app/state.hpp"
 #include "velto/db/repo/settings.hpp"
@@ -32,44 +32,6 @@ using namespace std::chrono_literals;
 using shell::MonitorInfo;
 using shell::Position;
 
-// Collects "target|level|message" lines of some log targets while it lives.
-class LogCapture {
- public:
-  explicit LogCapture(std::vector<std::string> targets) {
-    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(2000);
-    sink_->set_pattern("%n|%l|%v");
-    for (const auto& t : targets) {
-      auto l = shell::logger(t);
-      l->sinks().push_back(sink_);
-      loggers_.push_back(l);
-    }
-  }
-  ~LogCapture() {
-    for (auto& l : loggers_) {
-      auto& sinks = l->sinks();
-      sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  bool contains(const std::string& line) const {
-    for (auto l : sink_->last_formatted()) {
-      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-      if (l == line) return true;
-    }
-    return false;
-  }
-  bool any_starting(const std::string& prefix) const {
-    for (const auto& l : sink_->last_formatted()) {
-      if (l.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  std::vector<std::shared_ptr<spdlog::logger>> loggers_;
-};
 
 inline MonitorInfo monitor(std::string name, int w, int h, int x, int y, double scale = 1.0,
                     bool primary = false) {

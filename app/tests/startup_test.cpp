@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-
 #include "app_test_support.hpp"
+#include "log_capture.hpp"
 #include "velto/app/bootstrap.hpp"
 #include "velto/app/startup.hpp"
 #include "velto/db/repo/settings.hpp"
@@ -21,51 +20,9 @@
 namespace velto::app {
 namespace {
 
+using testing::LogCapture;
 using testing::TempHome;
 
-// Collects the messages of some log targets while it lives.
-class LogCapture {
- public:
-  explicit LogCapture(std::vector<std::string> targets) {
-    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(2000);
-    sink_->set_pattern("%n|%l|%v");
-    for (const auto& t : targets) {
-      auto l = shell::logger(t);
-      l->sinks().push_back(sink_);
-      loggers_.push_back(l);
-    }
-  }
-  ~LogCapture() {
-    for (auto& l : loggers_) {
-      auto& sinks = l->sinks();
-      sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  // "target|level|message" per record.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out = sink_->last_formatted();
-    for (auto& line : out) {
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    }
-    return out;
-  }
-  bool contains(const std::string& line) const {
-    auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
-  std::size_t count_starting(const std::string& prefix) const {
-    auto all = lines();
-    return static_cast<std::size_t>(std::count_if(
-        all.begin(), all.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  std::vector<std::shared_ptr<spdlog::logger>> loggers_;
-};
 
 std::filesystem::path data_dir(const TempHome& home) {
   return home.root() / "data" / "app.velto.desktop";
