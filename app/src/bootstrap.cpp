@@ -16,12 +16,7 @@ auto log() { return shell::logger("velto_lib::bootstrap"); }
 // Runs a repository call; its error becomes the seeding failure text.
 template <class T>
 velto::Result<T, std::string> seeded(db::DbResult<T> r) {
-  if (!r) return velto::unexpected(bootstrap_db_error_message(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(r).value();
-  }
+  return velto::map_error(std::move(r), bootstrap_db_error_message);
 }
 
 }  // namespace

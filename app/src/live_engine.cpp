@@ -14,12 +14,7 @@ constexpr const char* kNoProgramLoaded = "no program loaded";
 
 template <class T>
 LiveResult<T> with_db_text(db::DbResult<T> result) {
-  if (!result) return velto::unexpected(db::db_error_display(result.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(result).value();
-  }
+  return velto::map_error(std::move(result), db::db_error_display);
 }
 
 LiveResult<std::vector<std::uint64_t>> slide_counts(const db::Database& db,

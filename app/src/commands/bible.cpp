@@ -19,8 +19,7 @@ constexpr std::int32_t kDefaultSearchLimit = 50;
 // Bible commands hand on every library error with its prefix.
 template <class T>
 TextResult<T> displayed(db::DbResult<T>&& r) {
-  if (!r) return velto::unexpected(db::db_error_display(r.error()));
-  return std::move(r).value();
+  return velto::map_error(std::move(r), db::db_error_display);
 }
 
 template <class Row>

@@ -23,25 +23,18 @@ using protocol::SongSummaryView;
 // A library result with its error put into words by db_error_message.
 template <class T>
 TextResult<T> worded(db::DbResult<T>&& r) {
-  if (!r) return velto::unexpected(db_error_message(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(r).value();
-  }
+  return velto::map_error(std::move(r), db_error_message);
 }
 
 // The song look commands word library errors as the media commands do (the same rule).
 template <class T>
 TextResult<T> look_worded(db::DbResult<T>&& r) {
-  if (!r) return velto::unexpected(media_db_error_message(r.error()));
-  return std::move(r).value();
+  return velto::map_error(std::move(r), media_db_error_message);
 }
 
 template <class T>
 TextResult<T> worded(core::CoreResult<T>&& r) {
-  if (!r) return velto::unexpected(r.error().to_string());
-  return std::move(r).value();
+  return velto::map_error(std::move(r), [](const core::CoreError& e) { return e.to_string(); });
 }
 
 SongSummaryView summary(const db::SongRow& row) { return SongSummaryView{row.id, row.title, row.artist}; }

@@ -13,12 +13,7 @@ using protocol::ProgramView;
 
 template <class T>
 TextResult<T> worded(db::DbResult<T>&& r) {
-  if (!r) return velto::unexpected(program_db_error_message(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(r).value();
-  }
+  return velto::map_error(std::move(r), program_db_error_message);
 }
 
 void set_slot(AppState& state, const std::string& program_id) {

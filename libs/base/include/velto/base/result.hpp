@@ -96,6 +96,18 @@ class [[nodiscard]] Result<void, E> {
   bool ok_ = true;
 };
 
+// The same result with its error turned into another kind by `f` (for
+// example a database error put into the words a command answers with).
+template <class T, class E, class F>
+auto map_error(Result<T, E>&& r, F&& f) -> Result<T, std::decay_t<std::invoke_result_t<F, const E&>>> {
+  if (!r) return unexpected(std::forward<F>(f)(std::as_const(r.error())));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(r).value();
+  }
+}
+
 }  // namespace velto
 
 #define VELTO_CONCAT_INNER_(a, b) a##b
