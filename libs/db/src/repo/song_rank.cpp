@@ -3,8 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <cstddef>
-#include <string>
+#include <cstdint>
 
 #include "velto/db/statement.hpp"
 

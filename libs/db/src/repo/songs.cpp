@@ -163,7 +163,7 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
   // read. The rows are ordered here: SQLite's sorter would copy every lyrics
   // text again.
   RowBuffer songs;
-  std::vector<double> factors;
+  std::vector<double> ranks;  // bm25's per-document factors until the loop ends
   SongRankTotals totals;
   std::int64_t matching = 0;
   {
@@ -188,12 +188,11 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
       VELTO_TRY(const std::int64_t live, stmt.column_int64(1));
       if (live == 0) continue;
       VELTO_TRY(SongRow song, read_song_row(stmt, 2));
-      factors.push_back(sqlite3_column_double(stmt.raw(), 0));
+      ranks.push_back(sqlite3_column_double(stmt.raw(), 0));
       songs.push_back(std::make_unique<SongRow>(std::move(song)));
     }
   }
-  std::vector<double> ranks(factors.size());
-  for (std::size_t i = 0; i < factors.size(); ++i) ranks[i] = finish_song_rank(factors[i], totals, matching);
+  for (double& rank : ranks) rank = finish_song_rank(rank, totals, matching);
   std::vector<std::uint32_t> order(songs.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ranks[a] < ranks[b]; });
