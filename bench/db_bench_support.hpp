@@ -182,4 +182,21 @@ class Percentiles {
   std::vector<double> cpu_;
 };
 
+// The main of a library benchmark: runs the benchmarks, then removes the
+// folder of the library they built (`library()` gives it, or null when none
+// was built), unless VELTO_BENCH_KEEP is set.
+template <class LibraryOf>
+int run_benchmarks(int argc, char** argv, LibraryOf library) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const Library* built = library();
+  if (built != nullptr && std::getenv("VELTO_BENCH_KEEP") == nullptr) {
+    std::error_code ec;
+    fs::remove_all(built->dir, ec);
+  }
+  return 0;
+}
+
 }  // namespace velto::db::bench

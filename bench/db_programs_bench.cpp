@@ -110,13 +110,5 @@ BENCHMARK(BM_AddAndRemoveEntry)->Unit(benchmark::kMicrosecond)->Iterations(300);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (g_library != nullptr && std::getenv("VELTO_BENCH_KEEP") == nullptr) {
-    std::error_code ec;
-    std::filesystem::remove_all(g_library->lib.dir, ec);
-  }
-  return 0;
+  return velto::db::bench::run_benchmarks(argc, argv, [] { return g_library != nullptr ? &g_library->lib : nullptr; });
 }

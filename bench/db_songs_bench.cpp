@@ -145,13 +145,5 @@ BENCHMARK(BM_LoadSongSlides)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (g_library != nullptr && std::getenv("VELTO_BENCH_KEEP") == nullptr) {
-    std::error_code ec;
-    std::filesystem::remove_all(g_library->dir, ec);
-  }
-  return 0;
+  return velto::db::bench::run_benchmarks(argc, argv, [] { return g_library; });
 }
