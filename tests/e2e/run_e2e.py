@@ -170,20 +170,26 @@ class Rig:
                 self.http("DELETE", f"/session/{self.session}", timeout=10)
             except Exception:  # noqa: BLE001 - the app may already be gone
                 pass
-        for name, p in reversed(self.procs):
-            if p.poll() is None:
-                try:
-                    os.killpg(p.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    try:
-                        os.killpg(p.pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                    p.wait(timeout=5)
+        for _, p in reversed(self.procs):
+            stop_group(p)
+
+
+def stop_group(proc):
+    """Ends a process started in its own group: SIGTERM, then SIGKILL after 5 s."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait(timeout=5)
 
 
 def check(cond, message):
@@ -301,6 +307,24 @@ def missing_tools(tools):
     return missing
 
 
+def script_args(missing, tag="e2e"):
+    """The --exe and --keep arguments of an end-to-end script, once its tools are known to be there:
+    (args, None) to go on, or (None, exit code): 77 (skipped) when a tool of `missing(args)` is not
+    installed, 1 when the executable is missing."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    a = ap.parse_args()
+    absent = missing()
+    if absent:
+        print(f"[{tag}] SKIP: missing tools: {', '.join(absent)} (run scripts/install-deps.sh)")
+        return None, 77
+    if not os.access(a.exe, os.X_OK):
+        print(f"[{tag}] FAIL: the executable {a.exe} is missing")
+        return None, 1
+    return a, None
+
+
 def drive(rig, run_checks, keep, skip=(), failures=(), on_failure=None):
     """Starts the rig's display, driver and session, runs the checks and stops everything.
     Returns 0 (passed), 1 (a check failed) or 77 (one of `skip` was raised). The temporary folder
@@ -334,17 +358,9 @@ def drive(rig, run_checks, keep, skip=(), failures=(), on_failure=None):
     return 0 if ok else 1
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--exe", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    a = ap.parse_args()
-    missing = missing_tools(("Xvfb", "openbox"))
-    if missing:
-        print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
-        return 77
-    if not os.access(a.exe, os.X_OK):
-        print(f"[e2e] FAIL: the executable {a.exe} is missing")
-        return 1
+    a, rc = script_args(lambda: missing_tools(("Xvfb", "openbox")))
+    if a is None:
+        return rc
     ok = drive(Rig(a.exe), run_checks, a.keep) == 0
     if ok:
         log("all end-to-end checks passed")

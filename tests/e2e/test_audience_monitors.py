@@ -14,7 +14,6 @@ window comes forward; window geometry is read from the X server with xwininfo. W
 same checks run on one Xvfb monitor (the second-monitor checks are skipped and said so).
 Exit code 0: passed; 1: a check failed; 77: a required tool is missing.
 """
-import argparse
 import json
 import os
 import re
@@ -28,7 +27,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import (DRIVER, Failure, Rig, check, drive, free_port, log,  # noqa: E402
-                     missing_tools, read_display_number, wait_for)
+                     missing_tools, read_display_number, script_args, wait_for)
 
 MONITOR_W, MONITOR_H = 1920, 1080
 
@@ -234,20 +233,17 @@ def run_checks(rig):
           "windows_audience_is_open answers false after the driver's close")
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--exe", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    a = ap.parse_args()
+def missing_monitor_tools():
     missing = missing_tools(("openbox", "xwininfo", "xprop", "xrandr"))
     if shutil.which("Xvnc") is None and shutil.which("Xvfb") is None:
         missing.append("Xvnc or Xvfb")
-    if missing:
-        print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
-        return 77
-    if not os.access(a.exe, os.X_OK):
-        print(f"[e2e] FAIL: the executable {a.exe} is missing")
-        return 1
+    return missing
+
+
+def main():
+    a, rc = script_args(missing_monitor_tools)
+    if a is None:
+        return rc
     rc = drive(TwoMonitorRig(a.exe), run_checks, a.keep, skip=NotWired)
     if rc == 0:
         log("all audience-monitor checks passed")

@@ -11,7 +11,6 @@ CMakeCache.txt above the executable), for CI to keep.
 Exit code 0: passed; 1: a check failed; 77: a required tool is missing, or the executable does
 not offer the window commands yet.
 """
-import argparse
 import base64
 import json
 import os
@@ -21,7 +20,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import DRIVER, Failure, Rig, check, drive, log, missing_tools, wait_for  # noqa: E402
+from run_e2e import (DRIVER, Failure, Rig, check, drive, log, missing_tools, script_args,  # noqa: E402
+                     wait_for)
 
 # The seeded sample song ("Amazing Grace"): its first two slides, one per paragraph of verse 1.
 FIRST_SLIDE = ["Amazing grace! How sweet the sound", "That saved a wretch like me!"]
@@ -227,17 +227,9 @@ def run_checks(rig):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--exe", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    a = ap.parse_args()
-    missing = missing_tools(("Xvfb", "openbox"))
-    if missing:
-        print(f"[e2e] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
-        return 77
-    if not os.access(a.exe, os.X_OK):
-        print(f"[e2e] FAIL: the executable {a.exe} is missing")
-        return 1
+    a, rc = script_args(lambda: missing_tools(("Xvfb", "openbox")))
+    if a is None:
+        return rc
     artifacts = os.path.join(build_folder(a.exe), "e2e-artifacts")
     for name in SCREENSHOTS:  # no stale picture from an earlier run may pass for this run's
         try:

@@ -11,11 +11,9 @@ application's standard output (written line by line). Which of the two showed th
 reported. Every child process is started in its own process group and stopped by its id.
 Exit code 0: all checks passed; 1: a check failed; 77: a required tool is missing (skipped).
 """
-import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -30,7 +28,7 @@ WARNING = "operator still hidden after 3s; restoring geometry then showing"
 
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import Failure, read_display_number  # noqa: E402
+from run_e2e import Failure, read_display_number, script_args, stop_group  # noqa: E402
 
 
 def log(msg):
@@ -61,23 +59,6 @@ class Display:
 
     def stop(self):
         stop_group(self.proc)
-
-
-def stop_group(proc):
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait(timeout=5)
 
 
 def operator_window_viewable(display):
@@ -151,17 +132,9 @@ def run_case(exe, display, home, name):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--exe", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    a = ap.parse_args()
-    missing = [t for t in ("Xvfb", "xwininfo") if shutil.which(t) is None]
-    if missing:
-        print(f"[watchdog] SKIP: missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
-        return 77
-    if not os.access(a.exe, os.X_OK):
-        print(f"[watchdog] FAIL: the executable {a.exe} is missing")
-        return 1
+    a, rc = script_args(lambda: [t for t in ("Xvfb", "xwininfo") if shutil.which(t) is None], tag="watchdog")
+    if a is None:
+        return rc
     tmp = tempfile.mkdtemp(prefix="velto-watchdog-")
     display = Display(tmp)
     ok = False
