@@ -85,6 +85,19 @@ std::int64_t count_rows(const db::Database& db, const std::string& sql) {
   return stmt->column_int64(0).value_or(-1);
 }
 
+// A first launch that boots to the end, then `sql` run on the library it left.
+void boot_once_then_run(const TempHome& home, const std::string& sql) {
+  {
+    Launch first;
+    ASSERT_TRUE(setup_app(first.app).has_value());
+    first.wait_for_boot();
+  }
+  auto db = db::open_library_database(data_dir(home) / "velto.db");
+  ASSERT_TRUE(db.has_value());
+  auto guard = db::lock_connection(*db);
+  ASSERT_TRUE(db::execute_batch(guard.connection(), sql).has_value()) << sql;
+}
+
 // ---- the whole start-up ----
 
 TEST(Startup, FreshStartIsPendingThenReadyAndSeedsTheLibrary) {
@@ -181,20 +194,8 @@ TEST(Startup, SecondStartSeedsNothingAndReportsOneSongAndOneEntry) {
 
 TEST(Startup, RestartDuringAServiceReportsServiceInProgress) {
   TempHome home;
-  {
-    Launch first;
-    ASSERT_TRUE(setup_app(first.app).has_value());
-    first.wait_for_boot();
-  }
-  {
-    auto db = db::open_library_database(data_dir(home) / "velto.db");
-    ASSERT_TRUE(db.has_value());
-    auto guard = db::lock_connection(*db);
-    ASSERT_TRUE(db::execute_batch(guard.connection(),
-                                  "UPDATE live_state SET slide_index = 1, slide_cleared = 0, "
-                                  "seq = 7 WHERE id = 1")
-                    .has_value());
-  }
+  ASSERT_NO_FATAL_FAILURE(boot_once_then_run(home, "UPDATE live_state SET slide_index = 1, slide_cleared = 0, "
+                                                   "seq = 7 WHERE id = 1"));
   Launch second;
   ASSERT_TRUE(setup_app(second.app).has_value());
   second.wait_for_boot();
@@ -265,19 +266,7 @@ TEST(Startup, MediaDirectoryThatCannotBeCreatedFailsWithItsOwnText) {
 
 TEST(Startup, UnreadableLiveStateFailsWithTheLiveLoadText) {
   TempHome home;
-  {
-    Launch first;
-    ASSERT_TRUE(setup_app(first.app).has_value());
-    first.wait_for_boot();
-  }
-  {
-    auto db = db::open_library_database(data_dir(home) / "velto.db");
-    ASSERT_TRUE(db.has_value());
-    auto guard = db::lock_connection(*db);
-    ASSERT_TRUE(db::execute_batch(guard.connection(),
-                                  "DROP TABLE live_state")
-                    .has_value());
-  }
+  ASSERT_NO_FATAL_FAILURE(boot_once_then_run(home, "DROP TABLE live_state"));
   Launch second;
   ASSERT_TRUE(setup_app(second.app).has_value());
   second.wait_for_boot();
