@@ -1,7 +1,9 @@
-// Helpers for the application tests: a temporary home (XDG folders pointed into it) and an App
+// Helpers for the application tests: a temporary home (XDG folders pointed into it), a row count
+// of the library database and an App
 // over the headless shell and the fixture pages.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +11,12 @@
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "velto/app/config.hpp"
 #include "velto/app/lib.hpp"
+#include "velto/db/database.hpp"
+#include "velto/db/statement.hpp"
 #include "velto/shell/headless_shell.hpp"
 
 namespace velto::app::testing {
@@ -35,6 +41,17 @@ class TempHome {
  private:
   std::filesystem::path root_;
 };
+
+// The first column of the first row of `sql` as an integer; -1 when there is no such row.
+inline std::int64_t count_rows(const db::Database& db, const std::string& sql) {
+  auto guard = db::lock_connection(db);
+  auto stmt = db::Statement::prepare(guard.connection(), sql);
+  EXPECT_TRUE(stmt.has_value()) << sql;
+  if (!stmt) return -1;
+  auto row = stmt->step();
+  if (!row || !*row) return -1;
+  return stmt->column_int64(0).value_or(-1);
+}
 
 inline const AppContext& fixture_context() {
   static const AppContext ctx = generate_context(embedded_assets()).value();

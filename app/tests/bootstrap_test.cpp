@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app_test_support.hpp"
 #include "log_capture.hpp"
 #include "velto/app/bootstrap.hpp"
 #include "velto/db/repo/programs.hpp"
@@ -42,20 +43,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+using testing::count_rows;
+
 // The messages written on the seeding log target while it lives.
 struct SeedLog : testing::LogCapture {
   SeedLog() : LogCapture({"velto_lib::bootstrap"}, "%v") {}
 };
-
-std::int64_t count_rows(const db::Database& db, const std::string& sql) {
-  auto guard = db::lock_connection(db);
-  auto stmt = db::Statement::prepare(guard.connection(), sql);
-  EXPECT_TRUE(stmt.has_value()) << sql;
-  if (!stmt) return -1;
-  auto row = stmt->step();
-  if (!row || !*row) return -1;
-  return stmt->column_int64(0).value_or(-1);
-}
 
 void exec(const db::Database& db, const std::string& sql) {
   auto guard = db::lock_connection(db);

@@ -20,6 +20,7 @@
 namespace velto::app {
 namespace {
 
+using testing::count_rows;
 using testing::LogCapture;
 using testing::TempHome;
 
@@ -74,15 +75,6 @@ std::string payload_of(const std::string& envelope) {
   if (!v) return "";
   const json::Value* p = v->find("payload");
   return p ? json::write_compact(*p) : "absent";
-}
-
-std::int64_t count_rows(const db::Database& db, const std::string& sql) {
-  auto guard = db::lock_connection(db);
-  auto stmt = db::Statement::prepare(guard.connection(), sql);
-  if (!stmt) return -1;
-  auto row = stmt->step();
-  if (!row || !*row) return -1;
-  return stmt->column_int64(0).value_or(-1);
 }
 
 // A first launch that boots to the end, then `sql` run on the library it left.
