@@ -1,6 +1,5 @@
 // Helpers for the application tests: a temporary home (XDG folders pointed into it), a row count
-// of the library database and an App
-// over the headless shell and the fixture pages.
+// of the library database, and an App over the headless shell and the fixture pages.
 #pragma once
 
 #include <cstdint>
