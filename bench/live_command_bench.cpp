@@ -45,6 +45,19 @@ std::string song_lyrics(int n) {
   return out;
 }
 
+// A program "Bench" of kEntries songs; returns its id.
+std::string make_program(const velto::db::Database& db, const std::string& workspace_id) {
+  std::string program = velto::db::create_program(db, workspace_id, "Bench").value().id;
+  for (int i = 0; i < kEntries; ++i) {
+    std::string song = velto::db::create_song(db, workspace_id, "Song " + std::to_string(i), std::nullopt,
+                                              song_lyrics(i), 2, std::nullopt)
+                           .value()
+                           .id;
+    (void)velto::db::add_program_entry(db, program, workspace_id, song, std::nullopt).value();
+  }
+  return program;
+}
+
 void BM_LiveCommandNext(benchmark::State& st) {
   velto::app::testing::Harness h;
   if (!h.wait_ready(60s)) {
@@ -54,14 +67,7 @@ void BM_LiveCommandNext(benchmark::State& st) {
   h.open_window("audience-1");
   auto state = h.app().states.get<AppState>();
   const velto::db::Database& db = state->db;
-  std::string program = velto::db::create_program(db, state->workspace_id, "Bench").value().id;
-  for (int i = 0; i < kEntries; ++i) {
-    std::string song = velto::db::create_song(db, state->workspace_id, "Song " + std::to_string(i),
-                                              std::nullopt, song_lyrics(i), 2, std::nullopt)
-                           .value()
-                           .id;
-    (void)velto::db::add_program_entry(db, program, state->workspace_id, song, std::nullopt).value();
-  }
+  const std::string program = make_program(db, state->workspace_id);
   (void)velto::db::set_current_program(db, program);
   {
     std::lock_guard lock(state->current_program_mu);
@@ -116,14 +122,7 @@ void BM_LiveCommandParts(benchmark::State& st) {
   }
   auto state = h.app().states.get<AppState>();
   const velto::db::Database& db = state->db;
-  std::string program = velto::db::create_program(db, state->workspace_id, "Bench").value().id;
-  for (int i = 0; i < kEntries; ++i) {
-    std::string song = velto::db::create_song(db, state->workspace_id, "Song " + std::to_string(i),
-                                              std::nullopt, song_lyrics(i), 2, std::nullopt)
-                           .value()
-                           .id;
-    (void)velto::db::add_program_entry(db, program, state->workspace_id, song, std::nullopt).value();
-  }
+  const std::string program = make_program(db, state->workspace_id);
   (void)velto::app::load_live_program(state->live, db, program);
   velto::core::LiveState live;
   {
