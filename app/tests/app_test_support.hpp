@@ -12,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "velto/app/config.hpp"
-#include "velto/app/lib.hpp"
+#include "velto/app/core/config.hpp"
+#include "velto/app/core/app.hpp"
+#include "velto/app/startup/run.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/statement.hpp"
 #include "velto/shell/headless_shell.hpp"
@@ -69,8 +70,9 @@ struct AppFixture {
     app.plugin_settings = {"Velto", "0.1.6", kIdentifier, fixture_context().opener_allow_list};
     shell.window_state().set_label_filter(window_state_label_filter);
     InvokeHandler invoke = [this](App& a, shell::Call& c) {
+      (void)a;
       dispatched.push_back(c.command);
-      return invoke_handler_placeholder(a, c);
+      return false;  // no command table: every name reaches the caller's "not found"
     };
     shell.set_ipc_handler([this, invoke](shell::Call c) { handle_page_call(app, invoke, std::move(c)); });
     shell.set_window_event_handler(

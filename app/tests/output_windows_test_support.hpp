@@ -19,12 +19,12 @@
 
 #include "app_test_support.hpp"
 #include "log_capture.hpp"
-#include "velto/app/output_windows.hpp"
-#include "velto/app/state.hpp"
+#include "velto/app/windows/output_windows.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/logging.hpp"
-#include "velto/app/audience_windows.hpp"
+#include "velto/app/windows/audience_windows.hpp"
 
 namespace velto::app::testing {
 

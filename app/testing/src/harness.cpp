@@ -6,10 +6,11 @@
 #include <system_error>
 #include <thread>
 
-#include "velto/app/config.hpp"
-#include "velto/app/dispatcher.hpp"
-#include "velto/app/embedded.hpp"
-#include "velto/app/startup.hpp"
+#include "velto/app/core/config.hpp"
+#include "velto/app/commands/dispatcher.hpp"
+#include "velto/app/core/embedded.hpp"
+#include "velto/app/startup/run.hpp"
+#include "velto/app/startup/startup.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/runtime.hpp"
 

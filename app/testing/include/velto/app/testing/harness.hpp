@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "velto/app/lib.hpp"
+#include "velto/app/core/app.hpp"
 #include "velto/shell/headless_shell.hpp"
 
 namespace velto::app::testing {

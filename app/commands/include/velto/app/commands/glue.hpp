@@ -1,0 +1,324 @@
+// Command glue: the routine that turns one page call into a command body's arguments, runs the
+// body and answers the call exactly once. A row of the command table (command_table.hpp) is
+// made by `command<Route, Body, Args...>(name)`; the glue is generated from the row:
+//
+//   command<Route::kSync, &stage_themes_list, StateArg>("stage_themes_list"),
+//   command<Route::kInline, &system_ping, AppArg, StateArg, Request<PingCommandRequest>>(
+//       "system_ping"),
+//   command<Route::kAsync, &lyrics_search, StateArg, Request<LyricsSearchRequest>>("lyrics_search"),
+//
+// Arguments are taken one after the other in the order of the row; the first one that cannot be
+// taken is the call's failure and the body does not run. Argument sources:
+//   AppArg          the application handle (App&); reads nothing
+//   StateArg        the managed AppState (AppState&); fails while none is registered
+//   BootArg         the managed BootState (BootState&)
+//   Request<T, K>   the payload value under key K (default "request") decoded as T; T may also be
+//                   a plain value: std::string, double, bool, std::uint64_t, …
+//   OptionalRequest<T, K>  the same, but an absent key or null gives std::nullopt
+//
+// Bodies take the arguments in row order (App&, AppState&, BootState&, T by value) and return
+//   void                       -> success null
+//   V                          -> success: V written as compact JSON
+//   velto::Result<V, E>        -> V as above (void: null), or failure: E written as JSON (a
+//                                 text becomes a JSON string, a record its object)
+//   shell::Task<one of these>  -> only for Route::kAsync; awaited inside the task
+// A kAsync row runs everything (state lookup, arguments, body, reply) in a task on the
+// asynchronous runtime; the other routes run on the calling (main) thread.
+//
+// Thread-safety: rows are immutable; the glue keeps no state between calls.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "velto/app/core/app.hpp"
+#include "velto/app/protocol/request_args.hpp"
+#include "velto/app/core/state.hpp"
+#include "velto/base/result.hpp"
+#include "velto/json/json.hpp"
+#include "velto/shell/ipc.hpp"
+#include "velto/shell/runtime.hpp"
+
+namespace velto::app {
+struct BootState;  // startup.hpp
+}
+
+namespace velto::app::commands {
+
+// Where a command runs: inline in the dispatcher, through its synchronous glue (both on the
+// calling thread, before the dispatcher returns), or as a task on the asynchronous runtime.
+enum class Route : std::uint8_t { kInline, kSync, kAsync };
+
+// A compile-time argument key ("request", "tMs", …).
+template <std::size_t N>
+struct Key {
+  char text[N]{};
+  constexpr Key(const char (&s)[N]) { std::copy_n(s, N, text); }  // NOLINT: implicit by design
+  constexpr std::string_view view() const { return std::string_view(text, N - 1); }
+};
+
+struct AppArg {};
+struct StateArg {};
+struct BootArg {};
+template <class T, Key K = "request">
+struct Request {};
+template <class T, Key K = "request">
+struct OptionalRequest {};
+
+enum class ArgKind : std::uint8_t { kApp, kState, kBoot, kKey, kOptionalKey };
+
+// One argument of a row, for inspection: its kind and its name ("app", "state", "boot", or the
+// payload key).
+struct ArgInfo {
+  ArgKind kind;
+  std::string_view name;
+};
+
+// One call as the glue sees it: the application, the command's name and the payload, parsed on
+// first use. A payload that is not JSON text is treated as raw bytes: every key read fails.
+class CallContext {
+ public:
+  CallContext(App& app, std::string_view command, const std::string& args_json)
+      : app_(app), command_(command), args_json_(args_json) {}
+  App& app() const { return app_; }
+  std::string_view command() const { return command_; }
+  const protocol::InvokeBody& payload();
+
+ private:
+  App& app_;
+  std::string_view command_;
+  const std::string& args_json_;
+  std::optional<protocol::InvokeBody> payload_;
+};
+
+// "state not managed for field `{key}` on command `{command}`. You must call `.manage()`
+// before using this command"
+std::string missing_state_text(std::string_view key, std::string_view command);
+
+// The managed states of the application (nullptr when not registered).
+std::shared_ptr<AppState> find_app_state(App& app);
+std::shared_ptr<BootState> find_boot_state(App& app);
+
+// Answers `reply` with `json` as a failure / success, written by the JSON codec.
+void reply_failure_text(shell::Reply& reply, std::string_view text);
+
+template <class A>
+struct ArgTraits;
+
+template <>
+struct ArgTraits<AppArg> {
+  using Held = App*;
+  static constexpr ArgInfo kInfo{ArgKind::kApp, "app"};
+  static Result<Held, std::string> take(CallContext& c) { return &c.app(); }
+  static App& pass(Held h) { return *h; }
+};
+
+template <>
+struct ArgTraits<StateArg> {
+  using Held = std::shared_ptr<AppState>;
+  static constexpr ArgInfo kInfo{ArgKind::kState, "state"};
+  static Result<Held, std::string> take(CallContext& c) {
+    Held s = find_app_state(c.app());
+    if (!s) return unexpected(missing_state_text("state", c.command()));
+    return s;
+  }
+  static AppState& pass(const Held& h) { return *h; }
+};
+
+template <>
+struct ArgTraits<BootArg> {
+  using Held = std::shared_ptr<BootState>;
+  static constexpr ArgInfo kInfo{ArgKind::kBoot, "boot"};
+  static Result<Held, std::string> take(CallContext& c) {
+    Held s = find_boot_state(c.app());
+    if (!s) return unexpected(missing_state_text("boot", c.command()));
+    return s;
+  }
+  static BootState& pass(const Held& h) { return *h; }
+};
+
+template <class T, Key K>
+struct ArgTraits<Request<T, K>> {
+  using Held = T;
+  static constexpr ArgInfo kInfo{ArgKind::kKey, K.view()};
+  static Result<Held, std::string> take(CallContext& c) {
+    return protocol::parse_request<T>(c.command(), K.view(), c.payload());
+  }
+  static T&& pass(Held& h) { return std::move(h); }
+};
+
+template <class T, Key K>
+struct ArgTraits<OptionalRequest<T, K>> {
+  using Held = std::optional<T>;
+  static constexpr ArgInfo kInfo{ArgKind::kOptionalKey, K.view()};
+  static Result<Held, std::string> take(CallContext& c) {
+    return protocol::parse_optional_request<T>(c.command(), K.view(), c.payload());
+  }
+  static std::optional<T>&& pass(Held& h) { return std::move(h); }
+};
+
+// A row of the command table.
+struct CommandRow {
+  std::string_view name;
+  Route route = Route::kSync;
+  std::span<const ArgInfo> args;
+  // kInline / kSync: takes the call over and has answered it when it returns.
+  void (*run)(App& app, shell::Call call) = nullptr;
+  // kAsync: the task that takes the call over and answers it when it finishes.
+  shell::Task<void> (*task)(App* app, shell::Call call) = nullptr;
+};
+
+namespace detail {
+
+template <class T>
+struct IsResult : std::false_type {};
+template <class T, class E>
+struct IsResult<velto::Result<T, E>> : std::true_type {};
+
+template <class T>
+struct IsTask : std::false_type {};
+template <class T>
+struct IsTask<shell::Task<T>> : std::true_type {
+  using Inner = T;
+};
+
+template <class T>
+void resolve_value(shell::Reply& reply, const T& value) {
+  reply.resolve(json::to_compact(value));
+}
+
+// Turns a body's outcome into the call's one reply.
+template <class Out>
+void answer(shell::Reply& reply, Out&& out) {
+  using O = std::decay_t<Out>;
+  if constexpr (IsResult<O>::value) {
+    if (!out) {
+      reply.reject(json::to_compact(out.error()));
+    } else if constexpr (std::is_void_v<typename O::value_type>) {
+      reply.resolve("null");
+    } else {
+      resolve_value(reply, *out);
+    }
+  } else {
+    resolve_value(reply, out);
+  }
+}
+
+template <class... A>
+inline constexpr std::array<ArgInfo, sizeof...(A)> kArgInfos{ArgTraits<A>::kInfo...};
+
+// Takes every argument in order; the first failure ends the taking.
+template <class... A>
+struct Taker;
+
+template <>
+struct Taker<> {
+  static Result<std::tuple<>, std::string> take(CallContext&) { return std::tuple<>{}; }
+};
+
+template <class X, class... Rest>
+struct Taker<X, Rest...> {
+  using Tuple = std::tuple<typename ArgTraits<X>::Held, typename ArgTraits<Rest>::Held...>;
+  static Result<Tuple, std::string> take(CallContext& c) {
+    auto first = ArgTraits<X>::take(c);
+    if (!first) return unexpected(std::move(first).error());
+    auto rest = Taker<Rest...>::take(c);
+    if (!rest) return unexpected(std::move(rest).error());
+    return std::tuple_cat(std::tuple<typename ArgTraits<X>::Held>(std::move(first).value()),
+                          std::move(rest).value());
+  }
+};
+
+template <class... A>
+Result<std::tuple<typename ArgTraits<A>::Held...>, std::string> take_all(CallContext& c) {
+  return Taker<A...>::take(c);
+}
+
+template <auto Body, class... A>
+decltype(auto) call_body(std::tuple<typename ArgTraits<A>::Held...>& held) {
+  return std::apply([](auto&... h) -> decltype(auto) { return Body(ArgTraits<A>::pass(h)...); },
+                    held);
+}
+
+// Runs a body that does not return a task and answers the call.
+template <auto Body, class... A>
+void run_and_answer(std::tuple<typename ArgTraits<A>::Held...>& held, shell::Reply& reply) {
+  using Out = decltype(call_body<Body, A...>(held));
+  if constexpr (std::is_void_v<Out>) {
+    call_body<Body, A...>(held);
+    reply.resolve("null");
+  } else {
+    answer(reply, call_body<Body, A...>(held));
+  }
+}
+
+template <auto Body, class... A>
+void sync_glue(App& app, shell::Call call) {
+  shell::Reply reply = std::move(call.reply);
+  try {
+    CallContext ctx(app, call.command, call.args_json);
+    auto held = take_all<A...>(ctx);
+    if (!held) return reply_failure_text(reply, held.error());
+    run_and_answer<Body, A...>(*held, reply);
+  } catch (const std::exception& e) {
+    reply_failure_text(reply, e.what());
+  }
+}
+
+template <auto Body, class... A>
+shell::Task<void> async_glue(App* app, shell::Call call) {
+  shell::Reply reply = std::move(call.reply);
+  std::optional<std::string> failure;
+  try {
+    CallContext ctx(*app, call.command, call.args_json);
+    auto held = take_all<A...>(ctx);
+    if (!held) {
+      failure = held.error();
+    } else {
+      using Out = decltype(call_body<Body, A...>(*held));
+      if constexpr (IsTask<Out>::value) {
+        if constexpr (std::is_void_v<typename IsTask<Out>::Inner>) {
+          co_await call_body<Body, A...>(*held);
+          reply.resolve("null");
+        } else {
+          answer(reply, co_await call_body<Body, A...>(*held));
+        }
+      } else {
+        run_and_answer<Body, A...>(*held, reply);
+      }
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (failure) reply_failure_text(reply, *failure);
+}
+
+}  // namespace detail
+
+// Builds a row: the command `name`, its route, its argument sources in order and its body.
+template <Route R, auto Body, class... A>
+constexpr CommandRow command(std::string_view name) {
+  CommandRow row;
+  row.name = name;
+  row.route = R;
+  row.args = std::span<const ArgInfo>(detail::kArgInfos<A...>);
+  if constexpr (R == Route::kAsync) {
+    row.task = &detail::async_glue<Body, A...>;
+  } else {
+    row.run = &detail::sync_glue<Body, A...>;
+  }
+  return row;
+}
+
+}  // namespace velto::app::commands

@@ -1,0 +1,67 @@
+#include "velto/app/core/config.hpp"
+
+#include <charconv>
+
+namespace velto::app {
+namespace {
+
+bool is_semver(std::string_view v) {
+  int parts = 0;
+  std::size_t i = 0;
+  while (i <= v.size()) {
+    std::size_t j = v.find('.', i);
+    std::string_view p = v.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
+    unsigned n = 0;
+    auto r = std::from_chars(p.data(), p.data() + p.size(), n);
+    if (p.empty() || r.ec != std::errc() || r.ptr != p.data() + p.size()) return false;
+    ++parts;
+    if (j == std::string_view::npos) break;
+    i = j + 1;
+  }
+  return parts == 3;
+}
+
+}  // namespace
+
+shell::WindowConfig operator_window_config() {
+  shell::WindowConfig w;
+  w.label = "operator";
+  w.page = "index.html";
+  w.title = kProductName;
+  w.inner_size = {1366, 768};
+  w.min_size = shell::Size{1366, 768};
+  w.center = false;
+  w.visible = false;
+  w.resizable = true;
+  w.decorations = true;
+  w.fullscreen = false;
+  w.maximized = false;
+  w.focus = true;
+  return w;
+}
+
+velto::Result<AppContext, std::string> generate_context(const EmbeddedAssets& assets) {
+  AppContext c;
+  c.product_name = kProductName;
+  c.version = kVersion;
+  c.identifier = kIdentifier;
+  c.windows.push_back(operator_window_config());
+  c.content_security_policy = kContentSecurityPolicy;
+  c.capability_refs = {"operator-capability", "audience-capability", "stage-look-capability"};
+  c.dev_url = "http://localhost:5173/";
+  c.frontend_dist = "../apps/ui/dist";
+  c.opener_allow_list = {"https://velto.app/", "https://velto.app/help",
+                         "https://velto.app/privacy"};
+  c.assets = &assets;
+  if (!is_semver(kVersion)) return velto::unexpected(std::string("invalid version ") + kVersion);
+  c.package = PackageInfo{kProductName, kVersion, "", kDescription, "velto"};
+  VELTO_TRY(c.access, AccessTable::build(builtin_permissions(), builtin_capabilities()));
+  for (const auto& ref : c.capability_refs) {
+    bool known = false;
+    for (const auto& cap : c.access.capabilities()) known = known || cap.id == ref;
+    if (!known) return velto::unexpected("unknown capability " + ref);
+  }
+  return c;
+}
+
+}  // namespace velto::app

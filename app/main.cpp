@@ -1,0 +1,26 @@
+// The process entry of the desktop application. A normal end exits 0; a fatal failure, an escaped
+// exception included, exits 101 after its message has gone to standard error.
+#include <exception>
+
+#include "velto/app/core/config.hpp"
+#include "velto/app/core/embedded.hpp"
+#include "velto/app/startup/run.hpp"
+
+int main(int argc, char** argv) {
+  std::set_terminate([] {
+    std::string what = "velto panicked";
+    if (auto e = std::current_exception()) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& ex) {
+        what += std::string(": ") + ex.what();
+      } catch (...) {
+      }
+    }
+    velto::app::fatal_exit(what);
+  });
+  velto::app::RunOptions options = velto::app::options_from_args(argc, argv);
+  options.build_context = [] { return velto::app::generate_context(velto::app::embedded_assets()); };
+  velto::app::run(std::move(options));
+  return 0;
+}

@@ -1,0 +1,53 @@
+// Process entry and shell set-up: `run` assembles the shell (page and media schemes, dialogs,
+// URL opener, window-geometry persistence, logging, setup hook, command entry, window events),
+// builds the configuration on its own 8 MiB thread, and hands the main thread to the shell.
+// Fatal start failures end the process with exit code 101.
+//
+// Thread-safety: run is called once, from main; the window-event and setup functions run on the
+// main thread, startup_watchdog on the runtime.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "velto/app/core/app.hpp"
+#include "velto/shell/runtime.hpp"
+#include "velto/shell/shell.hpp"
+
+namespace velto::app {
+
+struct RunOptions {
+  bool automation = false;
+  std::size_t config_stack_size = 8 * 1024 * 1024;
+  // Defaults: the GTK shell, the command dispatcher and setup_app (startup.hpp).
+  // build_context has no default: the executable passes generate_context over its embedded
+  // table (see main.cpp), tests pass their own.
+  std::function<std::unique_ptr<shell::Shell>(shell::ShellPaths)> make_shell;
+  std::function<velto::Result<AppContext, std::string>()> build_context;
+  InvokeHandler invoke_handler;
+  SetupApp setup_app;
+};
+
+// Parses the command line ("--automation").
+RunOptions options_from_args(int argc, char** argv);
+
+// Runs the application to its end and returns 0; fatal failures exit the process with 101.
+int run(RunOptions options);
+
+// True exactly for the label "operator".
+bool window_state_label_filter(const std::string& label);
+
+// Window events: logs "operator close requested"; refocuses the operator window when an
+// audience window is destroyed.
+void on_window_event(App& app, shell::Window& window, const shell::WindowEvent& event);
+
+// Minimal setup hook: restores the operator window's saved geometry (size, position, maximised,
+// full screen) and starts the 3-second watchdog that shows the window if it is still hidden.
+shell::ShellResult<void> minimal_setup_app(App& app);
+shell::ShellResult<void> restore_operator_window_geometry(App& app);
+shell::Task<void> startup_watchdog(App& app, std::chrono::milliseconds delay);
+
+}  // namespace velto::app

@@ -1,0 +1,75 @@
+// Start-up: the setup hook, the start-up thread that builds the AppState off the main thread,
+// the hand-back to the main thread that registers it (or records the failure) and emits
+// "velto://ready" or "velto://boot-error" (boot_state.hpp). Log target "velto_lib::startup".
+//
+// Sequence: setup_app (main thread) restores the operator window's geometry, registers a pending
+// BootState, resolves the data directory, logs "startup_begin", starts the detached start-up
+// thread and the 3-second watchdog. The thread runs build_app_state and posts finish_startup to
+// the main thread, which stores the boot flags, registers the AppState and emits the event.
+//
+// Thread-safety: setup_app, begin_startup and finish_startup run on the main thread;
+// run_startup_thread and build_app_state on the start-up thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "velto/app/core/app.hpp"
+#include "velto/app/core/boot_state.hpp"
+#include "velto/app/core/state.hpp"
+#include "velto/base/result.hpp"
+#include "velto/json/json.hpp"
+#include "velto/shell/runtime.hpp"
+
+namespace velto::app {
+
+// The setup hook: restore_operator_window_geometry, then begin_startup. An error is fatal for
+// the process.
+shell::ShellResult<void> setup_app(App& app);
+
+// Registers a pending BootState, resolves the data directory ("resolve app data dir: {error}"),
+// logs "startup_begin", starts the detached start-up thread and spawns startup_watchdog.
+shell::ShellResult<void> begin_startup(App& app);
+
+// The start-up thread's body: build_app_state, then finish_startup posted to the main thread
+// (dropped silently when the event loop has ended).
+void run_startup_thread(App& app, std::filesystem::path app_data_dir);
+
+using AppStateResult = velto::Result<std::unique_ptr<AppState>, std::string>;
+
+// Builds the AppState in the data directory: the directory, "velto.db" (opened and migrated),
+// first-run seeding, the built-in Bible translations, the live engine loaded with the current
+// program, the cached lyrics configuration, the media directory and the LAN state channel (on
+// `executor`). The first failure ends it with its text: "create app data dir: ", "database open
+// failed: ", "bootstrap failed: ", "bible seed failed: ", "live load failed: ",
+// "create media dir: ".
+AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
+                               boost::asio::any_io_executor executor);
+
+// On the main thread: records the outcome in the BootState, registers the AppState and emits
+// "velto://ready" (payload null), or logs "startup failed: {error}" and emits
+// "velto://boot-error" with the error.
+void finish_startup(App& app, AppStateResult result);
+
+// The live output's progress as start-up reads it.
+struct LiveProgress {
+  std::uint64_t seq = 0;
+  std::uint64_t entry_index = 0;
+  std::uint64_t slide_index = 0;
+  bool slide_cleared = false;
+  std::optional<std::string> live_text;
+};
+
+// Whether the live output was already showing something when the application started (a restart
+// during a service): a live position other than the start, a live text that is not blank, or a
+// change counter above 0 while the slide layer is shown. A state that a program load has just
+// reset (slide layer cleared at the start, nothing live) is no service, whatever its counter.
+bool service_in_progress_of(const LiveProgress& progress);
+// The same for the live snapshot of the state's engine; false when the snapshot cannot be built
+// (no program loaded, a failed read).
+bool service_in_progress(AppState& state);
+
+}  // namespace velto::app

@@ -1,0 +1,136 @@
+#include "velto/app/startup/startup.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "velto/app/live/live_engine.hpp"
+#include "velto/app/lyrics/lyrics_cache.hpp"
+#include "velto/app/media/media_store.hpp"
+#include "velto/app/startup/bootstrap.hpp"
+#include "velto/app/startup/run.hpp"
+#include "velto/app/windows/live_fanout.hpp"
+#include "velto/app/windows/output_windows.hpp"
+#include "velto/core/unicode_text.hpp"
+#include "velto/db/repo/bible.hpp"
+#include "velto/shell/logging.hpp"
+
+namespace velto::app {
+namespace {
+
+auto log() { return shell::logger("velto_lib::startup"); }
+
+constexpr std::chrono::seconds kWatchdogDelay{3};
+
+}  // namespace
+
+shell::ShellResult<void> setup_app(App& app) {
+  VELTO_TRY_VOID(restore_operator_window_geometry(app));
+  VELTO_TRY_VOID(begin_startup(app));
+  return {};
+}
+
+shell::ShellResult<void> begin_startup(App& app) {
+  app.states.manage(std::make_shared<BootState>());
+  std::filesystem::path dir = app.shell.paths().app_data_dir;
+  if (dir.empty()) {
+    return velto::unexpected(std::string("resolve app data dir: no per-user data directory"));
+  }
+  log()->info("startup_begin");
+  // Nobody waits for this thread; it hands its result to the main thread and ends. A failure to
+  // start it throws out of the setup hook, which ends the process.
+  std::thread([&app, dir] { run_startup_thread(app, dir); }).detach();
+  app.runtime.spawn(startup_watchdog(app, kWatchdogDelay));
+  return {};
+}
+
+void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
+  auto result = std::make_shared<AppStateResult>(build_app_state(app_data_dir, app.runtime.executor()));
+  App* a = &app;
+  (void)app.shell.post_to_main([a, result] { finish_startup(*a, std::move(*result)); });
+}
+
+AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
+                               boost::asio::any_io_executor executor) {
+  std::error_code ec;
+  std::filesystem::create_directories(app_data_dir, ec);
+  if (ec) return velto::unexpected("create app data dir: " + ec.message());
+
+  std::filesystem::path path = app_data_dir / "velto.db";
+  log()->info("db_open_begin path={}", path.string());
+  auto opened = db::open_library_database(path);
+  if (!opened) return velto::unexpected("database open failed: " + db::db_error_display(opened.error()));
+  db::Database database = std::move(*opened);
+  log()->info("db_ready");
+
+  auto seeded = seed_first_run_data(database);
+  if (!seeded) return velto::unexpected("bootstrap failed: " + seeded.error());
+
+  if (auto bibles = db::seed_bundled_bibles(database); !bibles) {
+    return velto::unexpected("bible seed failed: " + db::db_error_display(bibles.error()));
+  }
+  log()->info("seed_done");
+
+  auto state = std::make_unique<AppState>(
+      seeded->workspace_id, database, shell::Watch<LanRemoteState>(executor, LanRemoteState{}),
+      seeded->program_id);
+  if (auto live = load_live_program(state->live, database, seeded->program_id); !live) {
+    return velto::unexpected("live load failed: " + live.error());
+  }
+  log()->info("live_ready");
+
+  state->lyrics = load_cached_lyrics_config(database);
+
+  auto media = ensure_media_dir(app_data_dir);
+  if (!media) return velto::unexpected(media.error());
+  state->media_root = std::move(*media);
+  return state;
+}
+
+void finish_startup(App& app, AppStateResult result) {
+  std::shared_ptr<BootState> boot = managed_boot_state(app);
+  if (result) {
+    std::shared_ptr<AppState> state(std::move(*result));
+    const bool in_progress = service_in_progress(*state);
+    if (boot) {
+      boot->service_in_progress.exchange(in_progress, std::memory_order_seq_cst);
+      boot->ready.exchange(true, std::memory_order_seq_cst);
+    }
+    app.states.manage(state);
+    // Output windows now take their first audience state and the stage-look state from the live engine.
+    install_output_window_services(app, live_output_window_services());
+    log()->info("app_state_ready");
+    if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {
+      log()->warn("emit boot ready failed: {}", r.error());
+    }
+    return;
+  }
+  const std::string& error = result.error();
+  if (boot) {
+    std::lock_guard lock(boot->error_mu);
+    boot->error = error;
+  }
+  log()->error("startup failed: {}", error);
+  if (auto r = app.shell.emit(kBootErrorEvent, serialize_boot_error_event({error})); !r) {
+    log()->warn("emit boot error failed: {}", r.error());
+  }
+}
+
+bool service_in_progress_of(const LiveProgress& p) {
+  if (p.entry_index != 0 || p.slide_index != 0) return true;
+  if (p.live_text && !core::is_blank(*p.live_text)) return true;
+  return p.seq != 0 && !p.slide_cleared;
+}
+
+bool service_in_progress(AppState& state) {
+  auto snapshot = current_live_snapshot(state.live, state.db);
+  if (!snapshot) return false;  // "no program loaded", a failed read: no service to resume
+  LiveProgress p;
+  p.seq = snapshot->state.seq;
+  p.entry_index = snapshot->state.entryIndex;
+  p.slide_index = snapshot->state.slideIndex;
+  p.slide_cleared = snapshot->state.slideCleared;
+  p.live_text = std::move(snapshot->cues.liveText);
+  return service_in_progress_of(p);
+}
+
+}  // namespace velto::app

@@ -1,0 +1,155 @@
+#include "velto/app/core/embedded.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "velto/app/core/config.hpp"
+
+namespace velto::app {
+namespace {
+
+shell::SchemeResponse get(std::string path) {
+  shell::SchemeRequest r;
+  r.uri = std::string(kPageOrigin) + path;
+  r.path = path;
+  return serve_asset(embedded_assets(), r, kContentSecurityPolicy, kPageOrigin);
+}
+
+std::string header(const shell::SchemeResponse& r, std::string_view name) {
+  for (const auto& [k, v] : r.headers) {
+    if (k == name) return v;
+  }
+  return "";
+}
+
+std::string title(const shell::SchemeResponse& r) {
+  auto a = r.body.find("<title>"), b = r.body.find("</title>");
+  return a == std::string::npos ? "" : r.body.substr(a + 7, b - a - 7);
+}
+
+struct PathCase {
+  const char* path;
+  const char* title;
+};
+
+class AssetPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(AssetPaths, ResolveWithTheFallbacks) {
+  auto r = get(GetParam().path);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(title(r), GetParam().title) << GetParam().path;
+  EXPECT_EQ(r.content_type, "text/html");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AssetPaths,
+    ::testing::Values(PathCase{"/", "Velto"}, PathCase{"", "Velto"}, PathCase{"/index.html", "Velto"},
+                      PathCase{"/audience", "Velto Audience"},
+                      PathCase{"/audience.html", "Velto Audience"},
+                      PathCase{"/stageLook/", "Velto Stage Theme"}, PathCase{"/docs", "Docs"},
+                      PathCase{"/docs/", "Docs"}, PathCase{"/no/such/file", "Velto"},
+                      PathCase{"/index.html?x=1#frag", "Velto"},
+                      PathCase{"/%61udience.html", "Velto Audience"},
+                      PathCase{"/%zz", "Velto"}));
+
+TEST(EmbeddedAssets, ContentTypesComeFromSignatureThenExtension) {
+  EXPECT_EQ(get("/assets/main-fixture.js").content_type, "text/javascript");
+  EXPECT_EQ(get("/favicon.svg").content_type, "image/svg+xml");
+  EXPECT_EQ(get("/assets/grain-fixture.png").content_type, "image/png");
+}
+
+TEST(EmbeddedAssets, EveryResponseNamesTheOriginAndOnlyPagesCarryThePolicy) {
+  auto js = get("/assets/main-fixture.js");
+  EXPECT_EQ(header(js, "Access-Control-Allow-Origin"), "velto://localhost");
+  EXPECT_EQ(header(js, "Content-Security-Policy"), "");
+  EXPECT_NE(header(get("/audience.html"), "Content-Security-Policy"), "");
+}
+
+TEST(EmbeddedAssets, ScriptHashesAreComputedForEveryScriptFile) {
+  ASSERT_EQ(embedded_assets().script_hashes.size(), 2u);
+  for (auto h : embedded_assets().script_hashes) {
+    EXPECT_TRUE(std::regex_match(std::string(h), std::regex("'sha256-[A-Za-z0-9+/]{43}='"))) << h;
+  }
+}
+
+TEST(EmbeddedAssets, ConsolePageGetsAFreshStyleNonceMatchingItsHeader) {
+  auto a = get("/index.html");
+  auto b = get("/index.html");
+  std::smatch m;
+  std::string body = a.body;
+  ASSERT_TRUE(std::regex_search(body, m, std::regex("<style nonce=\"([0-9]+)\">")));
+  std::string nonce = m[1];
+  std::string csp = header(a, "Content-Security-Policy");
+  EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline' 'nonce-" + nonce + "'"), std::string::npos)
+      << csp;
+  EXPECT_EQ(b.body.find(nonce), std::string::npos) << "two loads carry different nonces";
+  EXPECT_EQ(a.body.find(kStyleNoncePlaceholder), std::string::npos);
+}
+
+TEST(EmbeddedAssets, AudiencePageKeepsTheStyleDirectiveAndGetsTheScriptHashes) {
+  std::string csp = header(get("/audience.html"), "Content-Security-Policy");
+  EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline';"), std::string::npos) << csp;
+  std::string hashes;
+  for (auto h : embedded_assets().script_hashes) hashes += " " + std::string(h);
+  EXPECT_NE(csp.find("script-src 'self'" + hashes + ";"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("form-action 'none'"), std::string::npos);
+}
+
+TEST(EmbeddedAssets, MissingIndexIsAnswered500) {
+  EmbeddedAssets empty;
+  shell::SchemeRequest r;
+  r.path = "/x";
+  auto resp = serve_asset(empty, r, kContentSecurityPolicy, kPageOrigin);
+  EXPECT_EQ(resp.status, 500);
+  EXPECT_EQ(resp.body, "asset not found: x");
+}
+
+TEST(EmbeddedAssets, DamagedStreamCountsAsNotFound) {
+  static const unsigned char junk[] = {0xff, 0xff, 0xff, 0xff};
+  EmbeddedFile f{"/index.html", junk, sizeof junk};
+  EXPECT_FALSE(decompress_asset(f).has_value());
+}
+
+TEST(BuildPageCsp, AddsSelfNoncesAndHashesOnlyWhereThereAreSome) {
+  std::vector<std::string> nonces{"123"};
+  std::vector<std::string_view> hashes{"'sha256-A='"};
+  std::string csp = build_page_csp("default-src 'self'; script-src https://x; style-src 'self'",
+                                   nonces, {}, hashes, {});
+  EXPECT_EQ(csp, "default-src 'self'; script-src https://x 'self' 'nonce-123' 'sha256-A='; "
+                 "style-src 'self'");
+}
+
+TEST(PercentDecode, InvalidSequencesBecomeReplacementCharacters) {
+  EXPECT_EQ(percent_decode("a%20b"), "a b");
+  EXPECT_EQ(percent_decode("%G1"), "\xEF\xBF\xBDG1");
+  EXPECT_EQ(percent_decode("100%"), "100\xEF\xBF\xBD");
+}
+
+TEST(Config, PolicyIsTheFixedText) {
+  EXPECT_EQ(std::string_view(kContentSecurityPolicy).size(), 338u);
+}
+
+TEST(Config, OperatorWindowIsHiddenAtItsMinimumSize) {
+  auto w = operator_window_config();
+  EXPECT_EQ(w.label, "operator");
+  EXPECT_EQ(w.page, "index.html");
+  EXPECT_EQ(w.title, "Velto");
+  EXPECT_FALSE(w.visible);
+  EXPECT_EQ(w.inner_size, (shell::Size{1366, 768}));
+  EXPECT_EQ(w.min_size, (shell::Size{1366, 768}));
+}
+
+TEST(Config, ContextCarriesIdentityAndCapabilities) {
+  auto c = generate_context(embedded_assets());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->version, "0.1.6");
+  EXPECT_EQ(c->package.description, "Velto desktop shell");
+  EXPECT_EQ(c->capability_refs,
+            (std::vector<std::string>{"operator-capability", "audience-capability",
+                                      "stage-look-capability"}));
+  EXPECT_EQ(c->windows.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velto::app
