@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "velto/app/commands/live.hpp"
-#include "velto/app/live_engine.hpp"
-#include "velto/app/live_snapshot.hpp"
-#include "velto/app/state.hpp"
+#include "velto/app/commands/live_commands.hpp"
+#include "velto/app/live/live_engine.hpp"
+#include "velto/app/presentation/live_snapshot.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/songs.hpp"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "velto/app/audience_view.hpp"
-#include "velto/app/live_snapshot.hpp"
-#include "velto/app/stage_overlays.hpp"
+#include "velto/app/presentation/audience_view.hpp"
+#include "velto/app/presentation/live_snapshot.hpp"
+#include "velto/app/presentation/stage_overlays.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/repo/media.hpp"
 #include "velto/db/repo/programs.hpp"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "velto/app/config.hpp"
-#include "velto/app/lib.hpp"
-#include "velto/app/startup.hpp"
+#include "velto/app/core/config.hpp"
+#include "velto/app/core/app.hpp"
+#include "velto/app/startup/startup.hpp"
 #include "velto/shell/headless_shell.hpp"
 #include "velto/shell/logging.hpp"
 

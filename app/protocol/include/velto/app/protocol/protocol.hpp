@@ -18,5 +18,4 @@
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/app/protocol/slide_scene.hpp"
 #include "velto/app/protocol/stage_overlay.hpp"
-#include "velto/app/secrets/stored_session.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
