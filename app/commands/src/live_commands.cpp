@@ -108,7 +108,7 @@ void live_snapshot_glue(App& app, shell::Call call) {
   }
 }
 
-constexpr ArgInfo kLiveSnapshotArgs[] = {{ArgKind::kState, "state"}};
+constexpr ArgInfo kLiveSnapshotArgs[] = {{ArgKind::kApp, "app"}, {ArgKind::kState, "state"}};
 
 CommandRow live_snapshot_row() {
   CommandRow row;

@@ -2,43 +2,11 @@
 
 #include <set>
 
+#include "velto/app/core/app.hpp"
+#include "velto/app/core/command_manifest.hpp"
+
 namespace velto::app {
 namespace {
-
-// Commands only the operator window may call.
-constexpr std::string_view kOperatorOnly[] = {
-    "bible_add_to_playlist", "bible_chapter_verses", "bible_clear_live", "bible_list_books",
-    "bible_list_translations", "bible_parse_ref", "bible_search", "bible_send_live",
-    "cloud_auth_status", "cloud_autosync_upload", "cloud_create_workspace", "cloud_delete_backup",
-    "cloud_invite_workspace_member", "cloud_list_backups", "cloud_list_workspace_members",
-    "cloud_list_workspaces", "cloud_realtime_session", "cloud_remove_workspace_member",
-    "cloud_restore_backup", "cloud_save_backup", "cloud_sign_in", "cloud_sign_out",
-    "cloud_sign_up", "custom_slide_save", "lan_start", "lan_stop", "library_auto_slice_lyrics",
-    "library_create_song", "library_delete_song", "library_get_song", "library_preview_lyrics",
-    "library_search_songs", "library_update_song", "live_command",
-    "live_refresh_after_program_change", "lyrics_config_get", "lyrics_search",
-    "media_add_to_program", "media_import_pptx_dialog", "media_import_youtube", "overlays_list",
-    "overlays_save", "program_add_entry", "program_create", "program_delete", "program_duplicate",
-    "program_export_dialog", "program_import_dialog", "program_list", "program_open",
-    "program_remove_entry", "program_rename", "program_reorder_entries", "program_save",
-    "splash_timing_mark", "system_console_ui_after_audience", "system_get_app_info",
-    "system_ui_ready", "windows_audience_is_open", "windows_close_audience",
-    "windows_exit_audience_fullscreen", "windows_list_monitors", "windows_move_audience",
-    "windows_open_audience", "windows_open_audience_monitors", "windows_open_stage_look",
-    "windows_stage_look_is_open"};
-
-// Commands the operator and the stage-look window may call.
-constexpr std::string_view kOperatorAndStageLook[] = {
-    "boot_status", "library_get_song_background", "library_get_song_text_style",
-    "library_list_songs", "library_set_song_background", "library_set_song_text_style",
-    "library_song_presentation", "live_clear_background", "live_clear_text_style",
-    "live_set_background", "live_set_text_style", "live_snapshot", "media_delete",
-    "media_import_dialog", "media_list", "program_get_current", "settings_get",
-    "stage_theme_create", "stage_theme_delete", "stage_theme_rename", "stage_themes_list",
-    "system_ping", "system_stage_look_preview_ready"};
-
-constexpr std::string_view kOperatorAndAudience[] = {"windows_toggle_audience_fullscreen"};
-constexpr std::string_view kAudienceOnly[] = {"system_audience_ready"};
 
 // The default permission set of the shell's core plugins.
 constexpr std::string_view kCoreDefault[] = {
@@ -87,10 +55,7 @@ void append(std::vector<std::string>& out, const std::string_view (&names)[N]) {
 const std::vector<std::string_view>& application_commands() {
   static const std::vector<std::string_view> all = [] {
     std::vector<std::string_view> v;
-    for (auto n : kOperatorOnly) v.push_back(n);
-    for (auto n : kOperatorAndStageLook) v.push_back(n);
-    for (auto n : kOperatorAndAudience) v.push_back(n);
-    for (auto n : kAudienceOnly) v.push_back(n);
+    for (const CommandSpec& c : command_manifest()) v.push_back(c.name);
     return v;
   }();
   return all;
@@ -196,16 +161,16 @@ std::vector<Capability> builtin_capabilities() {
   Capability op{"operator-capability", {"operator"}, {}};
   Capability audience{"audience-capability", {"audience-*"}, {}};
   Capability stage{"stage-look-capability", {"stage-look"}, {}};
-  for (auto n : kOperatorOnly) op.permissions.push_back(command_permission_id(n));
-  for (auto n : kOperatorAndStageLook) {
-    op.permissions.push_back(command_permission_id(n));
-    stage.permissions.push_back(command_permission_id(n));
+  for (const CommandSpec& c : command_manifest()) {
+    for (const std::string& window : c.windows) {
+      Capability* cap = window == "operator"     ? &op
+                        : window == "audience"   ? &audience
+                        : window == "stage-look" ? &stage
+                                                 : nullptr;
+      if (cap == nullptr) fatal_exit("command manifest: " + c.name + " names unknown window " + window);
+      cap->permissions.push_back(command_permission_id(c.name));
+    }
   }
-  for (auto n : kOperatorAndAudience) {
-    op.permissions.push_back(command_permission_id(n));
-    audience.permissions.push_back(command_permission_id(n));
-  }
-  for (auto n : kAudienceOnly) audience.permissions.push_back(command_permission_id(n));
   op.permissions.push_back("core:default");
   for (std::string_view p :
        {"core:window:allow-show", "core:window:allow-hide", "core:window:allow-set-size",

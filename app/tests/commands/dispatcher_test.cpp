@@ -298,25 +298,6 @@ TEST(Glue, AsyncStateFailureComesFromTheTask) {
 
 // --- the table against the window permissions ---
 
-const std::set<std::string>& async_commands() {
-  static const std::set<std::string> names = {
-      "cloud_auth_status",       "cloud_sign_in",          "cloud_sign_up",
-      "cloud_list_backups",      "cloud_save_backup",      "cloud_restore_backup",
-      "cloud_delete_backup",     "cloud_list_workspaces",  "cloud_create_workspace",
-      "cloud_list_workspace_members", "cloud_invite_workspace_member",
-      "cloud_remove_workspace_member", "cloud_realtime_session", "cloud_autosync_upload",
-      "lan_start",               "lan_stop",               "lyrics_search",
-      "media_import_youtube",    "windows_open_audience",  "windows_open_stage_look",
-      "system_ui_ready"};
-  return names;
-}
-
-const std::set<std::string>& inline_commands() {
-  static const std::set<std::string> names = {"boot_status", "splash_timing_mark", "system_ping",
-                                              "system_get_app_info"};
-  return names;
-}
-
 TEST(CommandTable, NamesAreUniqueAndSnakeCase) {
   std::set<std::string_view> seen;
   for (const CommandRow& row : commands::command_table()) {
@@ -325,56 +306,6 @@ TEST(CommandTable, NamesAreUniqueAndSnakeCase) {
     EXPECT_LE(row.name.size(), 34u) << row.name;
     for (char c : row.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << row.name;
   }
-}
-
-TEST(CommandTable, RoutesAreTheFixedOnes) {
-  ASSERT_EQ(async_commands().size(), 21u);
-  for (const CommandRow& row : commands::command_table()) {
-    const std::string name(row.name);
-    Route expected = async_commands().count(name)    ? Route::kAsync
-                     : inline_commands().count(name) ? Route::kInline
-                                                     : Route::kSync;
-    EXPECT_EQ(row.route, expected) << name;
-    EXPECT_EQ(row.task != nullptr, expected == Route::kAsync) << name;
-    EXPECT_EQ(row.run != nullptr, expected != Route::kAsync) << name;
-  }
-}
-
-// The windows a command is granted to, by the built-in access table.
-std::string windows_of(const AccessTable& access, std::string_view name) {
-  std::string out;
-  for (const char* label : {"operator", "stage-look", "audience-1"}) {
-    if (access.check(name, label, true)) out += std::string(out.empty() ? "" : "+") + label;
-  }
-  return out;
-}
-
-TEST(CommandTable, EveryRowIsInExactlyOneCapabilityRow) {
-  const auto context = generate_context(embedded_assets());
-  ASSERT_TRUE(context);
-  const AccessTable& access = context->access;
-  const std::set<std::string> rows_of_permissions = {"operator", "operator+stage-look",
-                                                     "operator+audience-1", "audience-1"};
-  std::set<std::string_view> known(application_commands().begin(), application_commands().end());
-  for (const CommandRow& row : commands::command_table()) {
-    EXPECT_TRUE(known.count(row.name)) << row.name << " is not an application command";
-    EXPECT_TRUE(rows_of_permissions.count(windows_of(access, row.name)))
-        << row.name << " is granted to '" << windows_of(access, row.name) << "'";
-  }
-}
-
-TEST(CommandTable, ReportsTheCommandsThatHaveNoRowYet) {
-  std::vector<std::string_view> missing;
-  for (std::string_view name : application_commands()) {
-    if (!commands::find_command(name)) missing.push_back(name);
-  }
-  EXPECT_EQ(application_commands().size(), 92u);
-  std::cout << "[ commands ] " << commands::command_table().size() << " of "
-            << application_commands().size() << " commands have a row; still without one ("
-            << missing.size() << "):";
-  for (auto name : missing) std::cout << ' ' << name;
-  std::cout << '\n';
-  ::testing::Test::RecordProperty("commands_without_row", static_cast<int>(missing.size()));
 }
 
 TEST(CommandTable, StateArgumentsComeBeforeRequestArguments) {

@@ -11,6 +11,7 @@ import {
   isInsideShell,
   listenEvent,
 } from "../../src/api/client";
+import manifest from "../../../../app/core/command_manifest.json";
 import { installFakeShell, removeFakeShell } from "./shellMock";
 import type { FakeShell } from "./shellMock";
 
@@ -240,9 +241,10 @@ afterEach(() => {
 });
 
 describe("command wrappers", () => {
-  it("cover all 92 commands exactly once", () => {
+  it("cover the command manifest's commands exactly once", () => {
     const names = table.map((row) => row[2]);
-    expect(new Set(names).size).toBe(92);
+    expect(new Set(names).size).toBe(names.length);
+    expect([...names].sort()).toEqual(manifest.map((entry) => entry.name).sort());
     const wrappers = Object.entries(commands).filter(([, value]) => typeof value === "function");
     expect(wrappers.map(([key]) => key).sort()).toEqual(table.map((row) => row[0]).sort());
   });
@@ -255,6 +257,16 @@ describe("command wrappers", () => {
     expect(fake.calls[0].args).toStrictEqual(sent);
     const expected = notice === "data" ? [LOCAL_DATA_MUTATED] : notice === "cloud" ? [CLOUD_SESSION_CHANGED] : [];
     expect(notices).toEqual(expected);
+  });
+
+  it.each(table)("%s sends only the payload keys the manifest lists for it", (_wrapper, _args, command, sent) => {
+    const entry = manifest.find((e) => e.name === command);
+    expect(entry).toBeDefined();
+    const keys = (entry?.args ?? []).filter((a) => a !== "app" && a !== "state" && a !== "boot");
+    const required = keys.filter((k) => !k.endsWith("?"));
+    const allowed = keys.map((k) => k.replace(/\?$/, ""));
+    for (const key of Object.keys(sent)) expect(allowed).toContain(key);
+    for (const key of required) expect(Object.keys(sent)).toContain(key);
   });
 
   it("leaves out optional named arguments the caller did not give", async () => {

@@ -43,6 +43,7 @@
 #include <utility>
 
 #include "velto/app/core/app.hpp"
+#include "velto/app/core/command_manifest.hpp"
 #include "velto/app/protocol/request_args.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/base/result.hpp"
@@ -56,9 +57,8 @@ struct BootState;  // startup.hpp
 
 namespace velto::app::commands {
 
-// Where a command runs: inline in the dispatcher, through its synchronous glue (both on the
-// calling thread, before the dispatcher returns), or as a task on the asynchronous runtime.
-enum class Route : std::uint8_t { kInline, kSync, kAsync };
+// Where a command runs (command_manifest.hpp).
+using velto::app::Route;
 
 // A compile-time argument key ("request", "tMs", …).
 template <std::size_t N>

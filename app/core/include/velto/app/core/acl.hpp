@@ -16,7 +16,7 @@
 
 namespace velto::app {
 
-// The 92 application command names.
+// The application command names, in the order of the command manifest.
 const std::vector<std::string_view>& application_commands();
 
 // "allow-commands-" + the name with every "_" replaced by "-".

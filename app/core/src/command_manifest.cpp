@@ -1,0 +1,45 @@
+#include "velto/app/core/command_manifest.hpp"
+
+#include "velto/app/core/app.hpp"
+#include "velto/json/json.hpp"
+
+namespace velto::json {
+
+template <>
+struct Describe<app::Route> {
+  static const EnumTable<app::Route>& table() {
+    static const EnumTable<app::Route> t{"inline", "sync", "async"};
+    return t;
+  }
+};
+
+template <>
+struct Describe<app::CommandSpec> {
+  static const RecordTable<app::CommandSpec>& table() {
+    using R = app::CommandSpec;
+    static const RecordTable<R> t{"CommandSpec",
+                                  {field<&R::name>("name"), field<&R::route>("route"),
+                                   field<&R::args>("args"), field<&R::windows>("windows")}};
+    return t;
+  }
+};
+
+}  // namespace velto::json
+
+namespace velto::app {
+
+// Generated from command_manifest.json at configure time (command_manifest_text.cpp.in).
+extern const char kCommandManifestJson[];
+
+std::string_view command_manifest_text() { return kCommandManifestJson; }
+
+const std::vector<CommandSpec>& command_manifest() {
+  static const std::vector<CommandSpec> manifest = [] {
+    auto read = json::from_text<std::vector<CommandSpec>>(command_manifest_text());
+    if (!read) fatal_exit("command manifest: " + read.error().to_string());
+    return std::move(*read);
+  }();
+  return manifest;
+}
+
+}  // namespace velto::app
