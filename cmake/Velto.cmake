@@ -51,7 +51,7 @@ function(velto_library target)
                             GTest::gtest_main GTest::gmock velto_warnings)
       # Committed data files are found from the source tree, wherever the test runs.
       target_compile_definitions(${target}_tests PRIVATE VELTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                            PROPERTIES TIMEOUT 600)
     endif()

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "test_names.hpp"
+
 #include <set>
 
 #include "app_test_support.hpp"
 
 namespace velto::app {
 namespace {
+
+using testing::test_name;
 
 const AccessTable& table() { return testing::fixture_context().access; }
 
@@ -81,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"plugin:dialog|open", "operator", false},
         Case{"plugin:log|log", "operator", false},
         Case{"library_list_songz", "operator", false},
-        Case{"windows_stage_look_is_open", "stage-look", false}));
+        Case{"windows_stage_look_is_open", "stage-look", false}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      return test_name(std::string(info.param.key) + "_from_" + info.param.label);
+    });
 
 TEST(Acl, PagesThatAreNotTheApplicationsOwnAreRefused) {
   EXPECT_FALSE(table().check("boot_status", "operator", false).has_value());

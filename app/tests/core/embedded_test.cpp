@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "test_names.hpp"
+
 #include <regex>
 
 #include "velto/app/core/config.hpp"
 
 namespace velto::app {
 namespace {
+
+using testing::test_name;
 
 shell::SchemeResponse get(std::string path) {
   shell::SchemeRequest r;
@@ -51,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/docs/", "Docs"}, PathCase{"/no/such/file", "Velto"},
                       PathCase{"/index.html?x=1#frag", "Velto"},
                       PathCase{"/%61udience.html", "Velto Audience"},
-                      PathCase{"/%zz", "Velto"}));
+                      PathCase{"/%zz", "Velto"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) {
+      return test_name(std::string("path_") + info.param.path);
+    });
 
 TEST(EmbeddedAssets, ContentTypesComeFromSignatureThenExtension) {
   EXPECT_EQ(get("/assets/main-fixture.js").content_type, "text/javascript");

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_names.hpp"
+
 #include "app_test_support.hpp"
 #include "velto/app/windows/operator_window.hpp"
 
 namespace velto::app {
 namespace {
+
+using testing::test_name;
 
 using testing::AppFixture;
 
@@ -42,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DestroyedWindow,
                                            DestroyCase{"audience-", true},
                                            DestroyCase{"Audience-1", false},
                                            DestroyCase{"audience", false},
-                                           DestroyCase{"stage-look", false}));
+                                           DestroyCase{"stage-look", false}),
+                         [](const ::testing::TestParamInfo<DestroyCase>& info) {
+                           return test_name(info.param.label);
+                         });
 
 TEST(OnWindowEvent, AudienceCloseRequestAloneDoesNothing) {
   AppFixture f;
