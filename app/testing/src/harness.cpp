@@ -1,5 +1,9 @@
 #include "velto/app/testing/harness.hpp"
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -11,6 +15,7 @@
 #include "velto/app/core/embedded.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/app/startup/startup.hpp"
+#include "velto/db/statement.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/runtime.hpp"
 
@@ -51,6 +56,85 @@ std::string payload_of(const std::string& envelope) {
   if (at == std::string::npos || envelope.empty() || envelope.back() != '}') return "null";
   std::size_t begin = at + kMarker.size();
   return envelope.substr(begin, envelope.size() - 1 - begin);
+}
+
+// A library as a first run leaves it (workspace, sample song and program, the built-in Bible
+// translations), seeded by a harness of its own and written out whole with VACUUM INTO. CTest
+// runs every test in a process of its own, so the copy is kept in the build tree's harness cache
+// under a name that changes with the test executable, and shared by every process of that build.
+// Empty when it cannot be made: harnesses then seed for real.
+std::filesystem::path harness_cache_dir() {
+  if (const char* dir = std::getenv("VELTO_HARNESS_CACHE"); dir && *dir) return dir;
+#ifdef VELTO_HARNESS_CACHE_DIR
+  return VELTO_HARNESS_CACHE_DIR;
+#else
+  return std::filesystem::temp_directory_path() / "velto-harness-cache";
+#endif
+}
+
+std::string executable_stamp() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a over path, size and modification time
+  auto mix = [&h](std::string_view bytes) {
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  };
+  mix(exe.string());
+  mix(std::to_string(std::filesystem::file_size(exe, ec)));
+  mix(std::to_string(std::filesystem::last_write_time(exe, ec).time_since_epoch().count()));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
+
+std::optional<std::filesystem::path> make_library_template() {
+  const std::filesystem::path dir = harness_cache_dir();
+  const std::filesystem::path out = dir / ("library-" + executable_stamp() + ".db");
+  std::error_code ec;
+  if (std::filesystem::exists(out, ec)) return out;
+  std::filesystem::create_directories(dir, ec);
+  HarnessOptions o;
+  o.fresh_library = true;
+  Harness seeder(o);
+  if (!seeder.wait_ready(std::chrono::seconds(120))) {
+    std::fprintf(stderr, "harness: seeding the template library failed: %s\n",
+                 seeder.boot_error().c_str());
+    return std::nullopt;
+  }
+  // Written under a name of its own, then renamed: processes that race here each publish a
+  // whole file.
+  const std::filesystem::path tmp = dir / (out.filename().string() + "." + std::to_string(::getpid()));
+  {
+    auto state = seeder.app().states.get<AppState>();
+    auto guard = db::lock_connection(state->db);
+    if (auto r = db::execute(guard.connection(), "VACUUM INTO ?1", tmp.string()); !r) {
+      std::fprintf(stderr, "harness: writing the template library failed: %s\n",
+                   db::db_error_display(r.error()).c_str());
+      std::filesystem::remove(tmp, ec);
+      return std::nullopt;
+    }
+  }
+  // Copies made for executables that have since been rebuilt are of no further use.
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("library-", 0) == 0 && name.size() == out.filename().string().size() &&
+        entry.path() != out) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+  std::filesystem::rename(tmp, out, ec);
+  if (ec) {
+    std::fprintf(stderr, "harness: publishing the template library failed: %s\n", ec.message().c_str());
+    std::filesystem::remove(tmp, ec);
+    return std::nullopt;
+  }
+  return out;
+}
+
+const std::optional<std::filesystem::path>& seeded_library_template() {
+  static const std::optional<std::filesystem::path> path = make_library_template();
+  return path;
 }
 
 struct SavedEnv {
@@ -118,6 +202,8 @@ Harness::Harness() : Harness(HarnessOptions{}) {}
 Harness::Harness(HarnessOptions options) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.options = std::move(options);
+  // Before this harness changes the environment: the template's seeder has one of its own.
+  if (!d.options.fresh_library) (void)seeded_library_template();
   d.root = make_temp_root();
   d.set_env("HOME", d.root.string());
   d.set_env("XDG_DATA_HOME", (d.root / "data").string());
@@ -179,6 +265,13 @@ void Harness::start() {
   Impl& d = *impl_;
   if (d.started) return;
   d.started = true;
+  const std::filesystem::path library = data_dir() / "velto.db";
+  std::error_code ec;
+  if (!d.options.fresh_library && seeded_library_template() && !std::filesystem::exists(library, ec)) {
+    std::filesystem::create_directories(library.parent_path(), ec);
+    std::filesystem::copy_file(*seeded_library_template(), library, ec);
+    if (ec) std::fprintf(stderr, "harness: copying the template library: %s\n", ec.message().c_str());
+  }
   auto r = setup_app(*d.app);
   if (!r) d.app->states.manage(std::make_shared<BootState>());
 }

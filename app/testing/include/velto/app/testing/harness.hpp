@@ -52,6 +52,10 @@ struct HarnessOptions {
   // Run the setup hook (start-up) at construction. When false only a pending BootState is
   // registered and start() runs the setup hook later.
   bool start = true;
+  // Start from a library of its own first run (real seeding, about a second) instead of a copy
+  // of the library that the first harness of the process seeded. Tests of first-run seeding
+  // itself set it; a test that puts its own "velto.db" in place before start-up needs not.
+  bool fresh_library = false;
   // How long invoke waits for an answer.
   std::chrono::milliseconds reply_timeout{std::chrono::seconds(30)};
 };
