@@ -20,7 +20,7 @@ export const initialAudienceState: AudienceViewState = Object.freeze({
   seq: 0,
   scene: null,
   overlays: [],
-}) as AudienceViewState;
+});
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
@@ -52,7 +52,7 @@ function readScene(value: unknown): PptxSlideScene | null {
     .map((el) => ({ ...el, paragraphs: Array.isArray(el.paragraphs) ? el.paragraphs.filter(isObject) : [] }))
     .map((el) => ({
       ...el,
-      paragraphs: (el.paragraphs as Record<string, unknown>[]).map((p) => ({
+      paragraphs: el.paragraphs.map((p) => ({
         ...p,
         runs: Array.isArray(p.runs) ? p.runs.filter(isObject) : [],
       })),

@@ -26,7 +26,8 @@ export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boole
       if (event.key === VIDEO_MUTED_STORAGE_KEY) setVideoMuted(mutedFromStorage(event.newValue));
     };
 
-    (async () => {
+    // Every failure is caught and logged inside, so nothing awaits this.
+    void (async () => {
       try {
         unlisteners.push(
           await listenEvent<unknown>(LIVE_AUDIENCE_EVENT, (envelope) => {

@@ -1,6 +1,6 @@
 // Slides imported from PowerPoint and custom slide decks: a background and
 // positioned picture and text boxes in percent of the stage.
-import { useLayoutEffect, useRef } from "react";
+import { useLayoutEffect, useMemo, useRef } from "react";
 import type { CSSProperties } from "react";
 import type { PptxParagraph, PptxRun, PptxSlideElement, PptxSlideScene } from "../api/types";
 import { resolveMediaUrl } from "../api/mediaUrl";
@@ -75,7 +75,7 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
   const boxRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
   const onSlide = isOnSlide(element);
-  const padding = textBoxPadding(element);
+  const padding = useMemo(() => textBoxPadding(element), [element]);
   const paragraphs = element.paragraphs ?? [];
 
   useLayoutEffect(() => {
@@ -94,8 +94,7 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
       return contentFits({ height: content.offsetHeight, scrollWidth: content.scrollWidth }, available);
     });
     content.style.setProperty("--pptx-fit", factor === 1 ? "1" : formatFit(factor));
-    // The padding follows from the element, so the element dependency covers it.
-  }, [element, fontScale, onSlide]);
+  }, [element, fontScale, onSlide, padding]);
 
   return (
     <div ref={boxRef} className="velto-pptx-text" style={placement(element)}>

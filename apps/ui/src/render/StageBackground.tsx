@@ -63,9 +63,9 @@ export function StageBackground({
       className={["velto-stage-root", className].filter(Boolean).join(" ")}
       data-bg-source={eff.source}
       data-animate-fx={animateFx ? "1" : "0"}
-      style={rootStyle as CSSProperties}
+      style={rootStyle}
     >
-      <div className={washClasses.join(" ")} style={washStyle as CSSProperties}>
+      <div className={washClasses.join(" ")} style={washStyle}>
         {fxClass && animateFx ? (
           <div className={`velto-fx ${fxClass}`}>
             <div className="velto-fx-orb velto-fx-orb-a" />
@@ -131,13 +131,8 @@ function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
     if (!video) return;
     video.defaultMuted = muted;
     video.muted = muted;
-    const start = (): Promise<void> => {
-      try {
-        return Promise.resolve(video.play());
-      } catch (error) {
-        return Promise.reject(error);
-      }
-    };
+    // Older engines throw instead of rejecting; async turns either into a rejection.
+    const start = async (): Promise<void> => video.play();
     start().catch(() => {
       if (video.muted) return;
       video.muted = true;

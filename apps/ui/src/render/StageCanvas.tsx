@@ -1,6 +1,6 @@
 // The fixed 80 × 45 rem stage, scaled into whatever box it is given, so that a
 // thumbnail and the projector show the same layout.
-import { useLayoutEffect, useRef, useState } from "react";
+import { useEffectEvent, useLayoutEffect, useRef, useState } from "react";
 import type { ReactNode } from "react";
 import type { EffectiveBackgroundView } from "../api/types";
 import { defaultEffectiveBackground } from "./backgrounds";
@@ -48,8 +48,7 @@ export function StageCanvas({
     scale: 1,
     rootPx: rootFontSizePx(),
   }));
-  const onMetricsRef = useRef(onMetrics);
-  onMetricsRef.current = onMetrics;
+  const reportMetrics = useEffectEvent((metrics: StageMetrics) => onMetrics?.(metrics));
   const fixed = typeof scale === "number";
 
   useLayoutEffect(() => {
@@ -63,7 +62,7 @@ export function StageCanvas({
       const metrics = measureStage(width, height, rootPx);
       if (!metrics) return;
       setMeasured((prev) => (prev.scale === metrics.scale && prev.rootPx === rootPx ? prev : { scale: metrics.scale, rootPx }));
-      onMetricsRef.current?.(metrics);
+      reportMetrics(metrics);
     };
     measure();
     if (typeof ResizeObserver === "undefined") return;
@@ -77,7 +76,7 @@ export function StageCanvas({
   }, [fixed]);
 
   const rootPx = fixed ? rootFontSizePx() : measured.rootPx;
-  const s = fixed ? (scale as number) : measured.scale;
+  const s = fixed ? scale : measured.scale;
   const mode: StageMode | undefined = stageMode ?? (effective ? "thumb" : undefined);
   const reduced = usePrefersReducedMotion();
   const onScreen = useIsOnScreen(outerRef);

@@ -37,7 +37,7 @@ export const defaultEffectiveBackground: EffectiveBackgroundView = Object.freeze
   mediaUrl: null,
   mediaKind: null,
   source: "void",
-}) as EffectiveBackgroundView;
+});
 
 export function presetBackground(ref: string): SongBackgroundPayload {
   return { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" };

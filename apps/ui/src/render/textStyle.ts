@@ -1,7 +1,7 @@
 // Text-style rules of the slide renderer: defaults, fonts, text case,
 // placeholder texts and the CSS of a lyric paragraph. Pure functions.
 import type { CSSProperties } from "react";
-import type { EffectiveTextStyleView, SlideTextStylePayload, TextCase } from "../api/types";
+import type { EffectiveTextStyleView, KnownOr, SlideTextStylePayload, TextCase } from "../api/types";
 
 export const defaultSlideTextStyle: SlideTextStylePayload = Object.freeze({
   fontId: "inter",
@@ -26,12 +26,12 @@ export const defaultSlideTextStyle: SlideTextStylePayload = Object.freeze({
   boxColor: "#000000",
   boxOpacity: 0.45,
   boxPaddingRem: 0.75,
-}) as SlideTextStylePayload;
+});
 
 export const defaultEffectiveTextStyle: EffectiveTextStyleView = Object.freeze({
   style: defaultSlideTextStyle,
   source: "default",
-}) as EffectiveTextStyleView;
+});
 
 export interface SlideFont {
   fontId: string;
@@ -96,7 +96,7 @@ function sentenceCase(text: string): string {
 }
 
 /** Applies a text case; an unknown case leaves the text. */
-export function applyTextCase(text: string, textCase: TextCase | string | null | undefined): string {
+export function applyTextCase(text: string, textCase: KnownOr<TextCase> | null | undefined): string {
   switch (textCase) {
     case "uppercase":
       return text.toLocaleUpperCase();

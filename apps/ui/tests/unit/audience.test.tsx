@@ -139,7 +139,7 @@ describe("audience feed", () => {
   it("subscribes, then sends the ready notice, and applies every payload in arrival order", async () => {
     const fake = installFakeShell();
     const order: string[] = [];
-    const listen = fake.shell.listen;
+    const listen = fake.shell.listen.bind(fake.shell);
     (fake.shell as { listen: typeof listen }).listen = async (event, handler) => {
       order.push(`listen ${event}`);
       return listen(event, handler);

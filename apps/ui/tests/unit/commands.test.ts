@@ -11,6 +11,7 @@ import {
   isInsideShell,
   listenEvent,
 } from "../../src/api/client";
+import type { ShellEventEnvelope } from "../../src/api/client";
 import { installFakeShell, removeFakeShell } from "./shellMock";
 import type { FakeShell } from "./shellMock";
 
@@ -329,7 +330,7 @@ describe("client", () => {
   });
 
   it("delivers event payloads until unsubscribed, then drops the listener at the shell", async () => {
-    const handler = vi.fn();
+    const handler = vi.fn<(envelope: ShellEventEnvelope) => void>();
     const unlisten = await listenEvent("live://state", handler);
     fake.push("live://state", { seq: 1 });
     await unlisten();

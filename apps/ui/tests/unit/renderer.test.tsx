@@ -161,7 +161,7 @@ describe("StageBackground", () => {
     [30, "0.3"],
   ])("dim %s gives a dim layer of opacity %s", (dim, opacity) => {
     const { container } = render(<StageBackground effective={eff({ background: { ...presetBackground("void"), dim } })} />);
-    const layer = container.querySelector(".velto-bg-dim") as HTMLElement | null;
+    const layer = container.querySelector<HTMLElement>(".velto-bg-dim");
     expect(layer ? layer.style.opacity : null).toBe(opacity);
   });
 });
@@ -247,7 +247,7 @@ describe("OverlayLayer", () => {
         ]}
       />,
     );
-    const boxes = Array.from(container.querySelectorAll(".velto-overlay")) as HTMLElement[];
+    const boxes = Array.from(container.querySelectorAll<HTMLElement>(".velto-overlay"));
     expect(boxes.map((b) => b.dataset.overlayKind)).toEqual(["image", "text", "empty"]);
     expect(boxes[0].querySelector("img")?.getAttribute("src")).toBe("velto-media://localhost/logo");
     expect(boxes[1].textContent).toBe("Hi");

@@ -37,7 +37,7 @@ describe("placeholder texts", () => {
     ["[slide]", false],
     ["Amazing grace", false],
   ])("%j is a placeholder: %s", (text, expected) => {
-    expect(isPlaceholderText(text as string | null | undefined)).toBe(expected);
+    expect(isPlaceholderText(text)).toBe(expected);
   });
 });
 
