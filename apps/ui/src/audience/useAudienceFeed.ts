@@ -4,7 +4,12 @@ import { useEffect, useState } from "react";
 import { invokeCommand, isInsideShell, listenEvent } from "../api/client";
 import { LIVE_AUDIENCE_EVENT, VIDEO_MUTE_EVENT, VIDEO_MUTED_STORAGE_KEY } from "../api/events";
 import type { AudienceViewState } from "../api/types";
-import { initialAudienceState, mutedFromEvent, mutedFromStorage, readAudienceView } from "./audienceState";
+import {
+  initialAudienceState,
+  mutedFromEvent,
+  mutedFromStorage,
+  readAudienceView,
+} from "./audienceState";
 
 function readStoredMute(): boolean {
   try {

@@ -82,7 +82,10 @@ export function shellWindowLabel(): string | undefined {
   }
 }
 
-export async function shellInvoke(command: string, args: Record<string, unknown>): Promise<unknown> {
+export async function shellInvoke(
+  command: string,
+  args: Record<string, unknown>,
+): Promise<unknown> {
   return requireShell().invoke(command, args);
 }
 

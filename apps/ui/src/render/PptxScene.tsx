@@ -46,12 +46,23 @@ export function PptxScene({ scene }: { scene: PptxSlideScene }) {
         <img
           src={backgroundImage}
           alt=""
-          style={{ position: "absolute", inset: 0, width: "100%", height: "100%", objectFit: "cover", pointerEvents: "none" }}
+          style={{
+            position: "absolute",
+            inset: 0,
+            width: "100%",
+            height: "100%",
+            objectFit: "cover",
+            pointerEvents: "none",
+          }}
         />
       ) : null}
       {(scene.elements ?? []).map((el, index) =>
         el.kind === "image" && el.imageUrl ? (
-          <div key={index} className="velto-pptx-image" style={{ ...placement(el), overflow: "hidden" }}>
+          <div
+            key={index}
+            className="velto-pptx-image"
+            style={{ ...placement(el), overflow: "hidden" }}
+          >
             <img
               src={resolveMediaUrl(el.imageUrl)}
               alt=""
@@ -91,7 +102,10 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
     if (available.width <= 0 || available.height <= 0) return;
     const factor = searchFitFactor((candidate) => {
       content.style.setProperty("--pptx-fit", candidate === 1 ? "1" : formatFit(candidate));
-      return contentFits({ height: content.offsetHeight, scrollWidth: content.scrollWidth }, available);
+      return contentFits(
+        { height: content.offsetHeight, scrollWidth: content.scrollWidth },
+        available,
+      );
     });
     content.style.setProperty("--pptx-fit", factor === 1 ? "1" : formatFit(factor));
   }, [element, fontScale, onSlide, padding]);
@@ -109,7 +123,11 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
             padding: `${padding.top}px ${padding.right}px ${padding.bottom}px ${padding.left}px`,
           }}
         >
-          <div ref={contentRef} className="velto-pptx-content" style={{ width: "100%", flexShrink: 0 }}>
+          <div
+            ref={contentRef}
+            className="velto-pptx-content"
+            style={{ width: "100%", flexShrink: 0 }}
+          >
             {paragraphs.map((paragraph, index) => (
               <Paragraph key={index} paragraph={paragraph} fontScale={fontScale} />
             ))}

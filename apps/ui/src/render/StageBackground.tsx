@@ -4,7 +4,13 @@ import { useEffect, useRef } from "react";
 import type { CSSProperties, ReactNode } from "react";
 import type { EffectiveBackgroundView } from "../api/types";
 import { resolveMediaUrl } from "../api/mediaUrl";
-import { colorOf, defaultEffectiveBackground, dimOpacity, fxClassFor, washClassFor } from "./backgrounds";
+import {
+  colorOf,
+  defaultEffectiveBackground,
+  dimOpacity,
+  fxClassFor,
+  washClassFor,
+} from "./backgrounds";
 
 export interface StageBackgroundProps {
   effective?: EffectiveBackgroundView | null;
@@ -34,7 +40,12 @@ export function StageBackground({
   const eff = effective ?? defaultEffectiveBackground;
   const bg = eff.background ?? defaultEffectiveBackground.background;
   const rootStyle: Record<string, string> = {};
-  if (bg.kind === "preset" && typeof bg.ref === "string" && bg.ref.length === 7 && bg.ref.startsWith("#")) {
+  if (
+    bg.kind === "preset" &&
+    typeof bg.ref === "string" &&
+    bg.ref.length === 7 &&
+    bg.ref.startsWith("#")
+  ) {
     rootStyle["--velto-custom"] = bg.ref;
   }
 
@@ -80,7 +91,13 @@ export function StageBackground({
       {mediaUrl ? (
         mediaKind === "video" ? (
           playVideo ? (
-            <PlayingVideo key={mediaUrl} url={mediaUrl} muted={muteVideo} loop={loopVideo} objectFit={objectFit} />
+            <PlayingVideo
+              key={mediaUrl}
+              url={mediaUrl}
+              muted={muteVideo}
+              loop={loopVideo}
+              objectFit={objectFit}
+            />
           ) : (
             <video
               key={mediaUrl}
@@ -107,7 +124,11 @@ export function StageBackground({
       {hasChildren ? (
         <div
           className="velto-stage-lyrics"
-          style={centerLyrics ? { display: "flex", alignItems: "center", justifyContent: "center" } : undefined}
+          style={
+            centerLyrics
+              ? { display: "flex", alignItems: "center", justifyContent: "center" }
+              : undefined
+          }
         >
           {children}
         </div>

@@ -28,7 +28,9 @@ export interface StageCanvasProps {
 /** Whether the caller's classes make the canvas fill its parent. */
 function fillsParent(className: string | undefined): boolean {
   const classes = (className ?? "").split(/\s+/);
-  return classes.includes("size-full") || (classes.includes("h-full") && classes.includes("w-full"));
+  return (
+    classes.includes("size-full") || (classes.includes("h-full") && classes.includes("w-full"))
+  );
 }
 
 export function StageCanvas({
@@ -61,7 +63,11 @@ export function StageCanvas({
       const rootPx = rootFontSizePx();
       const metrics = measureStage(width, height, rootPx);
       if (!metrics) return;
-      setMeasured((prev) => (prev.scale === metrics.scale && prev.rootPx === rootPx ? prev : { scale: metrics.scale, rootPx }));
+      setMeasured((prev) =>
+        prev.scale === metrics.scale && prev.rootPx === rootPx
+          ? prev
+          : { scale: metrics.scale, rootPx },
+      );
       reportMetrics(metrics);
     };
     measure();
@@ -132,7 +138,15 @@ export function StageCanvas({
         </div>
       </div>
       {overlay ? (
-        <div style={{ position: "absolute", inset: 0, zIndex: 20, pointerEvents: "none", overflow: "visible" }}>
+        <div
+          style={{
+            position: "absolute",
+            inset: 0,
+            zIndex: 20,
+            pointerEvents: "none",
+            overflow: "visible",
+          }}
+        >
           {overlay}
         </div>
       ) : null}
