@@ -31,7 +31,8 @@ export default defineConfig({
         // The command client, the slide renderer and React form one chunk that all
         // three pages share.
         manualChunks(id) {
-          if (id.includes("node_modules/react") || id.includes("node_modules/scheduler")) return "index";
+          if (id.includes("node_modules/react") || id.includes("node_modules/scheduler"))
+            return "index";
           if (
             id.includes("/src/api/") ||
             id.includes("/src/render/") ||

@@ -42,7 +42,11 @@ export function emitEvent(event: string, payload: unknown): Promise<void> {
 /** The one rule that turns a rejection into a message. */
 export function errorMessage(error: unknown): string {
   if (error instanceof Error) return error.message;
-  if (error && typeof error === "object" && typeof (error as { message?: unknown }).message === "string") {
+  if (
+    error &&
+    typeof error === "object" &&
+    typeof (error as { message?: unknown }).message === "string"
+  ) {
     return (error as { message: string }).message;
   }
   return String(error);
@@ -82,7 +86,11 @@ function raise(notice: string): void {
 export type Notice = "data" | "cloud" | undefined;
 
 /** One wrapper call: invoke, then on success raise the change notice before the caller sees the result. */
-export async function call<T>(command: string, args: Record<string, unknown>, notice?: Notice): Promise<T> {
+export async function call<T>(
+  command: string,
+  args: Record<string, unknown>,
+  notice?: Notice,
+): Promise<T> {
   const result = await invokeCommand<T>(command, args);
   if (notice === "data") raise(LOCAL_DATA_MUTATED);
   else if (notice === "cloud") raise(CLOUD_SESSION_CHANGED);

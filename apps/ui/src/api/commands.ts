@@ -50,10 +50,12 @@ const none = {};
 export const bootStatus = () => call<BootStatus>("boot_status", none);
 export const splashTimingMark = (name: string, tMs: number) =>
   call<null>("splash_timing_mark", { name, tMs });
-export const systemPing = (request: { message: string }) => call<PingReply>("system_ping", req(request));
+export const systemPing = (request: { message: string }) =>
+  call<PingReply>("system_ping", req(request));
 export const systemGetAppInfo = () => call<AppInfo>("system_get_app_info", none);
 export const systemUiReady = () => call<unknown>("system_ui_ready", none);
-export const systemConsoleUiAfterAudience = () => call<null>("system_console_ui_after_audience", none);
+export const systemConsoleUiAfterAudience = () =>
+  call<null>("system_console_ui_after_audience", none);
 export const systemAudienceReady = () => call<null>("system_audience_ready", none);
 export interface StageLookPreviewMetrics {
   width: number;
@@ -82,22 +84,32 @@ export const systemStageLookPreviewReady = (m: StageLookPreviewMetrics) =>
 
 // ---- windows ------------------------------------------------------------
 export const windowsListMonitors = () => call<MonitorInfo[]>("windows_list_monitors", none);
-export const windowsOpenAudience = (request: { monitorIndex: number; newInstance?: boolean | null }) =>
+export const windowsOpenAudience = (request: {
+  monitorIndex: number;
+  newInstance?: boolean | null;
+}) =>
   call<OpenAudienceResult>(
     "windows_open_audience",
     req({ ...request, newInstance: request.newInstance ?? null }),
   );
-export const windowsOpenAudienceMonitors = () => call<number[]>("windows_open_audience_monitors", none);
+export const windowsOpenAudienceMonitors = () =>
+  call<number[]>("windows_open_audience_monitors", none);
 export const windowsCloseAudience = (target: { monitorIndex?: number; label?: string } = {}) =>
-  call<null>("windows_close_audience", namedArgs({ monitorIndex: target.monitorIndex, label: target.label }));
+  call<null>(
+    "windows_close_audience",
+    namedArgs({ monitorIndex: target.monitorIndex, label: target.label }),
+  );
 export const windowsMoveAudience = (label: string, monitorIndex: number) =>
   call<null>("windows_move_audience", { label, monitorIndex });
-export const windowsToggleAudienceFullscreen = (target: { monitorIndex?: number; label?: string } = {}) =>
+export const windowsToggleAudienceFullscreen = (
+  target: { monitorIndex?: number; label?: string } = {},
+) =>
   call<boolean>(
     "windows_toggle_audience_fullscreen",
     namedArgs({ monitorIndex: target.monitorIndex, label: target.label }),
   );
-export const windowsExitAudienceFullscreen = () => call<boolean>("windows_exit_audience_fullscreen", none);
+export const windowsExitAudienceFullscreen = () =>
+  call<boolean>("windows_exit_audience_fullscreen", none);
 export const windowsAudienceIsOpen = () => call<boolean>("windows_audience_is_open", none);
 export const windowsOpenStageLook = () => call<unknown>("windows_open_stage_look", none);
 export const windowsStageLookIsOpen = () => call<boolean>("windows_stage_look_is_open", none);
@@ -120,30 +132,38 @@ export const libraryCreateSong = (request: CreateSongRequest) =>
   call<SongSummaryView>("library_create_song", req(request), "data");
 export const libraryUpdateSong = (request: CreateSongRequest & { id: string }) =>
   call<SongSummaryView>("library_update_song", req(request), "data");
-export const libraryGetSong = (request: { id: string }) => call<SongDetailView>("library_get_song", req(request));
+export const libraryGetSong = (request: { id: string }) =>
+  call<SongDetailView>("library_get_song", req(request));
 export const libraryDeleteSong = (request: { id: string }) =>
   call<null>("library_delete_song", req(request), "data");
 export const libraryPreviewLyrics = (request: { lyrics: string; linesPerSlide?: number | null }) =>
   call<SlideGroupView[]>("library_preview_lyrics", req(request));
 export const libraryAutoSliceLyrics = (request: { lyrics: string; linesPerSlide: number }) =>
   call<AutoSliceLyricsView>("library_auto_slice_lyrics", req(request));
-export const librarySongPresentation = (request: { songId: string; arrangementId?: string | null }) =>
-  call<SongPresentationView>("library_song_presentation", req(request));
+export const librarySongPresentation = (request: {
+  songId: string;
+  arrangementId?: string | null;
+}) => call<SongPresentationView>("library_song_presentation", req(request));
 export const libraryGetSongBackground = (request: { songId: string }) =>
   call<SongBackgroundPayload>("library_get_song_background", req(request));
-export const librarySetSongBackground = (request: { songId: string; background: SongBackgroundPayload }) =>
-  call<SongBackgroundPayload>("library_set_song_background", req(request), "data");
+export const librarySetSongBackground = (request: {
+  songId: string;
+  background: SongBackgroundPayload;
+}) => call<SongBackgroundPayload>("library_set_song_background", req(request), "data");
 export const libraryGetSongTextStyle = (request: { songId: string }) =>
   call<SlideTextStylePayload>("library_get_song_text_style", req(request));
-export const librarySetSongTextStyle = (request: { songId: string; style: SlideTextStylePayload }) =>
-  call<SlideTextStylePayload>("library_set_song_text_style", req(request), "data");
+export const librarySetSongTextStyle = (request: {
+  songId: string;
+  style: SlideTextStylePayload;
+}) => call<SlideTextStylePayload>("library_set_song_text_style", req(request), "data");
 
 // ---- programs ----------------------------------------------------------------
 export const programList = () => call<ProgramSummaryView[]>("program_list", none);
 export const programGetCurrent = () => call<ProgramView>("program_get_current", none);
 export const programCreate = (request: { title: string }) =>
   call<ProgramView>("program_create", req(request), "data");
-export const programOpen = (request: { programId: string }) => call<ProgramView>("program_open", req(request));
+export const programOpen = (request: { programId: string }) =>
+  call<ProgramView>("program_open", req(request));
 export const programRename = (request: { programId: string; title: string }) =>
   call<ProgramView>("program_rename", req(request), "data");
 export const programDuplicate = (request: { programId: string }) =>
@@ -158,7 +178,8 @@ export const programReorderEntries = (request: { entryIds: string[] }) =>
   call<ProgramView>("program_reorder_entries", req(request), "data");
 export const programSave = () => call<ProgramSavedView>("program_save", none);
 export const programExportDialog = () => call<unknown>("program_export_dialog", none);
-export const programImportDialog = () => call<ProgramImportedView>("program_import_dialog", none, "data");
+export const programImportDialog = () =>
+  call<ProgramImportedView>("program_import_dialog", none, "data");
 
 // ---- live ----------------------------------------------------------------------
 export const liveSnapshot = () => call<LiveSnapshotView>("live_snapshot", none);
@@ -183,16 +204,22 @@ export const lyricsConfigGet = () => call<LyricsConfigView>("lyrics_config_get",
 // ---- media -------------------------------------------------------------------------
 export const mediaList = () => call<MediaItemView[]>("media_list", none);
 export const mediaImportDialog = () => call<MediaItemView[]>("media_import_dialog", none, "data");
-export const mediaImportPptxDialog = () => call<SongSummaryView>("media_import_pptx_dialog", none, "data");
+export const mediaImportPptxDialog = () =>
+  call<SongSummaryView>("media_import_pptx_dialog", none, "data");
 export const mediaImportYoutube = (request: { url: string }) =>
   call<YoutubeImportResultView>("media_import_youtube", req(request), "data");
 export const mediaAddToProgram = (request: { mediaId: string; title?: string | null }) =>
   call<SongSummaryView>(
     "media_add_to_program",
-    req(request.title === undefined ? { mediaId: request.mediaId } : { mediaId: request.mediaId, title: request.title }),
+    req(
+      request.title === undefined
+        ? { mediaId: request.mediaId }
+        : { mediaId: request.mediaId, title: request.title },
+    ),
     "data",
   );
-export const mediaDelete = (request: { id: string }) => call<null>("media_delete", req(request), "data");
+export const mediaDelete = (request: { id: string }) =>
+  call<null>("media_delete", req(request), "data");
 
 // ---- stage themes, overlays, custom slides ---------------------------------------------
 export const stageThemesList = () => call<StageThemeView[]>("stage_themes_list", none);
@@ -208,19 +235,30 @@ export const stageThemeDelete = (request: { id: string }) =>
 export const overlaysList = () => call<StageOverlayPayload[]>("overlays_list", none);
 export const overlaysSave = (request: { overlays: StageOverlayPayload[] }) =>
   call<LiveSnapshotView>("overlays_save", req(request), "data");
-export const customSlideSave = (request: { id: string | null; title: string; slides: PptxSlideScene[] }) =>
-  call<SongSummaryView>("custom_slide_save", req(request), "data");
+export const customSlideSave = (request: {
+  id: string | null;
+  title: string;
+  slides: PptxSlideScene[];
+}) => call<SongSummaryView>("custom_slide_save", req(request), "data");
 
 // ---- Bible -----------------------------------------------------------------------------
-export const bibleListTranslations = () => call<BibleTranslationView[]>("bible_list_translations", none);
+export const bibleListTranslations = () =>
+  call<BibleTranslationView[]>("bible_list_translations", none);
 export const bibleListBooks = () => call<BibleBookView[]>("bible_list_books", none);
-export const bibleChapterVerses = (request: { translation: string; bookSlug: string; chapter: number }) =>
-  call<BibleVerseView[]>("bible_chapter_verses", req(request));
-export const bibleSearch = (request: { translation: string; query: string; limit?: number | null }) =>
-  call<BibleVerseView[]>("bible_search", req(request));
+export const bibleChapterVerses = (request: {
+  translation: string;
+  bookSlug: string;
+  chapter: number;
+}) => call<BibleVerseView[]>("bible_chapter_verses", req(request));
+export const bibleSearch = (request: {
+  translation: string;
+  query: string;
+  limit?: number | null;
+}) => call<BibleVerseView[]>("bible_search", req(request));
 export const bibleParseRef = (request: { input: string }) =>
   call<BibleReferenceView | null>("bible_parse_ref", req(request));
-export const bibleSendLive = (request: BibleSendRequest) => call<LiveSnapshotView>("bible_send_live", req(request));
+export const bibleSendLive = (request: BibleSendRequest) =>
+  call<LiveSnapshotView>("bible_send_live", req(request));
 export const bibleClearLive = () => call<LiveSnapshotView>("bible_clear_live", none);
 export const bibleAddToPlaylist = (request: BibleSendRequest) =>
   call<SongSummaryView>("bible_add_to_playlist", req(request), "data");
@@ -250,12 +288,16 @@ export const cloudDeleteBackup = (request: { id: string; storagePath: string }) 
 export const cloudListWorkspaces = () => call<CloudWorkspaceView[]>("cloud_list_workspaces", none);
 export const cloudCreateWorkspace = (request: { name: string }) =>
   call<CloudWorkspaceView>("cloud_create_workspace", req(request));
-export const cloudInviteWorkspaceMember = (request: { workspaceId: string; email: string; role: string }) =>
-  call<CloudInviteResultView>("cloud_invite_workspace_member", req(request));
+export const cloudInviteWorkspaceMember = (request: {
+  workspaceId: string;
+  email: string;
+  role: string;
+}) => call<CloudInviteResultView>("cloud_invite_workspace_member", req(request));
 export const cloudListWorkspaceMembers = (request: { workspaceId: string }) =>
   call<CloudWorkspaceMemberView[]>("cloud_list_workspace_members", req(request));
 export const cloudRemoveWorkspaceMember = (request: { workspaceId: string; userId: string }) =>
   call<unknown>("cloud_remove_workspace_member", req(request));
-export const cloudRealtimeSession = () => call<CloudRealtimeSessionView>("cloud_realtime_session", none);
+export const cloudRealtimeSession = () =>
+  call<CloudRealtimeSessionView>("cloud_realtime_session", none);
 export const cloudAutosyncUpload = (request: { workspaceId: string | null }) =>
   call<CloudBackupView>("cloud_autosync_upload", req(request));

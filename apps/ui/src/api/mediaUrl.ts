@@ -13,7 +13,10 @@ export function resolveMediaUrl(address: string | null | undefined): string | un
   if (address === null || address === undefined) return undefined;
   const trimmed = address.trim();
   for (const prefix of HTTP_FORMS) {
-    if (trimmed.length >= prefix.length && trimmed.slice(0, prefix.length).toLowerCase() === prefix) {
+    if (
+      trimmed.length >= prefix.length &&
+      trimmed.slice(0, prefix.length).toLowerCase() === prefix
+    ) {
       return SCHEME_FORM + trimmed.slice(prefix.length);
     }
   }

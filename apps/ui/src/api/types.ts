@@ -3,6 +3,9 @@
 
 export type Opt<T> = T | null | undefined;
 
+/** One of the known texts, or another text the back end may send (kept as sent). */
+export type KnownOr<T extends string> = T | (string & {});
+
 export type BootStatus =
   | { kind: "pending" }
   | { kind: "ready"; serviceInProgress: boolean }
@@ -139,11 +142,11 @@ export interface StageLookWindowEvent {
   open: boolean;
 }
 export interface ProgramPackageEvent {
-  phase: "exporting" | "importing" | "idle" | string;
+  phase: KnownOr<"exporting" | "importing" | "idle">;
   detail?: Opt<string>;
 }
 export interface YoutubeProgressEvent {
-  stage: "preparing" | "downloading" | "importing" | string;
+  stage: KnownOr<"preparing" | "downloading" | "importing">;
   percent?: Opt<number>;
   message: string;
 }
@@ -261,7 +264,7 @@ export type LiveCommandPayload =
 
 export interface MediaItemView {
   id: string;
-  kind: MediaKind | string;
+  kind: KnownOr<MediaKind>;
   sha256: string;
   url: string;
   bytes: number;

@@ -18,7 +18,13 @@ export function AudienceView({ state, videoMuted }: AudienceViewProps) {
   return (
     <div className="flex min-h-screen w-full items-center justify-center bg-black">
       <div className="velto-audience-box" style={{ width: "min(100%, 177.78vh)" }}>
-        <StageCanvas>{state.blackout ? <AudienceBlackout /> : <AudienceSlide state={state} videoMuted={videoMuted} />}</StageCanvas>
+        <StageCanvas>
+          {state.blackout ? (
+            <AudienceBlackout />
+          ) : (
+            <AudienceSlide state={state} videoMuted={videoMuted} />
+          )}
+        </StageCanvas>
       </div>
     </div>
   );

@@ -9,7 +9,11 @@ import type {
   StageOverlayView,
 } from "../api/types";
 import { defaultEffectiveBackground } from "../render/backgrounds";
-import { defaultEffectiveTextStyle, defaultSlideTextStyle, isPlaceholderText } from "../render/textStyle";
+import {
+  defaultEffectiveTextStyle,
+  defaultSlideTextStyle,
+  isPlaceholderText,
+} from "../render/textStyle";
 
 export const initialAudienceState: AudienceViewState = Object.freeze({
   blackout: false,
@@ -20,13 +24,17 @@ export const initialAudienceState: AudienceViewState = Object.freeze({
   seq: 0,
   scene: null,
   overlays: [],
-}) as AudienceViewState;
+});
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
 
 function readBackground(value: unknown): EffectiveBackgroundView {
-  if (!isObject(value) || !isObject(value.background) || typeof value.background.kind !== "string") {
+  if (
+    !isObject(value) ||
+    !isObject(value.background) ||
+    typeof value.background.kind !== "string"
+  ) {
     return defaultEffectiveBackground;
   }
   return {
@@ -49,10 +57,13 @@ function readScene(value: unknown): PptxSlideScene | null {
   if (!isObject(value) || !Array.isArray(value.elements)) return null;
   const elements = value.elements
     .filter(isObject)
-    .map((el) => ({ ...el, paragraphs: Array.isArray(el.paragraphs) ? el.paragraphs.filter(isObject) : [] }))
     .map((el) => ({
       ...el,
-      paragraphs: (el.paragraphs as Record<string, unknown>[]).map((p) => ({
+      paragraphs: Array.isArray(el.paragraphs) ? el.paragraphs.filter(isObject) : [],
+    }))
+    .map((el) => ({
+      ...el,
+      paragraphs: el.paragraphs.map((p) => ({
         ...p,
         runs: Array.isArray(p.runs) ? p.runs.filter(isObject) : [],
       })),

@@ -6,7 +6,9 @@ import { invokeCommand, isInsideShell } from "../api/client";
 export const CURSOR_HIDE_MS = 2000;
 
 /** Whether a key press is swallowed: a single character typed without Ctrl, Meta or Alt. */
-export function swallowsKey(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey">): boolean {
+export function swallowsKey(
+  event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey">,
+): boolean {
   return Array.from(event.key).length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
 }
 

@@ -4,7 +4,12 @@ import { useEffect, useState } from "react";
 import { invokeCommand, isInsideShell, listenEvent } from "../api/client";
 import { LIVE_AUDIENCE_EVENT, VIDEO_MUTE_EVENT, VIDEO_MUTED_STORAGE_KEY } from "../api/events";
 import type { AudienceViewState } from "../api/types";
-import { initialAudienceState, mutedFromEvent, mutedFromStorage, readAudienceView } from "./audienceState";
+import {
+  initialAudienceState,
+  mutedFromEvent,
+  mutedFromStorage,
+  readAudienceView,
+} from "./audienceState";
 
 function readStoredMute(): boolean {
   try {
@@ -26,7 +31,8 @@ export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boole
       if (event.key === VIDEO_MUTED_STORAGE_KEY) setVideoMuted(mutedFromStorage(event.newValue));
     };
 
-    (async () => {
+    // Every failure is caught and logged inside, so nothing awaits this.
+    void (async () => {
       try {
         unlisteners.push(
           await listenEvent<unknown>(LIVE_AUDIENCE_EVENT, (envelope) => {

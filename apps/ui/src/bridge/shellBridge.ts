@@ -82,12 +82,11 @@ export function shellWindowLabel(): string | undefined {
   }
 }
 
-export function shellInvoke(command: string, args: Record<string, unknown>): Promise<unknown> {
-  try {
-    return requireShell().invoke(command, args);
-  } catch (error) {
-    return Promise.reject(error);
-  }
+export async function shellInvoke(
+  command: string,
+  args: Record<string, unknown>,
+): Promise<unknown> {
+  return requireShell().invoke(command, args);
 }
 
 /**

@@ -1,7 +1,12 @@
 // Screen overlays (logos and text boxes) above the slide.
 import type { StageOverlayView } from "../api/types";
 import { resolveMediaUrl } from "../api/mediaUrl";
-import { overlayBoxStyle, overlayContentKind, overlayTextStyles, visibleOverlays } from "./overlayStyle";
+import {
+  overlayBoxStyle,
+  overlayContentKind,
+  overlayTextStyles,
+  visibleOverlays,
+} from "./overlayStyle";
 
 export interface OverlayLayerProps {
   overlays?: readonly StageOverlayView[] | null;

@@ -1,6 +1,6 @@
 // Slides imported from PowerPoint and custom slide decks: a background and
 // positioned picture and text boxes in percent of the stage.
-import { useLayoutEffect, useRef } from "react";
+import { useLayoutEffect, useMemo, useRef } from "react";
 import type { CSSProperties } from "react";
 import type { PptxParagraph, PptxRun, PptxSlideElement, PptxSlideScene } from "../api/types";
 import { resolveMediaUrl } from "../api/mediaUrl";
@@ -46,12 +46,23 @@ export function PptxScene({ scene }: { scene: PptxSlideScene }) {
         <img
           src={backgroundImage}
           alt=""
-          style={{ position: "absolute", inset: 0, width: "100%", height: "100%", objectFit: "cover", pointerEvents: "none" }}
+          style={{
+            position: "absolute",
+            inset: 0,
+            width: "100%",
+            height: "100%",
+            objectFit: "cover",
+            pointerEvents: "none",
+          }}
         />
       ) : null}
       {(scene.elements ?? []).map((el, index) =>
         el.kind === "image" && el.imageUrl ? (
-          <div key={index} className="velto-pptx-image" style={{ ...placement(el), overflow: "hidden" }}>
+          <div
+            key={index}
+            className="velto-pptx-image"
+            style={{ ...placement(el), overflow: "hidden" }}
+          >
             <img
               src={resolveMediaUrl(el.imageUrl)}
               alt=""
@@ -75,7 +86,7 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
   const boxRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
   const onSlide = isOnSlide(element);
-  const padding = textBoxPadding(element);
+  const padding = useMemo(() => textBoxPadding(element), [element]);
   const paragraphs = element.paragraphs ?? [];
 
   useLayoutEffect(() => {
@@ -91,11 +102,13 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
     if (available.width <= 0 || available.height <= 0) return;
     const factor = searchFitFactor((candidate) => {
       content.style.setProperty("--pptx-fit", candidate === 1 ? "1" : formatFit(candidate));
-      return contentFits({ height: content.offsetHeight, scrollWidth: content.scrollWidth }, available);
+      return contentFits(
+        { height: content.offsetHeight, scrollWidth: content.scrollWidth },
+        available,
+      );
     });
     content.style.setProperty("--pptx-fit", factor === 1 ? "1" : formatFit(factor));
-    // The padding follows from the element, so the element dependency covers it.
-  }, [element, fontScale, onSlide]);
+  }, [element, fontScale, onSlide, padding]);
 
   return (
     <div ref={boxRef} className="velto-pptx-text" style={placement(element)}>
@@ -110,7 +123,11 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
             padding: `${padding.top}px ${padding.right}px ${padding.bottom}px ${padding.left}px`,
           }}
         >
-          <div ref={contentRef} className="velto-pptx-content" style={{ width: "100%", flexShrink: 0 }}>
+          <div
+            ref={contentRef}
+            className="velto-pptx-content"
+            style={{ width: "100%", flexShrink: 0 }}
+          >
             {paragraphs.map((paragraph, index) => (
               <Paragraph key={index} paragraph={paragraph} fontScale={fontScale} />
             ))}

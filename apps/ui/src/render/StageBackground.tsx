@@ -4,7 +4,13 @@ import { useEffect, useRef } from "react";
 import type { CSSProperties, ReactNode } from "react";
 import type { EffectiveBackgroundView } from "../api/types";
 import { resolveMediaUrl } from "../api/mediaUrl";
-import { colorOf, defaultEffectiveBackground, dimOpacity, fxClassFor, washClassFor } from "./backgrounds";
+import {
+  colorOf,
+  defaultEffectiveBackground,
+  dimOpacity,
+  fxClassFor,
+  washClassFor,
+} from "./backgrounds";
 
 export interface StageBackgroundProps {
   effective?: EffectiveBackgroundView | null;
@@ -34,7 +40,12 @@ export function StageBackground({
   const eff = effective ?? defaultEffectiveBackground;
   const bg = eff.background ?? defaultEffectiveBackground.background;
   const rootStyle: Record<string, string> = {};
-  if (bg.kind === "preset" && typeof bg.ref === "string" && bg.ref.length === 7 && bg.ref.startsWith("#")) {
+  if (
+    bg.kind === "preset" &&
+    typeof bg.ref === "string" &&
+    bg.ref.length === 7 &&
+    bg.ref.startsWith("#")
+  ) {
     rootStyle["--velto-custom"] = bg.ref;
   }
 
@@ -63,9 +74,9 @@ export function StageBackground({
       className={["velto-stage-root", className].filter(Boolean).join(" ")}
       data-bg-source={eff.source}
       data-animate-fx={animateFx ? "1" : "0"}
-      style={rootStyle as CSSProperties}
+      style={rootStyle}
     >
-      <div className={washClasses.join(" ")} style={washStyle as CSSProperties}>
+      <div className={washClasses.join(" ")} style={washStyle}>
         {fxClass && animateFx ? (
           <div className={`velto-fx ${fxClass}`}>
             <div className="velto-fx-orb velto-fx-orb-a" />
@@ -80,7 +91,13 @@ export function StageBackground({
       {mediaUrl ? (
         mediaKind === "video" ? (
           playVideo ? (
-            <PlayingVideo key={mediaUrl} url={mediaUrl} muted={muteVideo} loop={loopVideo} objectFit={objectFit} />
+            <PlayingVideo
+              key={mediaUrl}
+              url={mediaUrl}
+              muted={muteVideo}
+              loop={loopVideo}
+              objectFit={objectFit}
+            />
           ) : (
             <video
               key={mediaUrl}
@@ -107,7 +124,11 @@ export function StageBackground({
       {hasChildren ? (
         <div
           className="velto-stage-lyrics"
-          style={centerLyrics ? { display: "flex", alignItems: "center", justifyContent: "center" } : undefined}
+          style={
+            centerLyrics
+              ? { display: "flex", alignItems: "center", justifyContent: "center" }
+              : undefined
+          }
         >
           {children}
         </div>
@@ -131,13 +152,8 @@ function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
     if (!video) return;
     video.defaultMuted = muted;
     video.muted = muted;
-    const start = (): Promise<void> => {
-      try {
-        return Promise.resolve(video.play());
-      } catch (error) {
-        return Promise.reject(error);
-      }
-    };
+    // Older engines throw instead of rejecting; async turns either into a rejection.
+    const start = async (): Promise<void> => video.play();
     start().catch(() => {
       if (video.muted) return;
       video.muted = true;

@@ -1,6 +1,6 @@
 // The fixed 80 × 45 rem stage, scaled into whatever box it is given, so that a
 // thumbnail and the projector show the same layout.
-import { useLayoutEffect, useRef, useState } from "react";
+import { useEffectEvent, useLayoutEffect, useRef, useState } from "react";
 import type { ReactNode } from "react";
 import type { EffectiveBackgroundView } from "../api/types";
 import { defaultEffectiveBackground } from "./backgrounds";
@@ -28,7 +28,9 @@ export interface StageCanvasProps {
 /** Whether the caller's classes make the canvas fill its parent. */
 function fillsParent(className: string | undefined): boolean {
   const classes = (className ?? "").split(/\s+/);
-  return classes.includes("size-full") || (classes.includes("h-full") && classes.includes("w-full"));
+  return (
+    classes.includes("size-full") || (classes.includes("h-full") && classes.includes("w-full"))
+  );
 }
 
 export function StageCanvas({
@@ -48,8 +50,7 @@ export function StageCanvas({
     scale: 1,
     rootPx: rootFontSizePx(),
   }));
-  const onMetricsRef = useRef(onMetrics);
-  onMetricsRef.current = onMetrics;
+  const reportMetrics = useEffectEvent((metrics: StageMetrics) => onMetrics?.(metrics));
   const fixed = typeof scale === "number";
 
   useLayoutEffect(() => {
@@ -62,8 +63,12 @@ export function StageCanvas({
       const rootPx = rootFontSizePx();
       const metrics = measureStage(width, height, rootPx);
       if (!metrics) return;
-      setMeasured((prev) => (prev.scale === metrics.scale && prev.rootPx === rootPx ? prev : { scale: metrics.scale, rootPx }));
-      onMetricsRef.current?.(metrics);
+      setMeasured((prev) =>
+        prev.scale === metrics.scale && prev.rootPx === rootPx
+          ? prev
+          : { scale: metrics.scale, rootPx },
+      );
+      reportMetrics(metrics);
     };
     measure();
     if (typeof ResizeObserver === "undefined") return;
@@ -77,7 +82,7 @@ export function StageCanvas({
   }, [fixed]);
 
   const rootPx = fixed ? rootFontSizePx() : measured.rootPx;
-  const s = fixed ? (scale as number) : measured.scale;
+  const s = fixed ? scale : measured.scale;
   const mode: StageMode | undefined = stageMode ?? (effective ? "thumb" : undefined);
   const reduced = usePrefersReducedMotion();
   const onScreen = useIsOnScreen(outerRef);
@@ -133,7 +138,15 @@ export function StageCanvas({
         </div>
       </div>
       {overlay ? (
-        <div style={{ position: "absolute", inset: 0, zIndex: 20, pointerEvents: "none", overflow: "visible" }}>
+        <div
+          style={{
+            position: "absolute",
+            inset: 0,
+            zIndex: 20,
+            pointerEvents: "none",
+            overflow: "visible",
+          }}
+        >
           {overlay}
         </div>
       ) : null}

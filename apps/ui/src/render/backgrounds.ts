@@ -28,8 +28,20 @@ export const backgroundPresets: readonly BackgroundPreset[] = Object.freeze(
 );
 
 export const solidBackgroundPresets: readonly BackgroundPreset[] = Object.freeze([
-  { id: "black", label: "Black", washClass: "velto-bg-solid-black", animated: false, colorHex: "#0a0a0a" },
-  { id: "white", label: "White", washClass: "velto-bg-solid-white", animated: false, colorHex: "#f5f5f5" },
+  {
+    id: "black",
+    label: "Black",
+    washClass: "velto-bg-solid-black",
+    animated: false,
+    colorHex: "#0a0a0a",
+  },
+  {
+    id: "white",
+    label: "White",
+    washClass: "velto-bg-solid-white",
+    animated: false,
+    colorHex: "#f5f5f5",
+  },
 ]);
 
 export const defaultEffectiveBackground: EffectiveBackgroundView = Object.freeze({
@@ -37,7 +49,7 @@ export const defaultEffectiveBackground: EffectiveBackgroundView = Object.freeze
   mediaUrl: null,
   mediaKind: null,
   source: "void",
-}) as EffectiveBackgroundView;
+});
 
 export function presetBackground(ref: string): SongBackgroundPayload {
   return { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" };
@@ -47,7 +59,12 @@ export function colorBackground(hex: string, dim = 0, blur = 0): SongBackgroundP
   return { kind: "color", ref: hex.toLowerCase(), dim, blur, fit: "cover" };
 }
 
-export function mediaBackground(mediaId: string, dim = 0, blur = 0, fit: BackgroundFit = "cover"): SongBackgroundPayload {
+export function mediaBackground(
+  mediaId: string,
+  dim = 0,
+  blur = 0,
+  fit: BackgroundFit = "cover",
+): SongBackgroundPayload {
   return { kind: "media", ref: mediaId, dim, blur, fit };
 }
 
@@ -74,7 +91,12 @@ export function effectiveBackgroundFor(
 ): EffectiveBackgroundView {
   if (background.kind !== "media") return { background, mediaUrl: null, mediaKind: null, source };
   const item = mediaItems.find((candidate) => candidate.id === background.ref);
-  return { background, mediaUrl: item ? item.url : null, mediaKind: item ? item.kind : null, source };
+  return {
+    background,
+    mediaUrl: item ? item.url : null,
+    mediaKind: item ? item.kind : null,
+    source,
+  };
 }
 
 /** The media kind of an effective background, falling back to a lookup by media id. */
@@ -84,12 +106,14 @@ export function mediaKindOf(
 ): string | undefined {
   if (!effective) return undefined;
   if (effective.mediaKind) return effective.mediaKind;
-  if (effective.background.kind === "media" && lookup) return lookup(effective.background.ref) ?? undefined;
+  if (effective.background.kind === "media" && lookup)
+    return lookup(effective.background.ref) ?? undefined;
   return undefined;
 }
 
 export function washClassFor(ref: string | null | undefined): string {
-  const preset = backgroundPresets.find((p) => p.id === ref) ?? solidBackgroundPresets.find((p) => p.id === ref);
+  const preset =
+    backgroundPresets.find((p) => p.id === ref) ?? solidBackgroundPresets.find((p) => p.id === ref);
   if (preset) return preset.washClass;
   if (ref === "custom") return "velto-bg-custom";
   return "velto-bg-void";

@@ -4,7 +4,9 @@ import type { StageOverlayView } from "../api/types";
 
 const clamp01 = (value: number) => Math.min(1, Math.max(0, value));
 
-export function visibleOverlays(overlays: readonly StageOverlayView[] | null | undefined): StageOverlayView[] {
+export function visibleOverlays(
+  overlays: readonly StageOverlayView[] | null | undefined,
+): StageOverlayView[] {
   return (overlays ?? []).filter((overlay) => overlay && overlay.enabled === true);
 }
 
@@ -28,7 +30,8 @@ export type OverlayContent = "image" | "text" | "empty";
 
 export function overlayContentKind(overlay: StageOverlayView): OverlayContent {
   if (overlay.kind === "image" && overlay.mediaUrl) return "image";
-  if (overlay.kind === "text" && typeof overlay.text === "string" && overlay.text !== "") return "text";
+  if (overlay.kind === "text" && typeof overlay.text === "string" && overlay.text !== "")
+    return "text";
   return "empty";
 }
 
@@ -47,7 +50,10 @@ export function overlayBoxStyle(overlay: StageOverlayView): CSSProperties {
 }
 
 /** Extra box and text CSS of a text overlay. */
-export function overlayTextStyles(overlay: StageOverlayView): { box: CSSProperties; text: CSSProperties } {
+export function overlayTextStyles(overlay: StageOverlayView): {
+  box: CSSProperties;
+  text: CSSProperties;
+} {
   const align = overlay.align === "left" ? "left" : overlay.align === "right" ? "right" : "center";
   const bgOpacity = typeof overlay.backgroundOpacity === "number" ? overlay.backgroundOpacity : 0;
   const backgroundVisible = !!overlay.backgroundColor && bgOpacity > 0;
@@ -57,7 +63,10 @@ export function overlayTextStyles(overlay: StageOverlayView): { box: CSSProperti
   };
   if (backgroundVisible) {
     box.borderRadius = "8px";
-    box.backgroundColor = overlayBackgroundColor(overlay.backgroundColor as string, clamp01(bgOpacity / 100));
+    box.backgroundColor = overlayBackgroundColor(
+      overlay.backgroundColor as string,
+      clamp01(bgOpacity / 100),
+    );
   }
   const sizePt = typeof overlay.fontSizePt === "number" ? overlay.fontSizePt : 28;
   const text: CSSProperties = {

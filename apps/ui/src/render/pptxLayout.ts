@@ -22,7 +22,9 @@ export function isOnSlide(el: Pick<PptxSlideElement, "xPct" | "yPct" | "wPct" | 
 }
 
 /** Padding of a text box in pixels: the overhang past each slide edge plus 4 / 8 pixels. */
-export function textBoxPadding(el: Pick<PptxSlideElement, "xPct" | "yPct" | "wPct" | "hPct">): Padding {
+export function textBoxPadding(
+  el: Pick<PptxSlideElement, "xPct" | "yPct" | "wPct" | "hPct">,
+): Padding {
   if (!isOnSlide(el)) return { top: 4, right: 8, bottom: 4, left: 8 };
   const left = el.xPct < 0 ? (-el.xPct / 100) * PPTX_STAGE_W : 0;
   const rightOver = ((el.xPct + el.wPct - 100) / 100) * PPTX_STAGE_W;
@@ -87,10 +89,14 @@ export function contentFits(
   return content.height <= available.height + 1 && content.scrollWidth <= available.width + 1;
 }
 
-export function verticalJustify(align: string | null | undefined): "flex-start" | "center" | "flex-end" {
+export function verticalJustify(
+  align: string | null | undefined,
+): "flex-start" | "center" | "flex-end" {
   return align === "center" ? "center" : align === "bottom" ? "flex-end" : "flex-start";
 }
 
-export function paragraphAlign(align: string | null | undefined): "left" | "center" | "right" | "justify" {
+export function paragraphAlign(
+  align: string | null | undefined,
+): "left" | "center" | "right" | "justify" {
   return align === "center" || align === "right" || align === "justify" ? align : "left";
 }

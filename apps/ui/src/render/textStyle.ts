@@ -1,7 +1,12 @@
 // Text-style rules of the slide renderer: defaults, fonts, text case,
 // placeholder texts and the CSS of a lyric paragraph. Pure functions.
 import type { CSSProperties } from "react";
-import type { EffectiveTextStyleView, SlideTextStylePayload, TextCase } from "../api/types";
+import type {
+  EffectiveTextStyleView,
+  KnownOr,
+  SlideTextStylePayload,
+  TextCase,
+} from "../api/types";
 
 export const defaultSlideTextStyle: SlideTextStylePayload = Object.freeze({
   fontId: "inter",
@@ -26,12 +31,12 @@ export const defaultSlideTextStyle: SlideTextStylePayload = Object.freeze({
   boxColor: "#000000",
   boxOpacity: 0.45,
   boxPaddingRem: 0.75,
-}) as SlideTextStylePayload;
+});
 
 export const defaultEffectiveTextStyle: EffectiveTextStyleView = Object.freeze({
   style: defaultSlideTextStyle,
   source: "default",
-}) as EffectiveTextStyleView;
+});
 
 export interface SlideFont {
   fontId: string;
@@ -41,11 +46,19 @@ export interface SlideFont {
 
 export const slideFonts: readonly SlideFont[] = Object.freeze([
   { fontId: "inter", label: "Inter", stack: '"Inter Variable", Inter, system-ui, sans-serif' },
-  { fontId: "source_sans_3", label: "Source Sans 3", stack: '"Source Sans 3", system-ui, sans-serif' },
+  {
+    fontId: "source_sans_3",
+    label: "Source Sans 3",
+    stack: '"Source Sans 3", system-ui, sans-serif',
+  },
   { fontId: "montserrat", label: "Montserrat", stack: "Montserrat, system-ui, sans-serif" },
   { fontId: "lato", label: "Lato", stack: "Lato, system-ui, sans-serif" },
   { fontId: "open_sans", label: "Open Sans", stack: '"Open Sans", system-ui, sans-serif' },
-  { fontId: "system", label: "System UI", stack: 'system-ui, -apple-system, "Segoe UI", Roboto, sans-serif' },
+  {
+    fontId: "system",
+    label: "System UI",
+    stack: 'system-ui, -apple-system, "Segoe UI", Roboto, sans-serif',
+  },
 ]);
 
 /** The font stack of a slide font; any unknown id draws with the first stack. */
@@ -54,7 +67,9 @@ export function fontStackFor(fontId: string | null | undefined): string {
 }
 
 /** `textCase` when present, else "uppercase" when the legacy flag is set, else "as_typed". */
-export function resolveTextCase(style: Pick<SlideTextStylePayload, "textCase" | "uppercase">): TextCase {
+export function resolveTextCase(
+  style: Pick<SlideTextStylePayload, "textCase" | "uppercase">,
+): TextCase {
   if (style.textCase !== null && style.textCase !== undefined) return style.textCase;
   return style.uppercase ? "uppercase" : "as_typed";
 }
@@ -85,7 +100,11 @@ function sentenceCase(text: string): string {
     const ch = chars[i];
     if (ch === "\n" || ch === "\r") {
       pending = true;
-    } else if ((ch === "." || ch === "!" || ch === "?") && i + 1 < chars.length && /\s/u.test(chars[i + 1])) {
+    } else if (
+      (ch === "." || ch === "!" || ch === "?") &&
+      i + 1 < chars.length &&
+      /\s/u.test(chars[i + 1])
+    ) {
       pending = true;
     } else if (pending && LETTER.test(ch)) {
       chars[i] = ch.toLocaleUpperCase();
@@ -96,7 +115,10 @@ function sentenceCase(text: string): string {
 }
 
 /** Applies a text case; an unknown case leaves the text. */
-export function applyTextCase(text: string, textCase: TextCase | string | null | undefined): string {
+export function applyTextCase(
+  text: string,
+  textCase: KnownOr<TextCase> | null | undefined,
+): string {
   switch (textCase) {
     case "uppercase":
       return text.toLocaleUpperCase();

@@ -28,7 +28,8 @@ export function decodePng(buffer) {
     }
     offset += 12 + length;
   }
-  if (bitDepth !== 8 || (colorType !== 2 && colorType !== 6)) throw new Error(`unsupported PNG ${bitDepth}/${colorType}`);
+  if (bitDepth !== 8 || (colorType !== 2 && colorType !== 6))
+    throw new Error(`unsupported PNG ${bitDepth}/${colorType}`);
   const channels = colorType === 6 ? 4 : 3;
   const raw = inflateSync(Buffer.concat(idat));
   const stride = width * channels;

@@ -24,7 +24,10 @@ const POLICY =
 
 // With a nonce in style-src the browser ignores 'unsafe-inline' (the console page's case):
 // style attributes in markup are refused, styles set from script still apply.
-const STRICT_POLICY = POLICY.replace("style-src 'self' 'unsafe-inline'", "style-src 'self' 'unsafe-inline' 'nonce-1234567890'");
+const STRICT_POLICY = POLICY.replace(
+  "style-src 'self' 'unsafe-inline'",
+  "style-src 'self' 'unsafe-inline' 'nonce-1234567890'",
+);
 
 if (!existsSync(CHROMIUM)) {
   console.log(`page tests skipped: ${CHROMIUM} is not installed`);
@@ -33,7 +36,10 @@ if (!existsSync(CHROMIUM)) {
 
 if (!existsSync(join(dist, "audience.html"))) {
   console.log("page tests: dist/ missing, building the pages");
-  execFileSync("npx", ["--no-install", "vite", "build", "--logLevel", "warn"], { cwd: uiRoot, stdio: "inherit" });
+  execFileSync("npx", ["--no-install", "vite", "build", "--logLevel", "warn"], {
+    cwd: uiRoot,
+    stdio: "inherit",
+  });
 }
 
 const { chromium } = await import("playwright-core");
@@ -62,7 +68,8 @@ function startServer() {
     }
     const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" };
     const strict = new URL(req.url, "http://x").searchParams.has("strict");
-    if (file.endsWith(".html")) headers["Content-Security-Policy"] = strict ? STRICT_POLICY : POLICY;
+    if (file.endsWith(".html"))
+      headers["Content-Security-Policy"] = strict ? STRICT_POLICY : POLICY;
     res.writeHead(200, headers).end(readFileSync(file));
   });
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
@@ -73,7 +80,9 @@ function bridgeMock(label) {
   const calls = [];
   const handlers = new Map();
   const violations = [];
-  document.addEventListener("securitypolicyviolation", (e) => violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  document.addEventListener("securitypolicyviolation", (e) =>
+    violations.push(`${e.violatedDirective} ${e.blockedURI}`),
+  );
   window.__veltoTest = {
     calls,
     violations,
@@ -129,11 +138,28 @@ const slide = (over = {}) => ({
   },
   textStyle: {
     style: {
-      fontId: "inter", sizeRem: 4.5, weight: 400, color: "#edeff4", align: "center", lineHeight: 1.1,
-      letterSpacingEm: 0, uppercase: false, textCase: "as_typed", shadowEnabled: true, shadowBlurPx: 12,
-      shadowColor: "#000000", outlineEnabled: false, outlineWidthPx: 2, outlineColor: "#000000",
-      glowEnabled: false, glowBlurPx: 16, glowColor: "#ffffff", boxEnabled: false, boxColor: "#000000",
-      boxOpacity: 0.45, boxPaddingRem: 0.75,
+      fontId: "inter",
+      sizeRem: 4.5,
+      weight: 400,
+      color: "#edeff4",
+      align: "center",
+      lineHeight: 1.1,
+      letterSpacingEm: 0,
+      uppercase: false,
+      textCase: "as_typed",
+      shadowEnabled: true,
+      shadowBlurPx: 12,
+      shadowColor: "#000000",
+      outlineEnabled: false,
+      outlineWidthPx: 2,
+      outlineColor: "#000000",
+      glowEnabled: false,
+      glowBlurPx: 16,
+      glowColor: "#ffffff",
+      boxEnabled: false,
+      boxColor: "#000000",
+      boxOpacity: 0.45,
+      boxPaddingRem: 0.75,
     },
     source: "default",
   },
@@ -160,7 +186,10 @@ const browser = await chromium.launch({
   ],
 });
 
-async function openPage(file, { label = "audience-0", width = 1920, height = 1080, inside = true } = {}) {
+async function openPage(
+  file,
+  { label = "audience-0", width = 1920, height = 1080, inside = true } = {},
+) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 });
   const page = await context.newPage();
   const errors = [];
@@ -191,10 +220,19 @@ async function shot(page, name) {
 await test("audience page waits for a slide, then draws the pushed slide, then pure black on blackout", async () => {
   const { page, context, errors } = await openPage("audience.html");
   await page.getByText("Waiting for slide").waitFor({ timeout: WAIT });
-  await page.waitForFunction(() => window.__veltoTest.calls.some((c) => c.cmd === "system_audience_ready"));
-  const order = await page.evaluate(() => window.__veltoTest.calls.map((c) => (c.cmd === "listen" ? `listen ${c.args.event}` : c.cmd)));
+  await page.waitForFunction(() =>
+    window.__veltoTest.calls.some((c) => c.cmd === "system_audience_ready"),
+  );
+  const order = await page.evaluate(() =>
+    window.__veltoTest.calls.map((c) => (c.cmd === "listen" ? `listen ${c.args.event}` : c.cmd)),
+  );
   assert(
-    JSON.stringify(order) === JSON.stringify(["listen live://audience", "listen live://video-mute", "system_audience_ready"]),
+    JSON.stringify(order) ===
+      JSON.stringify([
+        "listen live://audience",
+        "listen live://video-mute",
+        "system_audience_ready",
+      ]),
     `start-up calls were ${JSON.stringify(order)}`,
   );
   await page.evaluate(() => document.fonts.ready);
@@ -202,17 +240,33 @@ await test("audience page waits for a slide, then draws the pushed slide, then p
 
   await pushAudience(page, slide());
   await page.locator(".velto-slide-lyric-text").waitFor({ timeout: WAIT });
-  assert((await page.getByText("Waiting for slide").count()) === 0, "waiting mark still shown with a slide");
+  assert(
+    (await page.getByText("Waiting for slide").count()) === 0,
+    "waiting mark still shown with a slide",
+  );
   await page.evaluate(() => document.fonts.ready);
-  const loaded = await page.evaluate(() => [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family));
-  assert(loaded.some((f) => f.replace(/"/g, "") === "Inter Variable"), `Inter not loaded: ${loaded.join(", ")}`);
-  const family = await page.locator(".velto-slide-lyric-text").evaluate((p) => getComputedStyle(p).fontFamily);
+  const loaded = await page.evaluate(() =>
+    [...document.fonts].filter((f) => f.status === "loaded").map((f) => f.family),
+  );
+  assert(
+    loaded.some((f) => f.replace(/"/g, "") === "Inter Variable"),
+    `Inter not loaded: ${loaded.join(", ")}`,
+  );
+  const family = await page
+    .locator(".velto-slide-lyric-text")
+    .evaluate((p) => getComputedStyle(p).fontFamily);
   assert(family.startsWith('"Inter Variable"'), `lyric font ${family}`);
   const box = await stageBox(page);
-  assert(Math.abs(box.width - 1920) < 1 && Math.abs(box.height - 1080) < 1, `stage ${box.width}x${box.height}`);
+  assert(
+    Math.abs(box.width - 1920) < 1 && Math.abs(box.height - 1080) < 1,
+    `stage ${box.width}x${box.height}`,
+  );
   const text = await page.locator(".velto-slide-lyric-text").boundingBox();
   assert(
-    text.x >= box.x && text.y >= box.y && text.x + text.width <= box.x + box.width && text.y + text.height <= box.y + box.height,
+    text.x >= box.x &&
+      text.y >= box.y &&
+      text.x + text.width <= box.x + box.width &&
+      text.y + text.height <= box.y + box.height,
     "lyric text clipped by the stage",
   );
   const lit = await shot(page, "audience-slide");
@@ -241,10 +295,32 @@ await test("audience stage keeps 16:9 centred in a square window, with overlays 
       text: "hello WORLD\nsecond line",
       textStyle: {
         ...slide().textStyle,
-        style: { ...slide().textStyle.style, textCase: "title", boxEnabled: true, outlineEnabled: true, glowEnabled: true, fontId: "montserrat", weight: 700 },
+        style: {
+          ...slide().textStyle.style,
+          textCase: "title",
+          boxEnabled: true,
+          outlineEnabled: true,
+          glowEnabled: true,
+          fontId: "montserrat",
+          weight: 700,
+        },
       },
       overlays: [
-        { id: "o1", name: "Text", kind: "text", enabled: true, xPct: 2, yPct: 4, wPct: 30, hPct: 10, opacity: 100, text: "Welcome", backgroundColor: "#f59e0b", backgroundOpacity: 80, align: "left" },
+        {
+          id: "o1",
+          name: "Text",
+          kind: "text",
+          enabled: true,
+          xPct: 2,
+          yPct: 4,
+          wPct: 30,
+          hPct: 10,
+          opacity: 100,
+          text: "Welcome",
+          backgroundColor: "#f59e0b",
+          backgroundOpacity: 80,
+          align: "left",
+        },
       ],
     }),
   );
@@ -252,7 +328,10 @@ await test("audience stage keeps 16:9 centred in a square window, with overlays 
   await page.getByText("Welcome").waitFor({ timeout: WAIT });
   await page.evaluate(() => document.fonts.ready);
   const box = await stageBox(page);
-  assert(Math.abs(box.width - 1000) < 1 && Math.abs(box.height - 562.5) < 1, `stage ${box.width}x${box.height}`);
+  assert(
+    Math.abs(box.width - 1000) < 1 && Math.abs(box.height - 562.5) < 1,
+    `stage ${box.width}x${box.height}`,
+  );
   assert(Math.abs(box.y - (1000 - 562.5) / 2) < 1, `stage not centred: y=${box.y}`);
   const montserrat = await page.evaluate(() => document.fonts.check('700 20px "Montserrat"'));
   assert(montserrat, "Montserrat 700 not available");
@@ -262,7 +341,8 @@ await test("audience stage keeps 16:9 centred in a square window, with overlays 
 
 await test("a PPTX scene shrinks overflowing text to fit its box", async () => {
   const { page, context, errors } = await openPage("audience.html");
-  const long = "This sentence is far too long to fit into the small text box at its full size. ".repeat(4);
+  const long =
+    "This sentence is far too long to fit into the small text box at its full size. ".repeat(4);
   await pushAudience(
     page,
     slide({
@@ -271,8 +351,38 @@ await test("a PPTX scene shrinks overflowing text to fit its box", async () => {
         backgroundColor: "#1e3a5f",
         fontScale: null,
         elements: [
-          { kind: "shape", xPct: 10, yPct: 10, wPct: 30, hPct: 20, fillColor: "#ffffff", verticalAlign: "center", paragraphs: [{ align: "center", runs: [{ text: long, fontSizePt: 40, bold: true, italic: false, color: "#111111" }] }] },
-          { kind: "shape", xPct: 50, yPct: 50, wPct: 40, hPct: 30, fillColor: null, paragraphs: [{ align: "left", bullet: "•", runs: [{ text: "Short", fontSizePt: 24, bold: false, italic: false, color: "#ffffff" }] }] },
+          {
+            kind: "shape",
+            xPct: 10,
+            yPct: 10,
+            wPct: 30,
+            hPct: 20,
+            fillColor: "#ffffff",
+            verticalAlign: "center",
+            paragraphs: [
+              {
+                align: "center",
+                runs: [{ text: long, fontSizePt: 40, bold: true, italic: false, color: "#111111" }],
+              },
+            ],
+          },
+          {
+            kind: "shape",
+            xPct: 50,
+            yPct: 50,
+            wPct: 40,
+            hPct: 30,
+            fillColor: null,
+            paragraphs: [
+              {
+                align: "left",
+                bullet: "•",
+                runs: [
+                  { text: "Short", fontSizePt: 24, bold: false, italic: false, color: "#ffffff" },
+                ],
+              },
+            ],
+          },
         ],
       },
     }),
@@ -284,11 +394,18 @@ await test("a PPTX scene shrinks overflowing text to fit its box", async () => {
       const column = content.parentElement;
       const cs = getComputedStyle(column);
       const availH = box.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom);
-      return { fit: content.style.getPropertyValue("--pptx-fit"), height: content.offsetHeight, availH };
+      return {
+        fit: content.style.getPropertyValue("--pptx-fit"),
+        height: content.offsetHeight,
+        availH,
+      };
     }),
   );
   assert(Number(fits[0].fit) < 1 && Number(fits[0].fit) >= 0.25, `long text fit ${fits[0].fit}`);
-  assert(fits[0].height <= fits[0].availH + 1, `long text still overflows: ${fits[0].height} > ${fits[0].availH}`);
+  assert(
+    fits[0].height <= fits[0].availH + 1,
+    `long text still overflows: ${fits[0].height} > ${fits[0].availH}`,
+  );
   assert(fits[1].fit === "1", `short text fit ${fits[1].fit}`);
   await shot(page, "audience-pptx");
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
@@ -296,27 +413,56 @@ await test("a PPTX scene shrinks overflowing text to fit its box", async () => {
 });
 
 await test("reduced motion stills every wash, orb, leak and grain", async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, reducedMotion: "reduce" });
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 720 },
+    reducedMotion: "reduce",
+  });
   const page = await context.newPage();
   await page.addInitScript(bridgeMock, "audience-0");
   await page.goto(`${origin}/audience.html`);
-  await pushAudience(page, slide({ background: { ...slide().background, background: { kind: "preset", ref: "aurora", dim: 40, blur: 0, fit: "cover" } } }));
-  await page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: WAIT });
-  const names = await page.$$eval(".velto-bg-aurora, .velto-fx-orb, .velto-fx-leak, .velto-fx-grain", (els) =>
-    els.map((e) => getComputedStyle(e).animationName),
+  await pushAudience(
+    page,
+    slide({
+      background: {
+        ...slide().background,
+        background: { kind: "preset", ref: "aurora", dim: 40, blur: 0, fit: "cover" },
+      },
+    }),
   );
-  assert(names.length === 6 && names.every((n) => n === "none"), `animations under reduced motion: ${names.join(",")}`);
+  await page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: WAIT });
+  const names = await page.$$eval(
+    ".velto-bg-aurora, .velto-fx-orb, .velto-fx-leak, .velto-fx-grain",
+    (els) => els.map((e) => getComputedStyle(e).animationName),
+  );
+  assert(
+    names.length === 6 && names.every((n) => n === "none"),
+    `animations under reduced motion: ${names.join(",")}`,
+  );
   const dim = await page.locator(".velto-bg-dim").evaluate((e) => getComputedStyle(e).opacity);
   assert(dim === "0.4", `dim opacity ${dim}`);
   await context.close();
 
   const moving = await openPage("audience.html", { width: 1280, height: 720 });
-  await pushAudience(moving.page, slide({ background: { ...slide().background, background: { kind: "preset", ref: "aurora", dim: 0, blur: 0, fit: "cover" } } }));
+  await pushAudience(
+    moving.page,
+    slide({
+      background: {
+        ...slide().background,
+        background: { kind: "preset", ref: "aurora", dim: 0, blur: 0, fit: "cover" },
+      },
+    }),
+  );
   await moving.page.locator(".velto-fx-orb-a").waitFor({ state: "attached", timeout: WAIT });
-  const running = await moving.page.$eval(".velto-fx-orb-a", (e) => getComputedStyle(e).animationName);
+  const running = await moving.page.$eval(
+    ".velto-fx-orb-a",
+    (e) => getComputedStyle(e).animationName,
+  );
   assert(running === "velto-fx-orb-a", `orb animation ${running}`);
   await moving.page.$eval(".velto-stage-root", (e) => e.setAttribute("data-animate-fx", "0"));
-  const stopped = await moving.page.$eval(".velto-fx-orb-a", (e) => getComputedStyle(e).animationName);
+  const stopped = await moving.page.$eval(
+    ".velto-fx-orb-a",
+    (e) => getComputedStyle(e).animationName,
+  );
   assert(stopped === "none", `orb animation with effects off ${stopped}`);
   await moving.context.close();
 });
@@ -324,20 +470,59 @@ await test("reduced motion stills every wash, orb, leak and grain", async () => 
 await test("every background preset draws its own wash", async () => {
   const { page, context, errors } = await openPage("audience.html", { width: 640, height: 360 });
   const seen = new Set();
-  for (const ref of ["void", "navy", "signal", "mist", "aurora", "ember", "dawn", "ocean", "black", "white"]) {
-    await pushAudience(page, slide({ text: ref, background: { ...slide().background, background: { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" } } }));
+  for (const ref of [
+    "void",
+    "navy",
+    "signal",
+    "mist",
+    "aurora",
+    "ember",
+    "dawn",
+    "ocean",
+    "black",
+    "white",
+  ]) {
+    await pushAudience(
+      page,
+      slide({
+        text: ref,
+        background: {
+          ...slide().background,
+          background: { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" },
+        },
+      }),
+    );
     await page.getByText(ref, { exact: true }).waitFor({ timeout: WAIT });
-    const wash = await page.$eval(".velto-bg-blur", (e) => `${e.className} ${getComputedStyle(e).backgroundImage.slice(0, 60)} ${getComputedStyle(e).backgroundColor}`);
+    const wash = await page.$eval(
+      ".velto-bg-blur",
+      (e) =>
+        `${e.className} ${getComputedStyle(e).backgroundImage.slice(0, 60)} ${getComputedStyle(e).backgroundColor}`,
+    );
     seen.add(wash);
     await page.screenshot({ path: join(shotsDir, `preset-${ref}.png`) });
   }
   assert(seen.size === 10, `presets drew ${seen.size} distinct washes`);
   const colour = await (async () => {
-    await pushAudience(page, slide({ text: "colour", background: { ...slide().background, background: { kind: "color", ref: "#7f1d1d", dim: 0, blur: 12, fit: "cover" } } }));
+    await pushAudience(
+      page,
+      slide({
+        text: "colour",
+        background: {
+          ...slide().background,
+          background: { kind: "color", ref: "#7f1d1d", dim: 0, blur: 12, fit: "cover" },
+        },
+      }),
+    );
     await page.getByText("colour", { exact: true }).waitFor({ timeout: WAIT });
-    return page.$eval(".velto-bg-blur", (e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).filter]);
+    return page.$eval(".velto-bg-blur", (e) => [
+      getComputedStyle(e).backgroundColor,
+      getComputedStyle(e).filter,
+    ]);
   })();
-  assert(colour[0] === "rgb(127, 29, 29)" && colour[1] === "blur(0px)", `colour background ${colour.join(" ")}`);
+  assert(
+    colour[0] === "rgb(127, 29, 29)" && colour[1] === "blur(0px)",
+    `colour background ${colour.join(" ")}`,
+  );
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
   await context.close();
 });
@@ -355,17 +540,33 @@ await test("media addresses reach the page in the media scheme form", async () =
         source: "song",
       },
       overlays: [
-        { id: "o", name: "Logo", kind: "image", enabled: true, xPct: 80, yPct: 80, wPct: 15, hPct: 15, opacity: 100, mediaId: "logo", mediaUrl: "http://velto-media.localhost/logo" },
+        {
+          id: "o",
+          name: "Logo",
+          kind: "image",
+          enabled: true,
+          xPct: 80,
+          yPct: 80,
+          wPct: 15,
+          hPct: 15,
+          opacity: 100,
+          mediaId: "logo",
+          mediaUrl: "http://velto-media.localhost/logo",
+        },
       ],
     }),
   );
   await page.locator("img").first().waitFor({ state: "attached", timeout: WAIT });
   const sources = await page.$$eval("img", (imgs) => imgs.map((i) => i.getAttribute("src")));
   assert(
-    JSON.stringify(sources) === JSON.stringify(["velto-media://localhost/m1", "velto-media://localhost/logo"]),
+    JSON.stringify(sources) ===
+      JSON.stringify(["velto-media://localhost/m1", "velto-media://localhost/logo"]),
     `image sources ${JSON.stringify(sources)}`,
   );
-  assert((await page.getByText("Waiting for slide").count()) === 0, "waiting mark over a media slide");
+  assert(
+    (await page.getByText("Waiting for slide").count()) === 0,
+    "waiting mark over a media slide",
+  );
   const violations = await page.evaluate(() => window.__veltoTest.violations);
   assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
   await context.close();
@@ -381,8 +582,12 @@ await test("audience page follows the video mute event and swallows typed letter
   });
   assert(prevented, "a typed letter was not swallowed");
   await page.mouse.dblclick(500, 500);
-  await page.waitForFunction(() => window.__veltoTest.calls.some((c) => c.cmd === "windows_toggle_audience_fullscreen"));
-  const args = await page.evaluate(() => window.__veltoTest.calls.find((c) => c.cmd === "windows_toggle_audience_fullscreen").args);
+  await page.waitForFunction(() =>
+    window.__veltoTest.calls.some((c) => c.cmd === "windows_toggle_audience_fullscreen"),
+  );
+  const args = await page.evaluate(
+    () => window.__veltoTest.calls.find((c) => c.cmd === "windows_toggle_audience_fullscreen").args,
+  );
   assert(JSON.stringify(args) === "{}", `fullscreen args ${JSON.stringify(args)}`);
   await context.close();
 });
@@ -396,16 +601,37 @@ await test("audience page outside the shell shows the waiting mark and calls not
 });
 
 await test("pages draw under a style nonce, where inline style markup is refused", async () => {
-  const { page, context, errors } = await openPage("audience.html?strict=1", { width: 1280, height: 720 });
+  const { page, context, errors } = await openPage("audience.html?strict=1", {
+    width: 1280,
+    height: 720,
+  });
   await pushAudience(
     page,
     slide({
-      textStyle: { ...slide().textStyle, style: { ...slide().textStyle.style, boxEnabled: true, sizeRem: 5 } },
-      overlays: [{ id: "o", name: "t", kind: "text", enabled: true, xPct: 5, yPct: 5, wPct: 30, hPct: 10, opacity: 70, text: "Overlay" }],
+      textStyle: {
+        ...slide().textStyle,
+        style: { ...slide().textStyle.style, boxEnabled: true, sizeRem: 5 },
+      },
+      overlays: [
+        {
+          id: "o",
+          name: "t",
+          kind: "text",
+          enabled: true,
+          xPct: 5,
+          yPct: 5,
+          wPct: 30,
+          hPct: 10,
+          opacity: 70,
+          text: "Overlay",
+        },
+      ],
     }),
   );
   await page.locator(".velto-slide-lyric-text").waitFor({ timeout: WAIT });
-  const size = await page.locator(".velto-slide-lyric-text").evaluate((p) => getComputedStyle(p).fontSize);
+  const size = await page
+    .locator(".velto-slide-lyric-text")
+    .evaluate((p) => getComputedStyle(p).fontSize);
   assert(size === "70px", `lyric font size under the strict policy ${size}`);
   const opacity = await page.locator(".velto-overlay").evaluate((o) => getComputedStyle(o).opacity);
   assert(opacity === "0.7", `overlay opacity ${opacity}`);
@@ -413,8 +639,12 @@ await test("pages draw under a style nonce, where inline style markup is refused
   assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
   // Control: style markup is refused here, so the check above can see a violation.
-  await page.evaluate(() => document.body.insertAdjacentHTML("beforeend", '<div style="color: red">x</div>'));
-  await page.waitForFunction(() => window.__veltoTest.violations.length > 0, null, { timeout: WAIT });
+  await page.evaluate(() =>
+    document.body.insertAdjacentHTML("beforeend", '<div style="color: red">x</div>'),
+  );
+  await page.waitForFunction(() => window.__veltoTest.violations.length > 0, null, {
+    timeout: WAIT,
+  });
   await context.close();
 });
 
@@ -436,7 +666,10 @@ await browser.close();
 server.close();
 
 const failed = results.filter(([, e]) => e).length;
-writeFileSync(join(shotsDir, "README.txt"), "Screenshots of the last page-test run (not committed).\n");
+writeFileSync(
+  join(shotsDir, "README.txt"),
+  "Screenshots of the last page-test run (not committed).\n",
+);
 console.log(`page screenshots: ${shotsDir}`);
 console.log(`${results.length - failed} passed, ${failed} failed`);
 process.exit(failed > 0 ? 1 : 0);

@@ -60,15 +60,31 @@ describe("audience rules", () => {
   });
 
   it("mutes and loops every video but a song's own, which plays once with sound unless muted", () => {
-    expect(audienceVideoPolicy({ ...mediaBg, source: "override" }, false)).toEqual({ muted: true, loop: true });
+    expect(audienceVideoPolicy({ ...mediaBg, source: "override" }, false)).toEqual({
+      muted: true,
+      loop: true,
+    });
     expect(audienceVideoPolicy(mediaBg, false)).toEqual({ muted: false, loop: false });
     expect(audienceVideoPolicy(mediaBg, true)).toEqual({ muted: true, loop: false });
   });
 
   it("repairs bad payload fields and drops non-objects", () => {
     expect(readAudienceView("nope")).toBeUndefined();
-    const state = readAudienceView({ blackout: "yes", slideCleared: false, text: 5, textStyle: { style: { sizeRem: 6 } }, overlays: {} });
-    expect(state).toMatchObject({ blackout: false, slideCleared: false, text: null, overlays: [], scene: null, seq: 0 });
+    const state = readAudienceView({
+      blackout: "yes",
+      slideCleared: false,
+      text: 5,
+      textStyle: { style: { sizeRem: 6 } },
+      overlays: {},
+    });
+    expect(state).toMatchObject({
+      blackout: false,
+      slideCleared: false,
+      text: null,
+      overlays: [],
+      scene: null,
+      seq: 0,
+    });
     expect(state?.textStyle?.style.sizeRem).toBe(6);
     expect(state?.textStyle?.style.fontId).toBe("inter");
     expect(state?.background?.source).toBe("void");
@@ -78,7 +94,9 @@ describe("audience rules", () => {
     expect(swallowsKey({ key: "a", ctrlKey: false, metaKey: false, altKey: false })).toBe(true);
     expect(swallowsKey({ key: " ", ctrlKey: false, metaKey: false, altKey: false })).toBe(true);
     expect(swallowsKey({ key: "a", ctrlKey: true, metaKey: false, altKey: false })).toBe(false);
-    expect(swallowsKey({ key: "Escape", ctrlKey: false, metaKey: false, altKey: false })).toBe(false);
+    expect(swallowsKey({ key: "Escape", ctrlKey: false, metaKey: false, altKey: false })).toBe(
+      false,
+    );
     expect(swallowsKey({ key: "F11", ctrlKey: false, metaKey: false, altKey: false })).toBe(false);
   });
 });
@@ -97,7 +115,20 @@ describe("AudienceView", () => {
           blackout: true,
           text: "Amazing grace",
           background: { ...mediaBg },
-          overlays: [{ id: "o", name: "n", kind: "text", enabled: true, xPct: 0, yPct: 0, wPct: 9, hPct: 9, opacity: 100, text: "Logo" }],
+          overlays: [
+            {
+              id: "o",
+              name: "n",
+              kind: "text",
+              enabled: true,
+              xPct: 0,
+              yPct: 0,
+              wPct: 9,
+              hPct: 9,
+              opacity: 100,
+              text: "Logo",
+            },
+          ],
         })}
         videoMuted={false}
       />,
@@ -108,8 +139,12 @@ describe("AudienceView", () => {
   });
 
   it("draws media without text or waiting mark for a placeholder over media", () => {
-    const { container } = render(<AudienceView state={view({ text: "[Video]", background: mediaBg })} videoMuted={false} />);
-    expect(container.querySelector("video")?.getAttribute("src")).toBe("velto-media://localhost/v1");
+    const { container } = render(
+      <AudienceView state={view({ text: "[Video]", background: mediaBg })} videoMuted={false} />,
+    );
+    expect(container.querySelector("video")?.getAttribute("src")).toBe(
+      "velto-media://localhost/v1",
+    );
     expect(container.textContent).toBe("");
   });
 
@@ -117,8 +152,26 @@ describe("AudienceView", () => {
     render(
       <AudienceView
         state={view({
-          background: { background: presetBackground("navy"), mediaUrl: null, mediaKind: null, source: "song" },
-          overlays: [{ id: "o", name: "n", kind: "text", enabled: true, xPct: 0, yPct: 0, wPct: 9, hPct: 9, opacity: 100, text: "Welcome" }],
+          background: {
+            background: presetBackground("navy"),
+            mediaUrl: null,
+            mediaKind: null,
+            source: "song",
+          },
+          overlays: [
+            {
+              id: "o",
+              name: "n",
+              kind: "text",
+              enabled: true,
+              xPct: 0,
+              yPct: 0,
+              wPct: 9,
+              hPct: 9,
+              opacity: 100,
+              text: "Welcome",
+            },
+          ],
         })}
         videoMuted={false}
       />,
@@ -139,7 +192,7 @@ describe("audience feed", () => {
   it("subscribes, then sends the ready notice, and applies every payload in arrival order", async () => {
     const fake = installFakeShell();
     const order: string[] = [];
-    const listen = fake.shell.listen;
+    const listen = fake.shell.listen.bind(fake.shell);
     (fake.shell as { listen: typeof listen }).listen = async (event, handler) => {
       order.push(`listen ${event}`);
       return listen(event, handler);
@@ -152,7 +205,11 @@ describe("audience feed", () => {
     await act(async () => {
       await new Promise((r) => setTimeout(r, 0));
     });
-    expect(order).toEqual(["listen live://audience", "listen live://video-mute", "invoke system_audience_ready"]);
+    expect(order).toEqual([
+      "listen live://audience",
+      "listen live://video-mute",
+      "invoke system_audience_ready",
+    ]);
     await act(async () => fake.push("live://audience", { ...view({ text: "two" }), seq: 5 }));
     await act(async () => fake.push("live://audience", { ...view({ text: "one" }), seq: 3 }));
     await act(async () => fake.push("live://video-mute", { muted: true }));
@@ -174,7 +231,9 @@ describe("audience feed", () => {
     expect(screen.getByTestId("probe").textContent).toBe("|0|true");
     await act(async () => {
       await new Promise((r) => setTimeout(r, 0));
-      window.dispatchEvent(new StorageEvent("storage", { key: "velto.videoMuted", newValue: "false" }));
+      window.dispatchEvent(
+        new StorageEvent("storage", { key: "velto.videoMuted", newValue: "false" }),
+      );
     });
     expect(screen.getByTestId("probe").textContent).toBe("|0|false");
   });

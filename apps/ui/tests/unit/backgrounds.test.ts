@@ -49,15 +49,37 @@ describe("presets", () => {
 
 describe("background helpers", () => {
   it("builds backgrounds of each kind", () => {
-    expect(presetBackground("navy")).toEqual({ kind: "preset", ref: "navy", dim: 0, blur: 0, fit: "cover" });
-    expect(colorBackground("#AABBCC", 10)).toEqual({ kind: "color", ref: "#aabbcc", dim: 10, blur: 0, fit: "cover" });
-    expect(mediaBackground("m1", 0, 0, "contain")).toEqual({ kind: "media", ref: "m1", dim: 0, blur: 0, fit: "contain" });
+    expect(presetBackground("navy")).toEqual({
+      kind: "preset",
+      ref: "navy",
+      dim: 0,
+      blur: 0,
+      fit: "cover",
+    });
+    expect(colorBackground("#AABBCC", 10)).toEqual({
+      kind: "color",
+      ref: "#aabbcc",
+      dim: 10,
+      blur: 0,
+      fit: "cover",
+    });
+    expect(mediaBackground("m1", 0, 0, "contain")).toEqual({
+      kind: "media",
+      ref: "m1",
+      dim: 0,
+      blur: 0,
+      fit: "contain",
+    });
   });
 
   it("compares backgrounds with absent dim, blur and fit at their defaults", () => {
     expect(sameBackground({ kind: "preset", ref: "void" }, presetBackground("void"))).toBe(true);
-    expect(sameBackground(presetBackground("void"), { ...presetBackground("void"), dim: 1 })).toBe(false);
-    expect(sameBackground(presetBackground("void"), { ...presetBackground("void"), fit: "contain" })).toBe(false);
+    expect(sameBackground(presetBackground("void"), { ...presetBackground("void"), dim: 1 })).toBe(
+      false,
+    );
+    expect(
+      sameBackground(presetBackground("void"), { ...presetBackground("void"), fit: "contain" }),
+    ).toBe(false);
     expect(sameBackground(presetBackground("void"), colorBackground("#000000"))).toBe(false);
   });
 
@@ -82,9 +104,24 @@ describe("background helpers", () => {
 
   it("takes the media kind from the effective background, else from the lookup", () => {
     const lookup = (id: string) => (id === "m1" ? "image" : undefined);
-    expect(mediaKindOf({ background: mediaBackground("m1"), mediaUrl: "u", mediaKind: "video", source: "song" }, lookup)).toBe("video");
-    expect(mediaKindOf({ background: mediaBackground("m1"), mediaUrl: "u", mediaKind: null, source: "song" }, lookup)).toBe("image");
-    expect(mediaKindOf({ background: presetBackground("m1"), mediaUrl: null, mediaKind: null, source: "song" }, lookup)).toBeUndefined();
+    expect(
+      mediaKindOf(
+        { background: mediaBackground("m1"), mediaUrl: "u", mediaKind: "video", source: "song" },
+        lookup,
+      ),
+    ).toBe("video");
+    expect(
+      mediaKindOf(
+        { background: mediaBackground("m1"), mediaUrl: "u", mediaKind: null, source: "song" },
+        lookup,
+      ),
+    ).toBe("image");
+    expect(
+      mediaKindOf(
+        { background: presetBackground("m1"), mediaUrl: null, mediaKind: null, source: "song" },
+        lookup,
+      ),
+    ).toBeUndefined();
   });
 
   it.each([

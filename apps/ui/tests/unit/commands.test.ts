@@ -11,6 +11,7 @@ import {
   isInsideShell,
   listenEvent,
 } from "../../src/api/client";
+import type { ShellEventEnvelope } from "../../src/api/client";
 import manifest from "../../../../app/core/command_manifest.json";
 import { installFakeShell, removeFakeShell } from "./shellMock";
 import type { FakeShell } from "./shellMock";
@@ -47,15 +48,50 @@ const table: Row[] = [
   ["systemAudienceReady", [], "system_audience_ready", {}],
   [
     "systemStageLookPreviewReady",
-    [{ width: 1, height: 2, scale: 0.5, hasSnapshot: true, frameW: 3, frameH: 4, stageW: 5, stageH: 6 }],
+    [
+      {
+        width: 1,
+        height: 2,
+        scale: 0.5,
+        hasSnapshot: true,
+        frameW: 3,
+        frameH: 4,
+        stageW: 5,
+        stageH: 6,
+      },
+    ],
     "system_stage_look_preview_ready",
-    { width: 1, height: 2, scale: 0.5, hasSnapshot: true, frameW: 3, frameH: 4, stageW: 5, stageH: 6 },
+    {
+      width: 1,
+      height: 2,
+      scale: 0.5,
+      hasSnapshot: true,
+      frameW: 3,
+      frameH: 4,
+      stageW: 5,
+      stageH: 6,
+    },
   ],
   ["windowsListMonitors", [], "windows_list_monitors", {}],
-  ["windowsOpenAudience", [{ monitorIndex: 1 }], "windows_open_audience", { request: { monitorIndex: 1, newInstance: null } }],
+  [
+    "windowsOpenAudience",
+    [{ monitorIndex: 1 }],
+    "windows_open_audience",
+    { request: { monitorIndex: 1, newInstance: null } },
+  ],
   ["windowsOpenAudienceMonitors", [], "windows_open_audience_monitors", {}],
-  ["windowsCloseAudience", [{ label: "audience-2" }], "windows_close_audience", { label: "audience-2" }],
-  ["windowsMoveAudience", ["audience-0", 1], "windows_move_audience", { label: "audience-0", monitorIndex: 1 }],
+  [
+    "windowsCloseAudience",
+    [{ label: "audience-2" }],
+    "windows_close_audience",
+    { label: "audience-2" },
+  ],
+  [
+    "windowsMoveAudience",
+    ["audience-0", 1],
+    "windows_move_audience",
+    { label: "audience-0", monitorIndex: 1 },
+  ],
   ["windowsToggleAudienceFullscreen", [], "windows_toggle_audience_fullscreen", {}],
   ["windowsExitAudienceFullscreen", [], "windows_exit_audience_fullscreen", {}],
   ["windowsAudienceIsOpen", [], "windows_audience_is_open", {}],
@@ -64,7 +100,12 @@ const table: Row[] = [
   ["lanStart", [], "lan_start", {}],
   ["lanStop", [], "lan_stop", {}],
   ["libraryListSongs", [], "library_list_songs", {}],
-  ["librarySearchSongs", [{ query: "grace" }], "library_search_songs", { request: { query: "grace" } }],
+  [
+    "librarySearchSongs",
+    [{ query: "grace" }],
+    "library_search_songs",
+    { request: { query: "grace" } },
+  ],
   [
     "libraryCreateSong",
     [{ title: "T", artist: null, lyrics: "L", linesPerSlide: null }],
@@ -81,7 +122,12 @@ const table: Row[] = [
   ],
   ["libraryGetSong", [{ id: "s" }], "library_get_song", { request: { id: "s" } }],
   ["libraryDeleteSong", [{ id: "s" }], "library_delete_song", { request: { id: "s" } }, "data"],
-  ["libraryPreviewLyrics", [{ lyrics: "L" }], "library_preview_lyrics", { request: { lyrics: "L" } }],
+  [
+    "libraryPreviewLyrics",
+    [{ lyrics: "L" }],
+    "library_preview_lyrics",
+    { request: { lyrics: "L" } },
+  ],
   [
     "libraryAutoSliceLyrics",
     [{ lyrics: "L", linesPerSlide: 2 }],
@@ -94,7 +140,12 @@ const table: Row[] = [
     "library_song_presentation",
     { request: { songId: "s", arrangementId: null } },
   ],
-  ["libraryGetSongBackground", [{ songId: "s" }], "library_get_song_background", { request: { songId: "s" } }],
+  [
+    "libraryGetSongBackground",
+    [{ songId: "s" }],
+    "library_get_song_background",
+    { request: { songId: "s" } },
+  ],
   [
     "librarySetSongBackground",
     [{ songId: "s", background: bg }],
@@ -102,7 +153,12 @@ const table: Row[] = [
     { request: { songId: "s", background: bg } },
     "data",
   ],
-  ["libraryGetSongTextStyle", [{ songId: "s" }], "library_get_song_text_style", { request: { songId: "s" } }],
+  [
+    "libraryGetSongTextStyle",
+    [{ songId: "s" }],
+    "library_get_song_text_style",
+    { request: { songId: "s" } },
+  ],
   [
     "librarySetSongTextStyle",
     [{ songId: "s", style }],
@@ -114,11 +170,35 @@ const table: Row[] = [
   ["programGetCurrent", [], "program_get_current", {}],
   ["programCreate", [{ title: "P" }], "program_create", { request: { title: "P" } }, "data"],
   ["programOpen", [{ programId: "p" }], "program_open", { request: { programId: "p" } }],
-  ["programRename", [{ programId: "p", title: "Q" }], "program_rename", { request: { programId: "p", title: "Q" } }, "data"],
-  ["programDuplicate", [{ programId: "p" }], "program_duplicate", { request: { programId: "p" } }, "data"],
-  ["programDelete", [{ programId: "p" }], "program_delete", { request: { programId: "p" } }, "data"],
+  [
+    "programRename",
+    [{ programId: "p", title: "Q" }],
+    "program_rename",
+    { request: { programId: "p", title: "Q" } },
+    "data",
+  ],
+  [
+    "programDuplicate",
+    [{ programId: "p" }],
+    "program_duplicate",
+    { request: { programId: "p" } },
+    "data",
+  ],
+  [
+    "programDelete",
+    [{ programId: "p" }],
+    "program_delete",
+    { request: { programId: "p" } },
+    "data",
+  ],
   ["programAddEntry", [{ songId: "s" }], "program_add_entry", { request: { songId: "s" } }, "data"],
-  ["programRemoveEntry", [{ entryId: "e" }], "program_remove_entry", { request: { entryId: "e" } }, "data"],
+  [
+    "programRemoveEntry",
+    [{ entryId: "e" }],
+    "program_remove_entry",
+    { request: { entryId: "e" } },
+    "data",
+  ],
   [
     "programReorderEntries",
     [{ entryIds: ["b", "a"] }],
@@ -137,18 +217,40 @@ const table: Row[] = [
     { request: { command: { type: "go_to", entry_index: 1, slide_index: 2 } } },
   ],
   ["liveRefreshAfterProgramChange", [], "live_refresh_after_program_change", {}],
-  ["liveSetBackground", [{ background: bg }], "live_set_background", { request: { background: bg } }],
+  [
+    "liveSetBackground",
+    [{ background: bg }],
+    "live_set_background",
+    { request: { background: bg } },
+  ],
   ["liveClearBackground", [], "live_clear_background", {}],
   ["liveSetTextStyle", [{ style }], "live_set_text_style", { request: { style } }],
   ["liveClearTextStyle", [], "live_clear_text_style", {}],
   ["settingsGet", [], "settings_get", {}],
-  ["lyricsSearch", [{ title: "T", artist: null }], "lyrics_search", { request: { title: "T", artist: null } }],
+  [
+    "lyricsSearch",
+    [{ title: "T", artist: null }],
+    "lyrics_search",
+    { request: { title: "T", artist: null } },
+  ],
   ["lyricsConfigGet", [], "lyrics_config_get", {}],
   ["mediaList", [], "media_list", {}],
   ["mediaImportDialog", [], "media_import_dialog", {}, "data"],
   ["mediaImportPptxDialog", [], "media_import_pptx_dialog", {}, "data"],
-  ["mediaImportYoutube", [{ url: "https://y" }], "media_import_youtube", { request: { url: "https://y" } }, "data"],
-  ["mediaAddToProgram", [{ mediaId: "m" }], "media_add_to_program", { request: { mediaId: "m" } }, "data"],
+  [
+    "mediaImportYoutube",
+    [{ url: "https://y" }],
+    "media_import_youtube",
+    { request: { url: "https://y" } },
+    "data",
+  ],
+  [
+    "mediaAddToProgram",
+    [{ mediaId: "m" }],
+    "media_add_to_program",
+    { request: { mediaId: "m" } },
+    "data",
+  ],
   ["mediaDelete", [{ id: "m" }], "media_delete", { request: { id: "m" } }, "data"],
   ["stageThemesList", [], "stage_themes_list", {}],
   [
@@ -158,7 +260,13 @@ const table: Row[] = [
     { request: { name: "N", background: bg, textStyle: style } },
     "data",
   ],
-  ["stageThemeRename", [{ id: "t", name: "N" }], "stage_theme_rename", { request: { id: "t", name: "N" } }, "data"],
+  [
+    "stageThemeRename",
+    [{ id: "t", name: "N" }],
+    "stage_theme_rename",
+    { request: { id: "t", name: "N" } },
+    "data",
+  ],
   ["stageThemeDelete", [{ id: "t" }], "stage_theme_delete", { request: { id: "t" } }, "data"],
   ["overlaysList", [], "overlays_list", {}],
   ["overlaysSave", [{ overlays: [] }], "overlays_save", { request: { overlays: [] } }, "data"],
@@ -188,8 +296,20 @@ const table: Row[] = [
   ["bibleClearLive", [], "bible_clear_live", {}],
   ["bibleAddToPlaylist", [bible], "bible_add_to_playlist", { request: bible }, "data"],
   ["cloudAuthStatus", [], "cloud_auth_status", {}],
-  ["cloudSignIn", [{ email: "e", password: "p" }], "cloud_sign_in", { request: { email: "e", password: "p" } }, "cloud"],
-  ["cloudSignUp", [{ email: "e", password: "p" }], "cloud_sign_up", { request: { email: "e", password: "p" } }, "cloud"],
+  [
+    "cloudSignIn",
+    [{ email: "e", password: "p" }],
+    "cloud_sign_in",
+    { request: { email: "e", password: "p" } },
+    "cloud",
+  ],
+  [
+    "cloudSignUp",
+    [{ email: "e", password: "p" }],
+    "cloud_sign_up",
+    { request: { email: "e", password: "p" } },
+    "cloud",
+  ],
   ["cloudSignOut", [], "cloud_sign_out", {}, "cloud"],
   ["cloudListBackups", [], "cloud_list_backups", { request: null }],
   [
@@ -204,7 +324,12 @@ const table: Row[] = [
     "cloud_restore_backup",
     { request: { storagePath: "p", expectedSha256: "x" } },
   ],
-  ["cloudDeleteBackup", [{ id: "b", storagePath: "p" }], "cloud_delete_backup", { request: { id: "b", storagePath: "p" } }],
+  [
+    "cloudDeleteBackup",
+    [{ id: "b", storagePath: "p" }],
+    "cloud_delete_backup",
+    { request: { id: "b", storagePath: "p" } },
+  ],
   ["cloudListWorkspaces", [], "cloud_list_workspaces", {}],
   ["cloudCreateWorkspace", [{ name: "W" }], "cloud_create_workspace", { request: { name: "W" } }],
   [
@@ -213,7 +338,12 @@ const table: Row[] = [
     "cloud_invite_workspace_member",
     { request: { workspaceId: "w", email: "e", role: "viewer" } },
   ],
-  ["cloudListWorkspaceMembers", [{ workspaceId: "w" }], "cloud_list_workspace_members", { request: { workspaceId: "w" } }],
+  [
+    "cloudListWorkspaceMembers",
+    [{ workspaceId: "w" }],
+    "cloud_list_workspace_members",
+    { request: { workspaceId: "w" } },
+  ],
   [
     "cloudRemoveWorkspaceMember",
     [{ workspaceId: "w", userId: "u" }],
@@ -221,7 +351,12 @@ const table: Row[] = [
     { request: { workspaceId: "w", userId: "u" } },
   ],
   ["cloudRealtimeSession", [], "cloud_realtime_session", {}],
-  ["cloudAutosyncUpload", [{ workspaceId: null }], "cloud_autosync_upload", { request: { workspaceId: null } }],
+  [
+    "cloudAutosyncUpload",
+    [{ workspaceId: null }],
+    "cloud_autosync_upload",
+    { request: { workspaceId: null } },
+  ],
 ];
 
 let fake: FakeShell;
@@ -249,25 +384,36 @@ describe("command wrappers", () => {
     expect(wrappers.map(([key]) => key).sort()).toEqual(table.map((row) => row[0]).sort());
   });
 
-  it.each(table)("%s sends %s with its exact argument keys", async (wrapper, args, command, sent, notice) => {
-    const fn = commands[wrapper] as (...a: unknown[]) => Promise<unknown>;
-    await fn(...args);
-    expect(fake.calls).toHaveLength(1);
-    expect(fake.calls[0].cmd).toBe(command);
-    expect(fake.calls[0].args).toStrictEqual(sent);
-    const expected = notice === "data" ? [LOCAL_DATA_MUTATED] : notice === "cloud" ? [CLOUD_SESSION_CHANGED] : [];
-    expect(notices).toEqual(expected);
-  });
+  it.each(table)(
+    "%s sends %s with its exact argument keys",
+    async (wrapper, args, command, sent, notice) => {
+      const fn = commands[wrapper] as (...a: unknown[]) => Promise<unknown>;
+      await fn(...args);
+      expect(fake.calls).toHaveLength(1);
+      expect(fake.calls[0].cmd).toBe(command);
+      expect(fake.calls[0].args).toStrictEqual(sent);
+      const expected =
+        notice === "data"
+          ? [LOCAL_DATA_MUTATED]
+          : notice === "cloud"
+            ? [CLOUD_SESSION_CHANGED]
+            : [];
+      expect(notices).toEqual(expected);
+    },
+  );
 
-  it.each(table)("%s sends only the payload keys the manifest lists for it", (_wrapper, _args, command, sent) => {
-    const entry = manifest.find((e) => e.name === command);
-    expect(entry).toBeDefined();
-    const keys = (entry?.args ?? []).filter((a) => a !== "app" && a !== "state" && a !== "boot");
-    const required = keys.filter((k) => !k.endsWith("?"));
-    const allowed = keys.map((k) => k.replace(/\?$/, ""));
-    for (const key of Object.keys(sent)) expect(allowed).toContain(key);
-    for (const key of required) expect(Object.keys(sent)).toContain(key);
-  });
+  it.each(table)(
+    "%s sends only the payload keys the manifest lists for it",
+    (_wrapper, _args, command, sent) => {
+      const entry = manifest.find((e) => e.name === command);
+      expect(entry).toBeDefined();
+      const keys = (entry?.args ?? []).filter((a) => a !== "app" && a !== "state" && a !== "boot");
+      const required = keys.filter((k) => !k.endsWith("?"));
+      const allowed = keys.map((k) => k.replace(/\?$/, ""));
+      for (const key of Object.keys(sent)) expect(allowed).toContain(key);
+      for (const key of required) expect(Object.keys(sent)).toContain(key);
+    },
+  );
 
   it("leaves out optional named arguments the caller did not give", async () => {
     await commands.windowsCloseAudience({ monitorIndex: 0 });
@@ -288,19 +434,26 @@ describe("command wrappers", () => {
 
   it("raises no notice when a data-changing command fails and passes the error text through", async () => {
     fake.respond(() => Promise.reject("a program with this name already exists"));
-    await expect(commands.programCreate({ title: "P" })).rejects.toBe("a program with this name already exists");
+    await expect(commands.programCreate({ title: "P" })).rejects.toBe(
+      "a program with this name already exists",
+    );
     expect(notices).toEqual([]);
   });
 
   it("raises the notice before the caller sees a null result", async () => {
     fake.respond(() => null);
     const seen: string[] = [];
-    await commands.libraryDeleteSong({ id: "s" }).then((result) => seen.push(`result:${String(result)}|${notices.length}`));
+    await commands
+      .libraryDeleteSong({ id: "s" })
+      .then((result) => seen.push(`result:${String(result)}|${notices.length}`));
     expect(seen).toEqual(["result:null|1"]);
   });
 
   it("passes a lyrics search failure record through unchanged", async () => {
-    const failure = { code: "offline", message: "You are offline. Connect to the internet or paste lyrics manually" };
+    const failure = {
+      code: "offline",
+      message: "You are offline. Connect to the internet or paste lyrics manually",
+    };
     fake.respond(() => Promise.reject(failure));
     await expect(commands.lyricsSearch({ title: "x" })).rejects.toBe(failure);
   });
@@ -329,19 +482,21 @@ describe("client", () => {
   it("turns rejections into messages and ignores cancelled dialogs", async () => {
     expect(errorMessage("import cancelled")).toBe("import cancelled");
     expect(errorMessage(new Error("boom"))).toBe("boom");
-    expect(errorMessage({ code: "busy", message: "Lyrics search is busy. Try again in a minute" })).toBe(
-      "Lyrics search is busy. Try again in a minute",
-    );
+    expect(
+      errorMessage({ code: "busy", message: "Lyrics search is busy. Try again in a minute" }),
+    ).toBe("Lyrics search is busy. Try again in a minute");
     expect(isCancelError("Export Cancelled")).toBe(true);
     expect(isCancelError("invalid archive: x")).toBe(false);
     fake.respond(() => Promise.reject("import cancelled"));
     await expect(ignoringCancel(commands.programImportDialog())).resolves.toBeUndefined();
     fake.respond(() => Promise.reject("invalid archive: bad"));
-    await expect(ignoringCancel(commands.programImportDialog())).rejects.toBe("invalid archive: bad");
+    await expect(ignoringCancel(commands.programImportDialog())).rejects.toBe(
+      "invalid archive: bad",
+    );
   });
 
   it("delivers event payloads until unsubscribed, then drops the listener at the shell", async () => {
-    const handler = vi.fn();
+    const handler = vi.fn<(envelope: ShellEventEnvelope) => void>();
     const unlisten = await listenEvent("live://state", handler);
     fake.push("live://state", { seq: 1 });
     await unlisten();
@@ -372,7 +527,9 @@ describe("typed subscriptions", () => {
       ["onVideoMute", "live://video-mute"],
     ];
     for (const [name, event] of cases) {
-      await (subs[name] as (h: (p: unknown) => void) => Promise<unknown>)((p) => seen.push([event, p]));
+      await (subs[name] as (h: (p: unknown) => void) => Promise<unknown>)((p) =>
+        seen.push([event, p]),
+      );
       fake.push(event, { from: event });
     }
     let ready = 0;

@@ -29,7 +29,8 @@ function stubReducedMotion(initial: boolean) {
 }
 
 function stubIntersection() {
-  const observers: Array<{ cb: IntersectionObserverCallback; options?: IntersectionObserverInit }> = [];
+  const observers: Array<{ cb: IntersectionObserverCallback; options?: IntersectionObserverInit }> =
+    [];
   class FakeObserver {
     constructor(cb: IntersectionObserverCallback, options?: IntersectionObserverInit) {
       observers.push({ cb, options });
@@ -41,13 +42,20 @@ function stubIntersection() {
   return {
     observers,
     report(isIntersecting: boolean) {
-      for (const o of observers) o.cb([{ isIntersecting } as IntersectionObserverEntry], {} as IntersectionObserver);
+      for (const o of observers)
+        o.cb([{ isIntersecting } as IntersectionObserverEntry], {} as IntersectionObserver);
     },
   };
 }
 
-const navy: EffectiveBackgroundView = { background: presetBackground("navy"), mediaUrl: null, mediaKind: null, source: "song" };
-const animateFx = (container: HTMLElement) => container.querySelector(".velto-stage-root")?.getAttribute("data-animate-fx");
+const navy: EffectiveBackgroundView = {
+  background: presetBackground("navy"),
+  mediaUrl: null,
+  mediaKind: null,
+  source: "song",
+};
+const animateFx = (container: HTMLElement) =>
+  container.querySelector(".velto-stage-root")?.getAttribute("data-animate-fx");
 
 describe("stage canvas effects", () => {
   it("animates a preview unless reduced motion is asked for, and follows changes", () => {
@@ -99,11 +107,21 @@ describe("stage canvas effects", () => {
     const height = vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(630);
     const seen: unknown[] = [];
     const { container } = render(<StageCanvas onMetrics={(m) => seen.push(m)}>x</StageCanvas>);
-    expect(seen[0]).toEqual({ width: 1120, height: 630, frameW: 1120, frameH: 630, scale: 0.875, stageW: 1120, stageH: 630 });
+    expect(seen[0]).toEqual({
+      width: 1120,
+      height: 630,
+      frameW: 1120,
+      frameH: 630,
+      scale: 0.875,
+      stageW: 1120,
+      stageH: 630,
+    });
     const frame = container.querySelector(".velto-stage-frame") as HTMLElement;
     expect(frame.style.width).toBe("1120px");
     expect(frame.style.height).toBe("630px");
-    expect((container.querySelector(".velto-audience-stage-canvas") as HTMLElement).style.transform).toBe("scale(0.875)");
+    expect(
+      (container.querySelector(".velto-audience-stage-canvas") as HTMLElement).style.transform,
+    ).toBe("scale(0.875)");
     width.mockRestore();
     height.mockRestore();
   });

@@ -68,9 +68,19 @@ describe("overlays", () => {
 
   it("draws a visible background with rounded corners and no shadow", () => {
     const { box, text } = overlayTextStyles(
-      overlay({ backgroundColor: "112233", backgroundOpacity: 50, bold: false, align: "left", fontSizePt: 54 }),
+      overlay({
+        backgroundColor: "112233",
+        backgroundOpacity: 50,
+        bold: false,
+        align: "left",
+        fontSizePt: 54,
+      }),
     );
-    expect(box).toMatchObject({ borderRadius: "8px", backgroundColor: "rgba(17, 34, 51, 0.5)", alignItems: "flex-start" });
+    expect(box).toMatchObject({
+      borderRadius: "8px",
+      backgroundColor: "rgba(17, 34, 51, 0.5)",
+      alignItems: "flex-start",
+    });
     expect(text).toMatchObject({ fontWeight: 400, textAlign: "left", fontSize: "72px" });
     expect(text.textShadow).toBeUndefined();
   });
@@ -81,6 +91,8 @@ describe("overlays", () => {
   });
 
   it("shows no background when its opacity is absent", () => {
-    expect(overlayTextStyles(overlay({ backgroundColor: "#000000" })).box.backgroundColor).toBeUndefined();
+    expect(
+      overlayTextStyles(overlay({ backgroundColor: "#000000" })).box.backgroundColor,
+    ).toBeUndefined();
   });
 });

@@ -11,13 +11,22 @@ import {
   verticalJustify,
 } from "../../src/render/pptxLayout";
 
-const box = (xPct: number, yPct: number, wPct: number, hPct: number) => ({ xPct, yPct, wPct, hPct });
+const box = (xPct: number, yPct: number, wPct: number, hPct: number) => ({
+  xPct,
+  yPct,
+  wPct,
+  hPct,
+});
 
 describe("text box padding", () => {
   it.each([
     ["overhanging left", box(-10, 10, 50, 50), { top: 4, right: 8, bottom: 4, left: 136 }],
     ["inside the slide", box(10, 10, 50, 50), { top: 4, right: 8, bottom: 4, left: 8 }],
-    ["overhanging right and bottom", box(80, 90, 30, 20), { top: 4, right: 136, bottom: 76, left: 8 }],
+    [
+      "overhanging right and bottom",
+      box(80, 90, 30, 20),
+      { top: 4, right: 136, bottom: 76, left: 8 },
+    ],
     ["overhanging top", box(0, -5, 100, 50), { top: 40, right: 8, bottom: 4, left: 8 }],
     ["wholly below the slide", box(0, 100, 50, 20), { top: 4, right: 8, bottom: 4, left: 8 }],
   ])("%s", (_name, el, padding) => {
@@ -53,7 +62,9 @@ describe("fit search", () => {
 
   it("counts text within one pixel of the available space as fitting", () => {
     expect(contentFits({ height: 101, scrollWidth: 200 }, { width: 200, height: 100 })).toBe(true);
-    expect(contentFits({ height: 101.5, scrollWidth: 200 }, { width: 200, height: 100 })).toBe(false);
+    expect(contentFits({ height: 101.5, scrollWidth: 200 }, { width: 200, height: 100 })).toBe(
+      false,
+    );
     expect(contentFits({ height: 50, scrollWidth: 202 }, { width: 200, height: 100 })).toBe(false);
   });
 });
@@ -63,8 +74,18 @@ describe("scene text", () => {
     expect(fontScaleOf(undefined)).toBe(1.3333);
     expect(fittedFontSize(18, 1.3333)).toBe("calc(23.9994px * var(--pptx-fit, 1))");
     expect(paragraphPt({ align: "left", runs: [] })).toBe(18);
-    expect(paragraphPt({ align: "left", runs: [{ text: "a", bold: false, italic: false, fontSizePt: null }] })).toBe(18);
-    expect(paragraphPt({ align: "left", runs: [{ text: "a", bold: false, italic: false, fontSizePt: 30 }] })).toBe(30);
+    expect(
+      paragraphPt({
+        align: "left",
+        runs: [{ text: "a", bold: false, italic: false, fontSizePt: null }],
+      }),
+    ).toBe(18);
+    expect(
+      paragraphPt({
+        align: "left",
+        runs: [{ text: "a", bold: false, italic: false, fontSizePt: 30 }],
+      }),
+    ).toBe(30);
   });
 
   it("maps alignments", () => {

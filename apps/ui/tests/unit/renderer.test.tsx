@@ -24,7 +24,9 @@ const eff = (over: Partial<EffectiveBackgroundView>): EffectiveBackgroundView =>
 describe("StageBackground", () => {
   it("draws a preset wash with blur and the six effect elements", () => {
     const { container } = render(
-      <StageBackground effective={eff({ background: { ...presetBackground("aurora"), blur: 6 } })}>x</StageBackground>,
+      <StageBackground effective={eff({ background: { ...presetBackground("aurora"), blur: 6 } })}>
+        x
+      </StageBackground>,
     );
     const root = container.querySelector(".velto-stage-root") as HTMLElement;
     expect(root.dataset.bgSource).toBe("song");
@@ -45,28 +47,47 @@ describe("StageBackground", () => {
   });
 
   it("builds no effect layer when effects are off, and none for solid presets", () => {
-    const off = render(<StageBackground effective={eff({ background: presetBackground("navy") })} animateFx={false} />);
+    const off = render(
+      <StageBackground
+        effective={eff({ background: presetBackground("navy") })}
+        animateFx={false}
+      />,
+    );
     expect(off.container.querySelector(".velto-fx")).toBeNull();
-    expect(off.container.querySelector(".velto-stage-root")?.getAttribute("data-animate-fx")).toBe("0");
+    expect(off.container.querySelector(".velto-stage-root")?.getAttribute("data-animate-fx")).toBe(
+      "0",
+    );
     cleanup();
-    const black = render(<StageBackground effective={eff({ background: presetBackground("black") })} />);
+    const black = render(
+      <StageBackground effective={eff({ background: presetBackground("black") })} />,
+    );
     expect(black.container.querySelector(".velto-bg-solid-black")).not.toBeNull();
     expect(black.container.querySelector(".velto-fx")).toBeNull();
   });
 
   it("paints a colour background without blur, and no colour for a bad ref", () => {
-    const { container } = render(<StageBackground effective={eff({ background: { ...colorBackground("#102030"), blur: 9 } })} />);
+    const { container } = render(
+      <StageBackground
+        effective={eff({ background: { ...colorBackground("#102030"), blur: 9 } })}
+      />,
+    );
     const wash = container.querySelector(".velto-bg-blur") as HTMLElement;
     expect(wash.className).toBe("velto-bg-blur");
     expect(wash.style.backgroundColor).toBe("rgb(16, 32, 48)");
     expect(wash.style.getPropertyValue("--velto-bg-blur")).toBe("");
     cleanup();
-    const bad = render(<StageBackground effective={eff({ background: { kind: "color", ref: "blue" } })} />);
-    expect((bad.container.querySelector(".velto-bg-blur") as HTMLElement).style.backgroundColor).toBe("");
+    const bad = render(
+      <StageBackground effective={eff({ background: { kind: "color", ref: "blue" } })} />,
+    );
+    expect(
+      (bad.container.querySelector(".velto-bg-blur") as HTMLElement).style.backgroundColor,
+    ).toBe("");
   });
 
   it("sets the custom colour for a colour-valued preset ref", () => {
-    const { container } = render(<StageBackground effective={eff({ background: presetBackground("#336699") })} />);
+    const { container } = render(
+      <StageBackground effective={eff({ background: presetBackground("#336699") })} />,
+    );
     const root = container.querySelector(".velto-stage-root") as HTMLElement;
     expect(root.style.getPropertyValue("--velto-custom")).toBe("#336699");
     expect(root.querySelector(".velto-bg-void")).not.toBeNull();
@@ -75,7 +96,10 @@ describe("StageBackground", () => {
   it("draws a media image through the media scheme, with its fit", () => {
     const { container } = render(
       <StageBackground
-        effective={eff({ background: mediaBackground("m1", 0, 0, "contain"), mediaUrl: "http://velto-media.localhost/m1" })}
+        effective={eff({
+          background: mediaBackground("m1", 0, 0, "contain"),
+          mediaUrl: "http://velto-media.localhost/m1",
+        })}
       />,
     );
     const img = container.querySelector("img") as HTMLImageElement;
@@ -86,7 +110,9 @@ describe("StageBackground", () => {
   });
 
   it("draws no media layer without a URL", () => {
-    const { container } = render(<StageBackground effective={eff({ background: mediaBackground("m1") })} />);
+    const { container } = render(
+      <StageBackground effective={eff({ background: mediaBackground("m1") })} />,
+    );
     expect(container.querySelector("img, video")).toBeNull();
   });
 
@@ -95,7 +121,11 @@ describe("StageBackground", () => {
       <StageBackground
         playVideo={false}
         mediaKind="video"
-        effective={eff({ background: mediaBackground("v"), mediaUrl: "http://velto-media.localhost/v", mediaKind: "video" })}
+        effective={eff({
+          background: mediaBackground("v"),
+          mediaUrl: "http://velto-media.localhost/v",
+          mediaKind: "video",
+        })}
       />,
     );
     const video = container.querySelector("video") as HTMLVideoElement;
@@ -110,7 +140,11 @@ describe("StageBackground", () => {
         mediaKind="video"
         muteVideo={false}
         loopVideo={false}
-        effective={eff({ background: mediaBackground("v"), mediaUrl: "http://velto-media.localhost/v", mediaKind: "video" })}
+        effective={eff({
+          background: mediaBackground("v"),
+          mediaUrl: "http://velto-media.localhost/v",
+          mediaKind: "video",
+        })}
       />,
     );
     const video = container.querySelector("video") as HTMLVideoElement;
@@ -128,7 +162,11 @@ describe("StageBackground", () => {
       <StageBackground
         mediaKind="video"
         muteVideo={false}
-        effective={eff({ background: mediaBackground("v"), mediaUrl: "http://velto-media.localhost/v", mediaKind: "video" })}
+        effective={eff({
+          background: mediaBackground("v"),
+          mediaUrl: "http://velto-media.localhost/v",
+          mediaKind: "video",
+        })}
       />,
     );
     await act(async () => {
@@ -140,12 +178,18 @@ describe("StageBackground", () => {
   });
 
   it("ignores a second refused start", async () => {
-    const play = vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.reject(new Error("no")));
+    const play = vi
+      .spyOn(HTMLMediaElement.prototype, "play")
+      .mockImplementation(() => Promise.reject(new Error("no")));
     render(
       <StageBackground
         mediaKind="video"
         muteVideo={false}
-        effective={eff({ background: mediaBackground("v"), mediaUrl: "http://velto-media.localhost/v", mediaKind: "video" })}
+        effective={eff({
+          background: mediaBackground("v"),
+          mediaUrl: "http://velto-media.localhost/v",
+          mediaKind: "video",
+        })}
       />,
     );
     await act(async () => {
@@ -160,8 +204,10 @@ describe("StageBackground", () => {
     [100, "0.8"],
     [30, "0.3"],
   ])("dim %s gives a dim layer of opacity %s", (dim, opacity) => {
-    const { container } = render(<StageBackground effective={eff({ background: { ...presetBackground("void"), dim } })} />);
-    const layer = container.querySelector(".velto-bg-dim") as HTMLElement | null;
+    const { container } = render(
+      <StageBackground effective={eff({ background: { ...presetBackground("void"), dim } })} />,
+    );
+    const layer = container.querySelector<HTMLElement>(".velto-bg-dim");
     expect(layer ? layer.style.opacity : null).toBe(opacity);
   });
 });
@@ -180,17 +226,27 @@ describe("StageCanvas", () => {
     expect(bare.container.querySelector(".velto-stage-root")).toBeNull();
     cleanup();
     const thumb = render(
-      <StageCanvas effective={eff({ background: mediaBackground("v"), mediaUrl: "http://velto-media.localhost/v" })} mediaKind="video">
+      <StageCanvas
+        effective={eff({
+          background: mediaBackground("v"),
+          mediaUrl: "http://velto-media.localhost/v",
+        })}
+        mediaKind="video"
+      >
         x
       </StageCanvas>,
     );
     expect(thumb.container.querySelector(".velto-stage-root")).not.toBeNull();
-    expect((thumb.container.querySelector("video") as HTMLVideoElement).getAttribute("preload")).toBe("metadata");
+    expect(
+      (thumb.container.querySelector("video") as HTMLVideoElement).getAttribute("preload"),
+    ).toBe("metadata");
   });
 
   it("uses a fixed scale without measuring", () => {
     const { container } = render(<StageCanvas scale={0.25}>x</StageCanvas>);
-    expect((container.querySelector(".velto-audience-stage-canvas") as HTMLElement).style.transform).toBe("scale(0.25)");
+    expect(
+      (container.querySelector(".velto-audience-stage-canvas") as HTMLElement).style.transform,
+    ).toBe("scale(0.25)");
   });
 });
 
@@ -199,7 +255,12 @@ describe("slide content", () => {
     const empty = render(<SlideContent text=" [Video] " textStyle={defaultSlideTextStyle} />);
     expect(empty.container.innerHTML).toBe("");
     cleanup();
-    const lyric = render(<SlideContent text={"hello WORLD\nsecond line"} textStyle={{ ...defaultSlideTextStyle, textCase: "title" }} />);
+    const lyric = render(
+      <SlideContent
+        text={"hello WORLD\nsecond line"}
+        textStyle={{ ...defaultSlideTextStyle, textCase: "title" }}
+      />,
+    );
     const p = lyric.container.querySelector("p.velto-slide-lyric-text") as HTMLElement;
     expect(p.textContent).toBe("Hello World\nSecond Line");
     expect(p.style.whiteSpace).toBe("pre-line");
@@ -207,7 +268,10 @@ describe("slide content", () => {
 
   it("frames lyric text with the box when enabled", () => {
     const { container } = render(
-      <LyricText text="Hi" style={{ ...defaultSlideTextStyle, boxEnabled: true, align: "right" }} />,
+      <LyricText
+        text="Hi"
+        style={{ ...defaultSlideTextStyle, boxEnabled: true, align: "right" }}
+      />,
     );
     const frame = container.querySelector(".velto-audience-slide-frame") as HTMLElement;
     expect(frame.style.textAlign).toBe("right");
@@ -247,7 +311,7 @@ describe("OverlayLayer", () => {
         ]}
       />,
     );
-    const boxes = Array.from(container.querySelectorAll(".velto-overlay")) as HTMLElement[];
+    const boxes = Array.from(container.querySelectorAll<HTMLElement>(".velto-overlay"));
     expect(boxes.map((b) => b.dataset.overlayKind)).toEqual(["image", "text", "empty"]);
     expect(boxes[0].querySelector("img")?.getAttribute("src")).toBe("velto-media://localhost/logo");
     expect(boxes[1].textContent).toBe("Hi");
@@ -259,7 +323,15 @@ describe("PptxScene", () => {
     backgroundColor: "#ffffff",
     backgroundImageUrl: "http://velto-media.localhost/pptx/s1/bg.png",
     elements: [
-      { kind: "image", xPct: 0, yPct: 0, wPct: 10, hPct: 10, imageUrl: "http://velto-media.localhost/pptx/s1/a.png", paragraphs: [] },
+      {
+        kind: "image",
+        xPct: 0,
+        yPct: 0,
+        wPct: 10,
+        hPct: 10,
+        imageUrl: "http://velto-media.localhost/pptx/s1/a.png",
+        paragraphs: [],
+      },
       { kind: "image", xPct: 0, yPct: 0, wPct: 10, hPct: 10, fillColor: "#ff0000", paragraphs: [] },
       {
         kind: "shape",
@@ -273,7 +345,14 @@ describe("PptxScene", () => {
             align: "center",
             bullet: "•",
             runs: [
-              { text: "Big", fontSizePt: 30, bold: true, italic: false, color: "#112233", fontFamily: "Lato" },
+              {
+                text: "Big",
+                fontSizePt: 30,
+                bold: true,
+                italic: false,
+                color: "#112233",
+                fontFamily: "Lato",
+              },
               { text: "\n", bold: false, italic: false },
               { text: "mark", bold: false, italic: true, highlightColor: "#ffff00" },
             ],
@@ -288,7 +367,10 @@ describe("PptxScene", () => {
     const root = container.querySelector(".velto-pptx-scene") as HTMLElement;
     expect(root.style.backgroundColor).toBe("rgb(255, 255, 255)");
     const imgs = Array.from(root.querySelectorAll("img")).map((i) => i.getAttribute("src"));
-    expect(imgs).toEqual(["velto-media://localhost/pptx/s1/bg.png", "velto-media://localhost/pptx/s1/a.png"]);
+    expect(imgs).toEqual([
+      "velto-media://localhost/pptx/s1/bg.png",
+      "velto-media://localhost/pptx/s1/a.png",
+    ]);
     const texts = root.querySelectorAll(".velto-pptx-text");
     expect(texts).toHaveLength(2);
     expect((texts[0] as HTMLElement).style.backgroundColor).toBe("rgb(255, 0, 0)");
@@ -307,6 +389,8 @@ describe("PptxScene", () => {
     expect(spans[2].style.color).toBe("rgb(0, 0, 0)");
     expect(spans[2].style.backgroundColor).toBe("rgb(255, 255, 0)");
     expect(p.querySelectorAll("br")).toHaveLength(1);
-    expect((column.firstElementChild as HTMLElement).style.getPropertyValue("--pptx-fit")).toBe("1");
+    expect((column.firstElementChild as HTMLElement).style.getPropertyValue("--pptx-fit")).toBe(
+      "1",
+    );
   });
 });

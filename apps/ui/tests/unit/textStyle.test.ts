@@ -37,7 +37,7 @@ describe("placeholder texts", () => {
     ["[slide]", false],
     ["Amazing grace", false],
   ])("%j is a placeholder: %s", (text, expected) => {
-    expect(isPlaceholderText(text as string | null | undefined)).toBe(expected);
+    expect(isPlaceholderText(text)).toBe(expected);
   });
 });
 
@@ -68,7 +68,7 @@ describe("text case", () => {
     ["title", "...   ", "...   "],
     ["sentence", "one. two!three", "One. Two!three"],
     ["sentence", "ONE? TWO\nTHREE.four", "One? Two\nThree.four"],
-    ["sentence", "\"hi there.\" yes", "\"Hi there.\" yes"],
+    ["sentence", '"hi there." yes', '"Hi there." yes'],
     ["sentence", "a\r\n\r\nb", "A\r\n\r\nB"],
     ["bogus", "MiXeD", "MiXeD"],
   ])("%s turns %j into %j", (textCase, text, expected) => {
@@ -88,7 +88,14 @@ describe("fonts", () => {
 describe("lyric paragraph style", () => {
   it("carries every size and spacing field without a text transform", () => {
     const css = lyricParagraphStyle(
-      style({ fontId: "lato", sizeRem: 5, weight: 700, color: "#ff0000", lineHeight: 1.3, letterSpacingEm: 0.05 }),
+      style({
+        fontId: "lato",
+        sizeRem: 5,
+        weight: 700,
+        color: "#ff0000",
+        lineHeight: 1.3,
+        letterSpacingEm: 0.05,
+      }),
     );
     expect(css).toMatchObject({
       fontFamily: "Lato, system-ui, sans-serif",
@@ -103,11 +110,18 @@ describe("lyric paragraph style", () => {
   });
 
   it("draws the shadow, then two glows", () => {
-    const s = style({ shadowEnabled: true, shadowBlurPx: 10, shadowColor: "#111111", glowEnabled: true, glowBlurPx: 8, glowColor: "#00ff00" });
+    const s = style({
+      shadowEnabled: true,
+      shadowBlurPx: 10,
+      shadowColor: "#111111",
+      glowEnabled: true,
+      glowBlurPx: 8,
+      glowColor: "#00ff00",
+    });
     expect(lyricTextShadow(s)).toBe("0 2px 10px #111111, 0 0 8px #00ff00, 0 0 12px #00ff00");
-    expect(lyricTextShadow(style({ shadowEnabled: false, glowEnabled: true, glowBlurPx: 16 }))).toBe(
-      "0 0 16px #ffffff, 0 0 24px #ffffff",
-    );
+    expect(
+      lyricTextShadow(style({ shadowEnabled: false, glowEnabled: true, glowBlurPx: 16 })),
+    ).toBe("0 0 16px #ffffff, 0 0 24px #ffffff");
   });
 
   it("leaves the shadow to the lyric class when neither shadow nor glow is on", () => {
@@ -116,7 +130,9 @@ describe("lyric paragraph style", () => {
   });
 
   it("strokes the outline under the fill", () => {
-    const css = lyricParagraphStyle(style({ outlineEnabled: true, outlineWidthPx: 3, outlineColor: "#123456" }));
+    const css = lyricParagraphStyle(
+      style({ outlineEnabled: true, outlineWidthPx: 3, outlineColor: "#123456" }),
+    );
     expect(css.WebkitTextStroke).toBe("3px #123456");
     expect(css.paintOrder).toBe("stroke fill");
     expect(lyricParagraphStyle(style()).WebkitTextStroke).toBeUndefined();
@@ -124,7 +140,11 @@ describe("lyric paragraph style", () => {
 
   it("puts the paragraph in a padded, rounded box at the box opacity", () => {
     expect(lyricBoxStyle(style())).toBeUndefined();
-    expect(lyricBoxStyle(style({ boxEnabled: true, boxColor: "#ff8000", boxOpacity: 0.5, boxPaddingRem: 1 }))).toEqual({
+    expect(
+      lyricBoxStyle(
+        style({ boxEnabled: true, boxColor: "#ff8000", boxOpacity: 0.5, boxPaddingRem: 1 }),
+      ),
+    ).toEqual({
       display: "inline-block",
       maxWidth: "100%",
       backgroundColor: "rgba(255, 128, 0, 0.5)",
