@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     velto::app::fatal_exit(what);
   });
   velto::app::RunOptions options = velto::app::options_from_args(argc, argv);
-  options.build_context = [] { return velto::app::generate_context(velto::app::embedded_assets()); };
+  options.build_context = [] {
+    return velto::app::generate_context(velto::app::embedded_assets());
+  };
   velto::app::run(std::move(options));
   return 0;
 }

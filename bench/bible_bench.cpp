@@ -23,7 +23,8 @@ using velto::db::Database;
 
 fs::path fresh_dir() {
   std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / ("velto-bible-bench-" + std::to_string(rd()) + std::to_string(rd()));
+  fs::path dir = fs::temp_directory_path() /
+                 ("velto-bible-bench-" + std::to_string(rd()) + std::to_string(rd()));
   fs::create_directories(dir);
   return dir;
 }

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 inline fs::path fresh_dir(const char* name) {
   std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(rd()) + std::to_string(rd()));
+  fs::path dir = fs::temp_directory_path() /
+                 (std::string(name) + "-" + std::to_string(rd()) + std::to_string(rd()));
   fs::create_directories(dir);
   return dir;
 }
@@ -46,29 +47,43 @@ class WordSource {
  public:
   explicit WordSource(unsigned seed) : rng_(seed) {
     static const char* kCommon[] = {
-        "the", "you", "and", "i", "my", "to", "of", "a", "is", "in", "your", "we", "will", "me", "lord", "love",
-        "all", "for", "be", "god", "our", "he", "his", "with", "on", "are", "name", "oh", "praise", "heart",
-        "grace", "so", "holy", "glory", "king", "jesus", "forever", "sing", "worthy", "there", "no", "is", "who",
-        "come", "now", "life", "light", "give", "great", "how", "up", "power", "never", "sweet", "let", "see",
-        "soul", "way", "blood", "cross", "free", "song", "hope", "faith", "rise", "high", "earth", "heaven",
-        "night", "day", "fall", "stand", "strong", "word", "spirit", "peace", "joy", "amazing", "above", "alone",
-        "again", "before", "behold", "bless", "breath", "bright", "call", "chains", "child", "christ", "death",
-        "door", "fire", "father", "fear", "found", "friend", "from", "gone", "good", "hands", "here", "hold",
-        "home", "know", "lift", "lost", "mercy", "mighty", "morning", "mountain", "new", "one", "open", "ocean",
-        "over", "place", "rest", "risen", "river", "rock", "savior", "shall", "shine", "sin", "sky", "still",
-        "storm", "sun", "take", "through", "throne", "till", "today", "true", "trust", "under", "voice", "wait",
-        "walk", "water", "wonder", "world", "yes", "yours", "crown", "kingdom", "fountain", "redeemer", "hallelujah",
-        "victory", "wonderful", "beautiful", "faithful", "everlasting", "majesty", "refuge", "shepherd", "wings",
-        "eagle", "valley", "desert", "rain", "seed", "harvest", "garden", "lamb", "lion", "dawn", "season"};
+        "the",         "you",      "and",        "i",        "my",        "to",        "of",
+        "a",           "is",       "in",         "your",     "we",        "will",      "me",
+        "lord",        "love",     "all",        "for",      "be",        "god",       "our",
+        "he",          "his",      "with",       "on",       "are",       "name",      "oh",
+        "praise",      "heart",    "grace",      "so",       "holy",      "glory",     "king",
+        "jesus",       "forever",  "sing",       "worthy",   "there",     "no",        "is",
+        "who",         "come",     "now",        "life",     "light",     "give",      "great",
+        "how",         "up",       "power",      "never",    "sweet",     "let",       "see",
+        "soul",        "way",      "blood",      "cross",    "free",      "song",      "hope",
+        "faith",       "rise",     "high",       "earth",    "heaven",    "night",     "day",
+        "fall",        "stand",    "strong",     "word",     "spirit",    "peace",     "joy",
+        "amazing",     "above",    "alone",      "again",    "before",    "behold",    "bless",
+        "breath",      "bright",   "call",       "chains",   "child",     "christ",    "death",
+        "door",        "fire",     "father",     "fear",     "found",     "friend",    "from",
+        "gone",        "good",     "hands",      "here",     "hold",      "home",      "know",
+        "lift",        "lost",     "mercy",      "mighty",   "morning",   "mountain",  "new",
+        "one",         "open",     "ocean",      "over",     "place",     "rest",      "risen",
+        "river",       "rock",     "savior",     "shall",    "shine",     "sin",       "sky",
+        "still",       "storm",    "sun",        "take",     "through",   "throne",    "till",
+        "today",       "true",     "trust",      "under",    "voice",     "wait",      "walk",
+        "water",       "wonder",   "world",      "yes",      "yours",     "crown",     "kingdom",
+        "fountain",    "redeemer", "hallelujah", "victory",  "wonderful", "beautiful", "faithful",
+        "everlasting", "majesty",  "refuge",     "shepherd", "wings",     "eagle",     "valley",
+        "desert",      "rain",     "seed",       "harvest",  "garden",    "lamb",      "lion",
+        "dawn",        "season"};
     for (const char* w : kCommon) common_.push_back(w);
-    static const char* kParts[] = {"ka", "lo", "ri", "sa", "men", "tor", "vi", "na", "bel", "gra", "ce", "lu",
-                                   "do", "mi", "ar", "shen", "pra", "ho", "ly", "zen", "qua", "fi", "ste", "ron",
-                                   "el", "ga", "pe", "tu", "wi", "yo", "bran", "cor", "dal", "fen", "gil", "har",
-                                   "jor", "kel", "mar", "nel"};
+    static const char* kParts[] = {"ka",  "lo",  "ri",  "sa",  "men", "tor", "vi",   "na",
+                                   "bel", "gra", "ce",  "lu",  "do",  "mi",  "ar",   "shen",
+                                   "pra", "ho",  "ly",  "zen", "qua", "fi",  "ste",  "ron",
+                                   "el",  "ga",  "pe",  "tu",  "wi",  "yo",  "bran", "cor",
+                                   "dal", "fen", "gil", "har", "jor", "kel", "mar",  "nel"};
     constexpr int kPartCount = 40;
     for (int i = 0; static_cast<int>(rare_.size()) < 6000; ++i) {
-      std::string word = std::string(kParts[i % kPartCount]) + kParts[(i / kPartCount) % kPartCount];
-      if (i >= kPartCount * kPartCount) word += kParts[(i / (kPartCount * kPartCount) + i) % kPartCount];
+      std::string word =
+          std::string(kParts[i % kPartCount]) + kParts[(i / kPartCount) % kPartCount];
+      if (i >= kPartCount * kPartCount)
+        word += kParts[(i / (kPartCount * kPartCount) + i) % kPartCount];
       rare_.push_back(word);
     }
   }
@@ -79,7 +94,9 @@ class WordSource {
     const auto index = static_cast<std::size_t>(static_cast<double>(common_.size()) * u * u);
     return common_[std::min(index, common_.size() - 1)];
   }
-  const std::string& rare_word() { return rare_[std::uniform_int_distribution<std::size_t>(0, rare_.size() - 1)(rng_)]; }
+  const std::string& rare_word() {
+    return rare_[std::uniform_int_distribution<std::size_t>(0, rare_.size() - 1)(rng_)];
+  }
   // A title: rarer words mixed with common ones.
   std::string title() {
     std::string out;
@@ -137,8 +154,9 @@ inline Library make_library(const char* name, int songs, unsigned seed = 7) {
   for (int i = 0; i < songs; ++i) {
     const std::string title = words.title();
     const std::string lyrics = make_lyrics(words, 5, 4, 6);
-    auto song = or_die(create_song(lib.db, lib.workspace_id, title, words.words(2), lyrics, 2, std::nullopt),
-                       "create_song");
+    auto song = or_die(
+        create_song(lib.db, lib.workspace_id, title, words.words(2), lyrics, 2, std::nullopt),
+        "create_song");
     lib.song_ids.push_back(song.id);
     lib.titles.push_back(song.title);
   }
@@ -155,7 +173,9 @@ class Percentiles {
     cpu_start_ = cpu_now();
   }
   void stop() {
-    wall_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start_).count());
+    wall_.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start_)
+            .count());
     cpu_.push_back((cpu_now() - cpu_start_) / 1e6);
   }
   void report(benchmark::State& state) {
@@ -174,7 +194,8 @@ class Percentiles {
   static double at(std::vector<double>& samples, double q) {
     if (samples.empty()) return 0;
     std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * static_cast<double>(samples.size())))];
+    return samples[std::min(samples.size() - 1,
+                            static_cast<std::size_t>(q * static_cast<double>(samples.size())))];
   }
   std::chrono::steady_clock::time_point wall_start_;
   double cpu_start_ = 0;

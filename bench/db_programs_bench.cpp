@@ -31,7 +31,8 @@ ProgramLibrary& library() {
     // A library of 2,000 ordinary songs around the program's own songs.
     out.lib = velto::db::bench::make_library("velto-programs-bench", 2000);
     velto::db::bench::WordSource words(11);
-    out.program_id = or_die(create_program(out.lib.db, out.lib.workspace_id, "Sunday Service"), "program").id;
+    out.program_id =
+        or_die(create_program(out.lib.db, out.lib.workspace_id, "Sunday Service"), "program").id;
     for (int i = 0; i < kEntries; ++i) {
       // Five groups of ten lines at two lines per slide: 25 slides.
       std::string lyrics;
@@ -40,10 +41,12 @@ ProgramLibrary& library() {
         for (int l = 0; l < 10; ++l) lyrics += words.words(words.between(4, 8)) + "\n";
         lyrics += "\n";
       }
-      auto song = or_die(create_song(out.lib.db, out.lib.workspace_id, words.title(), std::nullopt, lyrics, 2,
-                                     std::nullopt),
+      auto song = or_die(create_song(out.lib.db, out.lib.workspace_id, words.title(), std::nullopt,
+                                     lyrics, 2, std::nullopt),
                          "create_song");
-      or_die(add_program_entry(out.lib.db, out.program_id, out.lib.workspace_id, song.id, std::nullopt), "add");
+      or_die(add_program_entry(out.lib.db, out.program_id, out.lib.workspace_id, song.id,
+                               std::nullopt),
+             "add");
     }
     auto counts = or_die(program_slide_counts(out.lib.db, out.program_id), "counts");
     for (const std::size_t c : counts) {
@@ -93,7 +96,8 @@ void BM_AddAndRemoveEntry(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& song_id = p.lib.song_ids[(i++ * 13) % p.lib.song_ids.size()];
     percentiles.start();
-    auto entry = add_program_entry(p.lib.db, p.program_id, p.lib.workspace_id, song_id, std::nullopt);
+    auto entry =
+        add_program_entry(p.lib.db, p.program_id, p.lib.workspace_id, song_id, std::nullopt);
     percentiles.stop();
     if (!entry) {
       state.SkipWithError(entry.error().to_string().c_str());
@@ -110,5 +114,6 @@ BENCHMARK(BM_AddAndRemoveEntry)->Unit(benchmark::kMicrosecond)->Iterations(300);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return velto::db::bench::run_benchmarks(argc, argv, [] { return g_library != nullptr ? &g_library->lib : nullptr; });
+  return velto::db::bench::run_benchmarks(
+      argc, argv, [] { return g_library != nullptr ? &g_library->lib : nullptr; });
 }

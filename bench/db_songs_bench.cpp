@@ -43,7 +43,8 @@ void BM_SearchSongs(benchmark::State& state) {
     std::size_t start = 0;
     while (start <= text.size()) {
       const std::size_t space = text.find(' ', start);
-      parts.push_back(text.substr(start, space == std::string::npos ? std::string::npos : space - start));
+      parts.push_back(
+          text.substr(start, space == std::string::npos ? std::string::npos : space - start));
       if (space == std::string::npos) break;
       start = space + 1;
     }
@@ -72,7 +73,8 @@ void BM_SearchSongs(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
   p.report(state);
-  state.counters["avg_hits"] = static_cast<double>(found) / static_cast<double>(std::max<std::size_t>(i, 1));
+  state.counters["avg_hits"] =
+      static_cast<double>(found) / static_cast<double>(std::max<std::size_t>(i, 1));
 }
 BENCHMARK(BM_SearchSongs)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
@@ -100,7 +102,8 @@ void BM_CreateSong(benchmark::State& state) {
     const std::string lyrics = velto::db::bench::make_lyrics(words, 5, 4, 6);
     state.ResumeTiming();
     p.start();
-    auto song = create_song(lib.db, lib.workspace_id, title, std::string("Bench"), lyrics, 2, std::nullopt);
+    auto song =
+        create_song(lib.db, lib.workspace_id, title, std::string("Bench"), lyrics, 2, std::nullopt);
     p.stop();
     if (!song) state.SkipWithError(song.error().to_string().c_str());
   }
@@ -119,7 +122,8 @@ void BM_UpdateSong(benchmark::State& state) {
     const std::string lyrics = velto::db::bench::make_lyrics(words, 5, 4, 6);
     state.ResumeTiming();
     p.start();
-    auto song = update_song(lib.db, id, words.words(3), std::string("Bench"), lyrics, 2, std::nullopt);
+    auto song =
+        update_song(lib.db, id, words.words(3), std::string("Bench"), lyrics, 2, std::nullopt);
     p.stop();
     if (!song) state.SkipWithError(song.error().to_string().c_str());
   }
@@ -133,7 +137,8 @@ void BM_LoadSongSlides(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     p.start();
-    auto slides = load_song_slides(lib.db, lib.song_ids[(i++ * 101) % lib.song_ids.size()], std::nullopt);
+    auto slides =
+        load_song_slides(lib.db, lib.song_ids[(i++ * 101) % lib.song_ids.size()], std::nullopt);
     p.stop();
     if (!slides) state.SkipWithError(slides.error().to_string().c_str());
     benchmark::DoNotOptimize(slides);

@@ -10,7 +10,8 @@
 namespace {
 
 const std::string& style_text() {
-  static const std::string text = velto::db::serialize_text_style(velto::core::default_text_style());
+  static const std::string text =
+      velto::db::serialize_text_style(velto::core::default_text_style());
   return text;
 }
 

@@ -43,10 +43,11 @@ std::vector<velto::core::ScriptureSlide> scripture_slides() {
   return slides;
 }
 
-LiveState loaded_state(const std::vector<std::uint64_t>& counts, const std::vector<std::string>& ids,
-                       bool with_extras) {
+LiveState loaded_state(const std::vector<std::uint64_t>& counts,
+                       const std::vector<std::string>& ids, bool with_extras) {
   LiveState state;
-  velto::core::sync_live_state_to_program(state, "0190d6a2-7c1e-7a3b-8f00-000000000001", ids, counts);
+  velto::core::sync_live_state_to_program(state, "0190d6a2-7c1e-7a3b-8f00-000000000001", ids,
+                                          counts);
   state = velto::core::apply_live_command(state, LiveCommand::GoTo{100, 2}, counts);
   if (with_extras) {
     state.background_override = velto::core::SongBackground{};
@@ -70,8 +71,8 @@ LiveCommand command_for(int which) {
   }
 }
 
-const char* const kNames[] = {"Next",       "Prev",          "GoTo",         "SetNext",
-                              "Blackout",   "ClearLayer",    "SetBackground", "ShowScripture"};
+const char* const kNames[] = {"Next",     "Prev",       "GoTo",          "SetNext",
+                              "Blackout", "ClearLayer", "SetBackground", "ShowScripture"};
 
 // What the live engine does per command: the reducer on its (unchanged) state.
 void BM_ApplyLiveCommand(benchmark::State& bench) {
@@ -79,7 +80,8 @@ void BM_ApplyLiveCommand(benchmark::State& bench) {
   const auto ids = program_entry_ids();
   const LiveState state = loaded_state(counts, ids, bench.range(1) != 0);
   const LiveCommand command = command_for(static_cast<int>(bench.range(0)));
-  bench.SetLabel(std::string(kNames[bench.range(0)]) + (bench.range(1) ? " +scripture+overrides" : ""));
+  bench.SetLabel(std::string(kNames[bench.range(0)]) +
+                 (bench.range(1) ? " +scripture+overrides" : ""));
   for (auto _ : bench) {
     LiveState next = velto::core::apply_live_command(state, command, counts);
     benchmark::DoNotOptimize(next);
@@ -96,8 +98,8 @@ void BM_NextThroughProgram(benchmark::State& bench) {
   const LiveCommand next{LiveCommand::Next{}};
   const LiveCommand go_start{LiveCommand::GoTo{0, 0}};
   for (auto _ : bench) {
-    const bool at_end = state.next_entry_index == state.entry_index &&
-                        state.next_slide_index == state.slide_index;
+    const bool at_end =
+        state.next_entry_index == state.entry_index && state.next_slide_index == state.slide_index;
     state = velto::core::apply_live_command(std::move(state), at_end ? go_start : next, counts);
     velto::core::set_live_entry_ids(state, ids);
     benchmark::DoNotOptimize(state);

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "velto/app/commands/live_commands.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/presentation/live_snapshot.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/songs.hpp"
@@ -49,8 +49,8 @@ std::string song_lyrics(int n) {
 std::string make_program(const velto::db::Database& db, const std::string& workspace_id) {
   std::string program = velto::db::create_program(db, workspace_id, "Bench").value().id;
   for (int i = 0; i < kEntries; ++i) {
-    std::string song = velto::db::create_song(db, workspace_id, "Song " + std::to_string(i), std::nullopt,
-                                              song_lyrics(i), 2, std::nullopt)
+    std::string song = velto::db::create_song(db, workspace_id, "Song " + std::to_string(i),
+                                              std::nullopt, song_lyrics(i), 2, std::nullopt)
                            .value()
                            .id;
     (void)velto::db::add_program_entry(db, program, workspace_id, song, std::nullopt).value();

@@ -16,7 +16,8 @@ const char* const kEnglishLines[] = {
 
 // Two-byte letters and no-break spaces take the Unicode paths of trimming.
 const char* const kRussianLines[] = {
-    "\u0414\u0438\u0432\u043d\u0430\u044f \u0431\u043b\u0430\u0433\u043e\u0434\u0430\u0442\u044c\u00a0",
+    "\u0414\u0438\u0432\u043d\u0430\u044f "
+    "\u0431\u043b\u0430\u0433\u043e\u0434\u0430\u0442\u044c\u00a0",
     "\u00a0\u041a\u0430\u043a \u0441\u043b\u0430\u0434\u043e\u043a \u0437\u0432\u0443\u043a",
     "\u042f \u0431\u044b\u043b \u043f\u043e\u0442\u0435\u0440\u044f\u043d",
     "\u041d\u043e \u0432\u043e\u0437\u0432\u0440\u0430\u0449\u0451\u043d",
@@ -26,7 +27,8 @@ const char* const kRussianLines[] = {
 
 // A song of labelled stanzas, cut to exactly 20,000 characters.
 std::string largest_song(const char* const (&lines)[6]) {
-  static const char* const kHeaders[] = {"[Verse 1]", "[Chorus]", "[Pre-Chorus]", "[Bridge]", "[Verse 2]", "[Tag]"};
+  static const char* const kHeaders[] = {"[Verse 1]", "[Chorus]",  "[Pre-Chorus]",
+                                         "[Bridge]",  "[Verse 2]", "[Tag]"};
   std::string song;
   for (int stanza = 0; song.size() < 20000; ++stanza) {
     song += kHeaders[stanza % 6];

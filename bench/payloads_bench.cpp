@@ -13,7 +13,8 @@ namespace {
 
 using namespace velto::app::protocol;
 
-constexpr const char* kArgs = R"({"request":{"command":{"type":"go_to","entry_index":12,"slide_index":3}}})";
+constexpr const char* kArgs =
+    R"({"request":{"command":{"type":"go_to","entry_index":12,"slide_index":3}}})";
 
 LiveSnapshotView snapshot_of_40_entries() {
   LiveSnapshotView s;
@@ -28,15 +29,18 @@ LiveSnapshotView snapshot_of_40_entries() {
   s.programId = *s.state.programId;
   s.programTitle = "Sunday Service";
   for (int i = 0; i < 40; ++i) {
-    s.entries.push_back(ProgramEntryView{"0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f4a" + std::to_string(10 + i), i,
-                                         "0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f5b" + std::to_string(10 + i),
-                                         "Amazing Grace " + std::to_string(i), std::string("John Newton"), 8});
+    s.entries.push_back(
+        ProgramEntryView{"0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f4a" + std::to_string(10 + i), i,
+                         "0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f5b" + std::to_string(10 + i),
+                         "Amazing Grace " + std::to_string(i), std::string("John Newton"), 8});
   }
   for (int g = 0; g < 4; ++g) {
-    s.cues.presentationGroups.push_back(SlideGroupView{"g" + std::to_string(g), "Verse " + std::to_string(g + 1),
-                                                       "#B45309",
-                                                       {"Amazing grace how sweet the sound\nThat saved a wretch like me",
-                                                        "I once was lost but now am found\nWas blind but now I see"}});
+    s.cues.presentationGroups.push_back(
+        SlideGroupView{"g" + std::to_string(g),
+                       "Verse " + std::to_string(g + 1),
+                       "#B45309",
+                       {"Amazing grace how sweet the sound\nThat saved a wretch like me",
+                        "I once was lost but now am found\nWas blind but now I see"}});
   }
   for (std::uint64_t i = 0; i < 8; ++i) {
     PresentationSlideView v;
@@ -52,9 +56,10 @@ LiveSnapshotView snapshot_of_40_entries() {
   s.cues.liveGroup = "Verse 2";
   s.cues.nextText = s.cues.flatSlides[4].text;
   s.cues.nextGroup = "Verse 3";
-  s.background = EffectiveBackgroundView{background_payload(velto::core::default_background()), std::nullopt,
-                                         std::nullopt, "void"};
-  s.textStyle = EffectiveTextStyleView{text_style_payload(velto::core::default_text_style()), "default"};
+  s.background = EffectiveBackgroundView{background_payload(velto::core::default_background()),
+                                         std::nullopt, std::nullopt, "void"};
+  s.textStyle =
+      EffectiveTextStyleView{text_style_payload(velto::core::default_text_style()), "default"};
   StageOverlayView logo;
   logo.id = "o1";
   logo.name = "Logo Overlay";
@@ -72,7 +77,8 @@ LiveSnapshotView snapshot_of_40_entries() {
 void BM_DecodeLiveCommandRequest(benchmark::State& state) {
   for (auto _ : state) {
     auto value = velto::json::parse_value(kArgs);
-    auto request = parse_request<LiveCommandRequest>("live_command", "request", InvokeBody{std::move(*value)});
+    auto request =
+        parse_request<LiveCommandRequest>("live_command", "request", InvokeBody{std::move(*value)});
     auto command = to_live_command(request->command);
     benchmark::DoNotOptimize(command);
   }
@@ -95,7 +101,8 @@ void BM_LiveCommandRoundTrip(benchmark::State& state) {
   const auto snapshot = snapshot_of_40_entries();
   for (auto _ : state) {
     auto value = velto::json::parse_value(kArgs);
-    auto request = parse_request<LiveCommandRequest>("live_command", "request", InvokeBody{std::move(*value)});
+    auto request =
+        parse_request<LiveCommandRequest>("live_command", "request", InvokeBody{std::move(*value)});
     benchmark::DoNotOptimize(request);
     std::string text = live_snapshot_json(snapshot);
     benchmark::DoNotOptimize(text);

@@ -51,8 +51,9 @@ auto or_die(R result, const char* what) {
 
 // Lyrics of about 1 KB: four verses and a chorus of four to six lines.
 std::string song_lyrics(std::mt19937& rng) {
-  static const char* kWords[] = {"grace", "light", "king", "glory", "heart", "mercy", "river", "morning", "name",
-                                 "praise", "holy", "rise", "faithful", "love", "peace", "forever", "throne"};
+  static const char* kWords[] = {"grace",    "light",   "king",  "glory",   "heart", "mercy",
+                                 "river",    "morning", "name",  "praise",  "holy",  "rise",
+                                 "faithful", "love",    "peace", "forever", "throne"};
   std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
   std::uniform_int_distribution<int> lines(4, 6);
   std::string out;
@@ -72,11 +73,12 @@ std::string deck_scene(const std::string& song_id, std::size_t n) {
   const std::string k = std::to_string(n + 1);
   std::string body;
   for (int p = 0; p < 4; ++p) {
-    body += std::string(p ? "," : "") + R"({"align":"left","bullet":"•","runs":[{"text":"Point )" + std::to_string(p) +
-            R"( of slide )" + k +
-            R"(: ","fontSizePt":24.0,"fontFamily":"Calibri","bold":true,"italic":false,"color":"#ffffff",)"
-            R"("highlightColor":null},{"text":"a line of explanation that runs across the box","fontSizePt":24.0,)"
-            R"("fontFamily":"Calibri","bold":false,"italic":false,"color":"#e5e7eb","highlightColor":null}]})";
+    body +=
+        std::string(p ? "," : "") + R"({"align":"left","bullet":"•","runs":[{"text":"Point )" +
+        std::to_string(p) + R"( of slide )" + k +
+        R"(: ","fontSizePt":24.0,"fontFamily":"Calibri","bold":true,"italic":false,"color":"#ffffff",)"
+        R"("highlightColor":null},{"text":"a line of explanation that runs across the box","fontSizePt":24.0,)"
+        R"("fontFamily":"Calibri","bold":false,"italic":false,"color":"#e5e7eb","highlightColor":null}]})";
   }
   return R"({"backgroundColor":"#0b1220","backgroundImageUrl":"pptx:)" + song_id + "/slide" + k +
          R"(-bg.png","fontScale":1.3333,"elements":[)"
@@ -100,7 +102,8 @@ struct Service {
 
   Service() {
     std::random_device rd;
-    dir = fs::temp_directory_path() / ("velto-snapshot-bench-" + std::to_string(rd()) + std::to_string(rd()));
+    dir = fs::temp_directory_path() /
+          ("velto-snapshot-bench-" + std::to_string(rd()) + std::to_string(rd()));
     db = or_die(db::open_library_database(dir / "velto.db"), "open");
     const std::string ws = or_die(db::ensure_workspace(db), "workspace").id;
     std::mt19937 rng(7);
@@ -110,15 +113,19 @@ struct Service {
       deck_lyrics += "[Slide " + std::to_string(n) + "]\nSlide title " + std::to_string(n) + "\n\n";
     }
     const std::string deck =
-        or_die(db::create_song(db, ws, "Announcements", std::string("PowerPoint"), deck_lyrics, 2, std::nullopt),
+        or_die(db::create_song(db, ws, "Announcements", std::string("PowerPoint"), deck_lyrics, 2,
+                               std::nullopt),
                "deck")
             .id;
     for (std::size_t n = 0; n < kDeckSlides; ++n) {
       or_die(db::upsert_slide_scene(db, deck, n, deck_scene(deck, n)), "scene");
     }
     const std::string video =
-        or_die(db::insert_media_item(db, ws, "video", "ab/abcd", "abcd", "video/mp4", 1 << 20), "media").id;
-    or_die(db::set_song_background(db, deck, {core::BackgroundKind::media, video, 20, 0, core::BackgroundFit::cover}),
+        or_die(db::insert_media_item(db, ws, "video", "ab/abcd", "abcd", "video/mp4", 1 << 20),
+               "media")
+            .id;
+    or_die(db::set_song_background(
+               db, deck, {core::BackgroundKind::media, video, 20, 0, core::BackgroundFit::cover}),
            "background");
     core::SlideTextStyle style = core::default_text_style();
     style.shadowEnabled = true;
@@ -128,8 +135,8 @@ struct Service {
     for (std::size_t e = 0; e < kEntries; ++e) {
       std::string song = deck;
       if (e != kLiveEntry) {
-        song = or_die(db::create_song(db, ws, "Song " + std::to_string(e), std::string("Writer"), song_lyrics(rng),
-                                      2, std::nullopt),
+        song = or_die(db::create_song(db, ws, "Song " + std::to_string(e), std::string("Writer"),
+                                      song_lyrics(rng), 2, std::nullopt),
                       "song")
                    .id;
       }
@@ -176,7 +183,9 @@ Service& service() {
 void report_percentiles(benchmark::State& state, std::vector<double>& micros) {
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+  auto at = [&](double q) {
+    return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
+  };
   state.counters["p50_us"] = at(0.50);
   state.counters["p99_us"] = at(0.99);
   state.counters["max_us"] = micros.back();
@@ -190,7 +199,9 @@ void BM_LiveSnapshot(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     auto snapshot = app::build_live_snapshot(s.db, s.program, s.state);
     benchmark::DoNotOptimize(snapshot);
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
     if (!snapshot || snapshot->cues.flatSlides.size() != kDeckSlides || !snapshot->cues.liveScene) {
       state.SkipWithError("unexpected snapshot");
       break;
@@ -208,10 +219,13 @@ void BM_LiveSnapshotWithEventTexts(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     auto snapshot = app::build_live_snapshot(s.db, s.program, s.state);
     std::string live = app::protocol::live_snapshot_json(*snapshot);
-    std::string audience = app::protocol::audience_view_state_json(app::audience_view_state(*snapshot));
+    std::string audience =
+        app::protocol::audience_view_state_json(app::audience_view_state(*snapshot));
     benchmark::DoNotOptimize(live);
     benchmark::DoNotOptimize(audience);
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
     state.counters["snapshot_bytes"] = static_cast<double>(live.size());
   }
   report_percentiles(state, micros);

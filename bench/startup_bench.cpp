@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "velto/app/core/config.hpp"
 #include "velto/app/core/app.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/shell/headless_shell.hpp"
 #include "velto/shell/logging.hpp"
@@ -22,7 +22,8 @@ using namespace velto;
 class TempHome {
  public:
   TempHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velto-startup-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velto-startup-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     root_ = pattern;
     setenv("HOME", root_.c_str(), 1);
@@ -40,7 +41,8 @@ class TempHome {
 };
 
 void quiet_logs() {
-  for (const char* t : {"velto_lib::startup", "velto_lib::bootstrap", "velto_shell::window_state"}) {
+  for (const char* t :
+       {"velto_lib::startup", "velto_lib::bootstrap", "velto_shell::window_state"}) {
     shell::logger(t)->set_level(spdlog::level::warn);
   }
 }
@@ -89,7 +91,8 @@ void BM_StartupSeededLibrary(benchmark::State& state) {
       state.SkipWithError("start-up failed");
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   }
 }
 BENCHMARK(BM_StartupSeededLibrary)->UseManualTime()->Unit(benchmark::kMillisecond);

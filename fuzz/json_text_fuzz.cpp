@@ -47,7 +47,8 @@ template <>
 struct velto::json::Describe<fuzzrec::Step> {
   static const RecordTable<fuzzrec::Step>& table() {
     static const RecordTable<fuzzrec::Step> t{
-        "Action::Step", {field<&fuzzrec::Step::entry_index>("entry_index"), field<&fuzzrec::Step::delta>("delta")},
+        "Action::Step",
+        {field<&fuzzrec::Step::entry_index>("entry_index"), field<&fuzzrec::Step::delta>("delta")},
         kStructVariant};
     return t;
   }
@@ -55,9 +56,10 @@ struct velto::json::Describe<fuzzrec::Step> {
 template <>
 struct velto::json::Describe<fuzzrec::Action> {
   static const TaggedTable<fuzzrec::Action>& table() {
-    static const TaggedTable<fuzzrec::Action> t{
-        "Action", "type",
-        {variant<fuzzrec::Stop, fuzzrec::Action>("stop"), variant<fuzzrec::Step, fuzzrec::Action>("step")}};
+    static const TaggedTable<fuzzrec::Action> t{"Action",
+                                                "type",
+                                                {variant<fuzzrec::Stop, fuzzrec::Action>("stop"),
+                                                 variant<fuzzrec::Step, fuzzrec::Action>("step")}};
     return t;
   }
 };
@@ -65,12 +67,13 @@ template <>
 struct velto::json::Describe<fuzzrec::Everything> {
   static const RecordTable<fuzzrec::Everything>& table() {
     using R = fuzzrec::Everything;
-    static const RecordTable<R> t{"Everything",
-                                  {field<&R::name>("name"), field<&R::note>("note"),
-                                   field<&R::backgrounds>("backgrounds", kDefault), field<&R::weights>("weights"),
-                                   field<&R::style>("style", kDefault | kSkipIfAbsent), field<&R::align>("align"),
-                                   field<&R::action>("action"), field<&R::extra>("extra", kDefault),
-                                   field<&R::tail>("tail", kDefault)}};
+    static const RecordTable<R> t{
+        "Everything",
+        {field<&R::name>("name"), field<&R::note>("note"),
+         field<&R::backgrounds>("backgrounds", kDefault), field<&R::weights>("weights"),
+         field<&R::style>("style", kDefault | kSkipIfAbsent), field<&R::align>("align"),
+         field<&R::action>("action"), field<&R::extra>("extra", kDefault),
+         field<&R::tail>("tail", kDefault)}};
     return t;
   }
 };
@@ -133,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto background = velto::db::deserialize_song_background(bytes);
   if (background) {
-    auto back = velto::db::deserialize_song_background(velto::db::serialize_song_background(*background));
+    auto back =
+        velto::db::deserialize_song_background(velto::db::serialize_song_background(*background));
     check(back.has_value() && *back == *background);
   }
   auto style = velto::db::deserialize_text_style(bytes);

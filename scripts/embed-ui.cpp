@@ -81,8 +81,10 @@ std::string add_nonce_placeholders(const std::string& html) {
     std::string tag = html.substr(lt, gt - lt + 1);
     std::string lower = tag;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-    bool is_style = lower.rfind("<style", 0) == 0 && (lower.size() > 6 && (lower[6] == '>' || lower[6] == ' '));
-    bool is_script = lower.rfind("<script", 0) == 0 && lower.find("src=\"http") != std::string::npos;
+    bool is_style =
+        lower.rfind("<style", 0) == 0 && (lower.size() > 6 && (lower[6] == '>' || lower[6] == ' '));
+    bool is_script =
+        lower.rfind("<script", 0) == 0 && lower.find("src=\"http") != std::string::npos;
     if ((is_style || is_script) && lower.find(" nonce=") == std::string::npos) {
       std::string attr = std::string(" nonce=\"") + (is_style ? kStyleNonce : kScriptNonce) + "\"";
       std::size_t name_end = is_style ? 6 : 7;
@@ -210,8 +212,9 @@ int main(int argc, char** argv) {
   for (const auto& h : script_hashes) cpp += cpp_string(h) + ",";
   if (script_hashes.empty()) cpp += "\"\"";
   cpp += "};\n";
-  cpp += "const PageHashes kPages[] = {{\"/audience.html\", {}}, {\"/stageLook.html\", {}}, "
-         "{\"/index.html\", {}}};\n";
+  cpp +=
+      "const PageHashes kPages[] = {{\"/audience.html\", {}}, {\"/stageLook.html\", {}}, "
+      "{\"/index.html\", {}}};\n";
   cpp += "}  // namespace\n\n";
   cpp += "const EmbeddedAssets& embedded_assets() {\n";
   cpp += "  static const EmbeddedAssets kAssets{std::span<const EmbeddedFile>(kFiles, " +

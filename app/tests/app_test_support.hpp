@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velto/app/core/config.hpp"
 #include "velto/app/core/app.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/statement.hpp"
@@ -74,7 +74,8 @@ struct AppFixture {
       dispatched.push_back(c.command);
       return false;  // no command table: every name reaches the caller's "not found"
     };
-    shell.set_ipc_handler([this, invoke](shell::Call c) { handle_page_call(app, invoke, std::move(c)); });
+    shell.set_ipc_handler(
+        [this, invoke](shell::Call c) { handle_page_call(app, invoke, std::move(c)); });
     shell.set_window_event_handler(
         [this](shell::Window& w, const shell::WindowEvent& e) { on_window_event(app, w, e); });
   }

@@ -29,7 +29,8 @@ inline json::Value parse_json(const std::string& text) {
 
 // The member at `path` of `root` (object keys, or array indices written as decimal text), or
 // nullptr.
-inline const json::Value* at(const json::Value& root, std::initializer_list<std::string_view> path) {
+inline const json::Value* at(const json::Value& root,
+                             std::initializer_list<std::string_view> path) {
   const json::Value* v = &root;
   for (std::string_view key : path) {
     if (v->is_array()) {
@@ -64,7 +65,8 @@ class CommandTest : public ::testing::Test {
 
   // `command` from the operator window with {"request": request_json}.
   testing::Reply call(std::string_view command, std::string_view request_json) {
-    return h.invoke("operator", command, std::string(R"({"request":)") + std::string(request_json) + "}");
+    return h.invoke("operator", command,
+                    std::string(R"({"request":)") + std::string(request_json) + "}");
   }
   // `command` from the operator window with no arguments.
   testing::Reply call0(std::string_view command) { return h.invoke("operator", command, "{}"); }
@@ -92,9 +94,10 @@ class CommandTest : public ::testing::Test {
 
   // A song made through library_create_song; its id.
   std::string create_song(std::string_view title, std::string_view lyrics) {
-    json::Value v = ok(call("library_create_song", std::string(R"({"title":)") + json::to_compact(std::string(title)) +
-                                                       R"(,"artist":null,"lyrics":)" +
-                                                       json::to_compact(std::string(lyrics)) + "}"));
+    json::Value v =
+        ok(call("library_create_song",
+                std::string(R"({"title":)") + json::to_compact(std::string(title)) +
+                    R"(,"artist":null,"lyrics":)" + json::to_compact(std::string(lyrics)) + "}"));
     return text_at(v, {"id"});
   }
 

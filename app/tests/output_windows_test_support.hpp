@@ -19,12 +19,12 @@
 
 #include "app_test_support.hpp"
 #include "log_capture.hpp"
-#include "velto/app/windows/output_windows.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/windows/audience_windows.hpp"
+#include "velto/app/windows/output_windows.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/logging.hpp"
-#include "velto/app/windows/audience_windows.hpp"
 
 namespace velto::app::testing {
 
@@ -32,9 +32,8 @@ using namespace std::chrono_literals;
 using shell::MonitorInfo;
 using shell::Position;
 
-
 inline MonitorInfo monitor(std::string name, int w, int h, int x, int y, double scale = 1.0,
-                    bool primary = false) {
+                           bool primary = false) {
   MonitorInfo m;
   m.name = std::move(name);
   m.width = w;
@@ -48,7 +47,8 @@ inline MonitorInfo monitor(std::string name, int w, int h, int x, int y, double 
 
 // Runs `task` on the runtime, storing its value in `out` and then setting `done`.
 template <class T>
-shell::Task<void> store_result(shell::Task<T> task, std::optional<T>* out, std::atomic<bool>* done) {
+shell::Task<void> store_result(shell::Task<T> task, std::optional<T>* out,
+                               std::atomic<bool>* done) {
   out->emplace(co_await std::move(task));
   done->store(true);
 }
@@ -82,7 +82,8 @@ struct Fixture : AppFixture {
     auto audience_event = s.emit_audience_window_event;
     s.emit_audience_window_event = [this, audience_event](App& a, bool open,
                                                           const std::string& label) {
-      if (open && stall_audience_event.count() > 0) std::this_thread::sleep_for(stall_audience_event);
+      if (open && stall_audience_event.count() > 0)
+        std::this_thread::sleep_for(stall_audience_event);
       audience_event(a, open, label);
     };
     auto stage_event = s.emit_stage_look_window_event;
@@ -92,8 +93,8 @@ struct Fixture : AppFixture {
       }
       stage_event(a, open);
     };
-    s.emit_initial_audience_state = [this](App&, AppState&, const std::string& label)
-        -> velto::Result<void, std::string> {
+    s.emit_initial_audience_state =
+        [this](App&, AppState&, const std::string& label) -> velto::Result<void, std::string> {
       EXPECT_TRUE(shell.on_main_thread());
       initial_state_labels.push_back(label);
       if (initial_state_error) return velto::unexpected(*initial_state_error);
@@ -128,7 +129,8 @@ struct Fixture : AppFixture {
 
   velto::Result<protocol::OpenAudienceResult, std::string> open_audience(
       std::optional<std::uint64_t> index, std::optional<bool> new_instance = std::nullopt) {
-    return run(windows_open_audience(app, *state, protocol::OpenAudienceRequest{index, new_instance}));
+    return run(
+        windows_open_audience(app, *state, protocol::OpenAudienceRequest{index, new_instance}));
   }
 
   std::optional<std::size_t> stored_index() {

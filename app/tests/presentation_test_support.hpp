@@ -59,8 +59,8 @@ class FixtureLibrary {
   FixtureLibrary(const FixtureLibrary&) = delete;
   FixtureLibrary& operator=(const FixtureLibrary&) = delete;
 
-  std::string add_song(const std::string& title, std::optional<std::string> artist, const std::string& lyrics,
-                       std::size_t lines = 2) {
+  std::string add_song(const std::string& title, std::optional<std::string> artist,
+                       const std::string& lyrics, std::size_t lines = 2) {
     return ok(db::create_song(db, workspace_id, title, artist, lyrics, lines, std::nullopt)).id;
   }
 
@@ -77,28 +77,33 @@ class FixtureLibrary {
     std::string json = "[";
     for (std::size_t i = 0; i < ids.size(); ++i) json += (i ? ",\"" : "\"") + ids[i] + "\"";
     json += "]";
-    ok(db::execute(guard.connection(), "UPDATE arrangements SET group_ids_json = ?1 WHERE id = ?2", json,
-                   slides.arrangement_id));
+    ok(db::execute(guard.connection(), "UPDATE arrangements SET group_ids_json = ?1 WHERE id = ?2",
+                   json, slides.arrangement_id));
   }
 
-  std::string add_arrangement(const std::string& song_id, const std::vector<std::string>& group_ids) {
+  std::string add_arrangement(const std::string& song_id,
+                              const std::vector<std::string>& group_ids) {
     auto guard = db::lock_connection(db);
     auto tx = ok(db::Transaction::begin(guard.connection()));
-    std::string id = ok(db::insert_arrangement(tx, workspace_id, song_id, "Custom " + std::to_string(++arrangements_),
-                                               false, group_ids, db::now_millis()));
+    std::string id = ok(db::insert_arrangement(tx, workspace_id, song_id,
+                                               "Custom " + std::to_string(++arrangements_), false,
+                                               group_ids, db::now_millis()));
     ok(tx.commit());
     return id;
   }
 
-  void set_slide_background(const std::string& song_id, std::uint64_t k, const core::SongBackground& background) {
+  void set_slide_background(const std::string& song_id, std::uint64_t k,
+                            const core::SongBackground& background) {
     set_slide_background_json(song_id, k, db::serialize_song_background(background));
   }
-  void set_slide_background_json(const std::string& song_id, std::uint64_t k, const std::string& json) {
+  void set_slide_background_json(const std::string& song_id, std::uint64_t k,
+                                 const std::string& json) {
     auto guard = db::lock_connection(db);
-    ok(db::execute(guard.connection(),
-                   "INSERT OR REPLACE INTO slide_backgrounds (song_id, slide_index, background_json) "
-                   "VALUES (?1, ?2, ?3)",
-                   song_id, static_cast<std::int64_t>(k), json));
+    ok(db::execute(
+        guard.connection(),
+        "INSERT OR REPLACE INTO slide_backgrounds (song_id, slide_index, background_json) "
+        "VALUES (?1, ?2, ?3)",
+        song_id, static_cast<std::int64_t>(k), json));
   }
   void set_scene(const std::string& song_id, std::uint64_t k, const std::string& json) {
     ok(db::upsert_slide_scene(db, song_id, k, json));

@@ -21,13 +21,16 @@ class UserRoadTest : public CommandTest {
     const std::vector<std::string> names = event_names();
     return std::find(names.begin(), names.end(), name) != names.end();
   }
-  std::uint64_t seq_of(const json::Value& snapshot) { return std::stoull(text_at(snapshot, {"state", "seq"})); }
+  std::uint64_t seq_of(const json::Value& snapshot) {
+    return std::stoull(text_at(snapshot, {"state", "seq"}));
+  }
 };
 
 TEST_F(UserRoadTest, ASongThroughAProgramLiveToTheEndWithScriptureOverItAndTheProgramSaved) {
   // A song of three slides (two lines each).
-  json::Value song = ok(call("library_create_song",
-                             R"({"title":"Road Hymn","artist":"Us","lyrics":"[Verse 1]\nv1\nv2\n\nv3\nv4\n\n[Chorus]\nc1\nc2"})"));
+  json::Value song = ok(call(
+      "library_create_song",
+      R"({"title":"Road Hymn","artist":"Us","lyrics":"[Verse 1]\nv1\nv2\n\nv3\nv4\n\n[Chorus]\nc1\nc2"})"));
   const std::string song_id = text_at(song, {"id"});
   ASSERT_FALSE(song_id.empty());
 
@@ -46,7 +49,8 @@ TEST_F(UserRoadTest, ASongThroughAProgramLiveToTheEndWithScriptureOverItAndThePr
   EXPECT_EQ(text_at(opened, {"title"}), "Road Service");
   json::Value live = ok(call0("live_refresh_after_program_change"));
   EXPECT_EQ(text_at(live, {"programId"}), program_id);
-  live = ok(call("live_command", R"({"command":{"type":"go_to","entry_index":0,"slide_index":0}})"));
+  live =
+      ok(call("live_command", R"({"command":{"type":"go_to","entry_index":0,"slide_index":0}})"));
   EXPECT_EQ(text_at(live, {"cues", "liveText"}), "v1\nv2");
   EXPECT_EQ(text_at(live, {"cues", "nextText"}), "v3\nv4");
   EXPECT_TRUE(emitted("live://state"));
@@ -69,9 +73,10 @@ TEST_F(UserRoadTest, ASongThroughAProgramLiveToTheEndWithScriptureOverItAndThePr
   json::Value translations = ok(call0("bible_list_translations"));
   EXPECT_EQ(text_at(translations, {"0", "abbr"}), "KJV");
   json::Value scripture =
-      ok(call("bible_send_live", R"({"translation":"KJV","bookSlug":")" + slug + R"(","chapter":)" +
-                                     text_at(ref, {"chapter"}) + R"(,"verses":[)" + text_at(ref, {"verseStart"}) +
-                                     R"(],"splitMode":"one_per_slide","referencePosition":"bottom","fontSize":"l"})"));
+      ok(call("bible_send_live",
+              R"({"translation":"KJV","bookSlug":")" + slug + R"(","chapter":)" +
+                  text_at(ref, {"chapter"}) + R"(,"verses":[)" + text_at(ref, {"verseStart"}) +
+                  R"(],"splitMode":"one_per_slide","referencePosition":"bottom","fontSize":"l"})"));
   const std::string verse = text_at(scripture, {"cues", "liveText"});
   EXPECT_EQ(verse.rfind("For God so loved the world", 0), 0u) << verse;
   EXPECT_NE(verse.find("John 3:16 (KJV)"), std::string::npos) << verse;
@@ -93,7 +98,8 @@ TEST_F(UserRoadTest, ASongThroughAProgramLiveToTheEndWithScriptureOverItAndThePr
   EXPECT_EQ(text_at(current, {"programId"}), program_id);
   EXPECT_EQ(text_at(current, {"entries", "0", "songTitle"}), "Road Hymn");
   EXPECT_TRUE(event_names().empty());
-  EXPECT_EQ(text_at(ok(call0("live_snapshot")), {"state", "slideIndex"}), "2") << "saving leaves the live position";
+  EXPECT_EQ(text_at(ok(call0("live_snapshot")), {"state", "slideIndex"}), "2")
+      << "saving leaves the live position";
 }
 
 }  // namespace

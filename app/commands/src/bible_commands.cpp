@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "velto/app/presentation/custom_slides.hpp"
 #include "velto/app/live/live_engine.hpp"
-#include "velto/app/windows/live_fanout.hpp"
+#include "velto/app/presentation/custom_slides.hpp"
 #include "velto/app/presentation/scripture_scene.hpp"
+#include "velto/app/windows/live_fanout.hpp"
 #include "velto/app/windows/operator_window.hpp"
 #include "velto/core/bible_ref.hpp"
 #include "velto/db/repo/bible.hpp"
@@ -24,17 +24,22 @@ TextResult<T> displayed(db::DbResult<T>&& r) {
 
 template <class Row>
 protocol::BibleVerseView verse_view(Row&& row) {
-  return protocol::BibleVerseView{std::move(row.translation), std::move(row.book),
-                                  std::move(row.book_name),   static_cast<std::int32_t>(row.chapter),
-                                  static_cast<std::int32_t>(row.verse), std::move(row.text)};
+  return protocol::BibleVerseView{std::move(row.translation),
+                                  std::move(row.book),
+                                  std::move(row.book_name),
+                                  static_cast<std::int32_t>(row.chapter),
+                                  static_cast<std::int32_t>(row.verse),
+                                  std::move(row.text)};
 }
 
 std::vector<core::ScriptureSlide> layout(const std::vector<core::ScriptureVerse>& verses,
                                          const protocol::BibleSendRequest& request) {
-  return core::layout_scripture_slides(verses, request.translation, scripture_layout_mode(request.splitMode));
+  return core::layout_scripture_slides(verses, request.translation,
+                                       scripture_layout_mode(request.splitMode));
 }
 
-TextResult<protocol::LiveSnapshotView> run_and_emit(App& app, AppState& state, core::LiveCommand command) {
+TextResult<protocol::LiveSnapshotView> run_and_emit(App& app, AppState& state,
+                                                    core::LiveCommand command) {
   VELTO_TRY(protocol::LiveSnapshotView snapshot,
             run_live_command(state.live, state.db, std::move(command), live_state_publisher(app)));
   focus_operator_window(app);
@@ -49,7 +54,9 @@ std::uint8_t scripture_layout_mode(std::string_view split_mode) {
   return core::kScripturePacked;
 }
 
-bool scripture_reference_at_bottom(std::string_view reference_position) { return reference_position != "top"; }
+bool scripture_reference_at_bottom(std::string_view reference_position) {
+  return reference_position != "top";
+}
 
 std::uint8_t scripture_font_size_class(std::string_view font_size) {
   if (font_size == "s") return 0;
@@ -59,10 +66,11 @@ std::uint8_t scripture_font_size_class(std::string_view font_size) {
   return 2;
 }
 
-TextResult<std::vector<core::ScriptureVerse>> lookup_bible_verses(AppState& state,
-                                                                  const protocol::BibleSendRequest& request) {
+TextResult<std::vector<core::ScriptureVerse>> lookup_bible_verses(
+    AppState& state, const protocol::BibleSendRequest& request) {
   VELTO_TRY(std::vector<db::BibleVerseRow> rows,
-            displayed(db::get_bible_chapter(state.db, request.translation, request.bookSlug, request.chapter)));
+            displayed(db::get_bible_chapter(state.db, request.translation, request.bookSlug,
+                                            request.chapter)));
   std::vector<std::int32_t> wanted = request.verses;
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -70,19 +78,22 @@ TextResult<std::vector<core::ScriptureVerse>> lookup_bible_verses(AppState& stat
   for (db::BibleVerseRow& row : rows) {
     if (!wanted.empty() && !std::binary_search(wanted.begin(), wanted.end(), row.verse)) continue;
     out.push_back(core::ScriptureVerse{std::move(row.book_name), std::move(row.text),
-                                       static_cast<std::uint32_t>(row.chapter), static_cast<std::uint32_t>(row.verse)});
+                                       static_cast<std::uint32_t>(row.chapter),
+                                       static_cast<std::uint32_t>(row.verse)});
   }
   if (out.empty()) return velto::unexpected(std::string("no matching verses found"));
   return out;
 }
 
 TextResult<std::vector<protocol::BibleTranslationView>> bible_list_translations(AppState& state) {
-  VELTO_TRY(std::vector<db::BibleTranslationRow> rows, displayed(db::list_bible_translations(state.db)));
+  VELTO_TRY(std::vector<db::BibleTranslationRow> rows,
+            displayed(db::list_bible_translations(state.db)));
   std::vector<protocol::BibleTranslationView> out;
   out.reserve(rows.size());
   for (db::BibleTranslationRow& row : rows) {
-    out.push_back(protocol::BibleTranslationView{std::move(row.abbr), std::move(row.label), std::move(row.language),
-                                                 std::move(row.credits), std::move(row.licence)});
+    out.push_back(protocol::BibleTranslationView{std::move(row.abbr), std::move(row.label),
+                                                 std::move(row.language), std::move(row.credits),
+                                                 std::move(row.licence)});
   }
   return out;
 }
@@ -102,15 +113,16 @@ TextResult<std::vector<protocol::BibleBookView>> bible_list_books(AppState& stat
 TextResult<std::vector<protocol::BibleVerseView>> bible_chapter_verses(
     AppState& state, const protocol::BibleChapterRequest& request) {
   VELTO_TRY(std::vector<db::BibleVerseRow> rows,
-            displayed(db::get_bible_chapter(state.db, request.translation, request.bookSlug, request.chapter)));
+            displayed(db::get_bible_chapter(state.db, request.translation, request.bookSlug,
+                                            request.chapter)));
   std::vector<protocol::BibleVerseView> out;
   out.reserve(rows.size());
   for (db::BibleVerseRow& row : rows) out.push_back(verse_view(std::move(row)));
   return out;
 }
 
-TextResult<std::vector<protocol::BibleVerseView>> bible_search(AppState& state,
-                                                               const protocol::BibleSearchRequest& request) {
+TextResult<std::vector<protocol::BibleVerseView>> bible_search(
+    AppState& state, const protocol::BibleSearchRequest& request) {
   const std::int32_t limit = request.limit.value_or(kDefaultSearchLimit);
   VELTO_TRY(std::vector<db::BibleSearchHit> hits,
             displayed(db::search_bible(state.db, request.translation, request.query, limit)));
@@ -120,7 +132,8 @@ TextResult<std::vector<protocol::BibleVerseView>> bible_search(AppState& state,
   return out;
 }
 
-std::optional<protocol::BibleReferenceView> bible_parse_ref(const protocol::BibleParseRefRequest& request) {
+std::optional<protocol::BibleReferenceView> bible_parse_ref(
+    const protocol::BibleParseRefRequest& request) {
   std::optional<core::BibleReference> ref = core::parse_bible_reference(request.input);
   if (!ref) return std::nullopt;
   auto verse = [](std::optional<std::uint32_t> v) -> std::optional<std::int32_t> {
@@ -128,8 +141,8 @@ std::optional<protocol::BibleReferenceView> bible_parse_ref(const protocol::Bibl
     return static_cast<std::int32_t>(*v);
   };
   return protocol::BibleReferenceView{std::move(ref->book_slug), std::move(ref->book_name),
-                                      static_cast<std::int32_t>(ref->chapter), verse(ref->verse_start),
-                                      verse(ref->verse_end)};
+                                      static_cast<std::int32_t>(ref->chapter),
+                                      verse(ref->verse_start), verse(ref->verse_end)};
 }
 
 TextResult<protocol::LiveSnapshotView> bible_send_live(App& app, AppState& state,
@@ -147,19 +160,21 @@ TextResult<protocol::LiveSnapshotView> bible_clear_live(App& app, AppState& stat
   return run_and_emit(app, state, core::LiveCommand::ClearScripture{});
 }
 
-TextResult<protocol::SongSummaryView> bible_add_to_playlist(AppState& state,
-                                                            const protocol::BibleSendRequest& request) {
+TextResult<protocol::SongSummaryView> bible_add_to_playlist(
+    AppState& state, const protocol::BibleSendRequest& request) {
   VELTO_TRY(const std::vector<core::ScriptureVerse> verses, lookup_bible_verses(state, request));
   const std::vector<core::ScriptureSlide> slides = layout(verses, request);
   const core::ScriptureVerse& first = verses.front();
   const core::ScriptureVerse& last = verses.back();
-  std::string title = first.book_name + " " + std::to_string(first.chapter) + ":" + std::to_string(first.verse);
+  std::string title =
+      first.book_name + " " + std::to_string(first.chapter) + ":" + std::to_string(first.verse);
   if (last.verse != first.verse) title += "-" + std::to_string(last.verse);
   title += " (" + request.translation + ")";
   std::vector<protocol::PptxSlideScene> scenes =
       scripture_slide_scenes(slides, scripture_reference_at_bottom(request.referencePosition),
                              scripture_font_size_class(request.fontSize));
-  return save_custom_slide_deck(state.db, state.workspace_id, std::nullopt, title, std::move(scenes));
+  return save_custom_slide_deck(state.db, state.workspace_id, std::nullopt, title,
+                                std::move(scenes));
 }
 
 // --- Bible ---
@@ -168,12 +183,15 @@ std::span<const CommandRow> bible_commands() {
   static const CommandRow rows[] = {
       command<Route::kSync, &bible_list_translations, StateArg>("bible_list_translations"),
       command<Route::kSync, &bible_list_books, StateArg>("bible_list_books"),
-      command<Route::kSync, &bible_chapter_verses, StateArg, Request<BibleChapterRequest>>("bible_chapter_verses"),
+      command<Route::kSync, &bible_chapter_verses, StateArg, Request<BibleChapterRequest>>(
+          "bible_chapter_verses"),
       command<Route::kSync, &bible_search, StateArg, Request<BibleSearchRequest>>("bible_search"),
       command<Route::kSync, &bible_parse_ref, Request<BibleParseRefRequest>>("bible_parse_ref"),
-      command<Route::kSync, &bible_send_live, AppArg, StateArg, Request<BibleSendRequest>>("bible_send_live"),
+      command<Route::kSync, &bible_send_live, AppArg, StateArg, Request<BibleSendRequest>>(
+          "bible_send_live"),
       command<Route::kSync, &bible_clear_live, AppArg, StateArg>("bible_clear_live"),
-      command<Route::kSync, &bible_add_to_playlist, StateArg, Request<BibleSendRequest>>("bible_add_to_playlist"),
+      command<Route::kSync, &bible_add_to_playlist, StateArg, Request<BibleSendRequest>>(
+          "bible_add_to_playlist"),
   };
   return rows;
 }

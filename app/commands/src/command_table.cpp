@@ -19,16 +19,9 @@ namespace {
 // The families of the table, in order.
 using Family = std::span<const CommandRow> (*)();
 constexpr Family kFamilies[] = {
-    &system_commands,
-    &library_commands,
-    &program_commands,
-    &stage_theme_commands,
-    &custom_slide_commands,
-    &media_commands,
-    &bible_commands,
-    &lyrics_commands,
-    &live_commands,
-    &windows_commands,
+    &system_commands,       &library_commands, &program_commands, &stage_theme_commands,
+    &custom_slide_commands, &media_commands,   &bible_commands,   &lyrics_commands,
+    &live_commands,         &windows_commands,
 };
 
 // Names are 8 to 34 bytes long; one slot per length.

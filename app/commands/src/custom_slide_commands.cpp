@@ -16,7 +16,8 @@ TextResult<protocol::SongSummaryView> custom_slide_save(AppState& state,
 std::span<const CommandRow> custom_slide_commands() {
   using protocol::CustomSlideSaveRequest;
   static const CommandRow rows[] = {
-      command<Route::kSync, &custom_slide_save, StateArg, Request<CustomSlideSaveRequest>>("custom_slide_save"),
+      command<Route::kSync, &custom_slide_save, StateArg, Request<CustomSlideSaveRequest>>(
+          "custom_slide_save"),
   };
   return rows;
 }

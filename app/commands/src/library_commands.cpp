@@ -37,7 +37,9 @@ TextResult<T> worded(core::CoreResult<T>&& r) {
   return velto::map_error(std::move(r), [](const core::CoreError& e) { return e.to_string(); });
 }
 
-SongSummaryView summary(const db::SongRow& row) { return SongSummaryView{row.id, row.title, row.artist}; }
+SongSummaryView summary(const db::SongRow& row) {
+  return SongSummaryView{row.id, row.title, row.artist};
+}
 
 std::vector<SongSummaryView> summaries(const std::vector<db::SongRow>& rows) {
   std::vector<SongSummaryView> out;
@@ -61,56 +63,62 @@ std::optional<std::uint64_t> own_lines(std::optional<std::int64_t> lines) {
 std::string db_error_message(const db::DbError& error) {
   switch (error.kind) {
     case db::DbError::Kind::Validation:
-    case db::DbError::Kind::NotFound:
-      return error.message;
-    default:
-      return db::db_error_display(error);
+    case db::DbError::Kind::NotFound: return error.message;
+    default: return db::db_error_display(error);
   }
 }
 
 TextResult<std::size_t> resolve_lines_per_slide(std::optional<std::uint64_t> requested,
                                                 std::size_t fallback) {
-  return worded(core::validate_lines_per_slide(requested ? static_cast<std::size_t>(*requested) : fallback));
+  return worded(
+      core::validate_lines_per_slide(requested ? static_cast<std::size_t>(*requested) : fallback));
 }
 
 TextResult<std::vector<SongSummaryView>> library_list_songs(AppState& state) {
-  VELTO_TRY(const std::vector<db::SongRow> rows, worded(db::list_songs(state.db, state.workspace_id)));
+  VELTO_TRY(const std::vector<db::SongRow> rows,
+            worded(db::list_songs(state.db, state.workspace_id)));
   return summaries(rows);
 }
 
-TextResult<std::vector<SongSummaryView>> library_search_songs(AppState& state,
-                                                              const protocol::SearchSongsRequest& request) {
+TextResult<std::vector<SongSummaryView>> library_search_songs(
+    AppState& state, const protocol::SearchSongsRequest& request) {
   VELTO_TRY(const std::vector<db::SongRow> rows,
             worded(db::search_songs(state.db, state.workspace_id, request.query)));
   return summaries(rows);
 }
 
-TextResult<SongSummaryView> library_create_song(AppState& state, const protocol::CreateSongRequest& request) {
+TextResult<SongSummaryView> library_create_song(AppState& state,
+                                                const protocol::CreateSongRequest& request) {
   VELTO_TRY(const std::size_t fallback, worded(db::read_max_lines_per_slide(state.db)));
   VELTO_TRY(const std::size_t lines, resolve_lines_per_slide(request.linesPerSlide, fallback));
   VELTO_TRY(const db::SongRow row,
-            worded(db::create_song(state.db, state.workspace_id, request.title, request.artist, request.lyrics,
-                                   lines, stored_lines(request.linesPerSlide))));
+            worded(db::create_song(state.db, state.workspace_id, request.title, request.artist,
+                                   request.lyrics, lines, stored_lines(request.linesPerSlide))));
   return summary(row);
 }
 
-TextResult<SongSummaryView> library_update_song(AppState& state, const protocol::UpdateSongRequest& request) {
+TextResult<SongSummaryView> library_update_song(AppState& state,
+                                                const protocol::UpdateSongRequest& request) {
   VELTO_TRY(const std::size_t current, worded(db::song_lines_per_slide(state.db, request.id)));
   std::size_t lines = current;
   if (request.linesPerSlide) {
-    VELTO_TRY(lines, worded(core::validate_lines_per_slide(static_cast<std::size_t>(*request.linesPerSlide))));
+    VELTO_TRY(
+        lines,
+        worded(core::validate_lines_per_slide(static_cast<std::size_t>(*request.linesPerSlide))));
   }
   VELTO_TRY(const db::SongRow row,
-            worded(db::update_song(state.db, request.id, request.title, request.artist, request.lyrics, lines,
-                                   stored_lines(request.linesPerSlide))));
+            worded(db::update_song(state.db, request.id, request.title, request.artist,
+                                   request.lyrics, lines, stored_lines(request.linesPerSlide))));
   return summary(row);
 }
 
-TextResult<protocol::SongDetailView> library_get_song(AppState& state, const protocol::GetSongRequest& request) {
+TextResult<protocol::SongDetailView> library_get_song(AppState& state,
+                                                      const protocol::GetSongRequest& request) {
   VELTO_TRY(db::SongRow row, worded(db::get_song(state.db, request.id)));
   VELTO_TRY(const std::size_t effective, worded(db::song_lines_per_slide(state.db, request.id)));
-  return protocol::SongDetailView{std::move(row.id),     std::move(row.title),          std::move(row.artist),
-                                  std::move(row.lyrics), own_lines(row.lines_per_slide), effective};
+  return protocol::SongDetailView{
+      std::move(row.id),     std::move(row.title),           std::move(row.artist),
+      std::move(row.lyrics), own_lines(row.lines_per_slide), effective};
 }
 
 TextResult<void> library_delete_song(AppState& state, const protocol::DeleteSongRequest& request) {
@@ -121,14 +129,16 @@ TextResult<void> library_delete_song(AppState& state, const protocol::DeleteSong
   VELTO_TRY(const std::optional<std::string> live, live_program_id(state.live));
   if (live != program_id) return {};
   return refresh_live_program(state.live, state.db, program_id,
-                              std::vector<std::uint64_t>(indices.begin(), indices.end()), std::nullopt);
+                              std::vector<std::uint64_t>(indices.begin(), indices.end()),
+                              std::nullopt);
 }
 
 TextResult<std::vector<protocol::SlideGroupView>> library_preview_lyrics(
     AppState& state, const protocol::SongPreviewRequest& request) {
   VELTO_TRY(const std::size_t fallback, worded(db::read_max_lines_per_slide(state.db)));
   VELTO_TRY(const std::size_t lines, resolve_lines_per_slide(request.linesPerSlide, fallback));
-  VELTO_TRY(std::vector<core::ParsedGroup> groups, worded(core::parse_lyrics(request.lyrics, lines)));
+  VELTO_TRY(std::vector<core::ParsedGroup> groups,
+            worded(core::parse_lyrics(request.lyrics, lines)));
   std::vector<protocol::SlideGroupView> out;
   out.reserve(groups.size());
   for (core::ParsedGroup& group : groups) {
@@ -140,8 +150,9 @@ TextResult<std::vector<protocol::SlideGroupView>> library_preview_lyrics(
 
 TextResult<protocol::AutoSliceLyricsView> library_auto_slice_lyrics(
     AppState& /*state*/, const protocol::AutoSliceLyricsRequest& request) {
-  VELTO_TRY(const std::size_t lines,
-            worded(core::validate_lines_per_slide(static_cast<std::size_t>(request.linesPerSlide))));
+  VELTO_TRY(
+      const std::size_t lines,
+      worded(core::validate_lines_per_slide(static_cast<std::size_t>(request.linesPerSlide))));
   VELTO_TRY(const bool changed, worded(core::auto_slice_with_change_flag(request.lyrics, lines)));
   VELTO_TRY(std::string text, worded(core::auto_slice_lyrics(request.lyrics, lines)));
   return protocol::AutoSliceLyricsView{std::move(text), changed};
@@ -150,7 +161,8 @@ TextResult<protocol::AutoSliceLyricsView> library_auto_slice_lyrics(
 TextResult<protocol::SongPresentationView> library_song_presentation(
     AppState& state, const protocol::SongPresentationRequest& request) {
   VELTO_TRY(const db::SongRow row, worded(db::get_song(state.db, request.songId)));
-  VELTO_TRY(const std::size_t effective, worded(db::song_lines_per_slide(state.db, request.songId)));
+  VELTO_TRY(const std::size_t effective,
+            worded(db::song_lines_per_slide(state.db, request.songId)));
   VELTO_TRY(SongPresentation presentation,
             worded(build_song_presentation(state.db, request.songId, request.arrangementId)));
   return protocol::SongPresentationView{summary(row), std::move(presentation.groups),
@@ -160,21 +172,23 @@ TextResult<protocol::SongPresentationView> library_song_presentation(
 
 TextResult<protocol::SongBackgroundPayload> library_get_song_background(
     AppState& state, const protocol::GetSongBackgroundRequest& request) {
-  VELTO_TRY(const core::SongBackground background, look_worded(db::get_song_background(state.db, request.songId)));
+  VELTO_TRY(const core::SongBackground background,
+            look_worded(db::get_song_background(state.db, request.songId)));
   return protocol::background_payload(background);
 }
 
 TextResult<protocol::SongBackgroundPayload> library_set_song_background(
     AppState& state, const protocol::SetSongBackgroundRequest& request) {
   VELTO_TRY(const core::SongBackground stored,
-            look_worded(db::set_song_background(state.db, request.songId,
-                                           protocol::background_from_payload(request.background))));
+            look_worded(db::set_song_background(
+                state.db, request.songId, protocol::background_from_payload(request.background))));
   return protocol::background_payload(stored);
 }
 
 TextResult<protocol::SlideTextStylePayload> library_get_song_text_style(
     AppState& state, const protocol::GetSongTextStyleRequest& request) {
-  VELTO_TRY(const core::SlideTextStyle style, look_worded(db::get_song_text_style(state.db, request.songId)));
+  VELTO_TRY(const core::SlideTextStyle style,
+            look_worded(db::get_song_text_style(state.db, request.songId)));
   return protocol::text_style_payload(style);
 }
 
@@ -182,7 +196,7 @@ TextResult<protocol::SlideTextStylePayload> library_set_song_text_style(
     AppState& state, const protocol::SetSongTextStyleRequest& request) {
   VELTO_TRY(const core::SlideTextStyle stored,
             look_worded(db::set_song_text_style(state.db, request.songId,
-                                           protocol::text_style_from_payload(request.style))));
+                                                protocol::text_style_from_payload(request.style))));
   return protocol::text_style_payload(stored);
 }
 
@@ -199,24 +213,28 @@ std::span<const CommandRow> library_commands() {
       command<Route::kSync, &library_list_songs, StateArg>("library_list_songs"),
       command<Route::kSync, &library_search_songs, StateArg, Request<SearchSongsRequest>>(
           "library_search_songs"),
-      command<Route::kSync, &library_create_song, StateArg, Request<CreateSongRequest>>("library_create_song"),
-      command<Route::kSync, &library_update_song, StateArg, Request<UpdateSongRequest>>("library_update_song"),
-      command<Route::kSync, &library_delete_song, StateArg, Request<DeleteSongRequest>>("library_delete_song"),
-      command<Route::kSync, &library_get_song, StateArg, Request<GetSongRequest>>("library_get_song"),
+      command<Route::kSync, &library_create_song, StateArg, Request<CreateSongRequest>>(
+          "library_create_song"),
+      command<Route::kSync, &library_update_song, StateArg, Request<UpdateSongRequest>>(
+          "library_update_song"),
+      command<Route::kSync, &library_delete_song, StateArg, Request<DeleteSongRequest>>(
+          "library_delete_song"),
+      command<Route::kSync, &library_get_song, StateArg, Request<GetSongRequest>>(
+          "library_get_song"),
       command<Route::kSync, &library_preview_lyrics, StateArg, Request<SongPreviewRequest>>(
           "library_preview_lyrics"),
       command<Route::kSync, &library_auto_slice_lyrics, StateArg, Request<AutoSliceLyricsRequest>>(
           "library_auto_slice_lyrics"),
       command<Route::kSync, &library_song_presentation, StateArg, Request<SongPresentationRequest>>(
           "library_song_presentation"),
-      command<Route::kSync, &library_get_song_background, StateArg, Request<GetSongBackgroundRequest>>(
-          "library_get_song_background"),
-      command<Route::kSync, &library_set_song_background, StateArg, Request<SetSongBackgroundRequest>>(
-          "library_set_song_background"),
-      command<Route::kSync, &library_get_song_text_style, StateArg, Request<GetSongTextStyleRequest>>(
-          "library_get_song_text_style"),
-      command<Route::kSync, &library_set_song_text_style, StateArg, Request<SetSongTextStyleRequest>>(
-          "library_set_song_text_style"),
+      command<Route::kSync, &library_get_song_background, StateArg,
+              Request<GetSongBackgroundRequest>>("library_get_song_background"),
+      command<Route::kSync, &library_set_song_background, StateArg,
+              Request<SetSongBackgroundRequest>>("library_set_song_background"),
+      command<Route::kSync, &library_get_song_text_style, StateArg,
+              Request<GetSongTextStyleRequest>>("library_get_song_text_style"),
+      command<Route::kSync, &library_set_song_text_style, StateArg,
+              Request<SetSongTextStyleRequest>>("library_set_song_text_style"),
       command<Route::kSync, &settings_get, StateArg>("settings_get"),
   };
   return rows;

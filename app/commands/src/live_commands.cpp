@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/windows/live_fanout.hpp"
 #include "velto/app/commands/overlay_commands.hpp"
-#include "velto/app/protocol/style_payloads.hpp"
-#include "velto/app/presentation/stage_overlays.hpp"
+#include "velto/app/core/app.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/presentation/stage_overlays.hpp"
+#include "velto/app/protocol/style_payloads.hpp"
+#include "velto/app/windows/live_fanout.hpp"
 #include "velto/app/windows/operator_window.hpp"
 #include "velto/shell/logging.hpp"
 
@@ -55,7 +55,8 @@ LiveResult<protocol::LiveSnapshotView> live_command(App& app, AppState& state,
   return snapshot;
 }
 
-LiveResult<protocol::LiveSnapshotView> live_refresh_after_program_change(App& app, AppState& state) {
+LiveResult<protocol::LiveSnapshotView> live_refresh_after_program_change(App& app,
+                                                                         AppState& state) {
   std::optional<std::string> open;
   {
     std::lock_guard lock(state.current_program_mu);
@@ -70,8 +71,9 @@ LiveResult<protocol::LiveSnapshotView> live_refresh_after_program_change(App& ap
 
 LiveResult<protocol::LiveSnapshotView> live_set_background(
     App& app, AppState& state, const protocol::LiveSetBackgroundRequest& request) {
-  return apply(app, state,
-               core::LiveCommand::SetBackground{protocol::background_from_payload(request.background)});
+  return apply(
+      app, state,
+      core::LiveCommand::SetBackground{protocol::background_from_payload(request.background)});
 }
 
 LiveResult<protocol::LiveSnapshotView> live_clear_background(App& app, AppState& state) {

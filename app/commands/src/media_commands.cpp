@@ -13,7 +13,7 @@ std::string media_db_error_message(const db::DbError& error) {
 }
 
 protocol::MediaItemView media_item_view(const db::MediaItemRow& row) {
-  return protocol::MediaItemView{row.id,  row.kind,   row.mime,
+  return protocol::MediaItemView{row.id,    row.kind,   row.mime,
                                  row.bytes, row.sha256, protocol::media_item_url(row.id)};
 }
 
@@ -26,7 +26,8 @@ velto::Result<std::vector<protocol::MediaItemView>, std::string> media_list(AppS
   return out;
 }
 
-velto::Result<void, std::string> media_delete(AppState& state, protocol::MediaDeleteRequest request) {
+velto::Result<void, std::string> media_delete(AppState& state,
+                                              protocol::MediaDeleteRequest request) {
   if (auto r = db::delete_media_item(state.db, request.id); !r) {
     return velto::unexpected(media_db_error_message(r.error()));
   }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "velto/app/windows/live_fanout.hpp"
-#include "velto/app/presentation/stage_overlays.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/presentation/stage_overlays.hpp"
+#include "velto/app/windows/live_fanout.hpp"
 
 namespace velto::app {
 

@@ -43,10 +43,9 @@ db::DbResult<ProgramView> load_program_view(const db::Database& db, const std::s
   ProgramView view{std::move(loaded.program.id), std::move(loaded.program.title), updated_at, {}};
   view.entries.reserve(loaded.entries.size());
   for (db::ProgramEntryRow& entry : loaded.entries) {
-    view.entries.push_back(protocol::ProgramEntryView{std::move(entry.id), entry.position,
-                                                      std::move(entry.song_id), std::move(entry.song_title),
-                                                      std::move(entry.song_artist),
-                                                      static_cast<std::uint64_t>(entry.slide_count)});
+    view.entries.push_back(protocol::ProgramEntryView{
+        std::move(entry.id), entry.position, std::move(entry.song_id), std::move(entry.song_title),
+        std::move(entry.song_artist), static_cast<std::uint64_t>(entry.slide_count)});
   }
   return view;
 }
@@ -63,7 +62,8 @@ TextResult<void> refresh_live_if_current_program(AppState& state, const std::str
 }
 
 TextResult<std::vector<protocol::ProgramSummaryView>> program_list(AppState& state) {
-  VELTO_TRY(const std::vector<db::ProgramSummaryRow> rows, worded(db::list_programs(state.db, state.workspace_id)));
+  VELTO_TRY(const std::vector<db::ProgramSummaryRow> rows,
+            worded(db::list_programs(state.db, state.workspace_id)));
   std::vector<protocol::ProgramSummaryView> out;
   out.reserve(rows.size());
   for (const db::ProgramSummaryRow& row : rows) {
@@ -78,8 +78,10 @@ TextResult<ProgramView> program_get_current(AppState& state) {
   return worded(load_program_view(state.db, program_id));
 }
 
-TextResult<ProgramView> program_create(AppState& state, const protocol::ProgramCreateRequest& request) {
-  VELTO_TRY(const db::ProgramRow created, worded(db::create_program(state.db, state.workspace_id, request.title)));
+TextResult<ProgramView> program_create(AppState& state,
+                                       const protocol::ProgramCreateRequest& request) {
+  VELTO_TRY(const db::ProgramRow created,
+            worded(db::create_program(state.db, state.workspace_id, request.title)));
   return switch_to(state, created.id);
 }
 
@@ -88,18 +90,21 @@ TextResult<ProgramView> program_open(AppState& state, const protocol::ProgramOpe
   return switch_to(state, program.id);
 }
 
-TextResult<ProgramView> program_rename(AppState& state, const protocol::ProgramRenameRequest& request) {
+TextResult<ProgramView> program_rename(AppState& state,
+                                       const protocol::ProgramRenameRequest& request) {
   VELTO_TRY_VOID(worded(db::rename_program(state.db, request.programId, request.title)));
   return worded(load_program_view(state.db, request.programId));
 }
 
-TextResult<ProgramView> program_duplicate(AppState& state, const protocol::ProgramDuplicateRequest& request) {
+TextResult<ProgramView> program_duplicate(AppState& state,
+                                          const protocol::ProgramDuplicateRequest& request) {
   VELTO_TRY(const db::ProgramRow copy,
             worded(db::duplicate_program(state.db, state.workspace_id, request.programId)));
   return switch_to(state, copy.id);
 }
 
-TextResult<ProgramView> program_delete(AppState& state, const protocol::ProgramDeleteRequest& request) {
+TextResult<ProgramView> program_delete(AppState& state,
+                                       const protocol::ProgramDeleteRequest& request) {
   VELTO_TRY(const std::string current, read_current_program_id(state));
   VELTO_TRY_VOID(worded(db::delete_program(state.db, state.workspace_id, request.programId)));
   const bool deleted_current = current == request.programId;
@@ -114,14 +119,16 @@ TextResult<ProgramView> program_delete(AppState& state, const protocol::ProgramD
   return worded(load_program_view(state.db, next));
 }
 
-TextResult<ProgramView> program_add_entry(AppState& state, const protocol::AddProgramEntryRequest& request) {
+TextResult<ProgramView> program_add_entry(AppState& state,
+                                          const protocol::AddProgramEntryRequest& request) {
   VELTO_TRY(const std::string program_id, read_current_program_id(state));
-  VELTO_TRY_VOID(
-      worded(db::add_program_entry(state.db, program_id, state.workspace_id, request.songId, std::nullopt)));
+  VELTO_TRY_VOID(worded(db::add_program_entry(state.db, program_id, state.workspace_id,
+                                              request.songId, std::nullopt)));
   return program_get_current(state);
 }
 
-TextResult<ProgramView> program_remove_entry(AppState& state, const protocol::RemoveProgramEntryRequest& request) {
+TextResult<ProgramView> program_remove_entry(AppState& state,
+                                             const protocol::RemoveProgramEntryRequest& request) {
   VELTO_TRY(const std::string program_id, read_current_program_id(state));
   // Whether the entry belongs to the open program decides whether its position means anything
   // to the live state of that program.
@@ -132,11 +139,13 @@ TextResult<ProgramView> program_remove_entry(AppState& state, const protocol::Re
   VELTO_TRY(const std::size_t index, worded(db::remove_program_entry(state.db, request.entryId)));
   std::vector<std::uint64_t> removed;
   if (in_open_program) removed.push_back(static_cast<std::uint64_t>(index));
-  VELTO_TRY_VOID(refresh_live_if_current_program(state, program_id, std::move(removed), std::nullopt));
+  VELTO_TRY_VOID(
+      refresh_live_if_current_program(state, program_id, std::move(removed), std::nullopt));
   return program_get_current(state);
 }
 
-TextResult<ProgramView> program_reorder_entries(AppState& state, const protocol::ReorderProgramRequest& request) {
+TextResult<ProgramView> program_reorder_entries(AppState& state,
+                                                const protocol::ReorderProgramRequest& request) {
   VELTO_TRY(const std::string program_id, read_current_program_id(state));
   VELTO_TRY(const db::ProgramWithEntries before, worded(db::load_program(state.db, program_id)));
   EntryRelocation relocation;
@@ -163,12 +172,17 @@ std::span<const CommandRow> program_commands() {
   static const CommandRow rows[] = {
       command<Route::kSync, &program_list, StateArg>("program_list"),
       command<Route::kSync, &program_get_current, StateArg>("program_get_current"),
-      command<Route::kSync, &program_create, StateArg, Request<ProgramCreateRequest>>("program_create"),
+      command<Route::kSync, &program_create, StateArg, Request<ProgramCreateRequest>>(
+          "program_create"),
       command<Route::kSync, &program_open, StateArg, Request<ProgramOpenRequest>>("program_open"),
-      command<Route::kSync, &program_rename, StateArg, Request<ProgramRenameRequest>>("program_rename"),
-      command<Route::kSync, &program_duplicate, StateArg, Request<ProgramDuplicateRequest>>("program_duplicate"),
-      command<Route::kSync, &program_delete, StateArg, Request<ProgramDeleteRequest>>("program_delete"),
-      command<Route::kSync, &program_add_entry, StateArg, Request<AddProgramEntryRequest>>("program_add_entry"),
+      command<Route::kSync, &program_rename, StateArg, Request<ProgramRenameRequest>>(
+          "program_rename"),
+      command<Route::kSync, &program_duplicate, StateArg, Request<ProgramDuplicateRequest>>(
+          "program_duplicate"),
+      command<Route::kSync, &program_delete, StateArg, Request<ProgramDeleteRequest>>(
+          "program_delete"),
+      command<Route::kSync, &program_add_entry, StateArg, Request<AddProgramEntryRequest>>(
+          "program_add_entry"),
       command<Route::kSync, &program_remove_entry, StateArg, Request<RemoveProgramEntryRequest>>(
           "program_remove_entry"),
       command<Route::kSync, &program_reorder_entries, StateArg, Request<ReorderProgramRequest>>(

@@ -29,19 +29,21 @@ TextResult<std::vector<protocol::StageThemeView>> stage_themes_list(AppState& st
   return out;
 }
 
-TextResult<protocol::StageThemeView> stage_theme_create(AppState& state,
-                                                        const protocol::StageThemeCreateRequest& request) {
-  return theme_view_or_message(db::create_stage_theme(state.db, state.workspace_id, request.name,
-                                                      protocol::background_from_payload(request.background),
-                                                      protocol::text_style_from_payload(request.textStyle)));
+TextResult<protocol::StageThemeView> stage_theme_create(
+    AppState& state, const protocol::StageThemeCreateRequest& request) {
+  return theme_view_or_message(
+      db::create_stage_theme(state.db, state.workspace_id, request.name,
+                             protocol::background_from_payload(request.background),
+                             protocol::text_style_from_payload(request.textStyle)));
 }
 
-TextResult<protocol::StageThemeView> stage_theme_rename(AppState& state,
-                                                        const protocol::StageThemeRenameRequest& request) {
+TextResult<protocol::StageThemeView> stage_theme_rename(
+    AppState& state, const protocol::StageThemeRenameRequest& request) {
   return theme_view_or_message(db::rename_stage_theme(state.db, request.id, request.name));
 }
 
-TextResult<void> stage_theme_delete(AppState& state, const protocol::StageThemeDeleteRequest& request) {
+TextResult<void> stage_theme_delete(AppState& state,
+                                    const protocol::StageThemeDeleteRequest& request) {
   auto deleted = db::delete_stage_theme(state.db, request.id);
   if (!deleted) return velto::unexpected(media_db_error_message(deleted.error()));
   return {};
@@ -51,9 +53,12 @@ TextResult<void> stage_theme_delete(AppState& state, const protocol::StageThemeD
 std::span<const CommandRow> stage_theme_commands() {
   using namespace protocol;
   static const CommandRow rows[] = {
-      command<Route::kSync, &stage_theme_create, StateArg, Request<StageThemeCreateRequest>>("stage_theme_create"),
-      command<Route::kSync, &stage_theme_rename, StateArg, Request<StageThemeRenameRequest>>("stage_theme_rename"),
-      command<Route::kSync, &stage_theme_delete, StateArg, Request<StageThemeDeleteRequest>>("stage_theme_delete"),
+      command<Route::kSync, &stage_theme_create, StateArg, Request<StageThemeCreateRequest>>(
+          "stage_theme_create"),
+      command<Route::kSync, &stage_theme_rename, StateArg, Request<StageThemeRenameRequest>>(
+          "stage_theme_rename"),
+      command<Route::kSync, &stage_theme_delete, StateArg, Request<StageThemeDeleteRequest>>(
+          "stage_theme_delete"),
       command<Route::kSync, &stage_themes_list, StateArg>("stage_themes_list"),
   };
   return rows;

@@ -2,9 +2,13 @@
 
 namespace velto::app {
 
-std::string serialize_boot_status(const BootStatus& status) { return json::to_compact(status.value); }
+std::string serialize_boot_status(const BootStatus& status) {
+  return json::to_compact(status.value);
+}
 
-std::string serialize_boot_error_event(const BootErrorEvent& event) { return json::to_compact(event); }
+std::string serialize_boot_error_event(const BootErrorEvent& event) {
+  return json::to_compact(event);
+}
 
 std::shared_ptr<BootState> managed_boot_state(App& app) { return app.states.get<BootState>(); }
 
@@ -27,27 +31,30 @@ using velto::app::BootErrorEvent;
 using velto::app::BootStatus;
 using velto::json::field;
 
-const velto::json::RecordTable<BootStatus::Ready>& velto::json::Describe<BootStatus::Ready>::table() {
+const velto::json::RecordTable<BootStatus::Ready>&
+velto::json::Describe<BootStatus::Ready>::table() {
   using R = BootStatus::Ready;
-  static const RecordTable<R> t{"BootStatus::Ready", {field<&R::serviceInProgress>("serviceInProgress")},
-                                kStructVariant};
+  static const RecordTable<R> t{
+      "BootStatus::Ready", {field<&R::serviceInProgress>("serviceInProgress")}, kStructVariant};
   return t;
 }
 
-const velto::json::RecordTable<BootStatus::Error>& velto::json::Describe<BootStatus::Error>::table() {
+const velto::json::RecordTable<BootStatus::Error>&
+velto::json::Describe<BootStatus::Error>::table() {
   using R = BootStatus::Error;
-  static const RecordTable<R> t{"BootStatus::Error", {field<&R::message>("message")}, kStructVariant};
+  static const RecordTable<R> t{
+      "BootStatus::Error", {field<&R::message>("message")}, kStructVariant};
   return t;
 }
 
 const velto::json::TaggedTable<BootStatus::Variant>&
 velto::json::Describe<BootStatus::Variant>::table() {
   using V = BootStatus::Variant;
-  static const TaggedTable<V> t{"BootStatus",
-                                "kind",
-                                {variant<BootStatus::Pending, V>("pending"),
-                                 variant<BootStatus::Ready, V>("ready"),
-                                 variant<BootStatus::Error, V>("error")}};
+  static const TaggedTable<V> t{
+      "BootStatus",
+      "kind",
+      {variant<BootStatus::Pending, V>("pending"), variant<BootStatus::Ready, V>("ready"),
+       variant<BootStatus::Error, V>("error")}};
   return t;
 }
 

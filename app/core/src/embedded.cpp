@@ -224,9 +224,9 @@ shell::SchemeResponse serve_asset(const EmbeddedAssets& assets, const shell::Sch
     for (const auto& ph : assets.page_hashes) {
       if (ph.page == "/" + name) page_hashes = ph.inline_script_hashes;
     }
-    resp.headers.emplace_back("Content-Security-Policy",
-                              build_page_csp(policy, script_nonces, style_nonces,
-                                             assets.script_hashes, page_hashes));
+    resp.headers.emplace_back(
+        "Content-Security-Policy",
+        build_page_csp(policy, script_nonces, style_nonces, assets.script_hashes, page_hashes));
   }
   resp.body = std::move(bytes);
   return resp;

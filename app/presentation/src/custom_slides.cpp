@@ -50,13 +50,17 @@ std::vector<std::string> label_custom_slides(const std::vector<protocol::PptxSli
 }
 
 velto::Result<protocol::SongSummaryView, std::string> save_custom_slide_deck(
-    const db::Database& db, std::string_view workspace_id, const std::optional<std::string>& song_id,
-    std::string_view title, std::vector<protocol::PptxSlideScene> scenes) {
+    const db::Database& db, std::string_view workspace_id,
+    const std::optional<std::string>& song_id, std::string_view title,
+    std::vector<protocol::PptxSlideScene> scenes) {
   const std::string_view trimmed = core::trim_white_space(title);
-  if (trimmed.empty()) return velto::unexpected(std::string("Custom slide deck title cannot be empty."));
-  if (scenes.empty()) return velto::unexpected(std::string("Custom slide deck must contain at least one slide."));
+  if (trimmed.empty())
+    return velto::unexpected(std::string("Custom slide deck title cannot be empty."));
+  if (scenes.empty())
+    return velto::unexpected(std::string("Custom slide deck must contain at least one slide."));
 
-  for (protocol::PptxSlideScene& scene : scenes) scene = protocol::scene_urls_to_refs(std::move(scene));
+  for (protocol::PptxSlideScene& scene : scenes)
+    scene = protocol::scene_urls_to_refs(std::move(scene));
 
   std::string lyrics;
   const std::vector<std::string> sections = label_custom_slides(scenes);
@@ -67,13 +71,16 @@ velto::Result<protocol::SongSummaryView, std::string> save_custom_slide_deck(
   // Every scene is written out before anything is stored.
   std::vector<std::string> scenes_json;
   scenes_json.reserve(scenes.size());
-  for (const protocol::PptxSlideScene& scene : scenes) scenes_json.push_back(protocol::serialize_pptx_slide_scene(scene));
+  for (const protocol::PptxSlideScene& scene : scenes)
+    scenes_json.push_back(protocol::serialize_pptx_slide_scene(scene));
 
   const std::optional<std::string> artist{std::string(kCustomDeckArtist)};
   const auto lines = static_cast<std::int64_t>(kCustomDeckLinesPerSlide);
   const bool update = song_id && !core::trim_white_space(*song_id).empty();
-  auto saved = update ? db::update_song(db, *song_id, trimmed, artist, lyrics, kCustomDeckLinesPerSlide, lines)
-                      : db::create_song(db, workspace_id, trimmed, artist, lyrics, kCustomDeckLinesPerSlide, lines);
+  auto saved = update ? db::update_song(db, *song_id, trimmed, artist, lyrics,
+                                        kCustomDeckLinesPerSlide, lines)
+                      : db::create_song(db, workspace_id, trimmed, artist, lyrics,
+                                        kCustomDeckLinesPerSlide, lines);
   if (!saved) return velto::unexpected(db::db_error_display(saved.error()));
 
   auto replaced = db::replace_slide_scenes(db, saved->id, scenes_json);

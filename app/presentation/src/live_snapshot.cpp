@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "velto/app/protocol/media_refs.hpp"
 #include "velto/app/presentation/scripture_scene.hpp"
 #include "velto/app/presentation/song_presentation.hpp"
 #include "velto/app/presentation/stage_overlays.hpp"
+#include "velto/app/protocol/media_refs.hpp"
 #include "velto/db/repo/media.hpp"
 #include "velto/db/repo/song_looks.hpp"
 
@@ -15,7 +15,8 @@ protocol::EffectiveBackgroundView effective_background_view(const core::SongBack
                                                             std::string_view source) {
   protocol::EffectiveBackgroundView view;
   view.background = protocol::background_payload(background);
-  if (background.kind == core::BackgroundKind::media) view.mediaUrl = protocol::media_item_url(background.ref);
+  if (background.kind == core::BackgroundKind::media)
+    view.mediaUrl = protocol::media_item_url(background.ref);
   view.source = source;
   return view;
 }
@@ -27,7 +28,8 @@ protocol::EffectiveBackgroundView void_background_view() {
 protocol::EffectiveBackgroundView resolve_background_media(const db::Database& db,
                                                            protocol::EffectiveBackgroundView view) {
   if (view.background.kind != protocol::BackgroundKindPayload::media) return view;
-  if (auto item = db::get_media_item(db, view.background.ref)) view.mediaKind = std::move(item->kind);
+  if (auto item = db::get_media_item(db, view.background.ref))
+    view.mediaKind = std::move(item->kind);
   return view;
 }
 
@@ -40,12 +42,13 @@ protocol::EffectiveTextStyleView default_text_style_view() {
   return effective_text_style_view(core::default_text_style(), "default");
 }
 
-std::vector<protocol::ProgramEntryView> program_entry_views(const std::vector<db::ProgramEntryRow>& entries) {
+std::vector<protocol::ProgramEntryView> program_entry_views(
+    const std::vector<db::ProgramEntryRow>& entries) {
   std::vector<protocol::ProgramEntryView> views;
   views.reserve(entries.size());
   for (const auto& row : entries) {
-    views.push_back(protocol::ProgramEntryView{row.id, row.position, row.song_id, row.song_title, row.song_artist,
-                                               row.slide_count});
+    views.push_back(protocol::ProgramEntryView{row.id, row.position, row.song_id, row.song_title,
+                                               row.song_artist, row.slide_count});
   }
   return views;
 }
@@ -60,12 +63,12 @@ bool same_presentation(const db::ProgramEntryRow& a, const db::ProgramEntryRow& 
 
 // Step 7 of the snapshot: media cleared, else the override, else the live
 // song's background (its slide's own, else the song's).
-Result<protocol::EffectiveBackgroundView, std::string> effective_background(const db::Database& db,
-                                                                           const core::LiveState& state,
-                                                                           const db::ProgramEntryRow* live) {
+Result<protocol::EffectiveBackgroundView, std::string> effective_background(
+    const db::Database& db, const core::LiveState& state, const db::ProgramEntryRow* live) {
   if (state.media_cleared) return void_background_view();
   if (state.background_override) {
-    return resolve_background_media(db, effective_background_view(*state.background_override, "override"));
+    return resolve_background_media(
+        db, effective_background_view(*state.background_override, "override"));
   }
   if (!live) return void_background_view();
   auto slide = db::get_slide_background(db, live->song_id, state.slide_index);
@@ -76,9 +79,8 @@ Result<protocol::EffectiveBackgroundView, std::string> effective_background(cons
   return resolve_background_media(db, effective_background_view(*song, "song"));
 }
 
-Result<protocol::EffectiveTextStyleView, std::string> effective_text_style(const db::Database& db,
-                                                                           const core::LiveState& state,
-                                                                           const db::ProgramEntryRow* live) {
+Result<protocol::EffectiveTextStyleView, std::string> effective_text_style(
+    const db::Database& db, const core::LiveState& state, const db::ProgramEntryRow* live) {
   if (state.text_override) return effective_text_style_view(*state.text_override, "override");
   if (!live) return default_text_style_view();
   auto style = db::get_song_text_style(db, live->song_id);
@@ -86,7 +88,8 @@ Result<protocol::EffectiveTextStyleView, std::string> effective_text_style(const
   return effective_text_style_view(*style, "song");
 }
 
-Result<SongPresentation, std::string> presentation_of(const db::Database& db, const db::ProgramEntryRow& entry) {
+Result<SongPresentation, std::string> presentation_of(const db::Database& db,
+                                                      const db::ProgramEntryRow& entry) {
   auto presentation = build_song_presentation(db, entry.song_id, entry.arrangement_id);
   if (!presentation) return unexpected(presentation.error().to_string());
   return std::move(presentation).value();
@@ -109,7 +112,8 @@ SnapshotResult build_live_snapshot(const db::Database& db, const db::ProgramWith
   snapshot.entries = program_entry_views(entries);
   protocol::LiveCuesView& cues = snapshot.cues;
 
-  const db::ProgramEntryRow* live = state.entry_index < entries.size() ? &entries[state.entry_index] : nullptr;
+  const db::ProgramEntryRow* live =
+      state.entry_index < entries.size() ? &entries[state.entry_index] : nullptr;
   const db::ProgramEntryRow* next =
       state.next_entry_index < entries.size() ? &entries[state.next_entry_index] : nullptr;
   const bool on_screen = !state.slide_cleared && !state.blackout;
@@ -153,7 +157,8 @@ SnapshotResult build_live_snapshot(const db::Database& db, const db::ProgramWith
       const auto& slide = slides[run->index];
       cues.liveText = scripture_cue_text(slide);
       cues.liveGroup = std::string(kScriptureGroupName);
-      cues.liveScene = scripture_slide_scene(slide, run->reference_at_bottom, run->font_size, std::nullopt);
+      cues.liveScene =
+          scripture_slide_scene(slide, run->reference_at_bottom, run->font_size, std::nullopt);
     }
     if (run->index < slides.size() && run->index + 1 < slides.size()) {
       cues.nextText = scripture_cue_text(slides[run->index + 1]);

@@ -11,8 +11,8 @@ using protocol::PptxParagraph;
 using protocol::PptxRun;
 using protocol::PptxSlideElement;
 
-PptxSlideElement text_element(double y_pct, double h_pct, std::string text, double size_pt, const char* family,
-                              const char* color, bool bold) {
+PptxSlideElement text_element(double y_pct, double h_pct, std::string text, double size_pt,
+                              const char* family, const char* color, bool bold) {
   PptxRun run;
   run.text = std::move(text);
   run.fontSizePt = size_pt;
@@ -38,20 +38,22 @@ PptxSlideElement text_element(double y_pct, double h_pct, std::string text, doub
 
 }  // namespace
 
-protocol::PptxSlideScene scripture_slide_scene(const core::ScriptureSlide& slide, bool reference_at_bottom,
-                                               std::uint8_t font_size,
+protocol::PptxSlideScene scripture_slide_scene(const core::ScriptureSlide& slide,
+                                               bool reference_at_bottom, std::uint8_t font_size,
                                                std::optional<std::string> background_color) {
   // The class comes from a request or the live state as 0..4; anything larger
   // must not index past the size table.
   const std::size_t size_class = std::min<std::size_t>(font_size, 4);
 
-  PptxSlideElement verse = text_element(reference_at_bottom ? 10 : 18, 70, slide.text,
-                                        kScriptureFontSizes[size_class], "Georgia", "#ffffff", false);
+  PptxSlideElement verse =
+      text_element(reference_at_bottom ? 10 : 18, 70, slide.text, kScriptureFontSizes[size_class],
+                   "Georgia", "#ffffff", false);
   std::string reference_line;
   reference_line.reserve(slide.reference.size() + slide.translation.size() + 3);
   reference_line.append(slide.reference).append(" (").append(slide.translation).append(")");
-  PptxSlideElement reference = text_element(reference_at_bottom ? 82 : 7, 10, std::move(reference_line),
-                                            kScriptureFontSizes[size_class + 5], "Inter", "#e0c28a", true);
+  PptxSlideElement reference =
+      text_element(reference_at_bottom ? 82 : 7, 10, std::move(reference_line),
+                   kScriptureFontSizes[size_class + 5], "Inter", "#e0c28a", true);
 
   protocol::PptxSlideScene scene;
   scene.backgroundColor = std::move(background_color);
@@ -67,13 +69,14 @@ protocol::PptxSlideScene scripture_slide_scene(const core::ScriptureSlide& slide
   return scene;
 }
 
-std::vector<protocol::PptxSlideScene> scripture_slide_scenes(const std::vector<core::ScriptureSlide>& slides,
-                                                             bool reference_at_bottom, std::uint8_t font_size) {
+std::vector<protocol::PptxSlideScene> scripture_slide_scenes(
+    const std::vector<core::ScriptureSlide>& slides, bool reference_at_bottom,
+    std::uint8_t font_size) {
   std::vector<protocol::PptxSlideScene> scenes;
   scenes.reserve(slides.size());
   for (const auto& slide : slides) {
-    scenes.push_back(
-        scripture_slide_scene(slide, reference_at_bottom, font_size, std::string(kSavedScriptureBackground)));
+    scenes.push_back(scripture_slide_scene(slide, reference_at_bottom, font_size,
+                                           std::string(kSavedScriptureBackground)));
   }
   return scenes;
 }
@@ -81,7 +84,12 @@ std::vector<protocol::PptxSlideScene> scripture_slide_scenes(const std::vector<c
 std::string scripture_cue_text(const core::ScriptureSlide& slide) {
   std::string text;
   text.reserve(slide.text.size() + slide.reference.size() + slide.translation.size() + 9);
-  text.append(slide.text).append("\n\u2014 ").append(slide.reference).append(" (").append(slide.translation).append(")");
+  text.append(slide.text)
+      .append("\n\u2014 ")
+      .append(slide.reference)
+      .append(" (")
+      .append(slide.translation)
+      .append(")");
   return text;
 }
 

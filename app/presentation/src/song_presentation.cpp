@@ -21,7 +21,8 @@ namespace {
 
 // Stored group id -> index in the stored list; the later index wins for a
 // repeated id.
-std::unordered_map<std::string_view, std::size_t> index_groups_by_id(const std::vector<db::SlideGroupRow>& groups) {
+std::unordered_map<std::string_view, std::size_t> index_groups_by_id(
+    const std::vector<db::SlideGroupRow>& groups) {
   std::unordered_map<std::string_view, std::size_t> index;
   index.reserve(groups.size());
   for (std::size_t i = 0; i < groups.size(); ++i) index[groups[i].id] = i;
@@ -30,8 +31,9 @@ std::unordered_map<std::string_view, std::size_t> index_groups_by_id(const std::
 
 // The arrangement as stored-group indices; ids that name no stored group are
 // dropped, repeats stay.
-std::vector<std::size_t> arrangement_group_indices(const std::vector<std::string>& ids,
-                                                   const std::unordered_map<std::string_view, std::size_t>& index) {
+std::vector<std::size_t> arrangement_group_indices(
+    const std::vector<std::string>& ids,
+    const std::unordered_map<std::string_view, std::size_t>& index) {
   std::vector<std::size_t> order;
   order.reserve(ids.size());
   for (const auto& id : ids) {
@@ -40,9 +42,9 @@ std::vector<std::size_t> arrangement_group_indices(const std::vector<std::string
   return order;
 }
 
-std::vector<protocol::SlideGroupView> collect_arranged_groups(const std::vector<std::size_t>& order,
-                                                              const std::vector<db::SlideGroupRow>& stored,
-                                                              const std::vector<core::ParsedGroup>& parsed) {
+std::vector<protocol::SlideGroupView> collect_arranged_groups(
+    const std::vector<std::size_t>& order, const std::vector<db::SlideGroupRow>& stored,
+    const std::vector<core::ParsedGroup>& parsed) {
   std::unordered_map<std::size_t, std::size_t> occurrences;
   for (std::size_t n : order) ++occurrences[n];
 
@@ -62,12 +64,13 @@ std::vector<protocol::SlideGroupView> collect_arranged_groups(const std::vector<
 }
 
 bool is_void_preset(const core::SongBackground& background) {
-  return background.kind == core::BackgroundKind::preset && background.ref == "void" && background.dim == 0 &&
-         background.blur == 0;
+  return background.kind == core::BackgroundKind::preset && background.ref == "void" &&
+         background.dim == 0 && background.blur == 0;
 }
 
 // The background of a media song, shown on every slide without its own.
-std::optional<core::SongBackground> media_song_fallback(const db::Database& db, const db::SongRow& song) {
+std::optional<core::SongBackground> media_song_fallback(const db::Database& db,
+                                                        const db::SongRow& song) {
   if (!song.artist || *song.artist != "Media") return std::nullopt;
   auto background = db::get_song_background(db, song.id);
   if (!background || is_void_preset(*background)) return std::nullopt;
@@ -82,7 +85,8 @@ class SlideBackgroundViews {
 
   protocol::EffectiveBackgroundView view(const core::SongBackground& background) {
     protocol::EffectiveBackgroundView out = effective_background_view(background, "song");
-    if (background.kind == core::BackgroundKind::media && !core::trim_white_space(background.ref).empty()) {
+    if (background.kind == core::BackgroundKind::media &&
+        !core::trim_white_space(background.ref).empty()) {
       auto [it, fresh] = kinds_.try_emplace(background.ref);
       if (fresh) {
         if (auto item = db::get_media_item(db_, background.ref)) it->second = std::move(item->kind);
@@ -118,7 +122,8 @@ class SceneMemo {
     std::lock_guard lock(mu_);
     auto song = songs_.find(song_id);
     if (song != songs_.end()) {
-      if (auto it = song->second.find(slide_index); it != song->second.end() && it->second.text == text) {
+      if (auto it = song->second.find(slide_index);
+          it != song->second.end() && it->second.text == text) {
         return it->second.scene;
       }
     }
@@ -158,8 +163,9 @@ SceneMemo& scene_memo() {
 
 }  // namespace
 
-db::DbResult<SongPresentation> build_song_presentation(const db::Database& db, std::string_view song_id,
-                                                       const std::optional<std::string>& arrangement_id) {
+db::DbResult<SongPresentation> build_song_presentation(
+    const db::Database& db, std::string_view song_id,
+    const std::optional<std::string>& arrangement_id) {
   VELTO_TRY(const db::SongSlides song, db::load_song_slides(db, song_id, arrangement_id));
   VELTO_TRY(const std::size_t lines, db::song_lines_per_slide(db, song_id));
   auto parsed = core::parse_lyrics(song.song.lyrics, lines);
@@ -194,7 +200,8 @@ db::DbResult<SongPresentation> build_song_presentation(const db::Database& db, s
     if (background) view.background = background_views.view(*background);
 
     if (scenes) {
-      if (auto it = scenes->find(k); it != scenes->end()) view.scene = scene_memo().scene(song_id, k, it->second);
+      if (auto it = scenes->find(k); it != scenes->end())
+        view.scene = scene_memo().scene(song_id, k, it->second);
     }
     out.flatSlides.push_back(std::move(view));
   }

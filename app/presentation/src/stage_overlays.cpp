@@ -35,22 +35,27 @@ protocol::StoredOverlay normalize_stage_overlay(const protocol::StageOverlayPayl
   out.wPct = std::clamp(payload.wPct, kMinSizePct, kMaxPct);
   out.hPct = std::clamp(payload.hPct, kMinSizePct, kMaxPct);
   out.opacity = std::min(payload.opacity, kMaxOpacity);
-  if (payload.fontSizePt) out.fontSizePt = std::clamp(*payload.fontSizePt, kMinFontSizePt, kMaxFontSizePt);
-  if (payload.backgroundOpacity) out.backgroundOpacity = std::min(*payload.backgroundOpacity, kMaxOpacity);
+  if (payload.fontSizePt)
+    out.fontSizePt = std::clamp(*payload.fontSizePt, kMinFontSizePt, kMaxFontSizePt);
+  if (payload.backgroundOpacity)
+    out.backgroundOpacity = std::min(*payload.backgroundOpacity, kMaxOpacity);
   return out;
 }
 
-protocol::StageOverlayView stage_overlay_view(const db::Database& db, const protocol::StoredOverlay& stored) {
+protocol::StageOverlayView stage_overlay_view(const db::Database& db,
+                                              const protocol::StoredOverlay& stored) {
   std::optional<std::string> media_url;
-  if (stored.kind == "image" && stored.mediaId && !core::trim_white_space(*stored.mediaId).empty()) {
+  if (stored.kind == "image" && stored.mediaId &&
+      !core::trim_white_space(*stored.mediaId).empty()) {
     // The id is looked up as stored, untrimmed.
-    if (auto item = db::get_media_item(db, *stored.mediaId)) media_url = protocol::media_item_url(item->id);
+    if (auto item = db::get_media_item(db, *stored.mediaId))
+      media_url = protocol::media_item_url(item->id);
   }
   return protocol::stage_overlay_view(stored, std::move(media_url));
 }
 
-std::vector<protocol::StageOverlayView> collect_stage_overlay_views(const db::Database& db,
-                                                                    const std::vector<protocol::StoredOverlay>& list) {
+std::vector<protocol::StageOverlayView> collect_stage_overlay_views(
+    const db::Database& db, const std::vector<protocol::StoredOverlay>& list) {
   std::vector<protocol::StageOverlayView> views;
   views.reserve(list.size());
   for (const auto& stored : list) views.push_back(stage_overlay_view(db, stored));
@@ -65,9 +70,9 @@ std::vector<protocol::StageOverlayView> load_stage_overlays(const db::Database& 
   return collect_stage_overlay_views(db, *list);
 }
 
-db::DbResult<void> store_stage_overlays(const db::Database& db, const std::vector<protocol::StoredOverlay>& list) {
+db::DbResult<void> store_stage_overlays(const db::Database& db,
+                                        const std::vector<protocol::StoredOverlay>& list) {
   return db::set_setting(db, kSettingStageOverlays, json::to_value(list));
 }
-
 
 }  // namespace velto::app

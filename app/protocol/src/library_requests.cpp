@@ -67,46 +67,56 @@ const json::RecordTable<p::MediaDeleteRequest>& json::Describe<p::MediaDeleteReq
   static const auto t = id_table<p::MediaDeleteRequest>("MediaDeleteRequest");
   return t;
 }
-const json::RecordTable<p::StageThemeDeleteRequest>& json::Describe<p::StageThemeDeleteRequest>::table() {
+const json::RecordTable<p::StageThemeDeleteRequest>&
+json::Describe<p::StageThemeDeleteRequest>::table() {
   static const auto t = id_table<p::StageThemeDeleteRequest>("StageThemeDeleteRequest");
   return t;
 }
 
 const json::RecordTable<p::SongPreviewRequest>& json::Describe<p::SongPreviewRequest>::table() {
   using R = p::SongPreviewRequest;
-  static const RecordTable<R> t{"SongPreviewRequest",
-                                {field<&R::lyrics>("lyrics"), field<&R::linesPerSlide>("linesPerSlide", kDefault)}};
+  static const RecordTable<R> t{
+      "SongPreviewRequest",
+      {field<&R::lyrics>("lyrics"), field<&R::linesPerSlide>("linesPerSlide", kDefault)}};
   return t;
 }
 
-const json::RecordTable<p::AutoSliceLyricsRequest>& json::Describe<p::AutoSliceLyricsRequest>::table() {
+const json::RecordTable<p::AutoSliceLyricsRequest>&
+json::Describe<p::AutoSliceLyricsRequest>::table() {
   using R = p::AutoSliceLyricsRequest;
-  static const RecordTable<R> t{"AutoSliceLyricsRequest",
-                                {field<&R::lyrics>("lyrics"), field<&R::linesPerSlide>("linesPerSlide")}};
+  static const RecordTable<R> t{
+      "AutoSliceLyricsRequest",
+      {field<&R::lyrics>("lyrics"), field<&R::linesPerSlide>("linesPerSlide")}};
   return t;
 }
 
-const json::RecordTable<p::SongPresentationRequest>& json::Describe<p::SongPresentationRequest>::table() {
+const json::RecordTable<p::SongPresentationRequest>&
+json::Describe<p::SongPresentationRequest>::table() {
   using R = p::SongPresentationRequest;
-  static const RecordTable<R> t{"SongPresentationRequest",
-                                {field<&R::songId>("songId"), field<&R::arrangementId>("arrangementId", kDefault)}};
+  static const RecordTable<R> t{
+      "SongPresentationRequest",
+      {field<&R::songId>("songId"), field<&R::arrangementId>("arrangementId", kDefault)}};
   return t;
 }
 
-const json::RecordTable<p::GetSongBackgroundRequest>& json::Describe<p::GetSongBackgroundRequest>::table() {
+const json::RecordTable<p::GetSongBackgroundRequest>&
+json::Describe<p::GetSongBackgroundRequest>::table() {
   static const auto t = song_id_table<p::GetSongBackgroundRequest>("GetSongBackgroundRequest");
   return t;
 }
-const json::RecordTable<p::GetSongTextStyleRequest>& json::Describe<p::GetSongTextStyleRequest>::table() {
+const json::RecordTable<p::GetSongTextStyleRequest>&
+json::Describe<p::GetSongTextStyleRequest>::table() {
   static const auto t = song_id_table<p::GetSongTextStyleRequest>("GetSongTextStyleRequest");
   return t;
 }
-const json::RecordTable<p::AddProgramEntryRequest>& json::Describe<p::AddProgramEntryRequest>::table() {
+const json::RecordTable<p::AddProgramEntryRequest>&
+json::Describe<p::AddProgramEntryRequest>::table() {
   static const auto t = song_id_table<p::AddProgramEntryRequest>("AddProgramEntryRequest");
   return t;
 }
 
-const json::RecordTable<p::StageThemeCreateRequest>& json::Describe<p::StageThemeCreateRequest>::table() {
+const json::RecordTable<p::StageThemeCreateRequest>&
+json::Describe<p::StageThemeCreateRequest>::table() {
   using R = p::StageThemeCreateRequest;
   static const RecordTable<R> t{"StageThemeCreateRequest",
                                 {
@@ -117,13 +127,16 @@ const json::RecordTable<p::StageThemeCreateRequest>& json::Describe<p::StageThem
   return t;
 }
 
-const json::RecordTable<p::StageThemeRenameRequest>& json::Describe<p::StageThemeRenameRequest>::table() {
+const json::RecordTable<p::StageThemeRenameRequest>&
+json::Describe<p::StageThemeRenameRequest>::table() {
   using R = p::StageThemeRenameRequest;
-  static const RecordTable<R> t{"StageThemeRenameRequest", {field<&R::id>("id"), field<&R::name>("name")}};
+  static const RecordTable<R> t{"StageThemeRenameRequest",
+                                {field<&R::id>("id"), field<&R::name>("name")}};
   return t;
 }
 
-const json::RecordTable<p::CustomSlideSaveRequest>& json::Describe<p::CustomSlideSaveRequest>::table() {
+const json::RecordTable<p::CustomSlideSaveRequest>&
+json::Describe<p::CustomSlideSaveRequest>::table() {
   using R = p::CustomSlideSaveRequest;
   static const RecordTable<R> t{"CustomSlideSaveRequest",
                                 {

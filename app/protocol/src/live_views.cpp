@@ -24,7 +24,8 @@ const json::RecordTable<p::LiveStateView>& json::Describe<p::LiveStateView>::tab
   return t;
 }
 
-const json::RecordTable<p::EffectiveBackgroundView>& json::Describe<p::EffectiveBackgroundView>::table() {
+const json::RecordTable<p::EffectiveBackgroundView>&
+json::Describe<p::EffectiveBackgroundView>::table() {
   using R = p::EffectiveBackgroundView;
   static const RecordTable<R> t{"EffectiveBackgroundView",
                                 {
@@ -36,9 +37,11 @@ const json::RecordTable<p::EffectiveBackgroundView>& json::Describe<p::Effective
   return t;
 }
 
-const json::RecordTable<p::EffectiveTextStyleView>& json::Describe<p::EffectiveTextStyleView>::table() {
+const json::RecordTable<p::EffectiveTextStyleView>&
+json::Describe<p::EffectiveTextStyleView>::table() {
   using R = p::EffectiveTextStyleView;
-  static const RecordTable<R> t{"EffectiveTextStyleView", {field<&R::style>("style"), field<&R::source>("source")}};
+  static const RecordTable<R> t{"EffectiveTextStyleView",
+                                {field<&R::style>("style"), field<&R::source>("source")}};
   return t;
 }
 
@@ -54,7 +57,8 @@ const json::RecordTable<p::SlideGroupView>& json::Describe<p::SlideGroupView>::t
   return t;
 }
 
-const json::RecordTable<p::PresentationSlideView>& json::Describe<p::PresentationSlideView>::table() {
+const json::RecordTable<p::PresentationSlideView>&
+json::Describe<p::PresentationSlideView>::table() {
   using R = p::PresentationSlideView;
   static const RecordTable<R> t{"PresentationSlideView",
                                 {
@@ -171,6 +175,8 @@ std::string audience_view_state_json(const AudienceViewState& audience) {
   return out;
 }
 
-json::Value audience_view_state_to_value(const AudienceViewState& audience) { return json::to_value(audience); }
+json::Value audience_view_state_to_value(const AudienceViewState& audience) {
+  return json::to_value(audience);
+}
 
 }  // namespace velto::app::protocol

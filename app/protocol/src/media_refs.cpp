@@ -40,12 +40,14 @@ std::string media_url_to_ref(std::string_view url) {
   } else {
     return std::string(url);
   }
-  if (path.starts_with(kPptxPath)) return std::string(kPptxPrefix) + std::string(path.substr(kPptxPath.size()));
+  if (path.starts_with(kPptxPath))
+    return std::string(kPptxPrefix) + std::string(path.substr(kPptxPath.size()));
   return std::string(kMediaPrefix) + std::string(path);
 }
 
 PptxSlideScene scene_urls_to_refs(PptxSlideScene scene) {
-  if (scene.backgroundImageUrl) scene.backgroundImageUrl = media_url_to_ref(*scene.backgroundImageUrl);
+  if (scene.backgroundImageUrl)
+    scene.backgroundImageUrl = media_url_to_ref(*scene.backgroundImageUrl);
   if (!scene.fontScale) scene.fontScale = kDefaultSceneFontScale;
   for (auto& element : scene.elements) {
     if (element.imageUrl) element.imageUrl = media_url_to_ref(*element.imageUrl);

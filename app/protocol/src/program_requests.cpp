@@ -25,7 +25,8 @@ const json::RecordTable<p::ProgramOpenRequest>& json::Describe<p::ProgramOpenReq
   static const auto t = program_id_table<p::ProgramOpenRequest>("ProgramOpenRequest");
   return t;
 }
-const json::RecordTable<p::ProgramDuplicateRequest>& json::Describe<p::ProgramDuplicateRequest>::table() {
+const json::RecordTable<p::ProgramDuplicateRequest>&
+json::Describe<p::ProgramDuplicateRequest>::table() {
   static const auto t = program_id_table<p::ProgramDuplicateRequest>("ProgramDuplicateRequest");
   return t;
 }
@@ -36,29 +37,35 @@ const json::RecordTable<p::ProgramDeleteRequest>& json::Describe<p::ProgramDelet
 
 const json::RecordTable<p::ProgramRenameRequest>& json::Describe<p::ProgramRenameRequest>::table() {
   using R = p::ProgramRenameRequest;
-  static const RecordTable<R> t{"ProgramRenameRequest", {field<&R::programId>("programId"), field<&R::title>("title")}};
+  static const RecordTable<R> t{"ProgramRenameRequest",
+                                {field<&R::programId>("programId"), field<&R::title>("title")}};
   return t;
 }
 
-const json::RecordTable<p::RemoveProgramEntryRequest>& json::Describe<p::RemoveProgramEntryRequest>::table() {
+const json::RecordTable<p::RemoveProgramEntryRequest>&
+json::Describe<p::RemoveProgramEntryRequest>::table() {
   using R = p::RemoveProgramEntryRequest;
   static const RecordTable<R> t{"RemoveProgramEntryRequest", {field<&R::entryId>("entryId")}};
   return t;
 }
 
-const json::RecordTable<p::ReorderProgramRequest>& json::Describe<p::ReorderProgramRequest>::table() {
+const json::RecordTable<p::ReorderProgramRequest>&
+json::Describe<p::ReorderProgramRequest>::table() {
   using R = p::ReorderProgramRequest;
   static const RecordTable<R> t{"ReorderProgramRequest", {field<&R::entryIds>("entryIds")}};
   return t;
 }
 
-const json::RecordTable<p::MediaAddToProgramRequest>& json::Describe<p::MediaAddToProgramRequest>::table() {
+const json::RecordTable<p::MediaAddToProgramRequest>&
+json::Describe<p::MediaAddToProgramRequest>::table() {
   using R = p::MediaAddToProgramRequest;
-  static const RecordTable<R> t{"MediaAddToProgramRequest", {field<&R::mediaId>("mediaId"), field<&R::title>("title")}};
+  static const RecordTable<R> t{"MediaAddToProgramRequest",
+                                {field<&R::mediaId>("mediaId"), field<&R::title>("title")}};
   return t;
 }
 
-const json::RecordTable<p::MediaYoutubeImportRequest>& json::Describe<p::MediaYoutubeImportRequest>::table() {
+const json::RecordTable<p::MediaYoutubeImportRequest>&
+json::Describe<p::MediaYoutubeImportRequest>::table() {
   using R = p::MediaYoutubeImportRequest;
   static const RecordTable<R> t{"MediaYoutubeImportRequest", {field<&R::url>("url")}};
   return t;

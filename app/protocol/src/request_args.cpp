@@ -2,7 +2,8 @@
 
 namespace velto::app::protocol {
 
-std::string frame_args_error(std::string_view name, std::string_view key, std::string_view message) {
+std::string frame_args_error(std::string_view name, std::string_view key,
+                             std::string_view message) {
   std::string out;
   out.reserve(40 + name.size() + key.size() + message.size());
   out += "invalid args `";
@@ -14,8 +15,8 @@ std::string frame_args_error(std::string_view name, std::string_view key, std::s
   return out;
 }
 
-Result<const json::Value*, ArgsError> find_arg(std::string_view name, std::string_view key, const InvokeBody& body,
-                                               bool absent_ok) {
+Result<const json::Value*, ArgsError> find_arg(std::string_view name, std::string_view key,
+                                               const InvokeBody& body, bool absent_ok) {
   if (std::holds_alternative<RawBytesBody>(body)) {
     std::string inner = "command ";
     inner += name;

@@ -5,8 +5,9 @@ namespace p = velto::app::protocol;
 
 const json::RecordTable<p::SongSummaryView>& json::Describe<p::SongSummaryView>::table() {
   using R = p::SongSummaryView;
-  static const RecordTable<R> t{"SongSummaryView",
-                                {field<&R::id>("id"), field<&R::title>("title"), field<&R::artist>("artist")}};
+  static const RecordTable<R> t{
+      "SongSummaryView",
+      {field<&R::id>("id"), field<&R::title>("title"), field<&R::artist>("artist")}};
   return t;
 }
 
@@ -26,7 +27,8 @@ const json::RecordTable<p::SongDetailView>& json::Describe<p::SongDetailView>::t
 
 const json::RecordTable<p::AutoSliceLyricsView>& json::Describe<p::AutoSliceLyricsView>::table() {
   using R = p::AutoSliceLyricsView;
-  static const RecordTable<R> t{"AutoSliceLyricsView", {field<&R::lyrics>("lyrics"), field<&R::changed>("changed")}};
+  static const RecordTable<R> t{"AutoSliceLyricsView",
+                                {field<&R::lyrics>("lyrics"), field<&R::changed>("changed")}};
   return t;
 }
 

@@ -18,10 +18,12 @@ json::RecordTable<R> workspace_table(std::string_view name) {
 
 const json::RecordTable<p::CloudAuthRequest>& json::Describe<p::CloudAuthRequest>::table() {
   using R = p::CloudAuthRequest;
-  static const RecordTable<R> t{"CloudAuthRequest", {field<&R::email>("email"), field<&R::password>("password")}};
+  static const RecordTable<R> t{"CloudAuthRequest",
+                                {field<&R::email>("email"), field<&R::password>("password")}};
   return t;
 }
-const json::RecordTable<p::CloudListBackupsRequest>& json::Describe<p::CloudListBackupsRequest>::table() {
+const json::RecordTable<p::CloudListBackupsRequest>&
+json::Describe<p::CloudListBackupsRequest>::table() {
   static const auto t = workspace_table<p::CloudListBackupsRequest>("CloudListBackupsRequest");
   return t;
 }
@@ -30,7 +32,8 @@ const json::RecordTable<p::CloudAutosyncRequest>& json::Describe<p::CloudAutosyn
   return t;
 }
 
-const json::RecordTable<p::CloudSaveBackupRequest>& json::Describe<p::CloudSaveBackupRequest>::table() {
+const json::RecordTable<p::CloudSaveBackupRequest>&
+json::Describe<p::CloudSaveBackupRequest>::table() {
   using R = p::CloudSaveBackupRequest;
   static const RecordTable<R> t{"CloudSaveBackupRequest",
                                 {
@@ -42,7 +45,8 @@ const json::RecordTable<p::CloudSaveBackupRequest>& json::Describe<p::CloudSaveB
   return t;
 }
 
-const json::RecordTable<p::CloudRestoreBackupRequest>& json::Describe<p::CloudRestoreBackupRequest>::table() {
+const json::RecordTable<p::CloudRestoreBackupRequest>&
+json::Describe<p::CloudRestoreBackupRequest>::table() {
   using R = p::CloudRestoreBackupRequest;
   static const RecordTable<R> t{"CloudRestoreBackupRequest",
                                 {
@@ -53,32 +57,39 @@ const json::RecordTable<p::CloudRestoreBackupRequest>& json::Describe<p::CloudRe
   return t;
 }
 
-const json::RecordTable<p::CloudCreateWorkspaceRequest>& json::Describe<p::CloudCreateWorkspaceRequest>::table() {
+const json::RecordTable<p::CloudCreateWorkspaceRequest>&
+json::Describe<p::CloudCreateWorkspaceRequest>::table() {
   using R = p::CloudCreateWorkspaceRequest;
   static const RecordTable<R> t{"CloudCreateWorkspaceRequest", {field<&R::name>("name")}};
   return t;
 }
 
-const json::RecordTable<p::CloudWorkspaceIdRequest>& json::Describe<p::CloudWorkspaceIdRequest>::table() {
+const json::RecordTable<p::CloudWorkspaceIdRequest>&
+json::Describe<p::CloudWorkspaceIdRequest>::table() {
   using R = p::CloudWorkspaceIdRequest;
   static const RecordTable<R> t{"CloudWorkspaceIdRequest", {field<&R::workspaceId>("workspaceId")}};
   return t;
 }
 
-const json::RecordTable<p::CloudRemoveMemberRequest>& json::Describe<p::CloudRemoveMemberRequest>::table() {
+const json::RecordTable<p::CloudRemoveMemberRequest>&
+json::Describe<p::CloudRemoveMemberRequest>::table() {
   using R = p::CloudRemoveMemberRequest;
-  static const RecordTable<R> t{"CloudRemoveMemberRequest",
-                                {field<&R::workspaceId>("workspaceId"), field<&R::userId>("userId")}};
+  static const RecordTable<R> t{
+      "CloudRemoveMemberRequest",
+      {field<&R::workspaceId>("workspaceId"), field<&R::userId>("userId")}};
   return t;
 }
 
-const json::RecordTable<p::CloudDeleteBackupRequest>& json::Describe<p::CloudDeleteBackupRequest>::table() {
+const json::RecordTable<p::CloudDeleteBackupRequest>&
+json::Describe<p::CloudDeleteBackupRequest>::table() {
   using R = p::CloudDeleteBackupRequest;
-  static const RecordTable<R> t{"CloudDeleteBackupRequest", {field<&R::id>("id"), field<&R::storagePath>("storagePath")}};
+  static const RecordTable<R> t{"CloudDeleteBackupRequest",
+                                {field<&R::id>("id"), field<&R::storagePath>("storagePath")}};
   return t;
 }
 
-const json::RecordTable<p::CloudInviteMemberRequest>& json::Describe<p::CloudInviteMemberRequest>::table() {
+const json::RecordTable<p::CloudInviteMemberRequest>&
+json::Describe<p::CloudInviteMemberRequest>::table() {
   using R = p::CloudInviteMemberRequest;
   static const RecordTable<R> t{"CloudInviteMemberRequest",
                                 {
@@ -91,7 +102,8 @@ const json::RecordTable<p::CloudInviteMemberRequest>& json::Describe<p::CloudInv
 
 const json::RecordTable<p::LyricsSearchRequest>& json::Describe<p::LyricsSearchRequest>::table() {
   using R = p::LyricsSearchRequest;
-  static const RecordTable<R> t{"LyricsSearchRequest", {field<&R::title>("title"), field<&R::artist>("artist")}};
+  static const RecordTable<R> t{"LyricsSearchRequest",
+                                {field<&R::title>("title"), field<&R::artist>("artist")}};
   return t;
 }
 

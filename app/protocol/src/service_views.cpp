@@ -17,7 +17,8 @@ const json::RecordTable<p::CloudAuthStatusView>& json::Describe<p::CloudAuthStat
   return t;
 }
 
-const json::RecordTable<p::CloudRealtimeSessionView>& json::Describe<p::CloudRealtimeSessionView>::table() {
+const json::RecordTable<p::CloudRealtimeSessionView>&
+json::Describe<p::CloudRealtimeSessionView>::table() {
   using R = p::CloudRealtimeSessionView;
   static const RecordTable<R> t{"CloudRealtimeSessionView",
                                 {
@@ -62,7 +63,8 @@ const json::RecordTable<p::CloudWorkspaceView>& json::Describe<p::CloudWorkspace
   return t;
 }
 
-const json::RecordTable<p::CloudWorkspaceMemberView>& json::Describe<p::CloudWorkspaceMemberView>::table() {
+const json::RecordTable<p::CloudWorkspaceMemberView>&
+json::Describe<p::CloudWorkspaceMemberView>::table() {
   using R = p::CloudWorkspaceMemberView;
   static const RecordTable<R> t{"CloudWorkspaceMemberView",
                                 {
@@ -75,7 +77,8 @@ const json::RecordTable<p::CloudWorkspaceMemberView>& json::Describe<p::CloudWor
   return t;
 }
 
-const json::RecordTable<p::CloudInviteResultView>& json::Describe<p::CloudInviteResultView>::table() {
+const json::RecordTable<p::CloudInviteResultView>&
+json::Describe<p::CloudInviteResultView>::table() {
   using R = p::CloudInviteResultView;
   static const RecordTable<R> t{"CloudInviteResultView",
                                 {
@@ -225,7 +228,8 @@ const json::RecordTable<p::YoutubeProgressEvent>& json::Describe<p::YoutubeProgr
   return t;
 }
 
-const json::RecordTable<p::YoutubeImportResultView>& json::Describe<p::YoutubeImportResultView>::table() {
+const json::RecordTable<p::YoutubeImportResultView>&
+json::Describe<p::YoutubeImportResultView>::table() {
   using R = p::YoutubeImportResultView;
   static const RecordTable<R> t{"YoutubeImportResultView",
                                 {
@@ -252,7 +256,8 @@ std::optional<std::uint64_t> audience_window_number(std::string_view label) {
   }
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;  // beyond 64 bits
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;  // beyond 64 bits
   return value;
 }
 
@@ -263,8 +268,9 @@ std::vector<MonitorInfo> monitor_infos(const std::vector<PlatformMonitor>& monit
   out.reserve(monitors.size());
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const auto& m = monitors[i];
-    out.push_back(MonitorInfo{i, m.name, m.width, m.height, m.x, m.y,
-                              primary_name.has_value() && m.name.has_value() && *m.name == *primary_name});
+    out.push_back(
+        MonitorInfo{i, m.name, m.width, m.height, m.x, m.y,
+                    primary_name.has_value() && m.name.has_value() && *m.name == *primary_name});
   }
   return out;
 }

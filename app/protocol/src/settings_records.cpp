@@ -17,7 +17,8 @@ const json::RecordTable<p::LyricsConfigSnapshot>& json::Describe<p::LyricsConfig
 
 const json::RecordTable<p::SupabasePublicConfig>& json::Describe<p::SupabasePublicConfig>::table() {
   using R = p::SupabasePublicConfig;
-  static const RecordTable<R> t{"SupabasePublicConfig", {field<&R::url>("url"), field<&R::anonKey>("anonKey")}};
+  static const RecordTable<R> t{"SupabasePublicConfig",
+                                {field<&R::url>("url"), field<&R::anonKey>("anonKey")}};
   return t;
 }
 
@@ -34,7 +35,8 @@ const json::RecordTable<p::StoredSession>& json::Describe<p::StoredSession>::tab
   return t;
 }
 
-const json::RecordTable<p::StageLookWindowBounds>& json::Describe<p::StageLookWindowBounds>::table() {
+const json::RecordTable<p::StageLookWindowBounds>&
+json::Describe<p::StageLookWindowBounds>::table() {
   using R = p::StageLookWindowBounds;
   static const RecordTable<R> t{"StageLookWindowBounds",
                                 {
@@ -50,8 +52,8 @@ namespace velto::app::protocol {
 
 StageLookWindowBounds stage_look_window_bounds(std::int32_t x, std::int32_t y, std::uint32_t width,
                                                std::uint32_t height) {
-  return StageLookWindowBounds{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
-                               static_cast<double>(height)};
+  return StageLookWindowBounds{static_cast<double>(x), static_cast<double>(y),
+                               static_cast<double>(width), static_cast<double>(height)};
 }
 
 Result<LyricsConfigSnapshot, std::string> read_cached_lyrics_config(const json::Value& stored) {

@@ -7,7 +7,9 @@ using p::SceneForm;
 namespace {
 
 // Which optional fields may be left off the end of the array form.
-constexpr unsigned wire_only_default(SceneForm f) { return f == SceneForm::wire ? json::kDefault : 0u; }
+constexpr unsigned wire_only_default(SceneForm f) {
+  return f == SceneForm::wire ? json::kDefault : 0u;
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ const json::RecordTable<p::BasicPptxRun<F>>& json::Describe<p::BasicPptxRun<F>>:
 }
 
 template <SceneForm F>
-const json::RecordTable<p::BasicPptxParagraph<F>>& json::Describe<p::BasicPptxParagraph<F>>::table() {
+const json::RecordTable<p::BasicPptxParagraph<F>>&
+json::Describe<p::BasicPptxParagraph<F>>::table() {
   using R = p::BasicPptxParagraph<F>;
   static const RecordTable<R> t{"PptxParagraph",
                                 {
@@ -40,7 +43,8 @@ const json::RecordTable<p::BasicPptxParagraph<F>>& json::Describe<p::BasicPptxPa
 }
 
 template <SceneForm F>
-const json::RecordTable<p::BasicPptxSlideElement<F>>& json::Describe<p::BasicPptxSlideElement<F>>::table() {
+const json::RecordTable<p::BasicPptxSlideElement<F>>&
+json::Describe<p::BasicPptxSlideElement<F>>::table() {
   using R = p::BasicPptxSlideElement<F>;
   static const RecordTable<R> t{"PptxSlideElement",
                                 {
@@ -58,7 +62,8 @@ const json::RecordTable<p::BasicPptxSlideElement<F>>& json::Describe<p::BasicPpt
 }
 
 template <SceneForm F>
-const json::RecordTable<p::BasicPptxSlideScene<F>>& json::Describe<p::BasicPptxSlideScene<F>>::table() {
+const json::RecordTable<p::BasicPptxSlideScene<F>>&
+json::Describe<p::BasicPptxSlideScene<F>>::table() {
   using R = p::BasicPptxSlideScene<F>;
   static const RecordTable<R> t{"PptxSlideScene",
                                 {
@@ -83,8 +88,8 @@ namespace velto::app::protocol {
 namespace {
 
 PptxRun to_wire(BasicPptxRun<SceneForm::stored>&& r) {
-  return PptxRun{std::move(r.text),  r.fontSizePt,         std::move(r.fontFamily), r.bold, r.italic,
-                 std::move(r.color), std::move(r.highlightColor)};
+  return PptxRun{std::move(r.text), r.fontSizePt,       std::move(r.fontFamily),    r.bold,
+                 r.italic,          std::move(r.color), std::move(r.highlightColor)};
 }
 
 PptxParagraph to_wire(BasicPptxParagraph<SceneForm::stored>&& p) {
@@ -95,8 +100,15 @@ PptxParagraph to_wire(BasicPptxParagraph<SceneForm::stored>&& p) {
 }
 
 PptxSlideElement to_wire(BasicPptxSlideElement<SceneForm::stored>&& e) {
-  PptxSlideElement out{std::move(e.kind),     e.xPct, e.yPct, e.wPct, e.hPct, std::move(e.fillColor),
-                       std::move(e.imageUrl), std::move(e.verticalAlign), {}};
+  PptxSlideElement out{std::move(e.kind),
+                       e.xPct,
+                       e.yPct,
+                       e.wPct,
+                       e.hPct,
+                       std::move(e.fillColor),
+                       std::move(e.imageUrl),
+                       std::move(e.verticalAlign),
+                       {}};
   out.paragraphs.reserve(e.paragraphs.size());
   for (auto& p : e.paragraphs) out.paragraphs.push_back(to_wire(std::move(p)));
   return out;
@@ -105,7 +117,8 @@ PptxSlideElement to_wire(BasicPptxSlideElement<SceneForm::stored>&& e) {
 }  // namespace
 
 PptxSlideScene to_wire_scene(StoredPptxSlideScene&& s) {
-  PptxSlideScene out{std::move(s.backgroundColor), std::move(s.backgroundImageUrl), s.fontScale, {}};
+  PptxSlideScene out{
+      std::move(s.backgroundColor), std::move(s.backgroundImageUrl), s.fontScale, {}};
   out.elements.reserve(s.elements.size());
   for (auto& e : s.elements) out.elements.push_back(to_wire(std::move(e)));
   return out;

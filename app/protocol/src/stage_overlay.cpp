@@ -83,10 +83,24 @@ const json::RecordTable<p::OverlaysSaveRequest>& json::Describe<p::OverlaysSaveR
 namespace velto::app::protocol {
 
 StageOverlayView stage_overlay_view(const StoredOverlay& s, std::optional<std::string> media_url) {
-  return StageOverlayView{s.id,       s.name,   s.kind, s.enabled,         s.xPct,
-                          s.yPct,     s.wPct,   s.hPct, s.opacity,         s.mediaId,
-                          std::move(media_url), s.text, s.fontSizePt,      s.color,
-                          s.backgroundColor,    s.backgroundOpacity,       s.align, s.bold};
+  return StageOverlayView{s.id,
+                          s.name,
+                          s.kind,
+                          s.enabled,
+                          s.xPct,
+                          s.yPct,
+                          s.wPct,
+                          s.hPct,
+                          s.opacity,
+                          s.mediaId,
+                          std::move(media_url),
+                          s.text,
+                          s.fontSizePt,
+                          s.color,
+                          s.backgroundColor,
+                          s.backgroundOpacity,
+                          s.align,
+                          s.bold};
 }
 
 }  // namespace velto::app::protocol

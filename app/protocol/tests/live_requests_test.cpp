@@ -32,12 +32,17 @@ TEST(LiveCommandRequest, ObjectFormReadsOrFailsWithExactText) {
       {R"({"Command":{"type":"next"}})", framed("missing field `command`")},
       {R"({"command":{"type":"next","layer":[1,2]}})", "", LiveNext{}},
       {R"({"command":{"type":"next","entry_index":3}})", "", LiveNext{}},
-      {R"({"command":{"type":"Next"}})", framed("unknown variant `Next`, " + std::string(kVariants))},
-      {R"({"command":{"type":"NEXT"}})", framed("unknown variant `NEXT`, " + std::string(kVariants))},
+      {R"({"command":{"type":"Next"}})",
+       framed("unknown variant `Next`, " + std::string(kVariants))},
+      {R"({"command":{"type":"NEXT"}})",
+       framed("unknown variant `NEXT`, " + std::string(kVariants))},
       {R"({"command":{}})", framed("missing field `type`")},
-      {R"({"command":{"type":3}})", framed("invalid type: integer `3`, expected variant identifier")},
-      {R"({"command":{"type":0}})", framed("invalid type: integer `0`, expected variant identifier")},
-      {R"({"command":5})", framed("invalid type: integer `5`, expected internally tagged enum LiveCommandPayload")},
+      {R"({"command":{"type":3}})",
+       framed("invalid type: integer `3`, expected variant identifier")},
+      {R"({"command":{"type":0}})",
+       framed("invalid type: integer `0`, expected variant identifier")},
+      {R"({"command":5})",
+       framed("invalid type: integer `5`, expected internally tagged enum LiveCommandPayload")},
       {R"({"command":"next"})",
        framed("invalid type: string \"next\", expected internally tagged enum LiveCommandPayload")},
       {R"({"command":{"type":"go_to"}})", framed("missing field `entry_index`")},
@@ -54,13 +59,17 @@ TEST(LiveCommandRequest, ObjectFormReadsOrFailsWithExactText) {
        framed("invalid type: boolean `true`, expected u64")},
       {R"({"command":{"type":"set_next","slide_index":true}})",
        framed("invalid type: boolean `true`, expected u64")},
-      {R"({"command":{"type":"blackout","on":1}})", framed("invalid type: integer `1`, expected a boolean")},
-      {R"({"command":{"type":"blackout","on":null}})", framed("invalid type: null, expected a boolean")},
+      {R"({"command":{"type":"blackout","on":1}})",
+       framed("invalid type: integer `1`, expected a boolean")},
+      {R"({"command":{"type":"blackout","on":null}})",
+       framed("invalid type: null, expected a boolean")},
       {R"({"command":{"type":"blackout"}})", framed("missing field `on`")},
       {R"({"command":{"type":"blackout","on":false}})", "", LiveBlackout{false}},
       {R"({"command":{"type":"clear_layer","layer":"all"}})", "", LiveClearLayer{LiveLayer::all}},
-      {R"({"command":{"type":"clear_layer","layer":{"media":null}}})", "", LiveClearLayer{LiveLayer::media}},
-      {R"({"command":{"type":"clear_layer","layer":{"media":{}}}})", "", LiveClearLayer{LiveLayer::media}},
+      {R"({"command":{"type":"clear_layer","layer":{"media":null}}})", "",
+       LiveClearLayer{LiveLayer::media}},
+      {R"({"command":{"type":"clear_layer","layer":{"media":{}}}})", "",
+       LiveClearLayer{LiveLayer::media}},
       {R"({"command":{"type":"clear_layer","layer":{"media":1}}})",
        framed("invalid type: integer `1`, expected unit")},
       {R"({"command":{"type":"clear_layer","layer":{}}})",
@@ -76,8 +85,8 @@ TEST(LiveCommandRequest, ObjectFormReadsOrFailsWithExactText) {
       {R"({"command":{"type":"clear_layer"}})", framed("missing field `layer`")},
   };
   for (const auto& c : cases) {
-    auto r = parse_request<LiveCommandRequest>("live_command", "request",
-                                               args(std::string(R"({"request":)") + c.request + "}"));
+    auto r = parse_request<LiveCommandRequest>(
+        "live_command", "request", args(std::string(R"({"request":)") + c.request + "}"));
     if (c.expected.empty()) {
       ASSERT_TRUE(r.has_value()) << c.request << " -> " << r.error();
       EXPECT_EQ(r->command, *c.payload) << c.request;
@@ -96,18 +105,23 @@ TEST(LiveCommandRequest, ArrayFormReadsOrFailsWithExactText) {
       {R"({"command":["clear_layer","media"]})", "", LiveClearLayer{LiveLayer::media}},
       {R"({"command":["next"]})", "", LiveNext{}},
       {R"({"command":["go_to",4]})",
-       framed("invalid length 1, expected struct variant LiveCommandPayload::GoTo with 2 elements")},
+       framed(
+           "invalid length 1, expected struct variant LiveCommandPayload::GoTo with 2 elements")},
       {R"({"command":["go_to"]})",
-       framed("invalid length 0, expected struct variant LiveCommandPayload::GoTo with 2 elements")},
-      {R"({"command":["set_next",1]})",
-       framed("invalid length 1, expected struct variant LiveCommandPayload::SetNext with 2 elements")},
-      {R"({"command":["blackout"]})",
-       framed("invalid length 0, expected struct variant LiveCommandPayload::Blackout with 1 element")},
-      {R"({"command":["clear_layer"]})",
-       framed("invalid length 0, expected struct variant LiveCommandPayload::ClearLayer with 1 element")},
-      {R"({"command":["blackout",true,1]})", framed("invalid length 2, expected 1 element in sequence")},
-      {R"({"command":["blackout",true,false]})", framed("invalid length 2, expected 1 element in sequence")},
-      {R"({"command":["go_to",1,2,3]})", framed("invalid length 3, expected 2 elements in sequence")},
+       framed(
+           "invalid length 0, expected struct variant LiveCommandPayload::GoTo with 2 elements")},
+      {R"({"command":["set_next",1]})", framed("invalid length 1, expected struct variant "
+                                               "LiveCommandPayload::SetNext with 2 elements")},
+      {R"({"command":["blackout"]})", framed("invalid length 0, expected struct variant "
+                                             "LiveCommandPayload::Blackout with 1 element")},
+      {R"({"command":["clear_layer"]})", framed("invalid length 0, expected struct variant "
+                                                "LiveCommandPayload::ClearLayer with 1 element")},
+      {R"({"command":["blackout",true,1]})",
+       framed("invalid length 2, expected 1 element in sequence")},
+      {R"({"command":["blackout",true,false]})",
+       framed("invalid length 2, expected 1 element in sequence")},
+      {R"({"command":["go_to",1,2,3]})",
+       framed("invalid length 3, expected 2 elements in sequence")},
       {R"({"command":["prev",0]})", framed("invalid length 1, expected 0 elements in sequence")},
       {R"({"command":["next",5]})", framed("invalid length 1, expected 0 elements in sequence")},
       {R"({"command":[]})", framed("missing field `type`")},
@@ -122,8 +136,8 @@ TEST(LiveCommandRequest, ArrayFormReadsOrFailsWithExactText) {
       {R"("next")", framed("invalid type: string \"next\", expected struct LiveCommandRequest")},
   };
   for (const auto& c : cases) {
-    auto r = parse_request<LiveCommandRequest>("live_command", "request",
-                                               args(std::string(R"({"request":)") + c.request + "}"));
+    auto r = parse_request<LiveCommandRequest>(
+        "live_command", "request", args(std::string(R"({"request":)") + c.request + "}"));
     if (c.expected.empty()) {
       ASSERT_TRUE(r.has_value()) << c.request << " -> " << r.error();
       EXPECT_EQ(r->command, *c.payload) << c.request;

@@ -8,7 +8,9 @@
 namespace velto::app::protocol {
 namespace {
 
-std::string style_json() { return json::to_compact(text_style_payload(core::default_text_style())); }
+std::string style_json() {
+  return json::to_compact(text_style_payload(core::default_text_style()));
+}
 
 LiveSnapshotView small_snapshot() {
   LiveSnapshotView s;
@@ -22,8 +24,8 @@ LiveSnapshotView small_snapshot() {
   s.entries.push_back(ProgramEntryView{"e1", 0, "s1", "Song", std::nullopt, 2});
   s.cues.liveText = "Line";
   s.cues.liveGroup = "Verse 1";
-  s.background = EffectiveBackgroundView{background_payload(core::default_background()), std::nullopt, std::nullopt,
-                                         "void"};
+  s.background = EffectiveBackgroundView{background_payload(core::default_background()),
+                                         std::nullopt, std::nullopt, "void"};
   s.textStyle = EffectiveTextStyleView{text_style_payload(core::default_text_style()), "default"};
   return s;
 }
@@ -54,9 +56,10 @@ TEST(LiveSnapshotView, NestedSlidesGroupsScenesAndOverlaysAreWrittenInOrder) {
   slide.groupName = "Verse 1";
   slide.groupColor = "#B45309";
   slide.lyricSlideIndex = 1;
-  slide.background = EffectiveBackgroundView{
-      SongBackgroundPayload{BackgroundKindPayload::media, "m1", 10, 2, BackgroundFitPayload::contain},
-      "http://velto-media.localhost/m1", "video", "song"};
+  slide.background =
+      EffectiveBackgroundView{SongBackgroundPayload{BackgroundKindPayload::media, "m1", 10, 2,
+                                                    BackgroundFitPayload::contain},
+                              "http://velto-media.localhost/m1", "video", "song"};
   slide.scene = PptxSlideScene{};
   s.cues.flatSlides.push_back(slide);
   StageOverlayView overlay;
@@ -72,20 +75,26 @@ TEST(LiveSnapshotView, NestedSlidesGroupsScenesAndOverlaysAreWrittenInOrder) {
   s.overlays.push_back(overlay);
   const std::string text = live_snapshot_json(s);
   EXPECT_NE(text.find(R"("seq":18446744073709551615})"), std::string::npos);
-  EXPECT_NE(text.find(R"("presentationGroups":[{"id":"g1","name":"Verse 1","color":"#B45309","slideTexts":["a","b"]}])"),
-            std::string::npos);
-  EXPECT_NE(text.find(R"("flatSlides":[{"flatIndex":1,"text":"b","groupName":"Verse 1","groupColor":"#B45309",)"
-                      R"("lyricGroupIndex":0,"lyricSlideIndex":1,"background":{"background":{"kind":"media",)"
-                      R"("ref":"m1","dim":10,"blur":2,"fit":"contain"},"mediaUrl":"http://velto-media.localhost/m1",)"
-                      R"("mediaKind":"video","source":"song"},"scene":{"backgroundColor":null,)"
-                      R"("backgroundImageUrl":null,"fontScale":null,"elements":[]}}])"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("presentationGroups":[{"id":"g1","name":"Verse 1","color":"#B45309","slideTexts":["a","b"]}])"),
+      std::string::npos);
+  EXPECT_NE(
+      text.find(
+          R"("flatSlides":[{"flatIndex":1,"text":"b","groupName":"Verse 1","groupColor":"#B45309",)"
+          R"("lyricGroupIndex":0,"lyricSlideIndex":1,"background":{"background":{"kind":"media",)"
+          R"("ref":"m1","dim":10,"blur":2,"fit":"contain"},"mediaUrl":"http://velto-media.localhost/m1",)"
+          R"("mediaKind":"video","source":"song"},"scene":{"backgroundColor":null,)"
+          R"("backgroundImageUrl":null,"fontScale":null,"elements":[]}}])"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find(R"("overlays":[{"id":"o1","name":"Logo","kind":"image","enabled":true,"xPct":5.0,)"
-                      R"("yPct":0.0,"wPct":20.5,"hPct":0.0,"opacity":100,"mediaId":"m1",)"
-                      R"("mediaUrl":"http://velto-media.localhost/m1","text":null,"fontSizePt":null,"color":null,)"
-                      R"("backgroundColor":null,"backgroundOpacity":null,"align":null,"bold":null}]})"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("overlays":[{"id":"o1","name":"Logo","kind":"image","enabled":true,"xPct":5.0,)"
+          R"("yPct":0.0,"wPct":20.5,"hPct":0.0,"opacity":100,"mediaId":"m1",)"
+          R"("mediaUrl":"http://velto-media.localhost/m1","text":null,"fontSizePt":null,"color":null,)"
+          R"("backgroundColor":null,"backgroundOpacity":null,"align":null,"bold":null}]})"),
+      std::string::npos)
       << text;
 }
 
@@ -121,14 +130,15 @@ TEST(LiveStateView, CopiesTheLiveStateWithOverridesAsPayloads) {
   EXPECT_EQ(v.backgroundOverride->ref, "#112233");
   ASSERT_TRUE(v.textOverride.has_value());
   EXPECT_EQ(v.textOverride->textCase, TextCasePayload::as_typed);
-  EXPECT_NE(json::to_compact(v).find(R"("backgroundOverride":{"kind":"color","ref":"#112233")"), std::string::npos);
+  EXPECT_NE(json::to_compact(v).find(R"("backgroundOverride":{"kind":"color","ref":"#112233")"),
+            std::string::npos);
 }
 
 AudienceViewState audience() {
   AudienceViewState a;
   a.text = "Line";
-  a.background = EffectiveBackgroundView{background_payload(core::default_background()), std::nullopt, std::nullopt,
-                                         "void"};
+  a.background = EffectiveBackgroundView{background_payload(core::default_background()),
+                                         std::nullopt, std::nullopt, "void"};
   auto style = text_style_payload(core::default_text_style());
   style.lineHeight = 1.1f;
   a.textStyle = EffectiveTextStyleView{style, "song"};
@@ -138,10 +148,14 @@ AudienceViewState audience() {
 
 TEST(AudienceViewState, EventFormKeepsDeclarationOrder) {
   const std::string text = audience_view_state_json(audience());
-  EXPECT_EQ(text.rfind(R"({"blackout":false,"slideCleared":false,"text":"Line","background":{"background":)", 0), 0u)
+  EXPECT_EQ(
+      text.rfind(
+          R"({"blackout":false,"slideCleared":false,"text":"Line","background":{"background":)", 0),
+      0u)
       << text;
   EXPECT_NE(text.find(R"("lineHeight":1.1,)"), std::string::npos);
-  EXPECT_NE(text.find(R"(,"seq":9007199254740993,"scene":null,"overlays":[]})"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(,"seq":9007199254740993,"scene":null,"overlays":[]})"), std::string::npos)
+      << text;
 }
 
 TEST(AudienceViewState, ValueFormSortsKeysAndWidensFloats) {
@@ -149,13 +163,15 @@ TEST(AudienceViewState, ValueFormSortsKeysAndWidensFloats) {
   ASSERT_TRUE(v.is_object());
   std::vector<std::string> keys;
   for (const auto& [k, _] : v.as_object()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"background", "blackout", "overlays", "scene", "seq", "slideCleared",
-                                            "text", "textStyle"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"background", "blackout", "overlays", "scene", "seq",
+                                            "slideCleared", "text", "textStyle"}));
   const std::string text = json::write_compact(v);
-  EXPECT_EQ(text.rfind(R"({"background":{"background":{"blur":0,"dim":0,"fit":"cover","kind":"preset","ref":"void"},)"
-                       R"("mediaKind":null,"mediaUrl":null,"source":"void"},"blackout":false,)",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind(
+          R"({"background":{"background":{"blur":0,"dim":0,"fit":"cover","kind":"preset","ref":"void"},)"
+          R"("mediaKind":null,"mediaUrl":null,"source":"void"},"blackout":false,)",
+          0),
+      0u)
       << text;
   EXPECT_NE(text.find(R"("lineHeight":1.100000023841858)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("seq":9007199254740993)"), std::string::npos) << text;

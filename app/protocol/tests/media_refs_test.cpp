@@ -7,8 +7,10 @@ namespace {
 
 TEST(MediaRefs, ReferenceToAddressAndBack) {
   const std::pair<const char*, const char*> both_ways[] = {
-      {"media:0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f4a5b", "http://velto-media.localhost/0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f4a5b"},
-      {"pptx:song-1/3fa9c2d41b7e8a60.png", "http://velto-media.localhost/pptx/song-1/3fa9c2d41b7e8a60.png"},
+      {"media:0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f4a5b",
+       "http://velto-media.localhost/0193a1b2-7c4d-7e5f-8a9b-0c1d2e3f4a5b"},
+      {"pptx:song-1/3fa9c2d41b7e8a60.png",
+       "http://velto-media.localhost/pptx/song-1/3fa9c2d41b7e8a60.png"},
       {"media:", "http://velto-media.localhost/"},
   };
   for (const auto& [ref, url] : both_ways) {
@@ -38,7 +40,8 @@ TEST(MediaRefs, OtherTextPassesThroughUnchanged) {
     EXPECT_EQ(media_ref_to_url(std::string_view(text)), text);
   }
   EXPECT_EQ(media_ref_to_url(std::optional<std::string>()), std::nullopt);
-  EXPECT_EQ(media_ref_to_url(std::optional<std::string>("media:a")), "http://velto-media.localhost/a");
+  EXPECT_EQ(media_ref_to_url(std::optional<std::string>("media:a")),
+            "http://velto-media.localhost/a");
   EXPECT_EQ(media_item_url("abc"), "http://velto-media.localhost/abc");
 }
 

@@ -15,22 +15,37 @@ TEST(AppInfo, IsTheFixedIdentity) {
 }
 
 TEST(CloudViews, WriteEveryKeyInOrderWithNoneAsNull) {
-  EXPECT_EQ(json::to_compact(CloudAuthStatusView{false, std::nullopt, std::nullopt, "https://x.supabase.co"}),
-            R"({"signedIn":false,"email":null,"userId":null,"supabaseUrl":"https://x.supabase.co"})");
-  EXPECT_EQ(json::to_compact(CloudRealtimeSessionView{true, "u", "https://x", "anon", "tok"}),
-            R"({"signedIn":true,"userId":"u","supabaseUrl":"https://x","supabaseAnonKey":"anon","accessToken":"tok"})");
-  CloudBackupView backup{"b", "u", std::nullopt, "Sunday", "workspace", "u/b.velto", 0, "ff",
-                         std::nullopt, std::nullopt, "2026-01-01T00:00:00Z", "2026-01-02T00:00:00Z"};
-  EXPECT_EQ(json::to_compact(backup),
-            R"({"id":"b","userId":"u","workspaceId":null,"name":"Sunday","backupKind":"workspace",)"
-            R"("storagePath":"u/b.velto","sizeBytes":0,"sha256":"ff","deviceName":null,"appVersion":null,)"
-            R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-02T00:00:00Z"})");
+  EXPECT_EQ(
+      json::to_compact(
+          CloudAuthStatusView{false, std::nullopt, std::nullopt, "https://x.supabase.co"}),
+      R"({"signedIn":false,"email":null,"userId":null,"supabaseUrl":"https://x.supabase.co"})");
+  EXPECT_EQ(
+      json::to_compact(CloudRealtimeSessionView{true, "u", "https://x", "anon", "tok"}),
+      R"({"signedIn":true,"userId":"u","supabaseUrl":"https://x","supabaseAnonKey":"anon","accessToken":"tok"})");
+  CloudBackupView backup{"b",
+                         "u",
+                         std::nullopt,
+                         "Sunday",
+                         "workspace",
+                         "u/b.velto",
+                         0,
+                         "ff",
+                         std::nullopt,
+                         std::nullopt,
+                         "2026-01-01T00:00:00Z",
+                         "2026-01-02T00:00:00Z"};
+  EXPECT_EQ(
+      json::to_compact(backup),
+      R"({"id":"b","userId":"u","workspaceId":null,"name":"Sunday","backupKind":"workspace",)"
+      R"("storagePath":"u/b.velto","sizeBytes":0,"sha256":"ff","deviceName":null,"appVersion":null,)"
+      R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-02T00:00:00Z"})");
   EXPECT_EQ(json::to_compact(std::vector<CloudWorkspaceView>{{"w", "Team", "o", "t"}}),
             R"([{"id":"w","name":"Team","ownerId":"o","createdAt":"t"}])");
   EXPECT_EQ(json::to_compact(CloudWorkspaceMemberView{"u", "e", std::nullopt, "viewer", "t"}),
             R"({"userId":"u","email":"e","fullName":null,"role":"viewer","createdAt":"t"})");
   EXPECT_EQ(json::to_compact(CloudInviteResultView{"invited"}), R"({"status":"invited"})");
-  EXPECT_EQ(json::to_compact(ProgramImportedView{"p", "Sunday"}), R"({"programId":"p","title":"Sunday"})");
+  EXPECT_EQ(json::to_compact(ProgramImportedView{"p", "Sunday"}),
+            R"({"programId":"p","title":"Sunday"})");
 }
 
 TEST(LyricsAndLanViews, WriteEveryKeyInOrder) {
@@ -47,19 +62,22 @@ TEST(WindowAndEventRecords, WriteEveryKeyInOrder) {
             R"({"windowLabel":"audience-1","monitorName":null})");
   EXPECT_EQ(json::to_compact(PingReply{"pong: hi", 1}), R"({"echoed":"pong: hi","seq":1})");
   EXPECT_EQ(json::to_compact(PingEvent{1, "pong: hi"}), R"({"seq":1,"message":"pong: hi"})");
-  EXPECT_EQ(json::to_compact(AudienceWindowEvent{true, "audience-2"}), R"({"open":true,"windowLabel":"audience-2"})");
+  EXPECT_EQ(json::to_compact(AudienceWindowEvent{true, "audience-2"}),
+            R"({"open":true,"windowLabel":"audience-2"})");
   EXPECT_EQ(json::to_compact(StageLookWindowEvent{false}), R"({"open":false})");
-  EXPECT_EQ(json::to_compact(ProgramPackageEvent{"idle", std::nullopt}), R"({"phase":"idle","detail":null})");
+  EXPECT_EQ(json::to_compact(ProgramPackageEvent{"idle", std::nullopt}),
+            R"({"phase":"idle","detail":null})");
   EXPECT_EQ(json::to_compact(YoutubeProgressEvent{"download", std::nullopt, "m"}),
             R"({"stage":"download","percent":null,"message":"m"})");
   EXPECT_EQ(json::to_compact(YoutubeProgressEvent{"download", 12.5f, "m"}),
             R"({"stage":"download","percent":12.5,"message":"m"})");
   EXPECT_EQ(json::to_compact(YoutubeProgressEvent{"download", 100.0f, "m"}),
             R"({"stage":"download","percent":100.0,"message":"m"})");
-  EXPECT_EQ(json::to_compact(YoutubeProgressEvent{"download", std::numeric_limits<float>::quiet_NaN(), "m"}),
+  EXPECT_EQ(json::to_compact(
+                YoutubeProgressEvent{"download", std::numeric_limits<float>::quiet_NaN(), "m"}),
             R"({"stage":"download","percent":null,"message":"m"})");
-  YoutubeImportResultView imported{MediaItemView{"m", "video", "video/mp4", 10, "aa", "http://velto-media.localhost/m"},
-                                   "Clip"};
+  YoutubeImportResultView imported{
+      MediaItemView{"m", "video", "video/mp4", 10, "aa", "http://velto-media.localhost/m"}, "Clip"};
   EXPECT_EQ(json::to_compact(imported),
             R"({"media":{"id":"m","kind":"video","mime":"video/mp4","bytes":10,"sha256":"aa",)"
             R"("url":"http://velto-media.localhost/m"},"title":"Clip"})");
@@ -84,21 +102,24 @@ TEST(AudienceWindowLabel, GivesTheNumberOnlyForTheExactForm) {
       {"operator", std::nullopt},
       {"stage-look", std::nullopt},
   };
-  for (const auto& [label, number] : cases) EXPECT_EQ(audience_window_number(label), number) << label;
+  for (const auto& [label, number] : cases)
+    EXPECT_EQ(audience_window_number(label), number) << label;
   EXPECT_EQ(audience_window_label(7), "audience-7");
   EXPECT_EQ(audience_window_number(audience_window_label(42)), 42u);
 }
 
 TEST(MonitorInfos, IndexInPlatformOrderAndMarkPrimaryByName) {
-  const std::vector<PlatformMonitor> three = {
-      {"DP-1", 1920, 1080, 0, 0}, {"HDMI-1", 1280, 720, 1920, 0}, {std::nullopt, 800, 600, -800, -100}};
+  const std::vector<PlatformMonitor> three = {{"DP-1", 1920, 1080, 0, 0},
+                                              {"HDMI-1", 1280, 720, 1920, 0},
+                                              {std::nullopt, 800, 600, -800, -100}};
   const auto list = monitor_infos(three, PlatformMonitor{"HDMI-1", 1280, 720, 1920, 0});
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0], (MonitorInfo{0, "DP-1", 1920, 1080, 0, 0, false}));
   EXPECT_EQ(list[1], (MonitorInfo{1, "HDMI-1", 1280, 720, 1920, 0, true}));
   EXPECT_EQ(list[2], (MonitorInfo{2, std::nullopt, 800, 600, -800, -100, false}));
-  EXPECT_EQ(json::to_compact(list[2]),
-            R"({"index":2,"name":null,"width":800,"height":600,"x":-800,"y":-100,"isPrimary":false})");
+  EXPECT_EQ(
+      json::to_compact(list[2]),
+      R"({"index":2,"name":null,"width":800,"height":600,"x":-800,"y":-100,"isPrimary":false})");
 
   // An unnamed primary marks nothing, not even the unnamed monitor itself.
   for (const auto& m : monitor_infos(three, PlatformMonitor{std::nullopt, 800, 600, -800, -100})) {
@@ -106,7 +127,8 @@ TEST(MonitorInfos, IndexInPlatformOrderAndMarkPrimaryByName) {
   }
   for (const auto& m : monitor_infos(three, std::nullopt)) EXPECT_FALSE(m.isPrimary);
   // Monitors sharing the primary's name are all marked.
-  const auto twins = monitor_infos({{"X", 1, 1, 0, 0}, {"X", 1, 1, 1, 0}}, PlatformMonitor{"X", 1, 1, 0, 0});
+  const auto twins =
+      monitor_infos({{"X", 1, 1, 0, 0}, {"X", 1, 1, 1, 0}}, PlatformMonitor{"X", 1, 1, 0, 0});
   EXPECT_TRUE(twins[0].isPrimary && twins[1].isPrimary);
 }
 

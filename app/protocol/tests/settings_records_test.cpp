@@ -15,7 +15,8 @@ using testing::value;
 
 TEST(LyricsConfigSnapshot, ReadsOrFailsWithExactText) {
   const std::pair<std::string, std::string> cases[] = {
-      {R"({"enabled":true,"provider":"lrclib","maxResults":5,"baseUrl":"https://lrclib.net","own":[1]})", ""},
+      {R"({"enabled":true,"provider":"lrclib","maxResults":5,"baseUrl":"https://lrclib.net","own":[1]})",
+       ""},
       {R"({"enabled":true,"provider":"lrclib","maxResults":5})", "missing field `baseUrl`"},
       {R"({"enabled":true,"provider":"lrclib","maxResults":300,"baseUrl":"u"})",
        "invalid value: integer `300`, expected u8"},
@@ -28,11 +29,13 @@ TEST(LyricsConfigSnapshot, ReadsOrFailsWithExactText) {
       {R"({"enabled":null,"provider":"lrclib","maxResults":5,"baseUrl":"u"})",
        "invalid type: null, expected a boolean"},
       {R"([true,"lrclib",5,"https://lrclib.net"])", ""},
-      {R"([true,"lrclib",5])", "invalid length 3, expected struct LyricsConfigSnapshot with 4 elements"},
+      {R"([true,"lrclib",5])",
+       "invalid length 3, expected struct LyricsConfigSnapshot with 4 elements"},
       {R"([true,"lrclib",5,"u",1])", "invalid length 5, expected fewer elements in array"},
       {R"("x")", "invalid type: string \"x\", expected struct LyricsConfigSnapshot"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(tree_error<LyricsConfigSnapshot>(text), expected) << text;
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(tree_error<LyricsConfigSnapshot>(text), expected) << text;
 }
 
 TEST(LyricsConfigSnapshot, CachedReaderReportsNothingStoredAndParseFailures) {
@@ -42,18 +45,21 @@ TEST(LyricsConfigSnapshot, CachedReaderReportsNothingStoredAndParseFailures) {
   auto bad = read_cached_lyrics_config(value(R"({"enabled":true})"));
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error(), "cache parse: missing field `provider`");
-  auto good = read_cached_lyrics_config(value(R"({"enabled":true,"provider":"lrclib","maxResults":5,"baseUrl":"u"})"));
+  auto good = read_cached_lyrics_config(
+      value(R"({"enabled":true,"provider":"lrclib","maxResults":5,"baseUrl":"u"})"));
   ASSERT_TRUE(good.has_value());
   EXPECT_EQ(*good, (LyricsConfigSnapshot{true, "lrclib", 5, "u"}));
 }
 
 TEST(StoredSettingsRecords, AreWrittenWithSortedKeys) {
-  EXPECT_EQ(json::to_sorted(LyricsConfigSnapshot{true, "lrclib", 5, "https://lrclib.net"}),
-            R"({"baseUrl":"https://lrclib.net","enabled":true,"maxResults":5,"provider":"lrclib"})");
+  EXPECT_EQ(
+      json::to_sorted(LyricsConfigSnapshot{true, "lrclib", 5, "https://lrclib.net"}),
+      R"({"baseUrl":"https://lrclib.net","enabled":true,"maxResults":5,"provider":"lrclib"})");
   EXPECT_EQ(json::to_sorted(SupabasePublicConfig{"https://x.supabase.co", "anon"}),
             R"({"anonKey":"anon","url":"https://x.supabase.co"})");
-  EXPECT_EQ(json::to_sorted(StoredSession{"a", "r", 1700000000, "u", "e@x"}),
-            R"({"accessToken":"a","email":"e@x","expiresAt":1700000000,"refreshToken":"r","userId":"u"})");
+  EXPECT_EQ(
+      json::to_sorted(StoredSession{"a", "r", 1700000000, "u", "e@x"}),
+      R"({"accessToken":"a","email":"e@x","expiresAt":1700000000,"refreshToken":"r","userId":"u"})");
   EXPECT_EQ(json::to_sorted(stage_look_window_bounds(-8, -8, 1120, 720)),
             R"({"height":720.0,"width":1120.0,"x":-8.0,"y":-8.0})");
 }

@@ -45,26 +45,30 @@ TEST(PptxSlideScene, WritesFullSceneInDeclarationOrder) {
   para.align = "left";
   para.bullet = "• ";
   para.runs.push_back(PptxRun{"Hi", 24.0, std::nullopt, true, false, "#ffffff", std::nullopt});
-  para.runs.push_back(PptxRun{"\n", std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt});
+  para.runs.push_back(
+      PptxRun{"\n", std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt});
   e.paragraphs.push_back(para);
   scene.elements.push_back(e);
-  EXPECT_EQ(serialize_pptx_slide_scene(scene),
-            R"({"backgroundColor":"#112233","backgroundImageUrl":null,"fontScale":1.3333,"elements":[)"
-            R"({"kind":"text","xPct":10.0,"yPct":12.5,"wPct":80.0,"hPct":null,"fillColor":null,"imageUrl":null,)"
-            R"("verticalAlign":"center","paragraphs":[{"align":"left","bullet":"• ","runs":[)"
-            R"({"text":"Hi","fontSizePt":24.0,"fontFamily":null,"bold":true,"italic":false,"color":"#ffffff",)"
-            R"("highlightColor":null},{"text":"\n","fontSizePt":null,"fontFamily":null,"bold":false,)"
-            R"("italic":false,"color":null,"highlightColor":null}]}]}]})");
+  EXPECT_EQ(
+      serialize_pptx_slide_scene(scene),
+      R"({"backgroundColor":"#112233","backgroundImageUrl":null,"fontScale":1.3333,"elements":[)"
+      R"({"kind":"text","xPct":10.0,"yPct":12.5,"wPct":80.0,"hPct":null,"fillColor":null,"imageUrl":null,)"
+      R"("verticalAlign":"center","paragraphs":[{"align":"left","bullet":"• ","runs":[)"
+      R"({"text":"Hi","fontSizePt":24.0,"fontFamily":null,"bold":true,"italic":false,"color":"#ffffff",)"
+      R"("highlightColor":null},{"text":"\n","fontSizePt":null,"fontFamily":null,"bold":false,)"
+      R"("italic":false,"color":null,"highlightColor":null}]}]}]})");
 }
 
 TEST(PptxSlideScene, WireFormReadsOrFailsWithExactText) {
   const Case cases[] = {
-      {R"({"elements":[{"kind":"text","xPct":10,"yPct":0,"wPct":1,"hPct":1,"paragraphs":[],"id":"x"}]})", ""},
+      {R"({"elements":[{"kind":"text","xPct":10,"yPct":0,"wPct":1,"hPct":1,"paragraphs":[],"id":"x"}]})",
+       ""},
       {R"({"elements":null})", "invalid type: null, expected a sequence"},
       {R"({"backgroundColor":null})", "missing field `elements`"},
       {R"({"elements":[{"kind":"text","xPct":"10","yPct":0,"wPct":1,"hPct":1,"paragraphs":[]}]})",
        "invalid type: string \"10\", expected f64"},
-      {R"({"elements":[{"kind":"text","xPct":1,"yPct":0,"wPct":1,"hPct":1}]})", "missing field `paragraphs`"},
+      {R"({"elements":[{"kind":"text","xPct":1,"yPct":0,"wPct":1,"hPct":1}]})",
+       "missing field `paragraphs`"},
       {R"({"elements":[{"kind":"text","xPct":1,"yPct":0,"wPct":1,"hPct":1,"paragraphs":[{"align":"left"}]}]})",
        "missing field `runs`"},
       {R"({"elements":[{"kind":null,"xPct":1,"yPct":0,"wPct":1,"hPct":1,"paragraphs":[]}]})",
@@ -163,14 +167,16 @@ TEST(PptxSlideScene, ValueFormSortsKeys) {
   e.kind = "image";
   PptxParagraph para;
   para.align = "left";
-  para.runs.push_back(PptxRun{"a", std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt});
+  para.runs.push_back(
+      PptxRun{"a", std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt});
   e.paragraphs.push_back(para);
   scene.elements.push_back(e);
-  EXPECT_EQ(json::to_sorted(scene),
-            R"({"backgroundColor":null,"backgroundImageUrl":null,"elements":[{"fillColor":null,"hPct":0.0,)"
-            R"("imageUrl":null,"kind":"image","paragraphs":[{"align":"left","bullet":null,"runs":[{"bold":false,)"
-            R"("color":null,"fontFamily":null,"fontSizePt":null,"highlightColor":null,"italic":false,"text":"a"}]}],)"
-            R"("verticalAlign":null,"wPct":0.0,"xPct":0.0,"yPct":0.0}],"fontScale":null})");
+  EXPECT_EQ(
+      json::to_sorted(scene),
+      R"({"backgroundColor":null,"backgroundImageUrl":null,"elements":[{"fillColor":null,"hPct":0.0,)"
+      R"("imageUrl":null,"kind":"image","paragraphs":[{"align":"left","bullet":null,"runs":[{"bold":false,)"
+      R"("color":null,"fontFamily":null,"fontSizePt":null,"highlightColor":null,"italic":false,"text":"a"}]}],)"
+      R"("verticalAlign":null,"wPct":0.0,"xPct":0.0,"yPct":0.0}],"fontScale":null})");
 }
 
 }  // namespace

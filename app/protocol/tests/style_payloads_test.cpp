@@ -52,29 +52,36 @@ TEST(SongBackgroundPayload, ReadsOrFailsWithExactText) {
       {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"contain":null}})", ""},
       {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"contain":1}})",
        "invalid type: integer `1`, expected unit"},
-      {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{}})", "invalid value: map, expected map with a single key"},
-      {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"contain":{}}})", "invalid type: map, expected unit"},
+      {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{}})",
+       "invalid value: map, expected map with a single key"},
+      {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"contain":{}}})",
+       "invalid type: map, expected unit"},
       {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":{"cover":null,"contain":null}})",
        "invalid value: map, expected map with a single key"},
-      {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":1})", "invalid type: integer `1`, expected string or map"},
+      {R"({"kind":"media","ref":"m1","dim":0,"blur":0,"fit":1})",
+       "invalid type: integer `1`, expected string or map"},
       {R"({"kind":"media","ref":"m1","dim":300,"blur":0,"fit":"cover"})",
        "invalid value: integer `300`, expected u8"},
-      {R"({"kind":"media","ref":"m1","dim":-1,"blur":0,"fit":"cover"})", "invalid value: integer `-1`, expected u8"},
+      {R"({"kind":"media","ref":"m1","dim":-1,"blur":0,"fit":"cover"})",
+       "invalid value: integer `-1`, expected u8"},
       {R"({"kind":"media","ref":"m1","dim":12.5,"blur":0,"fit":"cover"})",
        "invalid type: floating point `12.5`, expected u8"},
       {R"({"kind":"media","ref":"m1","dim":80.5,"blur":0,"fit":"cover"})",
        "invalid type: floating point `80.5`, expected u8"},
       {R"({"kind":"media","ref":"m1","dim":255,"blur":255,"fit":"cover"})", ""},
       {R"(["media","m1",0,0,"contain"])", ""},
-      {R"(["media","m1",0,0])", "invalid length 4, expected struct SongBackgroundPayload with 5 elements"},
+      {R"(["media","m1",0,0])",
+       "invalid length 4, expected struct SongBackgroundPayload with 5 elements"},
       {R"(["media","m1",0,0,"contain",1])", "invalid length 6, expected fewer elements in array"},
       {R"(null)", "invalid type: null, expected struct SongBackgroundPayload"},
       {R"("cover")", "invalid type: string \"cover\", expected struct SongBackgroundPayload"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tree_error<SongBackgroundPayload>(c.json), c.expected) << c.json;
+  for (const auto& c : cases)
+    EXPECT_EQ(tree_error<SongBackgroundPayload>(c.json), c.expected) << c.json;
 
   const auto b = tree_read<SongBackgroundPayload>(R"(["media","m1",0,3,{"contain":null}])");
-  EXPECT_EQ(b, (SongBackgroundPayload{BackgroundKindPayload::media, "m1", 0, 3, BackgroundFitPayload::contain}));
+  EXPECT_EQ(b, (SongBackgroundPayload{BackgroundKindPayload::media, "m1", 0, 3,
+                                      BackgroundFitPayload::contain}));
 }
 
 TEST(SlideTextStylePayload, ReadsOrFailsWithExactText) {
@@ -89,7 +96,8 @@ TEST(SlideTextStylePayload, ReadsOrFailsWithExactText) {
       {style_object(R"("uppercase":"yes")"), "invalid type: string \"yes\", expected a boolean"},
       {style_object(R"("shadowBlurPx":12.0)"), "invalid type: floating point `12.0`, expected u8"},
       {style_object(R"("textCase":"Title")"),
-       "unknown variant `Title`, expected one of `as_typed`, `uppercase`, `title`, `sentence`, `lowercase`"},
+       "unknown variant `Title`, expected one of `as_typed`, `uppercase`, `title`, `sentence`, "
+       "`lowercase`"},
       {style_object(R"("sizeRem":"big")"), "invalid type: string \"big\", expected f32"},
       // Beyond single precision: the codec refuses it rather than keep an infinity.
       {style_object(R"("sizeRem":1e39)"),
@@ -106,7 +114,8 @@ TEST(SlideTextStylePayload, ReadsOrFailsWithExactText) {
        "invalid length 23, expected fewer elements in array"},
       {R"(7)", "invalid type: integer `7`, expected struct SlideTextStylePayload"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tree_error<SlideTextStylePayload>(c.json), c.expected) << c.json;
+  for (const auto& c : cases)
+    EXPECT_EQ(tree_error<SlideTextStylePayload>(c.json), c.expected) << c.json;
 
   // A complete style but for one key names that key.
   std::string no_uppercase = style_object();
@@ -119,11 +128,14 @@ TEST(SlideTextStylePayload, ReadsOrFailsWithExactText) {
 
 TEST(SlideTextStylePayload, TextCaseIsOptionalInEveryForm) {
   EXPECT_FALSE(tree_read<SlideTextStylePayload>(style_object()).textCase.has_value());
-  EXPECT_FALSE(tree_read<SlideTextStylePayload>(style_object(R"("textCase":null)")).textCase.has_value());
-  EXPECT_EQ(tree_read<SlideTextStylePayload>(style_object(R"("textCase":"title")")).textCase, TextCasePayload::title);
+  EXPECT_FALSE(
+      tree_read<SlideTextStylePayload>(style_object(R"("textCase":null)")).textCase.has_value());
+  EXPECT_EQ(tree_read<SlideTextStylePayload>(style_object(R"("textCase":"title")")).textCase,
+            TextCasePayload::title);
   EXPECT_EQ(tree_read<SlideTextStylePayload>(style_object(R"("textCase":{"title":null})")).textCase,
             TextCasePayload::title);
-  EXPECT_EQ(tree_read<SlideTextStylePayload>(style_array("\"lowercase\"")).textCase, TextCasePayload::lowercase);
+  EXPECT_EQ(tree_read<SlideTextStylePayload>(style_array("\"lowercase\"")).textCase,
+            TextCasePayload::lowercase);
 }
 
 TEST(SlideTextStylePayload, WritesKeysInOrderLeavingOutAnAbsentTextCase) {
@@ -150,51 +162,65 @@ TEST(SlideTextStylePayload, ValueFormSortsKeysAndWidensFloats) {
   const std::string sorted = json::to_sorted(style);
   EXPECT_EQ(sorted.rfind(R"({"align":"center","boxColor":)", 0), 0u) << sorted;
   EXPECT_NE(sorted.find(R"("lineHeight":1.100000023841858)"), std::string::npos) << sorted;
-  EXPECT_NE(sorted.find(R"("textCase":"as_typed","uppercase":false,"weight":400})"), std::string::npos) << sorted;
+  EXPECT_NE(sorted.find(R"("textCase":"as_typed","uppercase":false,"weight":400})"),
+            std::string::npos)
+      << sorted;
   EXPECT_NE(json::to_compact(style).find(R"("lineHeight":1.1,)"), std::string::npos);
 }
 
 TEST(StyleRequests, ReadOrFailWithExactText) {
   const std::string frame = "invalid args `request` for command `library_set_song_text_style`: ";
-  EXPECT_EQ(request_error<SetSongTextStyleRequest>("library_set_song_text_style", R"({"request":{}})"),
-            frame + "missing field `songId`");
-  EXPECT_EQ(request_error<SetSongTextStyleRequest>("library_set_song_text_style",
-                                                   R"({"request":{"songId":7,"style":)" + style_object() + "}}"),
+  EXPECT_EQ(
+      request_error<SetSongTextStyleRequest>("library_set_song_text_style", R"({"request":{}})"),
+      frame + "missing field `songId`");
+  EXPECT_EQ(request_error<SetSongTextStyleRequest>(
+                "library_set_song_text_style",
+                R"({"request":{"songId":7,"style":)" + style_object() + "}}"),
             frame + "invalid type: integer `7`, expected a string");
-  EXPECT_EQ(request_error<SetSongTextStyleRequest>("library_set_song_text_style", R"({"request":{"songId":"s1"}})"),
+  EXPECT_EQ(request_error<SetSongTextStyleRequest>("library_set_song_text_style",
+                                                   R"({"request":{"songId":"s1"}})"),
             frame + "missing field `style`");
   EXPECT_EQ(request_error<SetSongTextStyleRequest>("library_set_song_text_style",
                                                    R"({"request":["s1",)" + style_array() + "]}"),
             "");
 
-  EXPECT_EQ(request_error<LiveSetBackgroundRequest>("live_set_background", R"({"request":{"background":null}})"),
-            "invalid args `request` for command `live_set_background`: invalid type: null, expected struct "
+  EXPECT_EQ(request_error<LiveSetBackgroundRequest>("live_set_background",
+                                                    R"({"request":{"background":null}})"),
+            "invalid args `request` for command `live_set_background`: invalid type: null, "
+            "expected struct "
             "SongBackgroundPayload");
-  EXPECT_EQ(request_error<LiveSetBackgroundRequest>("live_set_background", R"({"request":{"background":"cover"}})"),
-            "invalid args `request` for command `live_set_background`: invalid type: string \"cover\", expected "
+  EXPECT_EQ(request_error<LiveSetBackgroundRequest>("live_set_background",
+                                                    R"({"request":{"background":"cover"}})"),
+            "invalid args `request` for command `live_set_background`: invalid type: string "
+            "\"cover\", expected "
             "struct SongBackgroundPayload");
-  EXPECT_EQ(request_error<LiveSetTextStyleRequest>("live_set_text_style", R"({"request":{"style":[]}})"),
-            "invalid args `request` for command `live_set_text_style`: invalid length 0, expected struct "
-            "SlideTextStylePayload with 22 elements");
+  EXPECT_EQ(
+      request_error<LiveSetTextStyleRequest>("live_set_text_style", R"({"request":{"style":[]}})"),
+      "invalid args `request` for command `live_set_text_style`: invalid length 0, expected struct "
+      "SlideTextStylePayload with 22 elements");
 
   const std::string bg = "invalid args `request` for command `library_set_song_background`: ";
-  EXPECT_EQ(request_error<SetSongBackgroundRequest>("library_set_song_background",
-                                                    R"({"request":{"songId":"s","background":null}})"),
-            bg + "invalid type: null, expected struct SongBackgroundPayload");
-  EXPECT_EQ(request_error<SetSongBackgroundRequest>("library_set_song_background", R"({"request":["s",null]})"),
+  EXPECT_EQ(request_error<SetSongBackgroundRequest>(
+                "library_set_song_background", R"({"request":{"songId":"s","background":null}})"),
             bg + "invalid type: null, expected struct SongBackgroundPayload");
   EXPECT_EQ(request_error<SetSongBackgroundRequest>("library_set_song_background",
-                                                    R"({"request":["s",["color","#102030",10,2,"cover"]]})"),
-            "");
-  EXPECT_EQ(request_error<SetSongBackgroundRequest>("library_set_song_background", R"({"request":{}})"),
-            bg + "missing field `songId`");
+                                                    R"({"request":["s",null]})"),
+            bg + "invalid type: null, expected struct SongBackgroundPayload");
+  EXPECT_EQ(
+      request_error<SetSongBackgroundRequest>(
+          "library_set_song_background", R"({"request":["s",["color","#102030",10,2,"cover"]]})"),
+      "");
+  EXPECT_EQ(
+      request_error<SetSongBackgroundRequest>("library_set_song_background", R"({"request":{}})"),
+      bg + "missing field `songId`");
 }
 
 SlideTextStylePayload base_style() { return text_style_payload(core::default_text_style()); }
 
 TEST(TextStyleFromPayload, SnapsWeight) {
-  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{0, 400},   {500, 400}, {549, 400}, {550, 600},
-                                                           {649, 600}, {650, 700}, {900, 700}, {65535, 700}};
+  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{0, 400},   {500, 400},  {549, 400},
+                                                           {550, 600}, {649, 600},  {650, 700},
+                                                           {900, 700}, {65535, 700}};
   for (const auto& [in, out] : cases) {
     auto p = base_style();
     p.weight = in;
@@ -268,7 +294,8 @@ TEST(TextStyleFromPayload, TextCaseDecidesUppercaseAndTheOtherWayRound) {
 TEST(StylePayloads, CoreRoundTripKeepsEveryField) {
   const auto style = core::default_text_style();
   EXPECT_EQ(text_style_from_payload(text_style_payload(style)), style);
-  const core::SongBackground bg{core::BackgroundKind::media, "m1", 40, 3, core::BackgroundFit::contain};
+  const core::SongBackground bg{core::BackgroundKind::media, "m1", 40, 3,
+                                core::BackgroundFit::contain};
   EXPECT_EQ(background_from_payload(background_payload(bg)), bg);
   EXPECT_EQ(json::to_compact(background_payload(bg)),
             R"({"kind":"media","ref":"m1","dim":40,"blur":3,"fit":"contain"})");
@@ -290,7 +317,8 @@ TEST(StylePayloads, ShareTheStoredRecordsKeys) {
   ASSERT_TRUE(read_back.has_value());
   EXPECT_EQ(text_style_from_payload(*read_back), style);
 
-  const core::SongBackground bg{core::BackgroundKind::color, "#abcdef", 20, 4, core::BackgroundFit::contain};
+  const core::SongBackground bg{core::BackgroundKind::color, "#abcdef", 20, 4,
+                                core::BackgroundFit::contain};
   const std::string stored_bg = db::serialize_song_background(bg);
   EXPECT_EQ(json::to_compact(background_payload(bg)), stored_bg);
   const auto bg_back = json::from_text<SongBackgroundPayload>(stored_bg);

@@ -38,7 +38,8 @@ struct Call {
 
 // Runs `body` on a helper thread; none when it does not finish in time.
 template <class T>
-std::optional<T> run_bounded(std::function<T(GCancellable*)> body, std::chrono::milliseconds timeout) {
+std::optional<T> run_bounded(std::function<T(GCancellable*)> body,
+                             std::chrono::milliseconds timeout) {
   auto call = std::make_shared<Call<T>>();
   std::thread([call, body = std::move(body)] {
     T result = body(call->cancellable);
@@ -67,8 +68,8 @@ std::optional<std::optional<std::string>> keyring_lookup(std::chrono::millisecon
   auto answer = run_bounded<Answer>(
       [](GCancellable* cancellable) -> Answer {
         GError* error = nullptr;
-        gchar* secret =
-            secret_password_lookup_sync(session_key_schema(), cancellable, &error, "purpose", kPurpose, nullptr);
+        gchar* secret = secret_password_lookup_sync(session_key_schema(), cancellable, &error,
+                                                    "purpose", kPurpose, nullptr);
         if (error != nullptr) {
           g_error_free(error);
           return std::nullopt;
@@ -87,9 +88,9 @@ bool keyring_store(const std::string& key_text, std::chrono::milliseconds timeou
   auto stored = run_bounded<bool>(
       [key_text](GCancellable* cancellable) {
         GError* error = nullptr;
-        const gboolean ok = secret_password_store_sync(session_key_schema(), SECRET_COLLECTION_DEFAULT,
-                                                       "Velto cloud session key", key_text.c_str(), cancellable,
-                                                       &error, "purpose", kPurpose, nullptr);
+        const gboolean ok = secret_password_store_sync(
+            session_key_schema(), SECRET_COLLECTION_DEFAULT, "Velto cloud session key",
+            key_text.c_str(), cancellable, &error, "purpose", kPurpose, nullptr);
         if (error != nullptr) g_error_free(error);
         return ok == TRUE;
       },

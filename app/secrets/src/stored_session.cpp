@@ -4,7 +4,8 @@
 
 namespace velto::app::secrets {
 
-Result<json::Value, std::string> protect_stored_session(const StoredSession& session, UserKeyStore& keys) {
+Result<json::Value, std::string> protect_stored_session(const StoredSession& session,
+                                                        UserKeyStore& keys) {
   VELTO_TRY(const SecretKey key, keys.load_or_create());
   VELTO_TRY(std::string sealed, seal_secret(json::to_sorted(session), key));
   return json::Value(std::move(sealed));
@@ -34,7 +35,8 @@ std::optional<StoredSession> load_cloud_session(const db::Database& db, UserKeyS
   return read_stored_session(*stored, keys);
 }
 
-Result<void, std::string> store_cloud_session(const db::Database& db, const std::optional<StoredSession>& session,
+Result<void, std::string> store_cloud_session(const db::Database& db,
+                                              const std::optional<StoredSession>& session,
                                               UserKeyStore& keys) {
   json::Value value;  // null: signed out
   if (session) {

@@ -38,7 +38,8 @@ std::string key_to_text(const SecretKey& key) {
 Result<void, std::string> ensure_private_dir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir.parent_path(), ec);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return unexpected(errno_text("create", dir));
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return unexpected(errno_text("create", dir));
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return unexpected(errno_text("stat", dir));
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
@@ -78,7 +79,8 @@ Result<void, std::string> write_new_key_file(const fs::path& file, const SecretK
   if (fd < 0) return unexpected(errno_text("create", tmp_name));
   ::fchmod(fd, 0600);
   const std::string text = key_to_text(key) + "\n";
-  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                  ::fsync(fd) == 0;
   ::close(fd);
   if (!ok) {
     ::unlink(tmp_name.c_str());
@@ -100,7 +102,9 @@ class KeyFileStore final : public UserKeyStore {
   explicit KeyFileStore(fs::path file) : file_(std::move(file)) {}
 
   Result<SecretKey, std::string> load_or_create() override {
-    if (file_.empty()) return unexpected(std::string("no place for the key file: neither XDG_DATA_HOME nor HOME is set"));
+    if (file_.empty())
+      return unexpected(
+          std::string("no place for the key file: neither XDG_DATA_HOME nor HOME is set"));
     VELTO_TRY_VOID(ensure_private_dir(file_.parent_path()));
     VELTO_TRY(auto existing, read_key_file(file_));
     if (existing) return *existing;
@@ -128,7 +132,8 @@ class UserStore final : public UserKeyStore {
           // in the key file before, so a stored session stays readable.
           std::optional<SecretKey> key;
           if (!file_path_.empty()) {
-            if (auto existing = read_key_file(file_path_); existing && existing->has_value()) key = **existing;
+            if (auto existing = read_key_file(file_path_); existing && existing->has_value())
+              key = **existing;
           }
           if (!key) {
             if (auto fresh = generate_secret_key()) key = *fresh;

@@ -36,8 +36,10 @@ class TempHome : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
     std::error_code ec;
     fs::remove_all(root_, ec);
@@ -59,15 +61,23 @@ class TempHome : public ::testing::Test {
 // A key store that never answers, as when no place for a key exists.
 class BrokenKeyStore final : public UserKeyStore {
  public:
-  Result<SecretKey, std::string> load_or_create() override { return unexpected(std::string("no key")); }
+  Result<SecretKey, std::string> load_or_create() override {
+    return unexpected(std::string("no key"));
+  }
 };
 
-StoredSession session() { return StoredSession{"access-token-xyz", "refresh-token-abc", 1700000000, "user-1", "a@b.c"}; }
+StoredSession session() {
+  return StoredSession{"access-token-xyz", "refresh-token-abc", 1700000000, "user-1", "a@b.c"};
+}
 
 TEST(SecretBox, Base64MatchesTheStandardAlphabetWithPadding) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"},
-      {std::string("\xff\xfe\x00", 3), "//4A"}};
+  const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                       {"f", "Zg=="},
+                                                       {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},
+                                                       {"foob", "Zm9vYg=="},
+                                                       {"foobar", "Zm9vYmFy"},
+                                                       {std::string("\xff\xfe\x00", 3), "//4A"}};
   for (const auto& [raw, text] : cases) {
     EXPECT_EQ(base64_encode(raw), text);
     EXPECT_EQ(base64_decode(text), raw) << text;

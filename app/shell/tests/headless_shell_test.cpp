@@ -24,8 +24,10 @@ TEST_F(HeadlessShellTest, EmitToOneWindowReachesOnlyThatWindowInOrder) {
   other.join();
   EXPECT_EQ(shell_.pump(), 2u);
   ASSERT_EQ(shell_.window("operator")->scripts.size(), 2u);
-  EXPECT_NE(shell_.window("operator")->scripts[0].find(R"("payload":{"seq":1})"), std::string::npos);
-  EXPECT_NE(shell_.window("operator")->scripts[1].find(R"("payload":{"seq":2})"), std::string::npos);
+  EXPECT_NE(shell_.window("operator")->scripts[0].find(R"("payload":{"seq":1})"),
+            std::string::npos);
+  EXPECT_NE(shell_.window("operator")->scripts[1].find(R"("payload":{"seq":2})"),
+            std::string::npos);
   EXPECT_TRUE(shell_.window("stage-look")->scripts.empty());
 }
 
@@ -102,7 +104,8 @@ TEST_F(HeadlessShellTest, LinkOpenerAcceptsOnlyWebMailAndPhoneAddresses) {
   EXPECT_TRUE(shell_.call("operator", "__open_link", R"({"url":"mailto:a@example.org"})")->ok);
   auto refused = shell_.call("operator", "__open_link", R"({"url":"file:///etc/passwd"})");
   EXPECT_FALSE(refused->ok);
-  auto foreign = shell_.call("operator", "__open_link", R"({"url":"https://example.org/b"})", false);
+  auto foreign =
+      shell_.call("operator", "__open_link", R"({"url":"https://example.org/b"})", false);
   EXPECT_EQ(foreign->json, R"("link address refused")") << "only the application's own pages";
   EXPECT_EQ(shell_.opened_urls,
             (std::vector<std::string>{"https://example.org/a", "mailto:a@example.org"}));
@@ -119,8 +122,9 @@ TEST_F(HeadlessShellTest, ClosingTheLastWindowEndsRunWithZero) {
 }
 
 TEST_F(HeadlessShellTest, SetupErrorIsReturnedByRun) {
-  auto code = shell_.run({testing::window_config("operator")},
-                         []() -> ShellResult<void> { return velto::unexpected(std::string("boom")); });
+  auto code = shell_.run({testing::window_config("operator")}, []() -> ShellResult<void> {
+    return velto::unexpected(std::string("boom"));
+  });
   ASSERT_FALSE(code);
   EXPECT_EQ(code.error(), "boom");
 }

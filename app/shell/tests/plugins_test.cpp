@@ -18,7 +18,8 @@ class PluginsTest : public ::testing::Test {
         c.reply.reject_text("Command " + c.command + " not found");
       }
     });
-    op_ = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("operator", false)));
+    op_ = static_cast<HeadlessWindow*>(
+        *shell_.create_window(testing::window_config("operator", false)));
     shell_.create_window(testing::window_config("audience-0")).value();
   }
 
@@ -42,10 +43,12 @@ TEST_F(PluginsTest, OwnWindowOperationsActOnTheCallingWindow) {
   EXPECT_TRUE(op_->is_visible());
   auto visible = call("operator", "plugin:window|is_visible", R"({"label":"operator"})");
   EXPECT_EQ(visible.json, "true");
-  EXPECT_TRUE(call("operator", "plugin:window|set_title", R"({"label":"operator","value":"Song A"})").ok);
+  EXPECT_TRUE(
+      call("operator", "plugin:window|set_title", R"({"label":"operator","value":"Song A"})").ok);
   EXPECT_EQ(op_->title(), "Song A");
   EXPECT_TRUE(call("operator", "plugin:window|set_size",
-                   R"({"label":"operator","value":{"Physical":{"width":1500,"height":900}}})").ok);
+                   R"({"label":"operator","value":{"Physical":{"width":1500,"height":900}}})")
+                  .ok);
   EXPECT_EQ(call("operator", "plugin:window|inner_size", R"({"label":"operator"})").json,
             R"({"width":1500,"height":900})");
   EXPECT_TRUE(call("operator", "plugin:window|hide", "{}").ok);
@@ -70,7 +73,8 @@ TEST_F(PluginsTest, ListenReturnsDistinctIdsAndEmitReachesEveryWindow) {
   EXPECT_TRUE(a.ok);
   EXPECT_NE(a.json, b.json);
   EXPECT_TRUE(call("operator", "plugin:event|emit",
-                   R"({"event":"live://video-mute","payload":{"muted":true}})").ok);
+                   R"({"event":"live://video-mute","payload":{"muted":true}})")
+                  .ok);
   shell_.pump();
   ASSERT_EQ(shell_.emits.size(), 1u);
   EXPECT_EQ(shell_.emits[0].label, "");

@@ -113,7 +113,8 @@ TEST(RunOnMain, RunsTheTaskOnTheMainThreadAndReturnsItsResult) {
   std::thread::id main_id = std::this_thread::get_id();
   std::promise<ShellResult<bool>> out;
   std::thread worker([&] {
-    out.set_value(run_on_main(shell, [&] { return std::this_thread::get_id() == main_id; }, 5s));
+    out.set_value(run_on_main(
+        shell, [&] { return std::this_thread::get_id() == main_id; }, 5s));
   });
   auto f = out.get_future();
   while (f.wait_for(1ms) != std::future_status::ready) shell.pump();
@@ -127,7 +128,10 @@ TEST(RunOnMain, TimesOutWhenTheMainThreadDoesNotAnswer) {
   testing::TempDir dir;
   HeadlessShell shell(testing::paths_in(dir.path()));
   ShellResult<int> r = 0;
-  std::thread worker([&] { r = run_on_main(shell, [] { return 1; }, 20ms); });
+  std::thread worker([&] {
+    r = run_on_main(
+        shell, [] { return 1; }, 20ms);
+  });
   worker.join();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "main thread task timed out after 20 ms");
@@ -137,7 +141,8 @@ TEST(RunOnMain, TimesOutWhenTheMainThreadDoesNotAnswer) {
 TEST(RunOnMain, RunsDirectlyOnTheMainThread) {
   testing::TempDir dir;
   HeadlessShell shell(testing::paths_in(dir.path()));
-  auto r = run_on_main(shell, [] { return 7; }, 1ms);
+  auto r = run_on_main(
+      shell, [] { return 7; }, 1ms);
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, 7);
 }
@@ -171,7 +176,8 @@ TEST(CoRunOnMain, TimesOutWithoutBlockingTheWorker) {
   Runtime rt(1, 1);
   std::promise<ShellResult<int>> out;
   rt.spawn([](Shell& s, std::promise<ShellResult<int>>& p) -> Task<void> {
-    p.set_value(co_await co_run_on_main(s, [] { return 1; }, std::chrono::milliseconds(20)));
+    p.set_value(co_await co_run_on_main(
+        s, [] { return 1; }, std::chrono::milliseconds(20)));
   }(shell, out));
   auto r = out.get_future().get();
   ASSERT_FALSE(r);

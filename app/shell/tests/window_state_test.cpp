@@ -32,7 +32,8 @@ TEST_F(WindowStateTest, CloseRequestSavesGeometryThatRestoresIntoANewWindow) {
   ASSERT_TRUE(std::filesystem::exists(file()));
 
   HeadlessShell again(testing::paths_in(dir_.path()));
-  auto* w2 = static_cast<HeadlessWindow*>(*again.create_window(testing::window_config("operator", false)));
+  auto* w2 =
+      static_cast<HeadlessWindow*>(*again.create_window(testing::window_config("operator", false)));
   ASSERT_TRUE(again.window_state().restore(*w2, again.monitors(), 39));
   EXPECT_EQ(w2->inner_size(), (Size{1400, 800}));
   EXPECT_EQ(w2->outer_position(), (Position{100, 50}));
@@ -43,7 +44,8 @@ TEST_F(WindowStateTest, MaximisedAndFullScreenPartsAreRestoredWhenAsked) {
   testing::write_all(file(),
                      R"({"operator":{"width":1500,"height":900,"x":10,"y":10,"maximized":true,)"
                      R"("visible":true,"decorated":true,"fullscreen":true}})");
-  auto* w = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("operator", false)));
+  auto* w = static_cast<HeadlessWindow*>(
+      *shell_.create_window(testing::window_config("operator", false)));
   ASSERT_TRUE(shell_.window_state().restore(*w, shell_.monitors(), 39));
   EXPECT_TRUE(w->is_maximized());
   EXPECT_TRUE(w->is_fullscreen());
@@ -52,7 +54,8 @@ TEST_F(WindowStateTest, MaximisedAndFullScreenPartsAreRestoredWhenAsked) {
 
 TEST_F(WindowStateTest, CorruptFileCountsAsNoSavedState) {
   testing::write_all(file(), "{not json");
-  auto* w = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("operator", false)));
+  auto* w = static_cast<HeadlessWindow*>(
+      *shell_.create_window(testing::window_config("operator", false)));
   ASSERT_TRUE(shell_.window_state().restore(*w, shell_.monitors(), 63));
   EXPECT_EQ(w->inner_size(), (Size{1366, 768}));
   EXPECT_TRUE(w->operations.empty());
@@ -67,7 +70,8 @@ TEST_F(WindowStateTest, CorruptFileIsReplacedOnTheNextSave) {
 
 TEST_F(WindowStateTest, PositionOnNoMonitorCountsAsNoSavedState) {
   testing::write_all(file(), R"({"operator":{"width":1400,"height":800,"x":5000,"y":5000}})");
-  auto* w = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("operator", false)));
+  auto* w = static_cast<HeadlessWindow*>(
+      *shell_.create_window(testing::window_config("operator", false)));
   EXPECT_FALSE(shell_.window_state().load("operator", shell_.monitors()).has_value());
   ASSERT_TRUE(shell_.window_state().restore(*w, shell_.monitors(), 39));
   EXPECT_EQ(w->inner_size(), (Size{1366, 768}));
@@ -77,18 +81,21 @@ TEST_F(WindowStateTest, PositionOnASecondMonitorIsRestored) {
   shell_.set_monitors({MonitorInfo{0, "A", 1920, 1080, 0, 0, 1.0, true},
                        MonitorInfo{1, "B", 1280, 1024, 1920, 0, 1.0, false}});
   testing::write_all(file(), R"({"operator":{"width":1400,"height":800,"x":2000,"y":20}})");
-  auto* w = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("operator", false)));
+  auto* w = static_cast<HeadlessWindow*>(
+      *shell_.create_window(testing::window_config("operator", false)));
   ASSERT_TRUE(shell_.window_state().restore(*w, shell_.monitors(), 39));
   EXPECT_EQ(w->outer_position(), (Position{2000, 20}));
 }
 
 TEST_F(WindowStateTest, WindowsOutsideTheFilterAreNeverSaved) {
-  auto* a = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("audience-0")));
+  auto* a =
+      static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("audience-0")));
   ASSERT_TRUE(a->set_outer_position({300, 300}));
   ASSERT_TRUE(a->set_inner_size({800, 600}));
   ASSERT_TRUE(a->close());
   EXPECT_FALSE(std::filesystem::exists(file()));
-  auto* s = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("stage-look")));
+  auto* s =
+      static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("stage-look")));
   ASSERT_TRUE(s->close());
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
@@ -105,7 +112,8 @@ TEST_F(WindowStateTest, MaximisedWindowKeepsItsWindowedSize) {
 }
 
 TEST_F(WindowStateTest, NoFileIsNoSavedStateAndSuccess) {
-  auto* w = static_cast<HeadlessWindow*>(*shell_.create_window(testing::window_config("operator", false)));
+  auto* w = static_cast<HeadlessWindow*>(
+      *shell_.create_window(testing::window_config("operator", false)));
   EXPECT_TRUE(shell_.window_state().restore(*w, shell_.monitors(), 39));
   EXPECT_TRUE(w->operations.empty());
 }

@@ -21,7 +21,9 @@ velto::Result<T, std::string> seeded(db::DbResult<T> r) {
 
 }  // namespace
 
-std::string bootstrap_db_error_message(const db::DbError& error) { return db::db_error_display(error); }
+std::string bootstrap_db_error_message(const db::DbError& error) {
+  return db::db_error_display(error);
+}
 
 velto::Result<SeededLibrary, std::string> seed_first_run_data(const db::Database& database) {
   log()->info("seed_workspace_begin");

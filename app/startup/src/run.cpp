@@ -82,8 +82,7 @@ shell::ShellResult<void> restore_operator_window_geometry(App& app) {
   shell::Window* w = app.shell.find_window("operator");
   if (!w) return {};
   constexpr std::uint32_t kFlags = shell::state_flags::kSize | shell::state_flags::kPosition |
-                                   shell::state_flags::kMaximized |
-                                   shell::state_flags::kFullscreen;
+                                   shell::state_flags::kMaximized | shell::state_flags::kFullscreen;
   auto r = app.shell.window_state().restore(*w, app.shell.monitors(), kFlags);
   if (!r) return velto::unexpected("operator restore_state: " + r.error());
   shell::logger("velto_lib::startup")->info("operator_window_geometry_restored");
@@ -128,7 +127,8 @@ int run(RunOptions o) {
   if (!o.invoke_handler) o.invoke_handler = invoke_handler;
   if (!o.setup_app) o.setup_app = setup_app;
 
-  std::unique_ptr<shell::Shell> shell = o.make_shell(shell::ShellPaths::for_identifier(kIdentifier));
+  std::unique_ptr<shell::Shell> shell =
+      o.make_shell(shell::ShellPaths::for_identifier(kIdentifier));
   App* app_ptr = nullptr;  // set once the context exists, before any callback can run
 
   // 1. the media scheme, and the page origin serving the embedded files

@@ -44,7 +44,8 @@ shell::ShellResult<void> begin_startup(App& app) {
 }
 
 void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
-  auto result = std::make_shared<AppStateResult>(build_app_state(app_data_dir, app.runtime.executor()));
+  auto result =
+      std::make_shared<AppStateResult>(build_app_state(app_data_dir, app.runtime.executor()));
   App* a = &app;
   (void)app.shell.post_to_main([a, result] { finish_startup(*a, std::move(*result)); });
 }
@@ -58,7 +59,8 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
   std::filesystem::path path = app_data_dir / "velto.db";
   log()->info("db_open_begin path={}", path.string());
   auto opened = db::open_library_database(path);
-  if (!opened) return velto::unexpected("database open failed: " + db::db_error_display(opened.error()));
+  if (!opened)
+    return velto::unexpected("database open failed: " + db::db_error_display(opened.error()));
   db::Database database = std::move(*opened);
   log()->info("db_ready");
 
@@ -70,9 +72,9 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
   }
   log()->info("seed_done");
 
-  auto state = std::make_unique<AppState>(
-      seeded->workspace_id, database, shell::Watch<LanRemoteState>(executor, LanRemoteState{}),
-      seeded->program_id);
+  auto state = std::make_unique<AppState>(seeded->workspace_id, database,
+                                          shell::Watch<LanRemoteState>(executor, LanRemoteState{}),
+                                          seeded->program_id);
   if (auto live = load_live_program(state->live, database, seeded->program_id); !live) {
     return velto::unexpected("live load failed: " + live.error());
   }
@@ -96,7 +98,8 @@ void finish_startup(App& app, AppStateResult result) {
       boot->ready.exchange(true, std::memory_order_seq_cst);
     }
     app.states.manage(state);
-    // Output windows now take their first audience state and the stage-look state from the live engine.
+    // Output windows now take their first audience state and the stage-look state from the live
+    // engine.
     install_output_window_services(app, live_output_window_services());
     log()->info("app_state_ready");
     if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "velto/app/core/config.hpp"
 #include "velto/app/commands/dispatcher.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/core/embedded.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/app/startup/startup.hpp"
@@ -26,7 +26,8 @@ const AppContext& harness_context() {
   static const AppContext ctx = [] {
     auto built = generate_context(embedded_assets());
     if (!built) {
-      std::fprintf(stderr, "harness: the built-in configuration failed: %s\n", built.error().c_str());
+      std::fprintf(stderr, "harness: the built-in configuration failed: %s\n",
+                   built.error().c_str());
       std::abort();
     }
     return std::move(built).value();
@@ -103,7 +104,8 @@ std::optional<std::filesystem::path> make_library_template() {
   }
   // Written under a name of its own, then renamed: processes that race here each publish a
   // whole file.
-  const std::filesystem::path tmp = dir / (out.filename().string() + "." + std::to_string(::getpid()));
+  const std::filesystem::path tmp =
+      dir / (out.filename().string() + "." + std::to_string(::getpid()));
   {
     auto state = seeder.app().states.get<AppState>();
     auto guard = db::lock_connection(state->db);
@@ -125,7 +127,8 @@ std::optional<std::filesystem::path> make_library_template() {
   }
   std::filesystem::rename(tmp, out, ec);
   if (ec) {
-    std::fprintf(stderr, "harness: publishing the template library failed: %s\n", ec.message().c_str());
+    std::fprintf(stderr, "harness: publishing the template library failed: %s\n",
+                 ec.message().c_str());
     std::filesystem::remove(tmp, ec);
     return std::nullopt;
   }
@@ -184,8 +187,9 @@ struct Harness::Impl {
     while (!outcome->answered) {
       auto now = std::chrono::steady_clock::now();
       if (now >= deadline) {
-        return Reply{false, json::to_compact("harness: no reply within " +
-                                             std::to_string(options.reply_timeout.count()) + " ms")};
+        return Reply{false,
+                     json::to_compact("harness: no reply within " +
+                                      std::to_string(options.reply_timeout.count()) + " ms")};
       }
       shell->pump_for(std::min<std::chrono::milliseconds>(
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
@@ -220,8 +224,9 @@ Harness::Harness(HarnessOptions options) : impl_(std::make_unique<Impl>()) {
   d.shell->set_page_origin(kPageOrigin);
   d.shell->window_state().set_label_filter(window_state_label_filter);
   App* app = d.app.get();
-  d.shell->set_ipc_handler(
-      [app](shell::Call call) { handle_page_call(*app, InvokeHandler(&invoke_handler), std::move(call)); });
+  d.shell->set_ipc_handler([app](shell::Call call) {
+    handle_page_call(*app, InvokeHandler(&invoke_handler), std::move(call));
+  });
   d.shell->set_window_event_handler(
       [app](shell::Window& w, const shell::WindowEvent& e) { on_window_event(*app, w, e); });
   for (const shell::WindowConfig& w : context.windows) (void)d.shell->create_window(w);
@@ -267,10 +272,12 @@ void Harness::start() {
   d.started = true;
   const std::filesystem::path library = data_dir() / "velto.db";
   std::error_code ec;
-  if (!d.options.fresh_library && seeded_library_template() && !std::filesystem::exists(library, ec)) {
+  if (!d.options.fresh_library && seeded_library_template() &&
+      !std::filesystem::exists(library, ec)) {
     std::filesystem::create_directories(library.parent_path(), ec);
     std::filesystem::copy_file(*seeded_library_template(), library, ec);
-    if (ec) std::fprintf(stderr, "harness: copying the template library: %s\n", ec.message().c_str());
+    if (ec)
+      std::fprintf(stderr, "harness: copying the template library: %s\n", ec.message().c_str());
   }
   auto r = setup_app(*d.app);
   if (!r) d.app->states.manage(std::make_shared<BootState>());
@@ -342,7 +349,8 @@ void Harness::pump(std::chrono::milliseconds for_at_most) {
 
 std::vector<Event> Harness::events() const {
   std::vector<Event> out;
-  for (const auto& e : impl_->shell->emits) out.push_back({e.label, e.event, payload_of(e.envelope)});
+  for (const auto& e : impl_->shell->emits)
+    out.push_back({e.label, e.event, payload_of(e.envelope)});
   return out;
 }
 

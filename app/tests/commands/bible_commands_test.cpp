@@ -27,15 +27,17 @@ constexpr std::string_view kJohn316Start = "For God so loved the world";
 std::string send_request(const std::string& verses, const std::string& split = "one_per_slide",
                          const std::string& reference = "bottom", const std::string& font = "l",
                          const std::string& slug = "jo", int chapter = 3) {
-  return R"({"translation":"KJV","bookSlug":")" + slug + R"(","chapter":)" + std::to_string(chapter) +
-         R"(,"verses":)" + verses + R"(,"splitMode":")" + split + R"(","referencePosition":")" + reference +
-         R"(","fontSize":")" + font + R"("})";
+  return R"({"translation":"KJV","bookSlug":")" + slug + R"(","chapter":)" +
+         std::to_string(chapter) + R"(,"verses":)" + verses + R"(,"splitMode":")" + split +
+         R"(","referencePosition":")" + reference + R"(","fontSize":")" + font + R"("})";
 }
 
 class BibleCommandsTest : public CommandTest {
  protected:
   // Saves the passage as a song; its summary.
-  json::Value save(const std::string& request) { return ok(call("bible_add_to_playlist", request)); }
+  json::Value save(const std::string& request) {
+    return ok(call("bible_add_to_playlist", request));
+  }
   std::string lyrics_of(const std::string& song_id) {
     return text_at(ok(call("library_get_song", R"({"id":")" + song_id + R"("})")), {"lyrics"});
   }
@@ -70,34 +72,58 @@ TEST_F(BibleCommandsTest, BooksAreTheSixtySixInCanonicalOrder) {
   const testing::Reply r = call0("bible_list_books");
   json::Value books = ok(r);
   ASSERT_EQ(books.as_array().size(), 66u);
-  EXPECT_EQ(r.json.rfind(R"([{"slug":"gn","ord":1,"category":"law","name":"Genesis","chapters":50},)", 0), 0u);
+  EXPECT_EQ(
+      r.json.rfind(R"([{"slug":"gn","ord":1,"category":"law","name":"Genesis","chapters":50},)", 0),
+      0u);
   EXPECT_EQ(text_at(books, {"42", "slug"}), "jo");
   EXPECT_EQ(text_at(books, {"42", "name"}), "John");
 }
 
 TEST_F(BibleCommandsTest, ChapterVersesReadByBookSlugAndAnUnknownChapterIsEmpty) {
-  json::Value verses = ok(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":3})"));
+  json::Value verses =
+      ok(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":3})"));
   ASSERT_EQ(verses.as_array().size(), 36u);
   EXPECT_EQ(text_at(verses, {"15", "verse"}), "16");
   EXPECT_EQ(text_at(verses, {"15", "bookName"}), "John");
   EXPECT_EQ(text_at(verses, {"15", "book"}), "jo");
   EXPECT_EQ(text_at(verses, {"15", "translation"}), "KJV");
   EXPECT_EQ(text_at(verses, {"15", "text"}).rfind(kJohn316Start, 0), 0u);
-  EXPECT_EQ(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":99})").json, "[]");
-  EXPECT_EQ(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"john","chapter":3})").json, "[]")
+  EXPECT_EQ(
+      call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":99})").json,
+      "[]");
+  EXPECT_EQ(
+      call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"john","chapter":3})").json,
+      "[]")
       << "chapters are read by slug; a typed name goes through bible_parse_ref first";
   EXPECT_TRUE(event_names().empty());
 }
 
 TEST_F(BibleCommandsTest, SearchReturnsAtMostFiftyHitsWithoutALimitAndKeepsTheLimitWithinOneTo200) {
-  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord"})")).as_array().size(), 50u);
-  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":null})")).as_array().size(), 50u);
-  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":7})")).as_array().size(), 7u);
-  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":0})")).as_array().size(), 1u);
-  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":-5})")).as_array().size(), 1u);
-  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":1000})")).as_array().size(), 200u);
+  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord"})")).as_array().size(),
+            50u);
+  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":null})"))
+                .as_array()
+                .size(),
+            50u);
+  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":7})"))
+                .as_array()
+                .size(),
+            7u);
+  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":0})"))
+                .as_array()
+                .size(),
+            1u);
+  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":-5})"))
+                .as_array()
+                .size(),
+            1u);
+  EXPECT_EQ(ok(call("bible_search", R"({"translation":"KJV","query":"lord","limit":1000})"))
+                .as_array()
+                .size(),
+            200u);
   EXPECT_EQ(call("bible_search", R"({"translation":"KJV","query":"?!"})").json, "[]");
-  json::Value hit = ok(call("bible_search", R"({"translation":"KJV","query":"begotten son whosoever believeth"})"));
+  json::Value hit = ok(
+      call("bible_search", R"({"translation":"KJV","query":"begotten son whosoever believeth"})"));
   ASSERT_FALSE(hit.as_array().empty());
   EXPECT_EQ(text_at(hit, {"0", "book"}), "jo");
 }
@@ -105,8 +131,9 @@ TEST_F(BibleCommandsTest, SearchReturnsAtMostFiftyHitsWithoutALimitAndKeepsTheLi
 TEST_F(BibleCommandsTest, ParseRefResolvesTypedNamesToSlugsAndAnswersNullForNoReference) {
   EXPECT_EQ(call("bible_parse_ref", R"({"input":"John 3:16"})").json,
             R"({"bookSlug":"jo","bookName":"John","chapter":3,"verseStart":16,"verseEnd":null})");
-  EXPECT_EQ(call("bible_parse_ref", R"({"input":"1 Cor. 13:4-7"})").json,
-            R"({"bookSlug":"1co","bookName":"1 Corinthians","chapter":13,"verseStart":4,"verseEnd":7})");
+  EXPECT_EQ(
+      call("bible_parse_ref", R"({"input":"1 Cor. 13:4-7"})").json,
+      R"({"bookSlug":"1co","bookName":"1 Corinthians","chapter":13,"verseStart":4,"verseEnd":7})");
   EXPECT_EQ(text_at(ok(call("bible_parse_ref", R"({"input":"jn 3"})")), {"bookSlug"}), "jo");
   EXPECT_EQ(call("bible_parse_ref", R"({"input":"hello there"})").json, "null");
   EXPECT_EQ(call("bible_parse_ref", R"({"input":"  "})").json, "null");
@@ -116,13 +143,15 @@ TEST(BibleParseRefDuringStartUp, AnswersBeforeTheApplicationStateExists) {
   testing::HarnessOptions options;
   options.start = false;
   testing::Harness h(options);
-  const testing::Reply ref = h.invoke("operator", "bible_parse_ref", R"({"request":{"input":"Ps 23"}})");
+  const testing::Reply ref =
+      h.invoke("operator", "bible_parse_ref", R"({"request":{"input":"Ps 23"}})");
   EXPECT_TRUE(ref.ok);
   EXPECT_EQ(test_support::text_at(test_support::parse_json(ref.json), {"bookSlug"}), "ps");
   const testing::Reply books = h.invoke("operator", "bible_list_books", "{}");
   EXPECT_FALSE(books.ok);
   EXPECT_EQ(books.json,
-            "\"state not managed for field `state` on command `bible_list_books`. You must call `.manage()` "
+            "\"state not managed for field `state` on command `bible_list_books`. You must call "
+            "`.manage()` "
             "before using this command\"");
 }
 
@@ -133,7 +162,8 @@ TEST_F(BibleCommandsTest, SendLivePutsThePassageOnAirEmitsAndRaisesSeq) {
   const std::string live_text = text_at(snapshot, {"cues", "liveText"});
   EXPECT_EQ(live_text.rfind(kJohn316Start, 0), 0u) << live_text;
   EXPECT_NE(live_text.find("John 3:16 (KJV)"), std::string::npos) << live_text;
-  EXPECT_EQ(text_at(snapshot, {"cues", "liveScene", "elements", "1", "paragraphs", "0", "runs", "0", "text"}),
+  EXPECT_EQ(text_at(snapshot,
+                    {"cues", "liveScene", "elements", "1", "paragraphs", "0", "runs", "0", "text"}),
             "John 3:16 (KJV)");
   const core::LiveState live = live_state();
   ASSERT_TRUE(live.scripture);
@@ -176,7 +206,8 @@ TEST_F(BibleCommandsTest, SendLiveMapsTheRequestWordsByTheirExactBytes) {
 TEST_F(BibleCommandsTest, APassageThatSelectsNothingFailsAndEmitsNothing) {
   const std::uint64_t seq = live_state().seq;
   EXPECT_EQ(error(call("bible_send_live", send_request("[99,100]"))), "no matching verses found");
-  EXPECT_EQ(error(call("bible_send_live", send_request("[]", "combined", "top", "l", "zz"))), "no matching verses found");
+  EXPECT_EQ(error(call("bible_send_live", send_request("[]", "combined", "top", "l", "zz"))),
+            "no matching verses found");
   EXPECT_EQ(error(call("bible_send_live", send_request("[1]", "combined", "top", "l", "jo", 40))),
             "no matching verses found");
   EXPECT_EQ(error(call("bible_add_to_playlist", send_request("[99]"))), "no matching verses found");
@@ -187,15 +218,19 @@ TEST_F(BibleCommandsTest, APassageThatSelectsNothingFailsAndEmitsNothing) {
 TEST_F(BibleCommandsTest, LibraryErrorsKeepTheirPrefixAndUnreadableRequestsAreFramed) {
   EXPECT_EQ(error(call("bible_send_live", R"({"translation":"KJV","bookSlug":"jo","chapter":3})")),
             "invalid args `request` for command `bible_send_live`: missing field `verses`");
-  EXPECT_EQ(error(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":"3"})"))
-                .rfind("invalid args `request` for command `bible_chapter_verses`: ", 0),
-            0u);
+  EXPECT_EQ(
+      error(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":"3"})"))
+          .rfind("invalid args `request` for command `bible_chapter_verses`: ", 0),
+      0u);
   {
     auto guard = db::lock_connection(state->db);
-    ASSERT_TRUE(db::execute_batch(guard.connection(), "ALTER TABLE bible_verses RENAME TO verses_gone;"));
+    ASSERT_TRUE(
+        db::execute_batch(guard.connection(), "ALTER TABLE bible_verses RENAME TO verses_gone;"));
   }
-  EXPECT_EQ(error(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":3})")).rfind("sqlite: ", 0),
-            0u);
+  EXPECT_EQ(
+      error(call("bible_chapter_verses", R"({"translation":"KJV","bookSlug":"jo","chapter":3})"))
+          .rfind("sqlite: ", 0),
+      0u);
   EXPECT_EQ(error(call("bible_send_live", send_request("[16]"))).rfind("sqlite: ", 0), 0u);
   EXPECT_EQ(error(call("bible_add_to_playlist", send_request("[16]"))).rfind("sqlite: ", 0), 0u);
   EXPECT_TRUE(event_names().empty());

@@ -26,18 +26,30 @@ using commands::CommandRow;
 // Commands whose feature has not landed yet: in the manifest (and so in the window permissions),
 // without a row. Each one leaves this list in the change that adds its row.
 const std::set<std::string> kNotBuiltYet = {
-    "media_import_dialog",          "media_import_pptx_dialog",
-    "media_import_youtube",         "media_add_to_program",
-    "program_export_dialog",        "program_import_dialog",
-    "lyrics_search",                "lan_start",
-    "lan_stop",                     "cloud_auth_status",
-    "cloud_sign_in",                "cloud_sign_up",
-    "cloud_sign_out",               "cloud_realtime_session",
-    "cloud_list_backups",           "cloud_save_backup",
-    "cloud_autosync_upload",        "cloud_restore_backup",
-    "cloud_delete_backup",          "cloud_list_workspaces",
-    "cloud_create_workspace",       "cloud_list_workspace_members",
-    "cloud_invite_workspace_member", "cloud_remove_workspace_member",
+    "media_import_dialog",
+    "media_import_pptx_dialog",
+    "media_import_youtube",
+    "media_add_to_program",
+    "program_export_dialog",
+    "program_import_dialog",
+    "lyrics_search",
+    "lan_start",
+    "lan_stop",
+    "cloud_auth_status",
+    "cloud_sign_in",
+    "cloud_sign_up",
+    "cloud_sign_out",
+    "cloud_realtime_session",
+    "cloud_list_backups",
+    "cloud_save_backup",
+    "cloud_autosync_upload",
+    "cloud_restore_backup",
+    "cloud_delete_backup",
+    "cloud_list_workspaces",
+    "cloud_create_workspace",
+    "cloud_list_workspace_members",
+    "cloud_invite_workspace_member",
+    "cloud_remove_workspace_member",
 };
 
 // A row's arguments written as the manifest writes them.
@@ -59,7 +71,8 @@ const CommandSpec* spec_of(std::string_view name) {
 }
 
 TEST(CommandManifest, TheCheckedInFileIsTheOneBuiltIn) {
-  std::ifstream in(std::string(VELTO_APP_SOURCE_DIR) + "/core/command_manifest.json", std::ios::binary);
+  std::ifstream in(std::string(VELTO_APP_SOURCE_DIR) + "/core/command_manifest.json",
+                   std::ios::binary);
   ASSERT_TRUE(in) << "cannot read the manifest from the source tree";
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, command_manifest_text()) << "re-run cmake: the built-in copy is stale";
@@ -73,7 +86,8 @@ TEST(CommandManifest, NamesAreUniqueSnakeCaseAndArgumentsKnown) {
     for (char c : spec.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << spec.name;
     EXPECT_FALSE(spec.windows.empty()) << spec.name;
     for (const std::string& w : spec.windows) {
-      EXPECT_TRUE(w == "operator" || w == "stage-look" || w == "audience") << spec.name << ": " << w;
+      EXPECT_TRUE(w == "operator" || w == "stage-look" || w == "audience")
+          << spec.name << ": " << w;
     }
     bool seen_key = false;
     for (const std::string& arg : spec.args) {

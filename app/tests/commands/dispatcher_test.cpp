@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "velto/app/core/acl.hpp"
 #include "velto/app/commands/command_table.hpp"
-#include "velto/app/core/config.hpp"
 #include "velto/app/commands/dispatcher.hpp"
+#include "velto/app/core/acl.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/repo/media.hpp"
 
@@ -47,10 +47,10 @@ TEST(FindCommand, FindsEveryRowByItsExactName) {
 }
 
 TEST(FindCommand, NamesThatAreNotExactlyACommandAreUnknown) {
-  for (const char* name :
-       {"System_ping", "SYSTEM_PING", "system_ping ", " system_ping", "system_pingg", "system_pin",
-        "", "boot_st", "system_get_app_info_x", "lan_sto", "a_name_that_is_far_too_long_for_any_command",
-        "windows_toggle_audience_fullscreenX", "system-ping"}) {
+  for (const char* name : {"System_ping", "SYSTEM_PING", "system_ping ", " system_ping",
+                           "system_pingg", "system_pin", "", "boot_st", "system_get_app_info_x",
+                           "lan_sto", "a_name_that_is_far_too_long_for_any_command",
+                           "windows_toggle_audience_fullscreenX", "system-ping"}) {
     EXPECT_EQ(commands::find_command(name), nullptr) << '"' << name << '"';
   }
   std::string with_nul("boot_status\0", 12);
@@ -226,8 +226,9 @@ TEST(Glue, TheFirstArgumentThatFailsEndsTheCall) {
   EXPECT_FALSE(wrong_type->ok);
   EXPECT_THAT(wrong_type->json, ::testing::StartsWith("\"invalid args `text` for command `t`: "));
   auto bytes = run_row(h, row, "\x01 not json");
-  EXPECT_EQ(bytes->json, quoted("invalid args `text` for command `t`: command t expected a value for "
-                                "key text but the IPC call used a bytes payload"));
+  EXPECT_EQ(bytes->json,
+            quoted("invalid args `text` for command `t`: command t expected a value for "
+                   "key text but the IPC call used a bytes payload"));
   EXPECT_TRUE(trace().empty());
 }
 
@@ -249,8 +250,8 @@ TEST(Glue, FlagsAndOptionalValuesAreWrittenAsJson) {
   const CommandRow flag =
       commands::command<Route::kSync, &flag_body, commands::Request<bool, "on">>("f");
   EXPECT_EQ(run_row(h, flag, R"({"on":true})")->json, "false");
-  const CommandRow maybe = commands::command<Route::kSync, &maybe_body,
-                                             commands::OptionalRequest<std::string>>("m");
+  const CommandRow maybe =
+      commands::command<Route::kSync, &maybe_body, commands::OptionalRequest<std::string>>("m");
   EXPECT_EQ(run_row(h, maybe, "{}")->json, "null");
   EXPECT_EQ(run_row(h, maybe, R"({"request":null})")->json, "null");
   EXPECT_EQ(run_row(h, maybe, R"({"request":"x"})")->json, R"("x")");
@@ -347,10 +348,13 @@ TEST_F(GlueBodies, MediaListGivesEachItemItsAddressNewestFirst) {
   ASSERT_TRUE(second);
   auto r = h.invoke("stage-look", "media_list", "{}");
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.json, R"([{"id":")" + second->id + R"(","kind":"video","mime":"video/mp4","bytes":20,"sha256":")" +
-                        std::string(64, 'b') + R"(","url":"http://velto-media.localhost/)" + second->id +
-                        R"("},{"id":")" + first->id + R"(","kind":"image","mime":"image/png","bytes":10,"sha256":")" +
-                        std::string(64, 'a') + R"(","url":"http://velto-media.localhost/)" + first->id + R"("}])");
+  EXPECT_EQ(r.json, R"([{"id":")" + second->id +
+                        R"(","kind":"video","mime":"video/mp4","bytes":20,"sha256":")" +
+                        std::string(64, 'b') + R"(","url":"http://velto-media.localhost/)" +
+                        second->id + R"("},{"id":")" + first->id +
+                        R"(","kind":"image","mime":"image/png","bytes":10,"sha256":")" +
+                        std::string(64, 'a') + R"(","url":"http://velto-media.localhost/)" +
+                        first->id + R"("}])");
 }
 
 TEST_F(GlueBodies, MediaDeleteAnswersNullThenMedia) {
@@ -381,7 +385,8 @@ TEST_F(GlueBodies, LyricsConfigLeavesTheServiceAddressOut) {
 
 TEST(GlueBodiesBeforeStartUp, BibleParseRefAnswersWithoutTheState) {
   Harness h(not_started());
-  auto none = h.invoke("operator", "bible_parse_ref", R"({"request":{"input":"no reference here"}})");
+  auto none =
+      h.invoke("operator", "bible_parse_ref", R"({"request":{"input":"no reference here"}})");
   EXPECT_TRUE(none.ok);
   EXPECT_EQ(none.json, "null");
   auto ref = h.invoke("operator", "bible_parse_ref", R"({"request":{"input":"John 3:16"}})");

@@ -25,20 +25,23 @@ constexpr const char* kTwoStanzas = "[Verse 1]\\na\\nb\\nc\\n\\n[Chorus]\\nd\\ne
 class LibraryCommandsTest : public CommandTest {};
 
 TEST_F(LibraryCommandsTest, CreatedSongIsSummarisedAndReadBackWithTheSettingAsEffectiveLines) {
-  json::Value created = ok(call("library_create_song",
-                                R"({"title":"  Blessed Be  ","artist":"Redman","lyrics":"[Verse 1]\nx\ny\nz"})"));
+  json::Value created =
+      ok(call("library_create_song",
+              R"({"title":"  Blessed Be  ","artist":"Redman","lyrics":"[Verse 1]\nx\ny\nz"})"));
   const std::string id = text_at(created, {"id"});
-  EXPECT_EQ(h.invoke("operator", "library_get_song", R"({"request":{"id":")" + id + R"("}})").json,
-            R"({"id":")" + id +
-                R"(","title":"Blessed Be","artist":"Redman","lyrics":"[Verse 1]\nx\ny\nz","linesPerSlide":null,"effectiveLinesPerSlide":2})");
+  EXPECT_EQ(
+      h.invoke("operator", "library_get_song", R"({"request":{"id":")" + id + R"("}})").json,
+      R"({"id":")" + id +
+          R"(","title":"Blessed Be","artist":"Redman","lyrics":"[Verse 1]\nx\ny\nz","linesPerSlide":null,"effectiveLinesPerSlide":2})");
   EXPECT_EQ(text_at(created, {"title"}), "Blessed Be");
   EXPECT_EQ(text_at(created, {"artist"}), "Redman");
   EXPECT_TRUE(event_names().empty());
 }
 
 TEST_F(LibraryCommandsTest, CreateStoresLinesPerSlideOnlyWhenGiven) {
-  const std::string id = text_at(ok(call("library_create_song", R"({"title":"T","lyrics":"a\nb\nc","linesPerSlide":3})")),
-                                 {"id"});
+  const std::string id = text_at(
+      ok(call("library_create_song", R"({"title":"T","lyrics":"a\nb\nc","linesPerSlide":3})")),
+      {"id"});
   json::Value detail = ok(call("library_get_song", R"({"id":")" + id + R"("})"));
   EXPECT_EQ(text_at(detail, {"linesPerSlide"}), "3");
   EXPECT_EQ(text_at(detail, {"effectiveLinesPerSlide"}), "3");
@@ -50,7 +53,8 @@ TEST_F(LibraryCommandsTest, LinesPerSlideOutsideOneToTwelveIsRefusedWithTheCoreT
       SCOPED_TRACE(std::string(command) + " " + lines);
       const std::string request =
           std::string(R"({"title":"T","lyrics":"a","linesPerSlide":)") + lines + "}";
-      EXPECT_EQ(error(call(command, request)), "validation failed: lines per slide must be 1 to 12");
+      EXPECT_EQ(error(call(command, request)),
+                "validation failed: lines per slide must be 1 to 12");
     }
   }
   EXPECT_EQ(error(call("library_auto_slice_lyrics", R"({"lyrics":"a","linesPerSlide":0})")),
@@ -58,9 +62,11 @@ TEST_F(LibraryCommandsTest, LinesPerSlideOutsideOneToTwelveIsRefusedWithTheCoreT
 }
 
 TEST_F(LibraryCommandsTest, CreateRefusesAnUnknownKeyAndAnEmptyTitle) {
-  EXPECT_EQ(error(call("library_create_song", R"({"title":"T","lyrics":"a","tempo":3})"))
-                .rfind("invalid args `request` for command `library_create_song`: unknown field `tempo`", 0),
-            0u);
+  EXPECT_EQ(
+      error(call("library_create_song", R"({"title":"T","lyrics":"a","tempo":3})"))
+          .rfind("invalid args `request` for command `library_create_song`: unknown field `tempo`",
+                 0),
+      0u);
   EXPECT_EQ(error(call("library_create_song", R"({"title":"   ","lyrics":"a"})")),
             "validation failed: title must not be empty");
   EXPECT_EQ(error(call("library_create_song", R"({"title":"T","lyrics":"  "})")),
@@ -85,14 +91,17 @@ TEST_F(LibraryCommandsTest, SearchFindsByWordPrefixAndABlankQueryListsAll) {
   ASSERT_EQ(hits.as_array().size(), 1u);
   EXPECT_EQ(text_at(hits, {"0", "title"}), "Blessed Assurance");
   EXPECT_EQ(ok(call("library_search_songs", R"({"query":"  "})")).as_array().size(), 2u);
-  EXPECT_TRUE(ok(call("library_search_songs", R"({"query":"nothing like this"})")).as_array().empty());
+  EXPECT_TRUE(
+      ok(call("library_search_songs", R"({"query":"nothing like this"})")).as_array().empty());
 }
 
 TEST_F(LibraryCommandsTest, UpdateWithoutLinesKeepsTheStoredValueAndSlicesByIt) {
-  const std::string id =
-      text_at(ok(call("library_create_song", R"({"title":"T","lyrics":"a\nb\nc","linesPerSlide":3})")), {"id"});
+  const std::string id = text_at(
+      ok(call("library_create_song", R"({"title":"T","lyrics":"a\nb\nc","linesPerSlide":3})")),
+      {"id"});
   json::Value updated =
-      ok(call("library_update_song", R"({"id":")" + id + R"(","title":"T2","artist":"A","lyrics":"a\nb\nc\nd"})"));
+      ok(call("library_update_song",
+              R"({"id":")" + id + R"(","title":"T2","artist":"A","lyrics":"a\nb\nc\nd"})"));
   EXPECT_EQ(text_at(updated, {"title"}), "T2");
   json::Value detail = ok(call("library_get_song", R"({"id":")" + id + R"("})"));
   EXPECT_EQ(text_at(detail, {"linesPerSlide"}), "3");
@@ -104,36 +113,45 @@ TEST_F(LibraryCommandsTest, UpdateWithoutLinesKeepsTheStoredValueAndSlicesByIt) 
 
 TEST_F(LibraryCommandsTest, UpdateWithLinesStoresThemAndAMissingSongIsJustSong) {
   const std::string id = create_song("T", "a\nb\nc");
-  ok(call("library_update_song", R"({"id":")" + id + R"(","title":"T","lyrics":"a\nb\nc","linesPerSlide":1})"));
-  EXPECT_EQ(text_at(ok(call("library_get_song", R"({"id":")" + id + R"("})")), {"linesPerSlide"}), "1");
-  EXPECT_EQ(error(call("library_update_song", R"({"id":"nope","title":"T","lyrics":"a"})")), "song");
+  ok(call("library_update_song",
+          R"({"id":")" + id + R"(","title":"T","lyrics":"a\nb\nc","linesPerSlide":1})"));
+  EXPECT_EQ(text_at(ok(call("library_get_song", R"({"id":")" + id + R"("})")), {"linesPerSlide"}),
+            "1");
+  EXPECT_EQ(error(call("library_update_song", R"({"id":"nope","title":"T","lyrics":"a"})")),
+            "song");
   EXPECT_EQ(error(call("library_get_song", R"({"id":"nope"})")), "song");
-  EXPECT_EQ(error(call("library_update_song", R"({"id":")" + id + R"(","title":"T","lyrics":"a","linesPerSlide":13})")),
+  EXPECT_EQ(error(call("library_update_song",
+                       R"({"id":")" + id + R"(","title":"T","lyrics":"a","linesPerSlide":13})")),
             "validation failed: lines per slide must be 1 to 12");
 }
 
 TEST_F(LibraryCommandsTest, PreviewGivesGroupsWithEmptyIdsSlicedByTheSettingWhenNoLinesAreGiven) {
-  const testing::Reply two = call("library_preview_lyrics", std::string(R"({"lyrics":")") + kTwoStanzas + R"("})");
-  EXPECT_EQ(two.json,
-            R"([{"id":"","name":"Verse 1","color":"#B45309","slideTexts":["a\nb","c"]},)"
-            R"({"id":"","name":"Chorus","color":"#FF5C93","slideTexts":["d\ne"]}])")
+  const testing::Reply two =
+      call("library_preview_lyrics", std::string(R"({"lyrics":")") + kTwoStanzas + R"("})");
+  EXPECT_EQ(two.json, R"([{"id":"","name":"Verse 1","color":"#B45309","slideTexts":["a\nb","c"]},)"
+                      R"({"id":"","name":"Chorus","color":"#FF5C93","slideTexts":["d\ne"]}])")
       << "colours per kind come from the core table";
-  ASSERT_TRUE(db::set_setting(state->db, db::kSettingMaxLinesPerSlide, json::Value(std::int64_t{3})));
-  json::Value three = ok(call("library_preview_lyrics", std::string(R"({"lyrics":")") + kTwoStanzas + R"("})"));
+  ASSERT_TRUE(
+      db::set_setting(state->db, db::kSettingMaxLinesPerSlide, json::Value(std::int64_t{3})));
+  json::Value three =
+      ok(call("library_preview_lyrics", std::string(R"({"lyrics":")") + kTwoStanzas + R"("})"));
   EXPECT_EQ(text_at(three, {"0", "slideTexts", "0"}), "a\nb\nc");
-  json::Value one =
-      ok(call("library_preview_lyrics", std::string(R"({"lyrics":")") + kTwoStanzas + R"(","linesPerSlide":1})"));
+  json::Value one = ok(call("library_preview_lyrics", std::string(R"({"lyrics":")") + kTwoStanzas +
+                                                          R"(","linesPerSlide":1})"));
   EXPECT_EQ(one.as_array()[0].find("slideTexts")->as_array().size(), 3u);
-  EXPECT_EQ(error(call("library_preview_lyrics", R"({"lyrics":" "})")), "validation failed: lyrics must not be empty");
+  EXPECT_EQ(error(call("library_preview_lyrics", R"({"lyrics":" "})")),
+            "validation failed: lyrics must not be empty");
 }
 
 TEST_F(LibraryCommandsTest, AutoSliceAnswersTheTextAndWhetherItChanged) {
-  EXPECT_EQ(call("library_auto_slice_lyrics", R"({"lyrics":"Verse 1\na\nb\nc","linesPerSlide":2})").json,
-            R"({"lyrics":"Verse 1\na\nb\n\nc","changed":true})");
+  EXPECT_EQ(
+      call("library_auto_slice_lyrics", R"({"lyrics":"Verse 1\na\nb\nc","linesPerSlide":2})").json,
+      R"({"lyrics":"Verse 1\na\nb\n\nc","changed":true})");
   EXPECT_EQ(call("library_auto_slice_lyrics", R"({"lyrics":"a\nb","linesPerSlide":2})").json,
             R"({"lyrics":"a\nb","changed":false})");
   EXPECT_EQ(error(call("library_auto_slice_lyrics", R"({"lyrics":"a"})")),
-            "invalid args `request` for command `library_auto_slice_lyrics`: missing field `linesPerSlide`");
+            "invalid args `request` for command `library_auto_slice_lyrics`: missing field "
+            "`linesPerSlide`");
 }
 
 TEST_F(LibraryCommandsTest, PresentationOfAnotherSongsArrangementFailsWithArrangement) {
@@ -141,13 +159,16 @@ TEST_F(LibraryCommandsTest, PresentationOfAnotherSongsArrangementFailsWithArrang
   const std::string b = create_song("B", "[Verse 1]\nb");
   auto slides = db::load_song_slides(state->db, b, std::nullopt);
   ASSERT_TRUE(slides);
-  EXPECT_EQ(error(call("library_song_presentation",
-                       R"({"songId":")" + a + R"(","arrangementId":")" + slides->arrangement_id + R"("})")),
-            "arrangement");
+  EXPECT_EQ(
+      error(call("library_song_presentation", R"({"songId":")" + a + R"(","arrangementId":")" +
+                                                  slides->arrangement_id + R"("})")),
+      "arrangement");
   EXPECT_EQ(error(call("library_song_presentation", R"({"songId":"nope"})")), "song");
   const testing::Reply r = call("library_song_presentation", R"({"songId":")" + a + R"("})");
   json::Value shown = ok(r);
-  EXPECT_EQ(r.json.rfind(R"({"song":{"id":")" + a + R"(","title":"A","artist":null},"groups":)", 0), 0u) << r.json;
+  EXPECT_EQ(r.json.rfind(R"({"song":{"id":")" + a + R"(","title":"A","artist":null},"groups":)", 0),
+            0u)
+      << r.json;
   EXPECT_EQ(text_at(shown, {"storedLinesPerSlide"}), "null");
   EXPECT_EQ(text_at(shown, {"linesPerSlide"}), "2");
   EXPECT_EQ(text_at(shown, {"groups", "0", "name"}), "Verse 1");
@@ -158,10 +179,13 @@ TEST_F(LibraryCommandsTest, BackgroundReadsAsTheVoidPresetUntilSetAndSetAnswersI
   const std::string get = R"({"songId":")" + id + R"("})";
   EXPECT_EQ(call("library_get_song_background", get).json,
             R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"})");
-  EXPECT_EQ(call("library_set_song_background",
-                 R"({"songId":")" + id + R"(","background":{"kind":"color","ref":"#112233","dim":40,"blur":3,"fit":"contain"}})")
-                .json,
-            R"({"kind":"color","ref":"#112233","dim":40,"blur":3,"fit":"contain"})");
+  EXPECT_EQ(
+      call(
+          "library_set_song_background",
+          R"({"songId":")" + id +
+              R"(","background":{"kind":"color","ref":"#112233","dim":40,"blur":3,"fit":"contain"}})")
+          .json,
+      R"({"kind":"color","ref":"#112233","dim":40,"blur":3,"fit":"contain"})");
   EXPECT_EQ(call("library_get_song_background", get).json,
             R"({"kind":"color","ref":"#112233","dim":40,"blur":3,"fit":"contain"})");
   EXPECT_TRUE(event_names().empty());
@@ -170,11 +194,16 @@ TEST_F(LibraryCommandsTest, BackgroundReadsAsTheVoidPresetUntilSetAndSetAnswersI
 TEST_F(LibraryCommandsTest, BackgroundErrorsAreTheLibrarysTexts) {
   const std::string id = create_song("T", "a");
   auto set = [&](const std::string& background) {
-    return call("library_set_song_background", R"({"songId":")" + id + R"(","background":)" + background + "}");
+    return call("library_set_song_background",
+                R"({"songId":")" + id + R"(","background":)" + background + "}");
   };
-  EXPECT_EQ(error(set(R"({"kind":"color","ref":"red","dim":0,"blur":0,"fit":"cover"})")), "color must be #rrggbb");
-  EXPECT_EQ(error(set(R"({"kind":"preset","ref":"","dim":0,"blur":0,"fit":"cover"})")), "invalid preset reference");
-  EXPECT_EQ(error(set(R"({"kind":"preset","ref":"void","dim":90,"blur":0,"fit":"cover"})")).rfind("sqlite: ", 0), 0u);
+  EXPECT_EQ(error(set(R"({"kind":"color","ref":"red","dim":0,"blur":0,"fit":"cover"})")),
+            "color must be #rrggbb");
+  EXPECT_EQ(error(set(R"({"kind":"preset","ref":"","dim":0,"blur":0,"fit":"cover"})")),
+            "invalid preset reference");
+  EXPECT_EQ(error(set(R"({"kind":"preset","ref":"void","dim":90,"blur":0,"fit":"cover"})"))
+                .rfind("sqlite: ", 0),
+            0u);
   EXPECT_EQ(error(call("library_get_song_background", R"({"songId":"nope"})")), "song");
   EXPECT_EQ(error(call("library_get_song_text_style", R"({"songId":"nope"})")), "song");
 }
@@ -188,8 +217,9 @@ TEST_F(LibraryCommandsTest, TextStyleIsNormalisedBeforeItIsStored) {
   sent.set("uppercase", json::Value(false));
   sent.set("textCase", json::Value(std::string("uppercase")));
   sent.set("outlineWidthPx", json::Value(std::uint64_t{40}));
-  json::Value stored = ok(call("library_set_song_text_style",
-                               R"({"songId":")" + id + R"(","style":)" + json::write_compact(sent) + "}"));
+  json::Value stored =
+      ok(call("library_set_song_text_style",
+              R"({"songId":")" + id + R"(","style":)" + json::write_compact(sent) + "}"));
   EXPECT_EQ(text_at(stored, {"weight"}), "400");
   EXPECT_EQ(text_at(stored, {"sizeRem"}), "8.0");
   EXPECT_EQ(text_at(stored, {"uppercase"}), "true");
@@ -200,12 +230,14 @@ TEST_F(LibraryCommandsTest, TextStyleIsNormalisedBeforeItIsStored) {
 
 TEST_F(LibraryCommandsTest, SettingsGetAnswersTheEffectiveLinesPerSlide) {
   EXPECT_EQ(call0("settings_get").json, R"({"maxLinesPerSlide":2})");
-  ASSERT_TRUE(db::set_setting(state->db, db::kSettingMaxLinesPerSlide, json::Value(std::int64_t{40})));
+  ASSERT_TRUE(
+      db::set_setting(state->db, db::kSettingMaxLinesPerSlide, json::Value(std::int64_t{40})));
   EXPECT_EQ(call0("settings_get").json, R"({"maxLinesPerSlide":12})");
 }
 
 // The open program is live; it holds the song twice (entries 1 and 3 of 4).
-TEST_F(LibraryCommandsTest, DeletingASongUsedTwiceInTheLiveProgramRefitsTheLiveStateWithBothIndices) {
+TEST_F(LibraryCommandsTest,
+       DeletingASongUsedTwiceInTheLiveProgramRefitsTheLiveStateWithBothIndices) {
   const std::string program = current_program_id();
   ASSERT_EQ(live_program(), program);
   const std::string doomed = create_song("Doomed", "[Verse 1]\nd1\n\nd2");
@@ -265,8 +297,9 @@ TEST_F(LibraryCommandsTest, DeleteWithNoProgramOpenFailsBeforeDeletingAnything) 
 TEST_F(LibraryCommandsTest, OtherLibraryErrorsKeepTheirPrefix) {
   {
     auto guard = db::lock_connection(state->db);
-    ASSERT_TRUE(db::execute_batch(guard.connection(),
-                                  "ALTER TABLE songs RENAME TO songs_gone; ALTER TABLE settings RENAME TO settings_gone;"));
+    ASSERT_TRUE(db::execute_batch(
+        guard.connection(),
+        "ALTER TABLE songs RENAME TO songs_gone; ALTER TABLE settings RENAME TO settings_gone;"));
   }
   for (const auto& [command, request] : std::vector<std::pair<std::string, std::string>>{
            {"library_list_songs", ""},

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "velto/app/windows/live_fanout.hpp"
-#include "velto/app/windows/output_windows.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/presentation/stage_overlays.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/app/testing/harness.hpp"
+#include "velto/app/windows/live_fanout.hpp"
+#include "velto/app/windows/output_windows.hpp"
 #include "velto/core/text_style.hpp"
 #include "velto/db/repo/live_state.hpp"
 #include "velto/db/repo/programs.hpp"
@@ -74,15 +74,15 @@ std::string state_member(const std::string& snapshot_json) {
 }
 
 std::string state_json(const std::string& program, std::uint64_t entry, std::uint64_t slide,
-                       std::uint64_t slide_count, std::uint64_t next_entry, std::uint64_t next_slide,
-                       bool blackout, bool slide_cleared, bool media_cleared, std::uint64_t seq) {
+                       std::uint64_t slide_count, std::uint64_t next_entry,
+                       std::uint64_t next_slide, bool blackout, bool slide_cleared,
+                       bool media_cleared, std::uint64_t seq) {
   auto b = [](bool on) { return on ? "true" : "false"; };
   std::ostringstream o;
   o << R"({"programId":")" << program << R"(","entryCount":3,"entryIndex":)" << entry
-    << R"(,"slideIndex":)" << slide << R"(,"slideCount":)" << slide_count
-    << R"(,"nextEntryIndex":)" << next_entry << R"(,"nextSlideIndex":)" << next_slide
-    << R"(,"blackout":)" << b(blackout) << R"(,"slideCleared":)" << b(slide_cleared)
-    << R"(,"mediaCleared":)" << b(media_cleared)
+    << R"(,"slideIndex":)" << slide << R"(,"slideCount":)" << slide_count << R"(,"nextEntryIndex":)"
+    << next_entry << R"(,"nextSlideIndex":)" << next_slide << R"(,"blackout":)" << b(blackout)
+    << R"(,"slideCleared":)" << b(slide_cleared) << R"(,"mediaCleared":)" << b(media_cleared)
     << R"(,"backgroundOverride":null,"textOverride":null,"seq":)" << seq << "}";
   return o.str();
 }
@@ -107,10 +107,12 @@ class LiveCommandsTest : public ::testing::Test {
           .value()
           .id;
     };
-    std::string a = song("Song A", kLyricsA), b = song("Song B", kLyricsB), c = song("Song C", kLyricsC);
+    std::string a = song("Song A", kLyricsA), b = song("Song B", kLyricsB),
+                c = song("Song C", kLyricsC);
     program = db::create_program(db, state->workspace_id, "Evening").value().id;
     for (const std::string& s : {a, b, c}) {
-      entries.push_back(db::add_program_entry(db, program, state->workspace_id, s, std::nullopt).value().id);
+      entries.push_back(
+          db::add_program_entry(db, program, state->workspace_id, s, std::nullopt).value().id);
     }
     ASSERT_TRUE(db::set_current_program(db, program));
     {
@@ -165,17 +167,22 @@ TEST_F(LiveCommandsTest, StepsThroughTheProgramAnsweringAndEmittingEachSnapshotI
   const std::vector<Step> steps = {
       {R"({"type":"go_to","entry_index":0,"slide_index":0})",
        state_json(p, 0, 0, 2, 0, 1, false, false, false, s + 1), "a1\na2", "a3\na4"},
-      {R"({"type":"next"})", state_json(p, 0, 1, 2, 1, 0, false, false, false, s + 2), "a3\na4", "b1\nb2"},
-      {R"({"type":"next"})", state_json(p, 1, 0, 1, 2, 0, false, false, false, s + 3), "b1\nb2", "c1\nc2"},
-      {R"({"type":"prev"})", state_json(p, 0, 1, 2, 1, 0, false, false, false, s + 4), "a3\na4", "b1\nb2"},
+      {R"({"type":"next"})", state_json(p, 0, 1, 2, 1, 0, false, false, false, s + 2), "a3\na4",
+       "b1\nb2"},
+      {R"({"type":"next"})", state_json(p, 1, 0, 1, 2, 0, false, false, false, s + 3), "b1\nb2",
+       "c1\nc2"},
+      {R"({"type":"prev"})", state_json(p, 0, 1, 2, 1, 0, false, false, false, s + 4), "a3\na4",
+       "b1\nb2"},
       {R"({"type":"set_next","entry_index":2,"slide_index":2})",
        state_json(p, 0, 1, 2, 2, 2, false, false, false, s + 5), "a3\na4", "c5\nc6"},
-      {R"({"type":"next"})", state_json(p, 2, 2, 3, 2, 2, false, false, false, s + 6), "c5\nc6", "c5\nc6"},
-      {R"({"type":"next"})", state_json(p, 2, 2, 3, 2, 2, false, false, false, s + 7), "c5\nc6", "c5\nc6"},
+      {R"({"type":"next"})", state_json(p, 2, 2, 3, 2, 2, false, false, false, s + 6), "c5\nc6",
+       "c5\nc6"},
+      {R"({"type":"next"})", state_json(p, 2, 2, 3, 2, 2, false, false, false, s + 7), "c5\nc6",
+       "c5\nc6"},
       {R"({"type":"blackout","on":true})", state_json(p, 2, 2, 3, 2, 2, true, false, false, s + 8),
        "null", "c5\nc6"},
-      {R"({"type":"blackout","on":false})", state_json(p, 2, 2, 3, 2, 2, false, false, false, s + 9),
-       "c5\nc6", "c5\nc6"},
+      {R"({"type":"blackout","on":false})",
+       state_json(p, 2, 2, 3, 2, 2, false, false, false, s + 9), "c5\nc6", "c5\nc6"},
       {R"({"type":"clear_layer","layer":"slide"})",
        state_json(p, 2, 2, 3, 2, 2, false, true, false, s + 10), "null", "c5\nc6"},
       {R"({"type":"clear_layer","layer":"media"})",
@@ -234,7 +241,8 @@ TEST_F(LiveCommandsTest, LiveCommandsBringTheOperatorWindowForward) {
 
 TEST_F(LiveCommandsTest, OneEmitReachesOperatorStageLookAndEveryAudienceWindowAfterTheLanState) {
   open_seeded_program();
-  for (const char* label : {"stage-look", "audience-0", "audience-2", "audience-", "audience", "Audience-1"}) {
+  for (const char* label :
+       {"stage-look", "audience-0", "audience-2", "audience-", "audience", "Audience-1"}) {
     h.open_window(label);
   }
   h.clear_events();
@@ -275,8 +283,9 @@ TEST_F(LiveCommandsTest, AFailingRowWriteAnswersTheErrorLeavesTheStateAndEmitsNo
   open_seeded_program();
   auto before = h.invoke("operator", "live_snapshot", "{}");
   ASSERT_TRUE(before.ok);
-  exec("CREATE TRIGGER live_state_full BEFORE UPDATE ON live_state "
-       "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  exec(
+      "CREATE TRIGGER live_state_full BEFORE UPDATE ON live_state "
+      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
   h.clear_events();
   const std::size_t focus_before = focus_count();
 
@@ -331,7 +340,8 @@ TEST_F(LiveCommandsTest, LiveSnapshotBringsTheOperatorForwardOnlyWhenTheOperator
 TEST_F(LiveCommandsTest, RefreshAfterAnAppendedEntryRaisesTheCountButNotSeq) {
   open_seeded_program();
   ASSERT_TRUE(h.invoke("operator", "live_command",
-                       command_args(R"({"type":"go_to","entry_index":2,"slide_index":2})")).ok);
+                       command_args(R"({"type":"go_to","entry_index":2,"slide_index":2})"))
+                  .ok);
   const std::uint64_t seq = load_seq + 1;
   std::string song = db::create_song(state->db, state->workspace_id, "Song D", std::nullopt,
                                      "[Verse 1]\nd1\nd2", 2, std::nullopt)
@@ -364,11 +374,12 @@ TEST_F(LiveCommandsTest, TextStyleOverridesAreNormalisedAndNeverFocusTheOperator
     std::uint16_t stored_weight;
     const char* stored_size;
   };
-  const Case cases[] = {{549, 3, 400, "3.0"}, {550, 3, 600, "3.0"}, {649, 3, 600, "3.0"},
-                        {650, 12, 700, "8.0"}};
+  const Case cases[] = {
+      {549, 3, 400, "3.0"}, {550, 3, 600, "3.0"}, {649, 3, 600, "3.0"}, {650, 12, 700, "8.0"}};
   const std::size_t focus_before = focus_count();
   for (const Case& c : cases) {
-    protocol::SlideTextStylePayload style = protocol::text_style_payload(core::default_text_style());
+    protocol::SlideTextStylePayload style =
+        protocol::text_style_payload(core::default_text_style());
     style.weight = c.weight;
     style.sizeRem = c.size;
     style.textCase = protocol::TextCasePayload::uppercase;
@@ -430,12 +441,14 @@ TEST_F(LiveCommandsTest, SmokeModeLogsEachAppliedCommandOnlyForTheExactValueOne)
   ASSERT_TRUE(go(1).ok);
   setenv("VELTO_SMOKE", "1", 1);
   ASSERT_TRUE(go(2).ok);
-  exec("CREATE TRIGGER live_state_full BEFORE UPDATE ON live_state "
-       "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  exec(
+      "CREATE TRIGGER live_state_full BEFORE UPDATE ON live_state "
+      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
   EXPECT_FALSE(go(1).ok);
   unsetenv("VELTO_SMOKE");
   logger->sinks().pop_back();
-  EXPECT_EQ(out->str(), "live_command_applied seq=" + std::to_string(load_seq + 3) + " slide_index=2\n");
+  EXPECT_EQ(out->str(),
+            "live_command_applied seq=" + std::to_string(load_seq + 3) + " slide_index=2\n");
 }
 
 TEST_F(LiveCommandsTest, SavingOverlaysNormalisesThemAndEmitsWithoutChangingSeq) {
@@ -484,10 +497,9 @@ TEST_F(LiveCommandsTest, EightThreadsCommandingForTwoSecondsLoseNoUpdateAndEmitI
                          R"({"type":"blackout","on":true})", R"({"type":"blackout","on":false})"};
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      protocol::LiveCommandRequest request =
-          json::from_text<protocol::LiveCommandRequest>(
-              std::string(R"({"command":)") + kinds[t % 4] + "}")
-              .value();
+      protocol::LiveCommandRequest request = json::from_text<protocol::LiveCommandRequest>(
+                                                 std::string(R"({"command":)") + kinds[t % 4] + "}")
+                                                 .value();
       while (!stop.load()) {
         auto r = commands::live_command(h.app(), *state, request);
         (r ? applied : failed).fetch_add(1);

@@ -35,9 +35,11 @@ class ProgramCommandsTest : public CommandTest {
   std::vector<std::string> fill_open_program() {
     // The seeded program starts with the sample song; take it out so the three are alone.
     json::Value view = ok(call0("program_get_current"));
-    for (const std::string& id : entry_ids(view)) ok(call("program_remove_entry", R"({"entryId":")" + id + R"("})"));
-    const std::pair<const char*, const char*> songs[] = {
-        {"Song A", "[Verse 1]\na1\n\na2"}, {"Song B", "[Verse 1]\nb1"}, {"Song C", "[Verse 1]\nc1\n\nc2\n\nc3"}};
+    for (const std::string& id : entry_ids(view))
+      ok(call("program_remove_entry", R"({"entryId":")" + id + R"("})"));
+    const std::pair<const char*, const char*> songs[] = {{"Song A", "[Verse 1]\na1\n\na2"},
+                                                         {"Song B", "[Verse 1]\nb1"},
+                                                         {"Song C", "[Verse 1]\nc1\n\nc2\n\nc3"}};
     for (const auto& [title, lyrics] : songs) {
       const std::string song = create_song(title, lyrics);
       view = ok(call("program_add_entry", R"({"songId":")" + song + R"("})"));
@@ -92,8 +94,10 @@ TEST_F(ProgramCommandsTest, CreateOpensTheNewProgramEverywhereAndLoadsItLive) {
 
 TEST_F(ProgramCommandsTest, CreateRefusesABlankOrTakenTitle) {
   const std::string open = current_program_id();
-  EXPECT_EQ(error(call("program_create", R"({"title":"   "})")), "program title must be 1 to 80 characters");
-  EXPECT_EQ(error(call("program_create", R"({"title":"sunday service"})")), "a program with this name already exists");
+  EXPECT_EQ(error(call("program_create", R"({"title":"   "})")),
+            "program title must be 1 to 80 characters");
+  EXPECT_EQ(error(call("program_create", R"({"title":"sunday service"})")),
+            "a program with this name already exists");
   EXPECT_EQ(error(call("program_create", R"({"title":")" + std::string(81, 'x') + R"("})")),
             "program title must be 1 to 80 characters");
   EXPECT_EQ(current_program_id(), open);
@@ -103,7 +107,8 @@ TEST_F(ProgramCommandsTest, CreateRefusesABlankOrTakenTitle) {
 
 TEST_F(ProgramCommandsTest, OpenSwitchesTheProgramAndAnUnknownIdChangesNothing) {
   const std::string first = current_program_id();
-  const std::string second = text_at(ok(call("program_create", R"({"title":"Second"})")), {"programId"});
+  const std::string second =
+      text_at(ok(call("program_create", R"({"title":"Second"})")), {"programId"});
   EXPECT_EQ(error(call("program_open", R"({"programId":"nope"})")), "program");
   EXPECT_EQ(current_program_id(), second);
   EXPECT_EQ(live_program(), second);
@@ -121,7 +126,8 @@ TEST_F(ProgramCommandsTest, ARenamedProgramKeepsItsEntriesAndItsLivePosition) {
   go_to(2, 1);
   const core::LiveState before = live_state();
 
-  json::Value view = ok(call("program_rename", R"({"programId":")" + current_program_id() + R"(","title":"Renamed"})"));
+  json::Value view = ok(call(
+      "program_rename", R"({"programId":")" + current_program_id() + R"(","title":"Renamed"})"));
   EXPECT_EQ(text_at(view, {"title"}), "Renamed");
   EXPECT_EQ(entry_ids(view), entries);
   EXPECT_EQ(live_state(), before);
@@ -143,7 +149,8 @@ TEST_F(ProgramCommandsTest, RenameErrorsAreTheLibrarysTexts) {
 
 TEST_F(ProgramCommandsTest, DuplicateOpensTheCopyWithTheSameSongs) {
   const std::vector<std::string> entries = fill_open_program();
-  json::Value copy = ok(call("program_duplicate", R"({"programId":")" + current_program_id() + R"("})"));
+  json::Value copy =
+      ok(call("program_duplicate", R"({"programId":")" + current_program_id() + R"("})"));
   const std::string copy_id = text_at(copy, {"programId"});
   EXPECT_EQ(text_at(copy, {"title"}), "Sunday Service (copy)");
   ASSERT_EQ(copy.find("entries")->as_array().size(), 3u);
@@ -166,7 +173,8 @@ TEST_F(ProgramCommandsTest, DeletingTheOnlyProgramIsRefusedAndChangesNothing) {
 
 TEST_F(ProgramCommandsTest, DeletingAnotherProgramKeepsTheOpenOneAndTheLiveEngineUntouched) {
   const std::string open = current_program_id();
-  const std::string other = text_at(ok(call("program_create", R"({"title":"Other"})")), {"programId"});
+  const std::string other =
+      text_at(ok(call("program_create", R"({"title":"Other"})")), {"programId"});
   ok(call("program_open", R"({"programId":")" + open + R"("})"));
   const core::LiveState before = live_state();
 
@@ -181,9 +189,11 @@ TEST_F(ProgramCommandsTest, DeletingAnotherProgramKeepsTheOpenOneAndTheLiveEngin
 
 TEST_F(ProgramCommandsTest, DeletingTheOpenProgramOpensTheMostRecentlyUpdatedOneAndLoadsItLive) {
   const std::string seeded = current_program_id();
-  const std::string older = text_at(ok(call("program_create", R"({"title":"Older"})")), {"programId"});
+  const std::string older =
+      text_at(ok(call("program_create", R"({"title":"Older"})")), {"programId"});
   pause_a_moment();
-  const std::string newer = text_at(ok(call("program_create", R"({"title":"Newer"})")), {"programId"});
+  const std::string newer =
+      text_at(ok(call("program_create", R"({"title":"Newer"})")), {"programId"});
   ok(call("program_open", R"({"programId":")" + older + R"("})"));
   pause_a_moment();
   ok(call0("program_save"));  // Older is now the most recently updated
@@ -234,7 +244,8 @@ TEST_F(ProgramCommandsTest, RemovingAnEntryBeforeTheLiveOneRefitsTheLiveProgram)
   EXPECT_EQ(live.slide_index, 2u);
   EXPECT_EQ(live.seq, seq);
   EXPECT_TRUE(event_names().empty());
-  EXPECT_EQ(error(call("program_remove_entry", R"({"entryId":")" + entries[0] + R"("})")), "program entry");
+  EXPECT_EQ(error(call("program_remove_entry", R"({"entryId":")" + entries[0] + R"("})")),
+            "program entry");
 }
 
 TEST_F(ProgramCommandsTest, RemovingAnEntryOfAnotherProgramDoesNotMoveTheLiveSlide) {
@@ -243,7 +254,8 @@ TEST_F(ProgramCommandsTest, RemovingAnEntryOfAnotherProgramDoesNotMoveTheLiveSli
   const std::string song = create_song("Elsewhere", "e");
   auto other = db::create_program(state->db, state->workspace_id, "Other");
   ASSERT_TRUE(other);
-  auto foreign = db::add_program_entry(state->db, other->id, state->workspace_id, song, std::nullopt);
+  auto foreign =
+      db::add_program_entry(state->db, other->id, state->workspace_id, song, std::nullopt);
   ASSERT_TRUE(foreign);
   const core::LiveState before = live_state();
 
@@ -251,7 +263,8 @@ TEST_F(ProgramCommandsTest, RemovingAnEntryOfAnotherProgramDoesNotMoveTheLiveSli
   EXPECT_EQ(view.find("entries")->as_array().size(), 3u);
   EXPECT_TRUE(db::load_program(state->db, other->id)->entries.empty());
   const core::LiveState after = live_state();
-  EXPECT_EQ(after.entry_index, before.entry_index) << "position 0 of the other program is no entry of this one";
+  EXPECT_EQ(after.entry_index, before.entry_index)
+      << "position 0 of the other program is no entry of this one";
   EXPECT_EQ(after.slide_index, before.slide_index);
   EXPECT_EQ(after.entry_count, 3u);
 }
@@ -259,8 +272,8 @@ TEST_F(ProgramCommandsTest, RemovingAnEntryOfAnotherProgramDoesNotMoveTheLiveSli
 TEST_F(ProgramCommandsTest, ReorderingKeepsTheLiveEntryOnAirAtItsNewPosition) {
   const std::vector<std::string> e = fill_open_program();
   go_to(0, 1);
-  json::Value view = ok(call("program_reorder_entries",
-                             R"({"entryIds":[")" + e[2] + R"(",")" + e[1] + R"(",")" + e[0] + R"("]})"));
+  json::Value view = ok(call("program_reorder_entries", R"({"entryIds":[")" + e[2] + R"(",")" +
+                                                            e[1] + R"(",")" + e[0] + R"("]})"));
   EXPECT_EQ(entry_ids(view), (std::vector<std::string>{e[2], e[1], e[0]}));
   EXPECT_EQ(text_at(view, {"entries", "0", "position"}), "0");
   const core::LiveState live = live_state();
@@ -273,11 +286,13 @@ TEST_F(ProgramCommandsTest, AReorderNamingAnUnknownEntryMovesNothing) {
   const std::vector<std::string> e = fill_open_program();
   go_to(1, 0);
   const core::LiveState before = live_state();
-  EXPECT_EQ(error(call("program_reorder_entries", R"({"entryIds":[")" + e[2] + R"(","nope",")" + e[0] + R"("]})")),
+  EXPECT_EQ(error(call("program_reorder_entries",
+                       R"({"entryIds":[")" + e[2] + R"(","nope",")" + e[0] + R"("]})")),
             "program entry");
   EXPECT_EQ(entry_ids(ok(call0("program_get_current"))), e);
   EXPECT_EQ(live_state(), before);
-  EXPECT_EQ(error(call("program_reorder_entries", R"({"entryIds":[")" + e[2] + R"(",")" + e[0] + R"("]})")),
+  EXPECT_EQ(error(call("program_reorder_entries",
+                       R"({"entryIds":[")" + e[2] + R"(",")" + e[0] + R"("]})")),
             "entry order must list each entry of the program once");
   EXPECT_EQ(entry_ids(ok(call0("program_get_current"))), e);
   EXPECT_TRUE(event_names().empty());
@@ -286,7 +301,8 @@ TEST_F(ProgramCommandsTest, AReorderNamingAnUnknownEntryMovesNothing) {
 TEST_F(ProgramCommandsTest, OtherLibraryErrorsKeepTheirPrefix) {
   {
     auto guard = db::lock_connection(state->db);
-    ASSERT_TRUE(db::execute_batch(guard.connection(), "ALTER TABLE programs RENAME TO programs_gone;"));
+    ASSERT_TRUE(
+        db::execute_batch(guard.connection(), "ALTER TABLE programs RENAME TO programs_gone;"));
   }
   EXPECT_EQ(error(call0("program_list")).rfind("sqlite: ", 0), 0u);
   EXPECT_EQ(error(call0("program_get_current")).rfind("sqlite: ", 0), 0u);

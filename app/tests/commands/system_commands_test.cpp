@@ -12,9 +12,9 @@
 namespace velto::app {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::Harness;
 using testing::HarnessOptions;
-using ::testing::ElementsAre;
 
 constexpr std::chrono::seconds kReady{60};
 
@@ -112,7 +112,8 @@ TEST_F(SystemCommands, PingWithoutRequestNamesTheMissingKey) {
 TEST_F(SystemCommands, PingWithAMessageThatIsNoTextIsAnArgumentError) {
   auto r = h.invoke("operator", "system_ping", R"({"request":{"message":5}})");
   EXPECT_FALSE(r.ok);
-  EXPECT_THAT(r.json, ::testing::StartsWith("\"invalid args `request` for command `system_ping`: "));
+  EXPECT_THAT(r.json,
+              ::testing::StartsWith("\"invalid args `request` for command `system_ping`: "));
 }
 
 TEST_F(SystemCommands, AppInfoIsFixedAndIgnoresThePayload) {
@@ -132,7 +133,8 @@ TEST_F(SystemCommands, SplashTimingMarkAcceptsAnIntegerTime) {
 TEST_F(SystemCommands, SplashTimingMarkRefusesATimeWrittenAsText) {
   auto r = h.invoke("operator", "splash_timing_mark", R"({"name":"x","tMs":"1500"})");
   EXPECT_FALSE(r.ok);
-  EXPECT_THAT(r.json, ::testing::StartsWith("\"invalid args `tMs` for command `splash_timing_mark`: "));
+  EXPECT_THAT(r.json,
+              ::testing::StartsWith("\"invalid args `tMs` for command `splash_timing_mark`: "));
 }
 
 TEST_F(SystemCommands, SplashTimingMarkReadsTheNameFirst) {
@@ -147,10 +149,10 @@ TEST(SplashTimingLine, PrintsTheTimeWithOneDecimal) {
 }
 
 TEST(StageLookPreviewReadyLine, PrintsTheShortestNumbers) {
-  EXPECT_EQ(commands::stage_look_preview_ready_line(1920.0, 1080.0, 1.25, true, 960, 540, 1920,
-                                                    1080),
-            "stage_look_preview_ready w=1920 h=1080 scale=1.25 hasSnapshot=true frameW=960 "
-            "frameH=540 stageW=1920 stageH=1080");
+  EXPECT_EQ(
+      commands::stage_look_preview_ready_line(1920.0, 1080.0, 1.25, true, 960, 540, 1920, 1080),
+      "stage_look_preview_ready w=1920 h=1080 scale=1.25 hasSnapshot=true frameW=960 "
+      "frameH=540 stageW=1920 stageH=1080");
   EXPECT_EQ(commands::stage_look_preview_ready_line(0.5, 2, 1, false, 0, 0, 0, 0),
             "stage_look_preview_ready w=0.5 h=2 scale=1 hasSnapshot=false frameW=0 frameH=0 "
             "stageW=0 stageH=0");
@@ -170,14 +172,17 @@ TEST_F(SystemCommands, StageLookPreviewReadyAnswersNullFromBothWindows) {
 
 TEST_F(SystemCommands, StageLookPreviewReadyStopsAtTheFirstBadArgument) {
   // scale missing and hasSnapshot of the wrong type: scale comes first in the row.
-  auto r = h.invoke("operator", "system_stage_look_preview_ready",
-                    R"({"width":1,"height":2,"hasSnapshot":1,"frameW":1,"frameH":1,"stageW":1,"stageH":1})");
+  auto r = h.invoke(
+      "operator", "system_stage_look_preview_ready",
+      R"({"width":1,"height":2,"hasSnapshot":1,"frameW":1,"frameH":1,"stageW":1,"stageH":1})");
   EXPECT_EQ(r.json, quoted("invalid args `scale` for command `system_stage_look_preview_ready`: "
                            "command system_stage_look_preview_ready missing required key scale"));
-  auto wrong = h.invoke("operator", "system_stage_look_preview_ready",
-                        R"({"width":1,"height":2,"scale":1,"hasSnapshot":1,"frameW":1,"frameH":1,"stageW":1,"stageH":1})");
-  EXPECT_THAT(wrong.json, ::testing::StartsWith(
-                              "\"invalid args `hasSnapshot` for command `system_stage_look_preview_ready`: "));
+  auto wrong = h.invoke(
+      "operator", "system_stage_look_preview_ready",
+      R"({"width":1,"height":2,"scale":1,"hasSnapshot":1,"frameW":1,"frameH":1,"stageW":1,"stageH":1})");
+  EXPECT_THAT(wrong.json,
+              ::testing::StartsWith(
+                  "\"invalid args `hasSnapshot` for command `system_stage_look_preview_ready`: "));
 }
 
 TEST_F(SystemCommands, ConsoleUiAfterAudienceAnswersNull) {
@@ -206,7 +211,8 @@ TEST_F(SystemCommands, BootStatusIsReadyAfterStartUp) {
 }
 
 TEST_F(SystemCommands, AudienceWindowsMayNotCallTheSystemCommands) {
-  for (const char* name : {"system_ping", "system_get_app_info", "boot_status", "system_ui_ready"}) {
+  for (const char* name :
+       {"system_ping", "system_get_app_info", "boot_status", "system_ui_ready"}) {
     auto r = h.invoke("audience-1", name, ping_args("x"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.json, quoted(std::string("Command ") + name + " not allowed by ACL"));

@@ -60,10 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AclCases,
     ::testing::Values(
         Case{"system_audience_ready", "operator", false},
-        Case{"system_audience_ready", "audience-0", true},
-        Case{"boot_status", "stage-look", true},
-        Case{"live_command", "stage-look", false},
-        Case{"live_command", "operator", true},
+        Case{"system_audience_ready", "audience-0", true}, Case{"boot_status", "stage-look", true},
+        Case{"live_command", "stage-look", false}, Case{"live_command", "operator", true},
         Case{"windows_toggle_audience_fullscreen", "audience-12", true},
         Case{"windows_toggle_audience_fullscreen", "operator", true},
         Case{"windows_toggle_audience_fullscreen", "stage-look", false},
@@ -71,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"plugin:event|listen", "Audience-1", false},
         Case{"plugin:event|listen", "audience", false},
         Case{"plugin:event|unlisten", "audience-0", false},
-        Case{"plugin:event|emit", "audience-0", false},
-        Case{"plugin:event|emit", "operator", true},
+        Case{"plugin:event|emit", "audience-0", false}, Case{"plugin:event|emit", "operator", true},
         Case{"plugin:window|set_fullscreen", "operator", false},
         Case{"plugin:window|set_focus", "operator", false},
         Case{"plugin:window|close", "operator", true},
@@ -82,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"plugin:window-state|restore_state", "stage-look", false},
         Case{"plugin:opener|open_url", "operator", true},
         Case{"plugin:opener|open_url", "stage-look", false},
-        Case{"plugin:dialog|open", "operator", false},
-        Case{"plugin:log|log", "operator", false},
+        Case{"plugin:dialog|open", "operator", false}, Case{"plugin:log|log", "operator", false},
         Case{"library_list_songz", "operator", false},
         Case{"windows_stage_look_is_open", "stage-look", false}),
     [](const ::testing::TestParamInfo<Case>& info) {
@@ -101,7 +97,8 @@ TEST(Acl, GrantedCallsNameTheCapabilities) {
 }
 
 TEST(Acl, RefusalTextNamesTheKeyAsCalled) {
-  EXPECT_EQ(acl_refusal("plugin:window|maximize"), "Command plugin:window|maximize not allowed by ACL");
+  EXPECT_EQ(acl_refusal("plugin:window|maximize"),
+            "Command plugin:window|maximize not allowed by ACL");
 }
 
 TEST(Acl, UnknownPermissionInACapabilityFailsTheBuild) {

@@ -48,14 +48,13 @@ TEST_P(AssetPaths, ResolveWithTheFallbacks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AssetPaths,
-    ::testing::Values(PathCase{"/", "Velto"}, PathCase{"", "Velto"}, PathCase{"/index.html", "Velto"},
-                      PathCase{"/audience", "Velto Audience"},
+    ::testing::Values(PathCase{"/", "Velto"}, PathCase{"", "Velto"},
+                      PathCase{"/index.html", "Velto"}, PathCase{"/audience", "Velto Audience"},
                       PathCase{"/audience.html", "Velto Audience"},
                       PathCase{"/stageLook/", "Velto Stage Theme"}, PathCase{"/docs", "Docs"},
                       PathCase{"/docs/", "Docs"}, PathCase{"/no/such/file", "Velto"},
                       PathCase{"/index.html?x=1#frag", "Velto"},
-                      PathCase{"/%61udience.html", "Velto Audience"},
-                      PathCase{"/%zz", "Velto"}),
+                      PathCase{"/%61udience.html", "Velto Audience"}, PathCase{"/%zz", "Velto"}),
     [](const ::testing::TestParamInfo<PathCase>& info) {
       return test_name(std::string("path_") + info.param.path);
     });
@@ -123,8 +122,9 @@ TEST(BuildPageCsp, AddsSelfNoncesAndHashesOnlyWhereThereAreSome) {
   std::vector<std::string_view> hashes{"'sha256-A='"};
   std::string csp = build_page_csp("default-src 'self'; script-src https://x; style-src 'self'",
                                    nonces, {}, hashes, {});
-  EXPECT_EQ(csp, "default-src 'self'; script-src https://x 'self' 'nonce-123' 'sha256-A='; "
-                 "style-src 'self'");
+  EXPECT_EQ(csp,
+            "default-src 'self'; script-src https://x 'self' 'nonce-123' 'sha256-A='; "
+            "style-src 'self'");
 }
 
 TEST(PercentDecode, InvalidSequencesBecomeReplacementCharacters) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app_test_support.hpp"
-#include "velto/app/windows/live_fanout.hpp"
 #include "velto/app/presentation/live_snapshot.hpp"
+#include "velto/app/windows/live_fanout.hpp"
 #include "velto/db/repo/live_state.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/songs.hpp"
@@ -235,7 +235,8 @@ TEST_F(LiveEngineTest, AReorderFollowsTheLiveEntryToItsNewPlace) {
 TEST_F(LiveEngineTest, ARefreshClampsToAnEntryThatNowHasFewerSlides) {
   ASSERT_TRUE(load_live_program(engine, db, program));
   run(LiveCommand::GoTo{2, 2});
-  ASSERT_TRUE(db::update_song(db, song_c, "Song C", std::nullopt, "[Verse 1]\nc1\nc2", 2, std::nullopt));
+  ASSERT_TRUE(
+      db::update_song(db, song_c, "Song C", std::nullopt, "[Verse 1]\nc1\nc2", 2, std::nullopt));
   ASSERT_TRUE(refresh_live_program(engine, db, program, {}, std::nullopt));
   core::LiveState s = memory();
   EXPECT_EQ(s.slide_count, 1u);
@@ -249,8 +250,9 @@ TEST_F(LiveEngineTest, AFailedRowWriteLeavesTheStateAsItWas) {
   ASSERT_TRUE(load_live_program(engine, db, program));
   run(LiveCommand::GoTo{1, 0});
   const core::LiveState before = memory();
-  exec("CREATE TRIGGER live_state_full BEFORE UPDATE ON live_state "
-       "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  exec(
+      "CREATE TRIGGER live_state_full BEFORE UPDATE ON live_state "
+      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
   bool published = false;
   auto r = run_live_command(engine, db, LiveCommand::Next{},
                             [&](const protocol::LiveSnapshotView&) { published = true; });

@@ -3,12 +3,12 @@
 #include <boost/asio/io_context.hpp>
 
 #include "presentation_test_support.hpp"
+#include "velto/app/commands/overlay_commands.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/presentation/audience_view.hpp"
 #include "velto/app/presentation/live_snapshot.hpp"
 #include "velto/app/presentation/scripture_scene.hpp"
 #include "velto/app/presentation/stage_overlays.hpp"
-#include "velto/app/commands/overlay_commands.hpp"
-#include "velto/app/core/state.hpp"
 
 namespace velto::app {
 namespace {
@@ -28,8 +28,8 @@ protocol::LiveSnapshotView full_snapshot() {
   s.cues.liveScene = scripture_slide_scene({"R", "T", "X"}, false, 1, std::nullopt);
   s.cues.flatSlides.resize(2);
   s.cues.presentationGroups.resize(1);
-  s.background = effective_background_view({core::BackgroundKind::media, "m1", 10, 2, core::BackgroundFit::contain},
-                                           "song");
+  s.background = effective_background_view(
+      {core::BackgroundKind::media, "m1", 10, 2, core::BackgroundFit::contain}, "song");
   s.background.mediaKind = "image";
   s.textStyle = effective_text_style_view(core::default_text_style(), "override");
   protocol::StageOverlayView overlay;
@@ -88,19 +88,22 @@ TEST(AudienceView, EventAndValueForms) {
   snapshot.overlays.clear();
   const auto a = audience_view_state(snapshot);
   const std::string event = protocol::audience_view_state_json(a);
-  EXPECT_EQ(event.rfind(R"({"blackout":false,"slideCleared":false,"text":"live","background":{"background":)"
-                        R"({"kind":"media","ref":"m1","dim":10,"blur":2,"fit":"contain"},)"
-                        R"("mediaUrl":"http://velto-media.localhost/m1","mediaKind":"image","source":"song"},)"
-                        R"("textStyle":{"style":{)",
-                        0),
-            0u);
-  EXPECT_NE(event.find(R"(,"source":"override"},"seq":77,"scene":null,"overlays":[]})"), std::string::npos);
+  EXPECT_EQ(
+      event.rfind(
+          R"({"blackout":false,"slideCleared":false,"text":"live","background":{"background":)"
+          R"({"kind":"media","ref":"m1","dim":10,"blur":2,"fit":"contain"},)"
+          R"("mediaUrl":"http://velto-media.localhost/m1","mediaKind":"image","source":"song"},)"
+          R"("textStyle":{"style":{)",
+          0),
+      0u);
+  EXPECT_NE(event.find(R"(,"source":"override"},"seq":77,"scene":null,"overlays":[]})"),
+            std::string::npos);
 
   const json::Value value = protocol::audience_view_state_to_value(a);
   std::vector<std::string> keys;
   for (const auto& [key, _] : value.as_object()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"background", "blackout", "overlays", "scene", "seq", "slideCleared",
-                                            "text", "textStyle"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"background", "blackout", "overlays", "scene", "seq",
+                                            "slideCleared", "text", "textStyle"}));
 }
 
 // From a library to the audience: a live scripture slide and a plain slide.
@@ -120,13 +123,15 @@ TEST(AudienceView, FromABuiltSnapshot) {
   state.scripture = core::LiveScripture{{{"Gn 1:1", "In the beginning", "KJV"}}, 0, false, 2};
   a = audience_view_state(ok(build_live_snapshot(lib.db, program, state)));
   EXPECT_EQ(a.text, "In the beginning\n\u2014 Gn 1:1 (KJV)");
-  EXPECT_EQ(a.scene, scripture_slide_scene({"Gn 1:1", "In the beginning", "KJV"}, false, 2, std::nullopt));
+  EXPECT_EQ(a.scene,
+            scripture_slide_scene({"Gn 1:1", "In the beginning", "KJV"}, false, 2, std::nullopt));
 }
 
 TEST(OverlaysList, AnswersTheStoredOverlays) {
   testing::FixtureLibrary lib;
   boost::asio::io_context io;
-  AppState state(lib.workspace_id, lib.db, shell::Watch<LanRemoteState>(io.get_executor(), {}), "p");
+  AppState state(lib.workspace_id, lib.db, shell::Watch<LanRemoteState>(io.get_executor(), {}),
+                 "p");
   EXPECT_TRUE(overlays_list(state).empty());
   protocol::StageOverlayPayload p;
   p.id = "a";

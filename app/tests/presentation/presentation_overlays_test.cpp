@@ -59,22 +59,34 @@ struct RangeCase {
 
 TEST(StageOverlayNormalise, NumbersAreClampedIntoTheirRanges) {
   const RangeCase cases[] = {
-      {"x -80", [](auto& p) { p.xPct = -80; }, [](const StoredOverlay& s) { return s.xPct == -50; }},
-      {"x 130", [](auto& p) { p.xPct = 130; }, [](const StoredOverlay& s) { return s.xPct == 100; }},
-      {"x -50", [](auto& p) { p.xPct = -50; }, [](const StoredOverlay& s) { return s.xPct == -50; }},
-      {"y -51", [](auto& p) { p.yPct = -51; }, [](const StoredOverlay& s) { return s.yPct == -50; }},
-      {"y 100.5", [](auto& p) { p.yPct = 100.5; }, [](const StoredOverlay& s) { return s.yPct == 100; }},
+      {"x -80", [](auto& p) { p.xPct = -80; },
+       [](const StoredOverlay& s) { return s.xPct == -50; }},
+      {"x 130", [](auto& p) { p.xPct = 130; },
+       [](const StoredOverlay& s) { return s.xPct == 100; }},
+      {"x -50", [](auto& p) { p.xPct = -50; },
+       [](const StoredOverlay& s) { return s.xPct == -50; }},
+      {"y -51", [](auto& p) { p.yPct = -51; },
+       [](const StoredOverlay& s) { return s.yPct == -50; }},
+      {"y 100.5", [](auto& p) { p.yPct = 100.5; },
+       [](const StoredOverlay& s) { return s.yPct == 100; }},
       {"w 0", [](auto& p) { p.wPct = 0; }, [](const StoredOverlay& s) { return s.wPct == 2; }},
-      {"w 2.5", [](auto& p) { p.wPct = 2.5; }, [](const StoredOverlay& s) { return s.wPct == 2.5; }},
-      {"h 250", [](auto& p) { p.hPct = 250; }, [](const StoredOverlay& s) { return s.hPct == 100; }},
+      {"w 2.5", [](auto& p) { p.wPct = 2.5; },
+       [](const StoredOverlay& s) { return s.wPct == 2.5; }},
+      {"h 250", [](auto& p) { p.hPct = 250; },
+       [](const StoredOverlay& s) { return s.hPct == 100; }},
       {"h -3", [](auto& p) { p.hPct = -3; }, [](const StoredOverlay& s) { return s.hPct == 2; }},
-      {"opacity 150", [](auto& p) { p.opacity = 150; }, [](const StoredOverlay& s) { return s.opacity == 100; }},
-      {"opacity 100", [](auto& p) { p.opacity = 100; }, [](const StoredOverlay& s) { return s.opacity == 100; }},
-      {"opacity 0", [](auto& p) { p.opacity = 0; }, [](const StoredOverlay& s) { return s.opacity == 0; }},
-      {"font 4", [](auto& p) { p.fontSizePt = 4; }, [](const StoredOverlay& s) { return s.fontSizePt == 8.0; }},
+      {"opacity 150", [](auto& p) { p.opacity = 150; },
+       [](const StoredOverlay& s) { return s.opacity == 100; }},
+      {"opacity 100", [](auto& p) { p.opacity = 100; },
+       [](const StoredOverlay& s) { return s.opacity == 100; }},
+      {"opacity 0", [](auto& p) { p.opacity = 0; },
+       [](const StoredOverlay& s) { return s.opacity == 0; }},
+      {"font 4", [](auto& p) { p.fontSizePt = 4; },
+       [](const StoredOverlay& s) { return s.fontSizePt == 8.0; }},
       {"font 200", [](auto& p) { p.fontSizePt = 200; },
        [](const StoredOverlay& s) { return s.fontSizePt == 160.0; }},
-      {"font 36", [](auto& p) { p.fontSizePt = 36; }, [](const StoredOverlay& s) { return s.fontSizePt == 36.0; }},
+      {"font 36", [](auto& p) { p.fontSizePt = 36; },
+       [](const StoredOverlay& s) { return s.fontSizePt == 36.0; }},
       {"font absent", [](auto& p) { p.fontSizePt.reset(); },
        [](const StoredOverlay& s) { return !s.fontSizePt.has_value(); }},
       {"bg opacity 101", [](auto& p) { p.backgroundOpacity = 101; },
@@ -122,7 +134,8 @@ TEST(StageOverlayNormalise, OpacityOutsideAByteFailsTheRequest) {
 
 std::string stored_text(const db::Database& db) {
   auto guard = db::lock_connection(db);
-  auto stmt = ok(db::prepare(guard.connection(), "SELECT value_json FROM settings WHERE key = 'stage_overlays'"));
+  auto stmt = ok(db::prepare(guard.connection(),
+                             "SELECT value_json FROM settings WHERE key = 'stage_overlays'"));
   EXPECT_TRUE(ok(stmt.step()));
   return ok(stmt.column_text(0));
 }
@@ -132,10 +145,11 @@ TEST(StageOverlayStore, KeysAreStoredInByteOrderWithNulls) {
   StageOverlayPayload p = payload("  Logo ", "image");
   p.xPct = 130;
   ok(store_stage_overlays(lib.db, {normalize_stage_overlay(p)}));
-  EXPECT_EQ(stored_text(lib.db),
-            R"([{"align":null,"backgroundColor":null,"backgroundOpacity":null,"bold":null,"color":null,)"
-            R"("enabled":true,"fontSizePt":null,"hPct":40.0,"id":"o1","kind":"image","mediaId":null,)"
-            R"("name":"Logo","opacity":90,"text":null,"wPct":30.0,"xPct":100.0,"yPct":20.0}])");
+  EXPECT_EQ(
+      stored_text(lib.db),
+      R"([{"align":null,"backgroundColor":null,"backgroundOpacity":null,"bold":null,"color":null,)"
+      R"("enabled":true,"fontSizePt":null,"hPct":40.0,"id":"o1","kind":"image","mediaId":null,)"
+      R"("name":"Logo","opacity":90,"text":null,"wPct":30.0,"xPct":100.0,"yPct":20.0}])");
 
   ok(store_stage_overlays(lib.db, {}));
   EXPECT_EQ(stored_text(lib.db), "[]");
@@ -149,7 +163,8 @@ TEST(StageOverlayLoad, StoredListComesBackInOrderAsViews) {
   ok(db::delete_media_item(lib.db, gone));
 
   std::vector<StoredOverlay> list;
-  auto add = [&](std::string id, std::string kind, std::optional<std::string> media, bool enabled = true) {
+  auto add = [&](std::string id, std::string kind, std::optional<std::string> media,
+                 bool enabled = true) {
     StoredOverlay s = normalize_stage_overlay(payload("x", kind));
     s.id = std::move(id);
     s.mediaId = std::move(media);
@@ -202,17 +217,19 @@ TEST(StageOverlayLoad, UnreadableStoredValuesGiveNoOverlays) {
 TEST(StageOverlayLoad, StoredObjectsMayLeaveOptionalKeysOutInAnyOrder) {
   FixtureLibrary lib;
   ok(db::set_setting(lib.db, kSettingStageOverlays,
-                     ok(json::parse_value(R"([{"opacity":5,"id":"a","name":"n","kind":"text","enabled":true,)"
-                                          R"("xPct":-10.5,"yPct":0,"wPct":10,"hPct":10,"text":"Hi","extra":1}])"))));
+                     ok(json::parse_value(
+                         R"([{"opacity":5,"id":"a","name":"n","kind":"text","enabled":true,)"
+                         R"("xPct":-10.5,"yPct":0,"wPct":10,"hPct":10,"text":"Hi","extra":1}])"))));
   const auto views = load_stage_overlays(lib.db);
   ASSERT_EQ(views.size(), 1u);
   EXPECT_EQ(views[0].xPct, -10.5);
   EXPECT_EQ(views[0].text, "Hi");
   EXPECT_EQ(views[0].fontSizePt, std::nullopt);
-  EXPECT_EQ(json::to_compact(views[0]),
-            R"({"id":"a","name":"n","kind":"text","enabled":true,"xPct":-10.5,"yPct":0.0,"wPct":10.0,)"
-            R"("hPct":10.0,"opacity":5,"mediaId":null,"mediaUrl":null,"text":"Hi","fontSizePt":null,"color":null,)"
-            R"("backgroundColor":null,"backgroundOpacity":null,"align":null,"bold":null})");
+  EXPECT_EQ(
+      json::to_compact(views[0]),
+      R"({"id":"a","name":"n","kind":"text","enabled":true,"xPct":-10.5,"yPct":0.0,"wPct":10.0,)"
+      R"("hPct":10.0,"opacity":5,"mediaId":null,"mediaUrl":null,"text":"Hi","fontSizePt":null,"color":null,)"
+      R"("backgroundColor":null,"backgroundOpacity":null,"align":null,"bold":null})");
 }
 
 }  // namespace
@@ -239,11 +256,12 @@ TEST(OverlaysListCommand, AnswersTheStoredListFromEveryWindowThatMayAsk) {
   h.clear_events();
   r = h.invoke("operator", "overlays_list", "{}");
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.json,
-            R"([{"id":"o1","name":"Logo Overlay","kind":"image","enabled":true,"xPct":10.0,"yPct":20.0,)"
-            R"("wPct":30.0,"hPct":40.0,"opacity":90,"mediaId":null,"mediaUrl":null,"text":null,)"
-            R"("fontSizePt":160.0,"color":null,"backgroundColor":null,"backgroundOpacity":null,"align":null,)"
-            R"("bold":null}])");
+  EXPECT_EQ(
+      r.json,
+      R"([{"id":"o1","name":"Logo Overlay","kind":"image","enabled":true,"xPct":10.0,"yPct":20.0,)"
+      R"("wPct":30.0,"hPct":40.0,"opacity":90,"mediaId":null,"mediaUrl":null,"text":null,)"
+      R"("fontSizePt":160.0,"color":null,"backgroundColor":null,"backgroundOpacity":null,"align":null,)"
+      R"("bold":null}])");
   EXPECT_TRUE(h.events().empty());  // reading the list emits nothing
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "velto/app/protocol/slide_scene.hpp"
 #include "velto/app/presentation/scripture_scene.hpp"
+#include "velto/app/protocol/slide_scene.hpp"
 
 namespace velto::app {
 namespace {
@@ -54,16 +54,17 @@ TEST(ScriptureScene, ReferenceAtBottomComesSecondAtEightyTwoPercent) {
 
 TEST(ScriptureScene, WrittenFormHoldsEveryFixedValue) {
   const auto scene = scripture_slide_scene(kSlide, true, 2, std::nullopt);
-  EXPECT_EQ(protocol::serialize_pptx_slide_scene(scene),
-            R"({"backgroundColor":null,"backgroundImageUrl":null,"fontScale":1.3333,"elements":[)"
-            R"({"kind":"text","xPct":7.0,"yPct":10.0,"wPct":86.0,"hPct":70.0,"fillColor":null,"imageUrl":null,)"
-            R"("verticalAlign":"center","paragraphs":[{"align":"center","bullet":null,"runs":[)"
-            R"({"text":"For God so loved the world","fontSizePt":38.0,"fontFamily":"Georgia","bold":false,)"
-            R"("italic":false,"color":"#ffffff","highlightColor":null}]}]},)"
-            R"({"kind":"text","xPct":7.0,"yPct":82.0,"wPct":86.0,"hPct":10.0,"fillColor":null,"imageUrl":null,)"
-            R"("verticalAlign":"center","paragraphs":[{"align":"center","bullet":null,"runs":[)"
-            R"js({"text":"John 3:16 (KJV)","fontSizePt":22.0,"fontFamily":"Inter","bold":true,)js"
-            R"("italic":false,"color":"#e0c28a","highlightColor":null}]}]}]})");
+  EXPECT_EQ(
+      protocol::serialize_pptx_slide_scene(scene),
+      R"({"backgroundColor":null,"backgroundImageUrl":null,"fontScale":1.3333,"elements":[)"
+      R"({"kind":"text","xPct":7.0,"yPct":10.0,"wPct":86.0,"hPct":70.0,"fillColor":null,"imageUrl":null,)"
+      R"("verticalAlign":"center","paragraphs":[{"align":"center","bullet":null,"runs":[)"
+      R"({"text":"For God so loved the world","fontSizePt":38.0,"fontFamily":"Georgia","bold":false,)"
+      R"("italic":false,"color":"#ffffff","highlightColor":null}]}]},)"
+      R"({"kind":"text","xPct":7.0,"yPct":82.0,"wPct":86.0,"hPct":10.0,"fillColor":null,"imageUrl":null,)"
+      R"("verticalAlign":"center","paragraphs":[{"align":"center","bullet":null,"runs":[)"
+      R"js({"text":"John 3:16 (KJV)","fontSizePt":22.0,"fontFamily":"Inter","bold":true,)js"
+      R"("italic":false,"color":"#e0c28a","highlightColor":null}]}]}]})");
 }
 
 TEST(ScriptureScene, LiveCueHasNoBackgroundAndSavedPassageHasNavy) {

@@ -16,11 +16,13 @@ using testing::StatementCounter;
 // Song A: three one-slide groups; song B: two. Program "Sunday" = [A, B].
 struct SnapshotFixture : ::testing::Test {
   FixtureLibrary lib;
-  std::string song_a = lib.add_song("Amazing", "Writer", "[Verse 1]\na1\n\n[Chorus]\nc1\n\n[Verse 2]\na2");
+  std::string song_a =
+      lib.add_song("Amazing", "Writer", "[Verse 1]\na1\n\n[Chorus]\nc1\n\n[Verse 2]\na2");
   std::string song_b = lib.add_song("Blessed", std::nullopt, "[Verse]\nb1\n\n[Bridge]\nb2");
   std::string program = lib.add_program("Sunday", {song_a, song_b});
 
-  core::LiveState at(std::uint64_t entry, std::uint64_t slide, std::uint64_t next_entry, std::uint64_t next_slide) {
+  core::LiveState at(std::uint64_t entry, std::uint64_t slide, std::uint64_t next_entry,
+                     std::uint64_t next_slide) {
     core::LiveState s;
     s.program_id = program;
     s.entry_count = 2;
@@ -70,7 +72,8 @@ TEST_F(SnapshotFixture, NextInTheSameEntryIsTheFollowingSlide) {
 
 TEST_F(SnapshotFixture, SameSongInAnotherArrangementIsPresentedOnItsOwn) {
   const auto slides = ok(db::load_song_slides(lib.db, song_a, std::nullopt));
-  const std::string reversed = lib.add_arrangement(song_a, {slides.group_ids[2], slides.group_ids[0]});
+  const std::string reversed =
+      lib.add_arrangement(song_a, {slides.group_ids[2], slides.group_ids[0]});
   const std::string other = lib.add_program("Evening", {});
   lib.add_entry(other, song_a);
   lib.add_entry(other, song_a, reversed);
@@ -131,7 +134,8 @@ TEST_F(SnapshotFixture, ScriptureRunReplacesTheLiveAndNextCue) {
   const auto s = snap(state);
   EXPECT_EQ(s.cues.liveText, "two\n\u2014 Ps 23:2 (KJV)");
   EXPECT_EQ(s.cues.liveGroup, "Scripture");
-  EXPECT_EQ(s.cues.liveScene, scripture_slide_scene({"Ps 23:2", "two", "KJV"}, true, 3, std::nullopt));
+  EXPECT_EQ(s.cues.liveScene,
+            scripture_slide_scene({"Ps 23:2", "two", "KJV"}, true, 3, std::nullopt));
   EXPECT_EQ(s.cues.nextText, "three\n\u2014 Ps 23:3 (KJV)");
   EXPECT_EQ(s.cues.nextGroup, "Scripture");
   // The lists stay those of the live entry.
@@ -158,8 +162,10 @@ TEST_F(SnapshotFixture, ScriptureUnderBlackoutStillShowsItsNextCue) {
   EXPECT_EQ(s.cues.nextGroup, "Scripture");
 }
 
-const core::SongBackground kColor{core::BackgroundKind::color, "#102030", 5, 0, core::BackgroundFit::cover};
-const core::SongBackground kSlideColor{core::BackgroundKind::color, "#405060", 0, 3, core::BackgroundFit::contain};
+const core::SongBackground kColor{core::BackgroundKind::color, "#102030", 5, 0,
+                                  core::BackgroundFit::cover};
+const core::SongBackground kSlideColor{core::BackgroundKind::color, "#405060", 0, 3,
+                                       core::BackgroundFit::contain};
 
 struct BackgroundCase {
   const char* name;
@@ -203,7 +209,8 @@ TEST_F(SnapshotFixture, MediaBackgroundsGetTheirAddressAndKind) {
   const std::string video = lib.add_media("video", "v1");
   const std::string image = lib.add_media("image", "i1");
   ok(db::delete_media_item(lib.db, image));
-  lib.set_song_background(song_a, {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
+  lib.set_song_background(song_a,
+                          {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
 
   auto s = snap(at(0, 0, 0, 1));
   EXPECT_EQ(s.background.source, "song");
@@ -211,8 +218,8 @@ TEST_F(SnapshotFixture, MediaBackgroundsGetTheirAddressAndKind) {
   EXPECT_EQ(s.background.mediaKind, "video");
 
   auto state = at(0, 0, 0, 1);
-  state.background_override = core::SongBackground{core::BackgroundKind::media, image, 0, 0,
-                                                   core::BackgroundFit::cover};
+  state.background_override =
+      core::SongBackground{core::BackgroundKind::media, image, 0, 0, core::BackgroundFit::cover};
   s = snap(state);
   EXPECT_EQ(s.background.source, "override");
   EXPECT_EQ(s.background.mediaUrl, "http://velto-media.localhost/" + image);
@@ -259,9 +266,10 @@ TEST_F(SnapshotFixture, EmptyProgramShowsNothingButOverridesAndDefaults) {
   EXPECT_TRUE(s.cues.flatSlides.empty());
   EXPECT_EQ(s.background.source, "void");
   EXPECT_EQ(s.textStyle.source, "default");
-  EXPECT_NE(protocol::live_snapshot_json(s).find(R"("cues":{"liveText":null,"liveGroup":null,"nextText":null,)"
-                                                 R"("nextGroup":null,"presentationGroups":[],"flatSlides":[],)"
-                                                 R"("liveScene":null})"),
+  EXPECT_NE(protocol::live_snapshot_json(s).find(
+                R"("cues":{"liveText":null,"liveGroup":null,"nextText":null,)"
+                R"("nextGroup":null,"presentationGroups":[],"flatSlides":[],)"
+                R"("liveScene":null})"),
             std::string::npos);
 
   state.background_override = kColor;
@@ -309,12 +317,14 @@ TEST_F(SnapshotFixture, StateViewCarriesTheStateWithNullOverrides) {
   state.seq = (std::uint64_t{1} << 60) + 1;
   const auto s = snap(state);
   const std::string json = protocol::live_snapshot_json(s);
-  EXPECT_EQ(json.rfind(R"({"state":{"programId":")" + program +
-                           R"(","entryCount":2,"entryIndex":0,"slideIndex":1,"slideCount":3,"nextEntryIndex":0,)"
-                           R"("nextSlideIndex":2,"blackout":false,"slideCleared":false,"mediaCleared":true,)"
-                           R"("backgroundOverride":null,"textOverride":null,"seq":1152921504606846977},)",
-                       0),
-            0u);
+  EXPECT_EQ(
+      json.rfind(
+          R"({"state":{"programId":")" + program +
+              R"(","entryCount":2,"entryIndex":0,"slideIndex":1,"slideCount":3,"nextEntryIndex":0,)"
+              R"("nextSlideIndex":2,"blackout":false,"slideCleared":false,"mediaCleared":true,)"
+              R"("backgroundOverride":null,"textOverride":null,"seq":1152921504606846977},)",
+          0),
+      0u);
 }
 
 // The statements one snapshot runs grow with the program only through the
@@ -324,7 +334,8 @@ TEST(SnapshotStatements, GrowLinearlyWithTheProgram) {
   const std::string live_song = lib.add_song("Live", std::nullopt, "[V1]\na\n\n[C]\nb\n\n[V2]\nc");
   const std::string other = lib.add_song("Other", "Artist", "[V]\nx\ny\nz");
   const std::string video = lib.add_media("video", "vv");
-  lib.set_song_background(live_song, {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
+  lib.set_song_background(live_song,
+                          {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
 
   std::vector<std::size_t> counts;
   std::vector<std::string> last_statements;

@@ -10,7 +10,8 @@ using testing::FixtureLibrary;
 using testing::ok;
 
 // Three groups of one two-line slide each, stored as V1, CH and V2.
-constexpr const char* kLyrics = "[Verse 1]\nv1a\nv1b\n\n[Chorus]\nch a\nch b\n\n[Verse 2]\nv2a\nv2b";
+constexpr const char* kLyrics =
+    "[Verse 1]\nv1a\nv1b\n\n[Chorus]\nch a\nch b\n\n[Verse 2]\nv2a\nv2b";
 
 struct SongFixture : ::testing::Test {
   FixtureLibrary lib;
@@ -36,7 +37,9 @@ struct ArrangementCase {
 
 TEST_F(SongFixture, GroupViewIdsFollowTheArrangement) {
   const ArrangementCase cases[] = {
-      {{"V1", "CH", "V2", "CH"}, {"V1", "CH-1", "V2", "CH-3"}, {"v1a\nv1b", "ch a\nch b", "v2a\nv2b", "ch a\nch b"}},
+      {{"V1", "CH", "V2", "CH"},
+       {"V1", "CH-1", "V2", "CH-3"},
+       {"v1a\nv1b", "ch a\nch b", "v2a\nv2b", "ch a\nch b"}},
       {{"V1", "CH", "V1"}, {"V1-0", "CH", "V1-2"}, {"v1a\nv1b", "ch a\nch b", "v1a\nv1b"}},
       // X names no stored group: dropped before positions are counted.
       {{"V1", "X", "V1"}, {"V1-0", "V1-1"}, {"v1a\nv1b", "v1a\nv1b"}},
@@ -80,7 +83,8 @@ TEST_F(SongFixture, RepeatedGroupHasNewFlatIndexAndSameLyricIndex) {
 
 TEST_F(SongFixture, SlideBackgroundIsKeyedByFlatIndex) {
   const std::string arrangement = lib.add_arrangement(song, {"CH", "V1", "CH"});
-  lib.set_slide_background(song, 2, {core::BackgroundKind::color, "#112233", 10, 0, core::BackgroundFit::cover});
+  lib.set_slide_background(
+      song, 2, {core::BackgroundKind::color, "#112233", 10, 0, core::BackgroundFit::cover});
   const auto p = present(arrangement);
   EXPECT_FALSE(p.flatSlides[0].background);  // the same chorus slide at another position
   ASSERT_TRUE(p.flatSlides[2].background);
@@ -96,10 +100,13 @@ TEST_F(SongFixture, SlideBackgroundIsKeyedByFlatIndex) {
 TEST_F(SongFixture, MediaBackgroundGetsAddressAndKindOfLiveItem) {
   const std::string video = lib.add_media("video", "aa11");
   const std::string image = lib.add_media("image", "bb22");
-  lib.set_slide_background(song, 0, {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
-  lib.set_slide_background(song, 1, {core::BackgroundKind::media, image, 0, 0, core::BackgroundFit::contain});
+  lib.set_slide_background(song, 0,
+                           {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
+  lib.set_slide_background(
+      song, 1, {core::BackgroundKind::media, image, 0, 0, core::BackgroundFit::contain});
   ok(db::delete_media_item(lib.db, image));
-  lib.set_slide_background(song, 2, {core::BackgroundKind::media, " ", 0, 0, core::BackgroundFit::cover});
+  lib.set_slide_background(song, 2,
+                           {core::BackgroundKind::media, " ", 0, 0, core::BackgroundFit::cover});
   const auto p = present();
 
   EXPECT_EQ(p.flatSlides[0].background->mediaUrl, "http://velto-media.localhost/" + video);
@@ -128,14 +135,35 @@ TEST(SongPresentation, OnlyAMediaSongWithARealBackgroundFallsBackToIt) {
   using core::BackgroundFit;
   using core::BackgroundKind;
   const FallbackCase cases[] = {
-      {"media song, colour", "Media", {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover}, true},
-      {"media song, void dim 10", "Media", {BackgroundKind::preset, "void", 10, 0, BackgroundFit::cover}, true},
-      {"media song, void blur 1", "Media", {BackgroundKind::preset, "void", 0, 1, BackgroundFit::cover}, true},
-      {"media song, void contain", "Media", {BackgroundKind::preset, "void", 0, 0, BackgroundFit::contain}, false},
+      {"media song, colour",
+       "Media",
+       {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover},
+       true},
+      {"media song, void dim 10",
+       "Media",
+       {BackgroundKind::preset, "void", 10, 0, BackgroundFit::cover},
+       true},
+      {"media song, void blur 1",
+       "Media",
+       {BackgroundKind::preset, "void", 0, 1, BackgroundFit::cover},
+       true},
+      {"media song, void contain",
+       "Media",
+       {BackgroundKind::preset, "void", 0, 0, BackgroundFit::contain},
+       false},
       {"media song, never set", "Media", core::default_background(), false},
-      {"lower-case artist", "media", {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover}, false},
-      {"other artist", "Band", {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover}, false},
-      {"no artist", std::nullopt, {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover}, false},
+      {"lower-case artist",
+       "media",
+       {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover},
+       false},
+      {"other artist",
+       "Band",
+       {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover},
+       false},
+      {"no artist",
+       std::nullopt,
+       {BackgroundKind::color, "#000000", 0, 0, BackgroundFit::cover},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +175,8 @@ TEST(SongPresentation, OnlyAMediaSongWithARealBackgroundFallsBackToIt) {
     for (const auto& slide : p.flatSlides) {
       ASSERT_EQ(slide.background.has_value(), c.fallback);
       if (c.fallback) {
-        EXPECT_EQ(protocol::background_from_payload(slide.background->background), c.song_background);
+        EXPECT_EQ(protocol::background_from_payload(slide.background->background),
+                  c.song_background);
         EXPECT_EQ(slide.background->source, "song");
       }
     }
@@ -158,8 +187,10 @@ TEST(SongPresentation, SlideBackgroundReplacesTheFallbackOnItsSlideOnly) {
   FixtureLibrary lib;
   const std::string video = lib.add_media("video", "cc33");
   const std::string song = lib.add_song("Clip", "Media", "[A]\none\n\n[B]\ntwo\n\n[C]\nthree");
-  lib.set_song_background(song, {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
-  lib.set_slide_background(song, 1, {core::BackgroundKind::color, "#ffffff", 0, 0, core::BackgroundFit::cover});
+  lib.set_song_background(song,
+                          {core::BackgroundKind::media, video, 0, 0, core::BackgroundFit::cover});
+  lib.set_slide_background(
+      song, 1, {core::BackgroundKind::color, "#ffffff", 0, 0, core::BackgroundFit::cover});
   const auto p = ok(build_song_presentation(lib.db, song, std::nullopt));
   ASSERT_EQ(p.flatSlides.size(), 3u);
   EXPECT_EQ(p.flatSlides[0].background->background.ref, video);
@@ -169,11 +200,12 @@ TEST(SongPresentation, SlideBackgroundReplacesTheFallbackOnItsSlideOnly) {
 }
 
 TEST_F(SongFixture, ScenesReadWithTheirMediaAddresses) {
-  lib.set_scene(song, 0,
-                R"({"backgroundColor":"#000","backgroundImageUrl":"pptx:s1/bg.png","fontScale":1.5,"elements":[)"
-                R"({"kind":"image","xPct":1,"yPct":2,"wPct":3,"hPct":4,"imageUrl":"media:abc","paragraphs":[]},)"
-                R"({"kind":"image","xPct":1,"yPct":2,"wPct":3,"hPct":4,"imageUrl":"https://x/y.png","paragraphs":[]},)"
-                R"({"kind":"text","xPct":1,"yPct":2,"wPct":3,"hPct":4,"paragraphs":[]}]})");
+  lib.set_scene(
+      song, 0,
+      R"({"backgroundColor":"#000","backgroundImageUrl":"pptx:s1/bg.png","fontScale":1.5,"elements":[)"
+      R"({"kind":"image","xPct":1,"yPct":2,"wPct":3,"hPct":4,"imageUrl":"media:abc","paragraphs":[]},)"
+      R"({"kind":"image","xPct":1,"yPct":2,"wPct":3,"hPct":4,"imageUrl":"https://x/y.png","paragraphs":[]},)"
+      R"({"kind":"text","xPct":1,"yPct":2,"wPct":3,"hPct":4,"paragraphs":[]}]})");
   lib.set_scene(song, 1, R"({"elements":[)");  // does not parse
   lib.set_scene(song, 2, R"({"elements":[]})");
   const auto p = present();
@@ -231,7 +263,9 @@ TEST_F(SongFixture, LyricsThatNoLongerParseFailAsValidation) {
 
 TEST_F(SongFixture, LinesPerSlideSettingReslicesTheSlides) {
   const std::string long_song = lib.add_song("Long", std::nullopt, "[Verse]\na\nb\nc\nd\ne");
-  lib.exec("INSERT OR REPLACE INTO settings (key, value_json, updated_at) VALUES ('max_lines_per_slide', '4', 0)");
+  lib.exec(
+      "INSERT OR REPLACE INTO settings (key, value_json, updated_at) VALUES "
+      "('max_lines_per_slide', '4', 0)");
   const auto p = ok(build_song_presentation(lib.db, long_song, std::nullopt));
   ASSERT_EQ(p.flatSlides.size(), 2u);
   EXPECT_EQ(p.flatSlides[0].text, "a\nb\nc\nd");

@@ -114,8 +114,9 @@ TEST_F(SeedTest, FreshLibraryGetsWorkspaceSampleSongAndSundayServiceWithTheSong)
   EXPECT_EQ((*songs)[0].lyrics, kSampleSongLyrics);
   EXPECT_EQ((*songs)[0].lines_per_slide, std::nullopt);
   EXPECT_EQ(count_rows(db_, "SELECT COUNT(*) FROM slide_groups WHERE deleted_at IS NULL"), 3);
-  EXPECT_EQ(count_rows(db_, "SELECT COUNT(*) FROM slide_groups WHERE name IN "
-                            "('Verse 1', 'Verse 2', 'Chorus') AND deleted_at IS NULL"),
+  EXPECT_EQ(count_rows(db_,
+                       "SELECT COUNT(*) FROM slide_groups WHERE name IN "
+                       "('Verse 1', 'Verse 2', 'Chorus') AND deleted_at IS NULL"),
             3);
 
   auto program = db::load_program(db_, seeded.program_id);
@@ -130,20 +131,13 @@ TEST_F(SeedTest, FreshLibraryGetsWorkspaceSampleSongAndSundayServiceWithTheSong)
   EXPECT_EQ(current->as_string(), seeded.program_id);
 
   const std::vector<std::string> expected = {
-      "seed_workspace_begin",
-      "seed_workspace_done workspace_id=" + seeded.workspace_id,
-      "seed_settings_begin",
-      "seed_settings_done max_lines_per_slide=2",
-      "seed_songs_list_begin",
-      "seed_songs_list_done count=0",
-      "seed_song_create_begin",
-      "seed_song_create_done",
-      "seed_program_begin",
-      "seed_program_done program_id=" + seeded.program_id,
-      "seed_entries_load_begin",
-      "seed_entries_load_done entry_count=0",
-      "seed_entry_add_begin",
-      "seed_entry_add_done",
+      "seed_workspace_begin",    "seed_workspace_done workspace_id=" + seeded.workspace_id,
+      "seed_settings_begin",     "seed_settings_done max_lines_per_slide=2",
+      "seed_songs_list_begin",   "seed_songs_list_done count=0",
+      "seed_song_create_begin",  "seed_song_create_done",
+      "seed_program_begin",      "seed_program_done program_id=" + seeded.program_id,
+      "seed_entries_load_begin", "seed_entries_load_done entry_count=0",
+      "seed_entry_add_begin",    "seed_entry_add_done",
       "seed_complete",
   };
   EXPECT_EQ(log.lines(), expected);
@@ -169,8 +163,8 @@ TEST_F(SeedTest, LibraryWithSongsGetsNoSampleAndItsFirstTitleBecomesTheEntry) {
   auto workspace = db::ensure_workspace(db_);
   ASSERT_TRUE(workspace.has_value());
   for (const char* title : {"zion", "Bright Morning", "abide with me"}) {
-    auto song = db::create_song(db_, workspace->id, title, std::nullopt, "[Verse 1]\nOne line",
-                                2, std::nullopt);
+    auto song = db::create_song(db_, workspace->id, title, std::nullopt, "[Verse 1]\nOne line", 2,
+                                std::nullopt);
     ASSERT_TRUE(song.has_value()) << song.error().to_string();
   }
   SeedLog log;
@@ -287,7 +281,8 @@ TEST_F(SeedTest, RepositoryFailureEndsSeedingWithTheFullErrorText) {
 }
 
 TEST(BootstrapDbErrorMessage, KeepsThePrefixOfEveryKind) {
-  EXPECT_EQ(bootstrap_db_error_message(db::DbError::validation("a program with this name already exists")),
+  EXPECT_EQ(bootstrap_db_error_message(
+                db::DbError::validation("a program with this name already exists")),
             "validation: a program with this name already exists");
   EXPECT_EQ(bootstrap_db_error_message(db::DbError::not_found("song")), "not found: song");
   EXPECT_EQ(bootstrap_db_error_message(db::DbError::sqlite("disk I/O error", 10, 10)),

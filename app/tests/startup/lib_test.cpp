@@ -40,16 +40,12 @@ TEST_P(DestroyedWindow, RefocusesTheOperatorOnlyForAudienceLabels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DestroyedWindow,
-                         ::testing::Values(DestroyCase{"audience-0", true},
-                                           DestroyCase{"audience-12", true},
-                                           DestroyCase{"audience-", true},
-                                           DestroyCase{"Audience-1", false},
-                                           DestroyCase{"audience", false},
-                                           DestroyCase{"stage-look", false}),
-                         [](const ::testing::TestParamInfo<DestroyCase>& info) {
-                           return test_name(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, DestroyedWindow,
+    ::testing::Values(DestroyCase{"audience-0", true}, DestroyCase{"audience-12", true},
+                      DestroyCase{"audience-", true}, DestroyCase{"Audience-1", false},
+                      DestroyCase{"audience", false}, DestroyCase{"stage-look", false}),
+    [](const ::testing::TestParamInfo<DestroyCase>& info) { return test_name(info.param.label); });
 
 TEST(OnWindowEvent, AudienceCloseRequestAloneDoesNothing) {
   AppFixture f;
@@ -214,8 +210,10 @@ TEST(Run, ClosingTheLastWindowReturnsZero) {
     s.post_to_main([&s] { (void)s.find_window("operator")->close(); });
   });
   EXPECT_EQ(run(std::move(o)), 0);
-  EXPECT_TRUE(std::filesystem::exists(home.root() / "data" / "app.velto.desktop" / "logs" / "velto.log"));
-  EXPECT_TRUE(std::filesystem::exists(home.root() / "config" / "app.velto.desktop" / ".window-state.json"));
+  EXPECT_TRUE(
+      std::filesystem::exists(home.root() / "data" / "app.velto.desktop" / "logs" / "velto.log"));
+  EXPECT_TRUE(
+      std::filesystem::exists(home.root() / "config" / "app.velto.desktop" / ".window-state.json"));
 }
 
 TEST(RunDeathTest, ConfigurationThreadThatCannotStartExits101) {
@@ -269,8 +267,9 @@ TEST(RunDeathTest, ShellThatCannotRunExits101) {
     c->windows.push_back(c->windows.front());  // a second window with the same label
     return c;
   };
-  EXPECT_EXIT(run(std::move(o)), ::testing::ExitedWithCode(101),
-              "error while running velto application: a window with label `operator` already exists");
+  EXPECT_EXIT(
+      run(std::move(o)), ::testing::ExitedWithCode(101),
+      "error while running velto application: a window with label `operator` already exists");
 }
 
 TEST(Options, AutomationFlagIsRead) {

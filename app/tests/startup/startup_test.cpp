@@ -11,9 +11,9 @@
 
 #include "app_test_support.hpp"
 #include "log_capture.hpp"
+#include "velto/app/commands/dispatcher.hpp"
 #include "velto/app/lyrics/lyrics_cache.hpp"
 #include "velto/app/media/media_store.hpp"
-#include "velto/app/commands/dispatcher.hpp"
 #include "velto/app/startup/bootstrap.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/db/repo/settings.hpp"
@@ -26,7 +26,6 @@ namespace {
 using testing::count_rows;
 using testing::LogCapture;
 using testing::TempHome;
-
 
 std::filesystem::path data_dir(const TempHome& home) {
   return home.root() / "data" / "app.velto.desktop";
@@ -167,10 +166,11 @@ TEST(Startup, SecondStartSeedsNothingAndReportsOneSongAndOneEntry) {
   }
   auto db = db::open_library_database(data_dir(home) / "velto.db");
   ASSERT_TRUE(db.has_value());
-  const char* kTables[] = {"workspace", "songs", "slide_groups", "arrangements", "programs",
-                           "program_entries", "bible_verses", "settings"};
+  const char* kTables[] = {"workspace", "songs",           "slide_groups", "arrangements",
+                           "programs",  "program_entries", "bible_verses", "settings"};
   std::vector<std::int64_t> before;
-  for (const char* t : kTables) before.push_back(count_rows(*db, std::string("SELECT COUNT(*) FROM ") + t));
+  for (const char* t : kTables)
+    before.push_back(count_rows(*db, std::string("SELECT COUNT(*) FROM ") + t));
 
   LogCapture log({"velto_lib::startup", "velto_lib::bootstrap"});
   Launch second;
@@ -183,14 +183,17 @@ TEST(Startup, SecondStartSeedsNothingAndReportsOneSongAndOneEntry) {
   EXPECT_FALSE(log.contains("velto_lib::bootstrap|info|seed_song_create_begin"));
   EXPECT_FALSE(log.contains("velto_lib::bootstrap|info|seed_entry_add_begin"));
   std::vector<std::int64_t> after;
-  for (const char* t : kTables) after.push_back(count_rows(*db, std::string("SELECT COUNT(*) FROM ") + t));
+  for (const char* t : kTables)
+    after.push_back(count_rows(*db, std::string("SELECT COUNT(*) FROM ") + t));
   EXPECT_EQ(after, before);
 }
 
 TEST(Startup, RestartDuringAServiceReportsServiceInProgress) {
   TempHome home;
-  ASSERT_NO_FATAL_FAILURE(boot_once_then_run(home, "UPDATE live_state SET slide_index = 1, slide_cleared = 0, "
-                                                   "seq = 7 WHERE id = 1"));
+  ASSERT_NO_FATAL_FAILURE(
+      boot_once_then_run(home,
+                         "UPDATE live_state SET slide_index = 1, slide_cleared = 0, "
+                         "seq = 7 WHERE id = 1"));
   Launch second;
   ASSERT_TRUE(setup_app(second.app).has_value());
   second.wait_for_boot();
@@ -277,7 +280,8 @@ TEST(Startup, UnreadableLiveStateFailsWithTheLiveLoadText) {
 
 TEST(SetupApp, DamagedWindowStateFileCountsAsNoSavedState) {
   TempHome home;
-  write_file(home.root() / "config" / "app.velto.desktop" / ".window-state.json", "{\"operator\": [1,");
+  write_file(home.root() / "config" / "app.velto.desktop" / ".window-state.json",
+             "{\"operator\": [1,");
   Launch l;
   l.shell.set_monitors({shell::MonitorInfo{0, "fake", 1920, 1080, 0, 0, 1.0, true}});
   auto* op = l.open_operator();
@@ -329,9 +333,10 @@ TEST(SetupApp, WatchdogShowsTheOperatorWindowThatNoPageShows) {
     l.shell.pump_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(op->is_visible());
-  EXPECT_EQ(log.count_starting("velto_lib::startup|warning|operator still hidden after 3s; restoring "
-                               "geometry then showing"),
-            1u);
+  EXPECT_EQ(
+      log.count_starting("velto_lib::startup|warning|operator still hidden after 3s; restoring "
+                         "geometry then showing"),
+      1u);
 }
 
 // ---- the boot_status command ----
@@ -407,7 +412,8 @@ TEST(BootStatus, ErrorIsReportedBeforeReadiness) {
   EXPECT_EQ(serialize_boot_status(boot_status(boot)), R"({"kind":"pending"})");
   boot.service_in_progress = true;
   boot.ready = true;
-  EXPECT_EQ(serialize_boot_status(boot_status(boot)), R"({"kind":"ready","serviceInProgress":true})");
+  EXPECT_EQ(serialize_boot_status(boot_status(boot)),
+            R"({"kind":"ready","serviceInProgress":true})");
   boot.error = "live load failed: not found: program";
   EXPECT_EQ(serialize_boot_status(boot_status(boot)),
             R"({"kind":"error","message":"live load failed: not found: program"})");
@@ -471,8 +477,9 @@ TEST_F(LyricsCacheTest, NothingStoredGivesTheDefaultWithoutTime) {
 }
 
 TEST_F(LyricsCacheTest, CachedConfigurationAndFetchTimeAreTaken) {
-  store(kSettingLyricsConfigCached,
-        R"({"enabled":false,"provider":"lrclib","maxResults":12,"baseUrl":"https://example.test"})");
+  store(
+      kSettingLyricsConfigCached,
+      R"({"enabled":false,"provider":"lrclib","maxResults":12,"baseUrl":"https://example.test"})");
   store(kSettingLyricsConfigFetchedAt, "1765000000000");
   LyricsState s = load_cached_lyrics_config(db_);
   EXPECT_EQ(s.config, (LyricsConfigSnapshot{false, "lrclib", 12, "https://example.test"}));
@@ -480,7 +487,8 @@ TEST_F(LyricsCacheTest, CachedConfigurationAndFetchTimeAreTaken) {
 }
 
 TEST_F(LyricsCacheTest, UnreadableCacheAndTimeFallBack) {
-  store(kSettingLyricsConfigCached, R"({"enabled":true,"provider":"lrclib","maxResults":300,"baseUrl":"x"})");
+  store(kSettingLyricsConfigCached,
+        R"({"enabled":true,"provider":"lrclib","maxResults":300,"baseUrl":"x"})");
   store(kSettingLyricsConfigFetchedAt, "12.5");
   auto cached = read_cached_lyrics_config(db_);
   ASSERT_FALSE(cached.has_value());

@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <boost/asio/co_spawn.hpp>
 
 #include "output_windows_test_support.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/windows/audience_controls.hpp"
 #include "velto/app/windows/audience_windows.hpp"
 #include "velto/app/windows/output_windows.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/logging.hpp"
@@ -85,7 +85,8 @@ TEST(AudienceSlot, LabelCascadeAndTitleFollowTheRequest) {
       {0, true, {"audience-00", "Audience-0", "audience-"}, {"audience-0", 0, "Velto Audience"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(choose_audience_slot(c.index, c.new_instance, c.open), c.expected) << c.expected.label;
+    EXPECT_EQ(choose_audience_slot(c.index, c.new_instance, c.open), c.expected)
+        << c.expected.label;
   }
 }
 
@@ -142,7 +143,8 @@ TEST(OpenAudience, NoRequestKeysOpensAudienceZeroCentredOnMonitorZero) {
 
 TEST(OpenAudience, IndexBeyondTheMonitorsFailsAndStoresNothing) {
   Fixture f;
-  f.shell.set_monitors({monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
+  f.shell.set_monitors(
+      {monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
   LogCapture logs({kWindowsLogTarget});
   auto r = f.open_audience(2);
   ASSERT_FALSE(r.has_value());
@@ -164,7 +166,8 @@ TEST(OpenAudience, NoMonitorsFails) {
 
 TEST(OpenAudience, OnTheSecondMonitorAtItsCentre) {
   Fixture f;
-  f.shell.set_monitors({monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
+  f.shell.set_monitors(
+      {monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
   auto r = f.open_audience(1);
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(r->windowLabel, "audience-1");
@@ -182,8 +185,8 @@ TEST(OpenAudience, SmallMonitorStartsTheBoxAtItsEdge) {
 
 TEST(OpenAudience, ScaledMonitorCentresThePhysicalBox) {
   Fixture f;
-  f.shell.set_monitors({monitor("A", 1920, 1080, 0, 0, 1, true),
-                        monitor("HiDPI", 3840, 2160, 1920, 0, 2.0)});
+  f.shell.set_monitors(
+      {monitor("A", 1920, 1080, 0, 0, 1, true), monitor("HiDPI", 3840, 2160, 1920, 0, 2.0)});
   ASSERT_TRUE(f.open_audience(1).has_value());
   EXPECT_EQ(f.shell.window("audience-1")->outer_position(), (Position{2560, 360}));
 }
@@ -204,7 +207,8 @@ TEST(OpenAudience, NewInstanceTakesTheLowestFreeNumberAndCascades) {
 
 TEST(OpenAudience, NewInstanceOnMonitorOneWithNoneOpenIsAudienceZeroThere) {
   Fixture f;
-  f.shell.set_monitors({monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
+  f.shell.set_monitors(
+      {monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
   auto r = f.open_audience(1, true);
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(r->windowLabel, "audience-0");
@@ -217,7 +221,8 @@ TEST(OpenAudience, NewInstanceOnMonitorOneWithNoneOpenIsAudienceZeroThere) {
 
 TEST(OpenAudience, ReopeningALabelClosesTheOldWindowFirst) {
   Fixture f;
-  f.shell.set_monitors({monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
+  f.shell.set_monitors(
+      {monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
   ASSERT_TRUE(f.open_audience(1).has_value());
   auto* first = f.shell.window("audience-1");
   f.shell.emits.clear();
@@ -262,8 +267,9 @@ TEST(OpenAudience, EndedEventLoopFailsTheDispatch) {
   ASSERT_TRUE(f.shell.run({}, nullptr).has_value());  // ends the loop at once
   std::optional<velto::Result<protocol::OpenAudienceResult, std::string>> out;
   std::atomic<bool> done{false};
-  testing::spawn_into(f.runtime, windows_open_audience(f.app, *f.state, protocol::OpenAudienceRequest{}),
-                      &out, &done);
+  testing::spawn_into(f.runtime,
+                      windows_open_audience(f.app, *f.state, protocol::OpenAudienceRequest{}), &out,
+                      &done);
   for (int i = 0; i < 400 && !done; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(done.load());
   ASSERT_FALSE(out->has_value());
@@ -311,13 +317,15 @@ TEST(AudienceWindowEvents, MovesAndResizesSendNothing) {
 TEST(ListMonitors, ReportsEveryMonitorWithThePrimaryByName) {
   Fixture f;
   f.shell.set_monitors({monitor("DP-1", 2560, 1440, 0, 0, 1, true),
-                        monitor("HDMI-1", 1920, 1080, 2560, -200), monitor("", 1280, 1024, -1280, 0)});
+                        monitor("HDMI-1", 1920, 1080, 2560, -200),
+                        monitor("", 1280, 1024, -1280, 0)});
   auto r = windows_list_monitors(f.app);
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(json::to_compact(*r),
-            R"([{"index":0,"name":"DP-1","width":2560,"height":1440,"x":0,"y":0,"isPrimary":true},)"
-            R"({"index":1,"name":"HDMI-1","width":1920,"height":1080,"x":2560,"y":-200,"isPrimary":false},)"
-            R"({"index":2,"name":null,"width":1280,"height":1024,"x":-1280,"y":0,"isPrimary":false}])");
+  EXPECT_EQ(
+      json::to_compact(*r),
+      R"([{"index":0,"name":"DP-1","width":2560,"height":1440,"x":0,"y":0,"isPrimary":true},)"
+      R"({"index":1,"name":"HDMI-1","width":1920,"height":1080,"x":2560,"y":-200,"isPrimary":false},)"
+      R"({"index":2,"name":null,"width":1280,"height":1024,"x":-1280,"y":0,"isPrimary":false}])");
 }
 
 TEST(ListMonitors, AnUnnamedPrimaryIsNeverPrimaryAndSharedNamesBothAre) {
@@ -328,7 +336,8 @@ TEST(ListMonitors, AnUnnamedPrimaryIsNeverPrimaryAndSharedNamesBothAre) {
   EXPECT_FALSE((*r)[0].isPrimary);
   EXPECT_FALSE((*r)[1].isPrimary);
 
-  f.shell.set_monitors({monitor("Same", 1920, 1080, 0, 0, 1, true), monitor("Same", 1920, 1080, 1920, 0)});
+  f.shell.set_monitors(
+      {monitor("Same", 1920, 1080, 0, 0, 1, true), monitor("Same", 1920, 1080, 1920, 0)});
   r = windows_list_monitors(f.app);
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE((*r)[0].isPrimary);
@@ -365,7 +374,8 @@ TEST(CloseAudience, TheLabelWinsOverTheMonitorIndex) {
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(f.shell.window("audience-3"), nullptr);
   EXPECT_NE(f.shell.window("audience-1"), nullptr);
-  EXPECT_TRUE(logs.contains(std::string(kWindowsLogTarget) + "|info|audience window closed label=audience-3"));
+  EXPECT_TRUE(logs.contains(std::string(kWindowsLogTarget) +
+                            "|info|audience window closed label=audience-3"));
   EXPECT_GE(f.count_ops("operator", "focus"), 1);
 }
 
@@ -397,7 +407,8 @@ TEST(CloseAudience, ClosesAnyWindowNamedByLabel) {
 
 TEST(MoveAudience, CentresTheBoxOnTheTargetMonitor) {
   Fixture f;
-  f.shell.set_monitors({monitor("L", 1920, 1080, -1920, 0), monitor("M", 1024, 768, 0, 0, 1, true)});
+  f.shell.set_monitors(
+      {monitor("L", 1920, 1080, -1920, 0), monitor("M", 1024, 768, 0, 0, 1, true)});
   ASSERT_TRUE(f.open_audience(1).has_value());
   auto* w = f.shell.window("audience-1");
   ASSERT_TRUE(w->set_fullscreen(true).has_value());
@@ -421,9 +432,11 @@ TEST(MoveAudience, ErrorsNameTheIndexOrTheLabel) {
 TEST(ToggleFullscreen, FlipsAndAnswersTheNewState) {
   Fixture f;
   f.open("audience-0");
-  EXPECT_EQ(windows_toggle_audience_fullscreen(f.app, *f.state, std::nullopt, std::nullopt).value(), true);
+  EXPECT_EQ(windows_toggle_audience_fullscreen(f.app, *f.state, std::nullopt, std::nullopt).value(),
+            true);
   EXPECT_TRUE(f.shell.window("audience-0")->is_fullscreen());
-  EXPECT_EQ(windows_toggle_audience_fullscreen(f.app, *f.state, std::nullopt, std::nullopt).value(), false);
+  EXPECT_EQ(windows_toggle_audience_fullscreen(f.app, *f.state, std::nullopt, std::nullopt).value(),
+            false);
   EXPECT_FALSE(f.shell.window("audience-0")->is_fullscreen());
   EXPECT_GE(f.count_ops("operator", "focus"), 2);
 }
@@ -437,12 +450,14 @@ TEST(ToggleFullscreen, TargetsLabelThenMonitorIndexThenTheStoredIndex) {
     std::lock_guard lock(f.state->audience_window_mu);
     f.state->audience_window_index = 5;
   }
-  ASSERT_TRUE(windows_toggle_audience_fullscreen(f.app, *f.state, 2, std::string("audience-1")).value());
+  ASSERT_TRUE(
+      windows_toggle_audience_fullscreen(f.app, *f.state, 2, std::string("audience-1")).value());
   EXPECT_TRUE(f.shell.window("audience-1")->is_fullscreen());
   EXPECT_FALSE(f.shell.window("audience-2")->is_fullscreen());
   ASSERT_TRUE(windows_toggle_audience_fullscreen(f.app, *f.state, 2, std::nullopt).value());
   EXPECT_TRUE(f.shell.window("audience-2")->is_fullscreen());
-  ASSERT_TRUE(windows_toggle_audience_fullscreen(f.app, *f.state, std::nullopt, std::nullopt).value());
+  ASSERT_TRUE(
+      windows_toggle_audience_fullscreen(f.app, *f.state, std::nullopt, std::nullopt).value());
   EXPECT_TRUE(f.shell.window("audience-5")->is_fullscreen());
 }
 
@@ -456,7 +471,8 @@ TEST(ToggleFullscreen, MissingWindowFails) {
 
 TEST(ExitFullscreen, LeavesFullScreenOfTheLastOpenedWindowOnly) {
   Fixture f;
-  f.shell.set_monitors({monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
+  f.shell.set_monitors(
+      {monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
   EXPECT_EQ(windows_exit_audience_fullscreen(f.app, *f.state).value(), false);  // none open
   ASSERT_TRUE(f.open_audience(1).has_value());
   auto* w = f.shell.window("audience-1");
@@ -488,7 +504,8 @@ TEST(AudienceReady, SendsTheFirstStateToTheLastOpenedWindow) {
     f.state->audience_window_index = 2;
   }
   f.initial_state_error = "audience window audience-2 is not open";
-  EXPECT_EQ(system_audience_ready(f.app, *f.state).error(), "audience window audience-2 is not open");
+  EXPECT_EQ(system_audience_ready(f.app, *f.state).error(),
+            "audience window audience-2 is not open");
   EXPECT_EQ(f.initial_state_labels.back(), "audience-2");
   EXPECT_TRUE(logs.contains("velto_lib::commands::system|info|audience_ready"));
 }

@@ -122,7 +122,8 @@ TEST(OpenStageLook, BuildsShowsMaximisedAndTellsTheOperator) {
   EXPECT_EQ(w->operations, (std::vector<std::string>{"show", "unminimize", "maximize", "focus"}));
   EXPECT_TRUE(w->is_visible());
   EXPECT_TRUE(w->is_maximized());
-  EXPECT_EQ(f.payloads("operator", "windows://stage-look"), std::vector<std::string>{R"({"open":true})"});
+  EXPECT_EQ(f.payloads("operator", "windows://stage-look"),
+            std::vector<std::string>{R"({"open":true})"});
   EXPECT_EQ(f.stage_look_live_states, 1);
   EXPECT_TRUE(logs.contains(std::string(kWindowsLogTarget) +
                             "|info|stage_look_window_state maximized=true w=1120 h=720"));
@@ -161,7 +162,8 @@ TEST(ShowStageLookMaximized, MaximisesASecondTimeWhenTheFirstDidNotTake) {
   FakeWindow w;
   w.maximize_takes = false;
   ASSERT_TRUE(show_stage_look_maximized(w).has_value());
-  EXPECT_EQ(w.ops, (std::vector<std::string>{"show", "unminimize", "maximize", "maximize", "focus"}));
+  EXPECT_EQ(w.ops,
+            (std::vector<std::string>{"show", "unminimize", "maximize", "maximize", "focus"}));
 }
 
 TEST(ShowStageLookMaximized, AFailedMaximiseIsTheError) {

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "velto/app/windows/audience_windows.hpp"
 #include "velto/app/core/app.hpp"
-#include "velto/app/windows/output_windows.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/windows/audience_windows.hpp"
 #include "velto/app/windows/operator_window.hpp"
+#include "velto/app/windows/output_windows.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::app {

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "velto/app/core/app.hpp"
-#include "velto/app/windows/output_windows.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/windows/operator_window.hpp"
+#include "velto/app/windows/output_windows.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::app {
@@ -33,8 +33,7 @@ void audience_window_event_handler(App& app, const std::string& label,
       services.emit_audience_window_event(app, false, label);
       focus_operator_window(app);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -87,10 +86,10 @@ velto::Result<shell::Window*, std::string> create_audience_window(App& app,
   shell::Window* w = *created;
   auto windows = output_windows(app);
   windows->services().emit_audience_window_event(app, true, slot.label);
-  windows->set_handler(*w, [label = slot.label](App& a, shell::Window&,
-                                                const shell::WindowEvent& e) {
-    audience_window_event_handler(a, label, e);
-  });
+  windows->set_handler(*w,
+                       [label = slot.label](App& a, shell::Window&, const shell::WindowEvent& e) {
+                         audience_window_event_handler(a, label, e);
+                       });
   return w;
 }
 
@@ -111,10 +110,10 @@ shell::Task<velto::Result<protocol::OpenAudienceResult, std::string>> windows_op
     for (shell::Window* w : app.shell.windows()) desk->labels.push_back(w->label());
     return {};
   };
-  MainJobAnswer read = co_await run_job_on_main(app, std::move(read_job), services.audience_build_wait);
+  MainJobAnswer read =
+      co_await run_job_on_main(app, std::move(read_job), services.audience_build_wait);
   switch (read.outcome) {
-    case MainJobOutcome::kAnswered:
-      break;
+    case MainJobOutcome::kAnswered: break;
     case MainJobOutcome::kPostFailed:
       co_return velto::unexpected("main thread dispatch failed: " + read.result.error());
     case MainJobOutcome::kTimedOut:
@@ -157,8 +156,7 @@ shell::Task<velto::Result<protocol::OpenAudienceResult, std::string>> windows_op
   MainJobAnswer built =
       co_await run_job_on_main(app, std::move(build_job), services.audience_build_wait);
   switch (built.outcome) {
-    case MainJobOutcome::kAnswered:
-      break;
+    case MainJobOutcome::kAnswered: break;
     case MainJobOutcome::kPostFailed:
       co_return velto::unexpected("main thread dispatch failed: " + built.result.error());
     case MainJobOutcome::kTimedOut:

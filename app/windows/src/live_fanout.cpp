@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "velto/app/presentation/audience_view.hpp"
 #include "velto/app/core/app.hpp"
+#include "velto/app/presentation/audience_view.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/logging.hpp"
@@ -24,12 +24,9 @@ void rewrite(std::optional<std::string>& address) {
 
 const char* background_kind_name(protocol::BackgroundKindPayload kind) {
   switch (kind) {
-    case protocol::BackgroundKindPayload::preset:
-      return "preset";
-    case protocol::BackgroundKindPayload::color:
-      return "color";
-    case protocol::BackgroundKindPayload::media:
-      return "media";
+    case protocol::BackgroundKindPayload::preset: return "preset";
+    case protocol::BackgroundKindPayload::color: return "color";
+    case protocol::BackgroundKindPayload::media: return "media";
   }
   return "preset";
 }
@@ -50,7 +47,8 @@ void deliver_audience(shell::Shell& shell, const std::string& label, const std::
 }  // namespace
 
 bool is_audience_label(std::string_view label) {
-  return label.size() >= kAudiencePrefix.size() && label.substr(0, kAudiencePrefix.size()) == kAudiencePrefix;
+  return label.size() >= kAudiencePrefix.size() &&
+         label.substr(0, kAudiencePrefix.size()) == kAudiencePrefix;
 }
 
 std::string lan_media_url(std::string_view address) {
@@ -95,9 +93,9 @@ void emit_live_state(App& app, const protocol::LiveSnapshotView& snapshot) {
   }
   std::string state_json = protocol::live_snapshot_json(snapshot);
   std::string audience_json = protocol::audience_view_state_json(audience_view_state(snapshot));
-  bool posted = post_deliveries(
-      app.shell, [state_json = std::move(state_json),
-                  audience_json = std::move(audience_json)](shell::Shell& shell) {
+  bool posted =
+      post_deliveries(app.shell, [state_json = std::move(state_json),
+                                  audience_json = std::move(audience_json)](shell::Shell& shell) {
         for (const char* label : {"operator", "stage-look"}) {
           if (shell.find_window(label) == nullptr) continue;
           if (auto r = shell.emit_to(label, kLiveStateEvent, state_json); !r) {
@@ -105,7 +103,8 @@ void emit_live_state(App& app, const protocol::LiveSnapshotView& snapshot) {
           }
         }
         for (shell::Window* window : shell.windows()) {
-          if (is_audience_label(window->label())) deliver_audience(shell, window->label(), audience_json);
+          if (is_audience_label(window->label()))
+            deliver_audience(shell, window->label(), audience_json);
         }
       });
   if (!posted) log()->warn("emit live state to operator: the event loop has ended");
@@ -115,8 +114,8 @@ SnapshotPublisher live_state_publisher(App& app) {
   return [&app](const protocol::LiveSnapshotView& snapshot) { emit_live_state(app, snapshot); };
 }
 
-velto::Result<void, std::string> emit_audience_state_to(App& app, const std::string& label,
-                                                        const protocol::AudienceViewState& audience) {
+velto::Result<void, std::string> emit_audience_state_to(
+    App& app, const std::string& label, const protocol::AudienceViewState& audience) {
   std::string json = protocol::audience_view_state_json(audience);
   bool posted = post_deliveries(app.shell, [label, json = std::move(json)](shell::Shell& shell) {
     deliver_audience(shell, label, json);
@@ -131,8 +130,8 @@ velto::Result<void, std::string> emit_initial_audience_state(App& app, AppState&
   // behind a newer state queued by a command on another thread.
   velto::Result<void, std::string> sent;
   bool open = true;
-  auto snapshot = current_live_snapshot(
-      state.live, state.db, [&](const protocol::LiveSnapshotView& s) {
+  auto snapshot =
+      current_live_snapshot(state.live, state.db, [&](const protocol::LiveSnapshotView& s) {
         if (app.shell.find_window(label) == nullptr) {
           open = false;
           return;

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "velto/app/core/app.hpp"
-#include "velto/app/windows/output_windows.hpp"
-#include "velto/app/protocol/settings_records.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/protocol/settings_records.hpp"
+#include "velto/app/windows/output_windows.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/logging.hpp"
@@ -23,7 +23,8 @@ struct BoundsSaver {
   bool alive = true;
 };
 
-void save_if_current(App& app, const std::shared_ptr<BoundsSaver>& saver, std::uint64_t generation) {
+void save_if_current(App& app, const std::shared_ptr<BoundsSaver>& saver,
+                     std::uint64_t generation) {
   if (!saver->alive || saver->generation != generation) return;
   shell::Window* w = app.shell.find_window(kStageLookLabel);
   if (w != saver->window) return;
@@ -63,8 +64,7 @@ void stage_look_window_event_handler(App& app, const std::shared_ptr<BoundsSaver
       saver->alive = false;
       services.emit_stage_look_window_event(app, false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -138,8 +138,7 @@ void save_stage_look_bounds(App& /*app*/, AppState& state, shell::Window& window
   }
 }
 
-shell::Task<velto::Result<void, std::string>> windows_open_stage_look(
-    App& app, AppState& state) {
+shell::Task<velto::Result<void, std::string>> windows_open_stage_look(App& app, AppState& state) {
   const OutputWindowServices services = output_windows(app)->services();
   // Reuse and build both happen in one main-thread job, so two opens cannot both build.
   std::function<velto::Result<void, std::string>()> job =
@@ -154,10 +153,10 @@ shell::Task<velto::Result<void, std::string>> windows_open_stage_look(
     return {};
   };
   // A named job: a temporary inside a co_await expression is not safe with every compiler.
-  MainJobAnswer answer = co_await run_job_on_main(app, std::move(job), services.stage_look_build_wait);
+  MainJobAnswer answer =
+      co_await run_job_on_main(app, std::move(job), services.stage_look_build_wait);
   switch (answer.outcome) {
-    case MainJobOutcome::kAnswered:
-      break;
+    case MainJobOutcome::kAnswered: break;
     case MainJobOutcome::kPostFailed:
       co_return velto::unexpected("main thread dispatch failed: " + answer.result.error());
     case MainJobOutcome::kTimedOut:

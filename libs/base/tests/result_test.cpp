@@ -10,11 +10,13 @@ namespace {
 std::string worded(const int& code) { return "error " + std::to_string(code); }
 
 TEST(MapError, KeepsTheValueAndTurnsTheErrorIntoTheOtherKind) {
-  Result<std::string, std::string> ok = map_error(Result<std::string, int>(std::string("kept")), worded);
+  Result<std::string, std::string> ok =
+      map_error(Result<std::string, int>(std::string("kept")), worded);
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(*ok, "kept");
 
-  Result<std::string, std::string> failed = map_error(Result<std::string, int>(unexpected(7)), worded);
+  Result<std::string, std::string> failed =
+      map_error(Result<std::string, int>(unexpected(7)), worded);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "error 7");
 }

@@ -11,9 +11,10 @@ namespace velto::core {
 namespace {
 
 constexpr std::array<std::string_view, 20> kSectionKeywords = {
-    "verse",     "chorus",       "bridge",     "pre-chorus", "pre chorus", "prechorus", "post-chorus",
-    "post chorus", "postchorus", "intro",      "outro",      "tag",        "ending",    "refrain",
-    "hook",      "interlude",    "instrumental", "turnaround", "vamp",     "coda",
+    "verse",     "chorus",       "bridge",      "pre-chorus", "pre chorus",
+    "prechorus", "post-chorus",  "post chorus", "postchorus", "intro",
+    "outro",     "tag",          "ending",      "refrain",    "hook",
+    "interlude", "instrumental", "turnaround",  "vamp",       "coda",
 };
 
 bool starts_with_keyword(std::string_view lower, std::string_view keyword) {

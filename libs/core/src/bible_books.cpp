@@ -27,7 +27,8 @@ constexpr std::string_view kAliases18[] = {"job", "jb"};
 constexpr std::string_view kAliases19[] = {"ps", "psa", "psm", "psalm", "psalms"};
 constexpr std::string_view kAliases20[] = {"pro", "prov", "prv", "pr"};
 constexpr std::string_view kAliases21[] = {"ecc", "eccl", "eccles", "ec", "qoh"};
-constexpr std::string_view kAliases22[] = {"sos", "song", "so", "songofsongs", "songofsolomon", "canticles"};
+constexpr std::string_view kAliases22[] = {"sos",         "song",          "so",
+                                           "songofsongs", "songofsolomon", "canticles"};
 constexpr std::string_view kAliases23[] = {"isa", "is"};
 constexpr std::string_view kAliases24[] = {"jer", "je", "jr"};
 constexpr std::string_view kAliases25[] = {"lam", "la", "lm"};

@@ -31,7 +31,8 @@ void fallback_random(RandomBytes& out) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     z ^= z >> 31;
-    for (std::size_t j = 0; j < 8 && i + j < out.size(); ++j) out[i + j] = static_cast<unsigned char>(z >> (8 * j));
+    for (std::size_t j = 0; j < 8 && i + j < out.size(); ++j)
+      out[i + j] = static_cast<unsigned char>(z >> (8 * j));
   }
 }
 
@@ -51,7 +52,8 @@ std::uint64_t unix_millis_now() {
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
   if (ms < 0) return 0;
-  return static_cast<std::uint64_t>(ms) > kMaxTimestamp ? kMaxTimestamp : static_cast<std::uint64_t>(ms);
+  return static_cast<std::uint64_t>(ms) > kMaxTimestamp ? kMaxTimestamp
+                                                        : static_cast<std::uint64_t>(ms);
 }
 
 // The process-wide generator context (RFC 9562, fixed bit-length dedicated counter).
@@ -105,7 +107,7 @@ std::string new_id() {
 
   std::array<std::uint8_t, 16> b{};
   for (int i = 0; i < 6; ++i) b[i] = static_cast<std::uint8_t>(ms >> (40 - 8 * i));
-  const auto counter_high = static_cast<std::uint16_t>(counter >> 30);  // 12 bits
+  const auto counter_high = static_cast<std::uint16_t>(counter >> 30);              // 12 bits
   const auto counter_low = static_cast<std::uint32_t>(counter & ((1u << 30) - 1));  // 30 bits
   b[6] = static_cast<std::uint8_t>(0x70 | (counter_high >> 8));
   b[7] = static_cast<std::uint8_t>(counter_high);

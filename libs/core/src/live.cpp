@@ -113,12 +113,8 @@ void show_scripture(LiveState& state, const LiveCommand::ShowScripture& command)
 
 void clear_layer(LiveState& state, LiveLayer layer) {
   switch (layer) {
-    case LiveLayer::slide:
-      clear_live_slide(state);
-      break;
-    case LiveLayer::media:
-      state.media_cleared = true;
-      break;
+    case LiveLayer::slide: clear_live_slide(state); break;
+    case LiveLayer::media: state.media_cleared = true; break;
     case LiveLayer::all:
       clear_live_slide(state);
       state.media_cleared = true;
@@ -133,15 +129,17 @@ LiveState copy_without_scripture(const LiveState& state) {
                next_slide_index, blackout, slide_cleared, media_cleared, background_override,
                text_override, scripture, seq, live_entry_id, next_entry_id] = state;
   (void)scripture;
-  return LiveState{program_id,      entry_count,   entry_index,         slide_index,
-                   slide_count,     next_entry_index, next_slide_index, blackout,
-                   slide_cleared,   media_cleared, background_override, text_override,
-                   std::nullopt,    seq,           live_entry_id,       next_entry_id};
+  return LiveState{
+      program_id,          entry_count,      entry_index,  slide_index,   slide_count,
+      next_entry_index,    next_slide_index, blackout,     slide_cleared, media_cleared,
+      background_override, text_override,    std::nullopt, seq,           live_entry_id,
+      next_entry_id};
 }
 
 // True when `command` drops or replaces any scripture run, whatever the state.
 bool discards_scripture(const LiveCommand& command, Counts counts) {
-  if (const auto* show = std::get_if<LiveCommand::ShowScripture>(&command.value)) return !show->slides.empty();
+  if (const auto* show = std::get_if<LiveCommand::ShowScripture>(&command.value))
+    return !show->slides.empty();
   if (const auto* go_to = std::get_if<LiveCommand::GoTo>(&command.value)) {
     return is_valid_position(counts, go_to->entry_index, go_to->slide_index);
   }
@@ -294,7 +292,8 @@ void find_live_entry_by_id(LiveState& state, std::span<const std::string> entry_
     }
   }
   if (state.next_entry_id && !entry_ids.empty()) {
-    if (const auto found = find_id(entry_ids, *state.next_entry_id)) state.next_entry_index = *found;
+    if (const auto found = find_id(entry_ids, *state.next_entry_id))
+      state.next_entry_index = *found;
   }
 }
 
@@ -311,7 +310,8 @@ void relocate_live_cursor(LiveState& state, std::span<const std::string> old_ids
   }
 
   std::optional<std::string> next_key = state.next_entry_id;
-  if (!next_key && state.next_entry_index < old_ids.size()) next_key = old_ids[state.next_entry_index];
+  if (!next_key && state.next_entry_index < old_ids.size())
+    next_key = old_ids[state.next_entry_index];
   if (next_key) {
     if (const auto found = find_id(new_ids, *next_key)) state.next_entry_index = *found;
   }

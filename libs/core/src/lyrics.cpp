@@ -44,8 +44,8 @@ bool is_header_line(std::string_view line) {
 // Finishes one group: its body (the group's lines joined by "\n") is cut into
 // slides; a group without slides is dropped, except that a media or blank group
 // keeps one zero-width slide.
-void push_lyrics_group(std::string_view name, std::string_view body, std::vector<ParsedGroup>& groups,
-                       std::size_t lines_per_slide) {
+void push_lyrics_group(std::string_view name, std::string_view body,
+                       std::vector<ParsedGroup>& groups, std::size_t lines_per_slide) {
   std::vector<std::string> slides = chunk_lines_into_slides(body, lines_per_slide);
   const std::optional<SlideGroupKind> kind = group_kind_from_name(name);
   if (slides.empty() && (kind == SlideGroupKind::media || kind == SlideGroupKind::blank)) {
@@ -93,7 +93,8 @@ std::string_view group_color_for_kind(std::string_view name) {
   return kind ? info(*kind).color : kDefaultGroupColor;
 }
 
-std::vector<std::string> chunk_lines_into_slides(std::string_view text, std::size_t lines_per_slide) {
+std::vector<std::string> chunk_lines_into_slides(std::string_view text,
+                                                 std::size_t lines_per_slide) {
   const std::size_t n = std::max<std::size_t>(lines_per_slide, 1);
   std::vector<std::string> slides;
   std::vector<std::string_view> lines;
@@ -129,7 +130,8 @@ std::vector<std::string> chunk_lines_into_slides(std::string_view text, std::siz
   return slides;
 }
 
-CoreResult<std::vector<ParsedGroup>> parse_lyrics(std::string_view text, std::size_t lines_per_slide) {
+CoreResult<std::vector<ParsedGroup>> parse_lyrics(std::string_view text,
+                                                  std::size_t lines_per_slide) {
   const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return unexpected(CoreError::validation("lyrics must not be empty"));
   if (count_chars(trimmed) > kMaxLyricsChars) {
@@ -152,8 +154,9 @@ CoreResult<std::vector<ParsedGroup>> parse_lyrics(std::string_view text, std::si
   std::size_t body_begin = std::string_view::npos;
   std::size_t body_end = 0;
   const auto body = [&]() {
-    return body_begin == std::string_view::npos ? std::string_view()
-                                                : normalized.substr(body_begin, body_end - body_begin);
+    return body_begin == std::string_view::npos
+               ? std::string_view()
+               : normalized.substr(body_begin, body_end - body_begin);
   };
 
   std::size_t pos = 0;

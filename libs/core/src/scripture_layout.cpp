@@ -38,15 +38,18 @@ std::string numbered_text(const ScriptureVerse* begin, const ScriptureVerse* end
 }
 
 // The slide of a packed run: a lone verse keeps its text without a number.
-ScriptureSlide packed_slide(const ScriptureVerse* begin, const ScriptureVerse* end, std::string_view translation) {
+ScriptureSlide packed_slide(const ScriptureVerse* begin, const ScriptureVerse* end,
+                            std::string_view translation) {
   std::string text = end - begin == 1 ? begin->text : numbered_text(begin, end);
-  return ScriptureSlide{reference_label(*begin, *(end - 1)), std::move(text), std::string(translation)};
+  return ScriptureSlide{reference_label(*begin, *(end - 1)), std::move(text),
+                        std::string(translation)};
 }
 
 }  // namespace
 
 std::vector<ScriptureSlide> layout_scripture_slides(const std::vector<ScriptureVerse>& verses,
-                                                    std::string_view translation, std::uint8_t mode) {
+                                                    std::string_view translation,
+                                                    std::uint8_t mode) {
   std::vector<ScriptureSlide> slides;
   if (verses.empty()) return slides;
   const ScriptureVerse* const first = verses.data();
@@ -76,8 +79,8 @@ std::vector<ScriptureSlide> layout_scripture_slides(const std::vector<ScriptureV
     return slides;
   }
 
-  slides.push_back(
-      ScriptureSlide{reference_label(*first, *(last - 1)), numbered_text(first, last), std::string(translation)});
+  slides.push_back(ScriptureSlide{reference_label(*first, *(last - 1)), numbered_text(first, last),
+                                  std::string(translation)});
   return slides;
 }
 

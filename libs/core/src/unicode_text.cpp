@@ -5,8 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 
 namespace velto::core {
 namespace {
@@ -118,7 +118,8 @@ std::string to_lower(std::string_view text) {
   // ICU copies ill-formed sequences through unchanged.
   icu::StringByteSink<std::string> sink(&out, static_cast<std::int32_t>(text.size()));
   UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())),
+  icu::CaseMap::utf8ToLower("", 0,
+                            icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())),
                             sink, nullptr, status);
   if (U_FAILURE(status)) out.assign(text);
   return out;

@@ -13,14 +13,15 @@ CoreResult<std::size_t> validate_lines_per_slide(std::size_t n) {
   return n;
 }
 
-CoreResult<void> validate_text_field(std::string_view field, std::string_view value, std::size_t max) {
+CoreResult<void> validate_text_field(std::string_view field, std::string_view value,
+                                     std::size_t max) {
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed.empty()) {
     return unexpected(CoreError::validation(std::string(field) + " must not be empty"));
   }
   if (count_chars(trimmed) > max) {
-    return unexpected(CoreError::validation(std::string(field) + " must be at most " + std::to_string(max) +
-                                            " characters"));
+    return unexpected(CoreError::validation(std::string(field) + " must be at most " +
+                                            std::to_string(max) + " characters"));
   }
   return {};
 }

@@ -16,7 +16,10 @@ std::string slice_ok(std::string_view text, std::size_t n) {
 }
 
 TEST(DetectSectionLabel, RecognisesBracketsKeywordsAndShortLabels) {
-  struct Case { std::string_view line; std::optional<std::string> label; };
+  struct Case {
+    std::string_view line;
+    std::optional<std::string> label;
+  };
   const Case cases[] = {
       {"[Bridge]", "Bridge"},
       {"  [ Bridge ]  ", "Bridge"},
@@ -71,7 +74,12 @@ TEST(AutoSliceLyrics, HeaderStaysOnTopOfTheFirstPieceOnly) {
 }
 
 TEST(AutoSliceLyrics, CutsBlocksAndKeepsHeaderLinesAsWritten) {
-  struct Case { std::string name; std::string text; std::size_t n; std::string out; };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t n;
+    std::string out;
+  };
   const Case cases[] = {
       {"long stanza without header", "A\nB\nC\nD\nE", 2, "A\nB\n\nC\nD\n\nE"},
       {"header with colon stays as written", "Chorus:\nA\nB\nC", 2, "Chorus:\nA\nB\n\nC"},
@@ -89,7 +97,12 @@ TEST(AutoSliceLyrics, CutsBlocksAndKeepsHeaderLinesAsWritten) {
 }
 
 TEST(AutoSliceLyrics, ChecksTextBeforeLinesPerSlide) {
-  struct Case { std::string name; std::string text; std::size_t n; std::string error; };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t n;
+    std::string error;
+  };
   const Case cases[] = {
       {"empty text", "", 4, "validation failed: lyrics must not be empty"},
       {"empty text with bad N", "", 0, "validation failed: lyrics must not be empty"},
@@ -129,7 +142,12 @@ TEST(AutoSliceWithChangeFlag, LineEndingsAloneAreNoChange) {
 }
 
 TEST(AutoSliceWithChangeFlag, ReportsWhetherReSlicingChangesTheText) {
-  struct Case { std::string name; std::string text; std::size_t n; bool changed; };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t n;
+    bool changed;
+  };
   const Case cases[] = {
       {"already sliced", "Verse 1\nA\nB\n\nC\nD\n\nE", 2, false},
       {"outer white space is no change", "\n\n  A\nB  \n", 2, false},

@@ -20,7 +20,8 @@ TEST(BibleBooks, TableHoldsSixtySixBooksInCanonicalOrder) {
     EXPECT_GE(books[i].chapters, 1) << books[i].name;
     EXPECT_FALSE(books[i].aliases.empty()) << books[i].name;
     slugs.insert(books[i].slug);
-    for (const char c : books[i].slug) EXPECT_TRUE(std::isdigit(c) || std::islower(c)) << books[i].slug;
+    for (const char c : books[i].slug)
+      EXPECT_TRUE(std::isdigit(c) || std::islower(c)) << books[i].slug;
     for (const auto alias : books[i].aliases) {
       for (const char c : alias) EXPECT_TRUE(std::isdigit(c) || std::islower(c)) << alias;
     }
@@ -30,8 +31,15 @@ TEST(BibleBooks, TableHoldsSixtySixBooksInCanonicalOrder) {
 
 TEST(BibleBooks, RowsCarryTheirNamesAliasesChaptersAndCategories) {
   const auto books = bible_books();
-  struct Row { std::size_t ord; std::string_view slug; std::string_view name; std::size_t alias_count;
-               std::string_view first_alias; std::uint8_t chapters; std::string_view category; };
+  struct Row {
+    std::size_t ord;
+    std::string_view slug;
+    std::string_view name;
+    std::size_t alias_count;
+    std::string_view first_alias;
+    std::uint8_t chapters;
+    std::string_view category;
+  };
   const Row rows[] = {
       {1, "gn", "Genesis", 3, "gen", 50, "law"},
       {7, "jud", "Judges", 5, "judg", 21, "history"},
@@ -69,9 +77,12 @@ TEST(BibleBooks, NormalizeBookKeyKeepsOnlyAsciiLettersAndDigitsLowerCased) {
 }
 
 TEST(BibleBooks, FindBibleBookPrefersExactMatchesInTableOrderThenPrefixes) {
-  struct Case { std::string_view text; std::optional<std::string_view> slug; };
+  struct Case {
+    std::string_view text;
+    std::optional<std::string_view> slug;
+  };
   const Case cases[] = {
-      {"jud", "jud"},            // Judges' slug wins over Jude's alias
+      {"jud", "jud"},  // Judges' slug wins over Jude's alias
       {"Jude", "jd"},
       {"JOHN", "jo"},
       {"1 john", "1jo"},
@@ -79,9 +90,9 @@ TEST(BibleBooks, FindBibleBookPrefersExactMatchesInTableOrderThenPrefixes) {
       {"iisam", "2sm"},
       {"Song of Songs", "so"},
       {"canticles", "so"},
-      {"philem", "phm"},         // prefix of Philemon's name
-      {"ma", "ml"},              // first name in table order starting with "ma": Malachi
-      {"j", "js"},               // Joshua
+      {"philem", "phm"},  // prefix of Philemon's name
+      {"ma", "ml"},       // first name in table order starting with "ma": Malachi
+      {"j", "js"},        // Joshua
       {"revelations", std::nullopt},
       {"xyz", std::nullopt},
       {"", std::nullopt},

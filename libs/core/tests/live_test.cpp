@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,18 +12,19 @@ namespace velto::core {
 
 // Readable failure output for whole-state comparisons.
 void PrintTo(const LiveState& s, std::ostream* os) {
-  *os << "{program=" << s.program_id.value_or("-") << " n=" << s.entry_count << " live=(" << s.entry_index
-      << "," << s.slide_index << ")/" << s.slide_count << " next=(" << s.next_entry_index << ","
-      << s.next_slide_index << ") blackout=" << s.blackout << " slide_cleared=" << s.slide_cleared
-      << " media_cleared=" << s.media_cleared << " bg=" << s.background_override.has_value()
-      << " text=" << s.text_override.has_value() << " scripture=";
+  *os << "{program=" << s.program_id.value_or("-") << " n=" << s.entry_count << " live=("
+      << s.entry_index << "," << s.slide_index << ")/" << s.slide_count << " next=("
+      << s.next_entry_index << "," << s.next_slide_index << ") blackout=" << s.blackout
+      << " slide_cleared=" << s.slide_cleared << " media_cleared=" << s.media_cleared
+      << " bg=" << s.background_override.has_value() << " text=" << s.text_override.has_value()
+      << " scripture=";
   if (s.scripture) {
     *os << s.scripture->index << "/" << s.scripture->slides.size();
   } else {
     *os << "-";
   }
-  *os << " seq=" << s.seq << " ids=" << s.live_entry_id.value_or("-") << "," << s.next_entry_id.value_or("-")
-      << "}";
+  *os << " seq=" << s.seq << " ids=" << s.live_entry_id.value_or("-") << ","
+      << s.next_entry_id.value_or("-") << "}";
 }
 
 namespace {
@@ -62,7 +63,9 @@ LiveState program_state(std::uint64_t e, std::uint64_t s, std::uint64_t slide_co
   return st;
 }
 
-SongBackground color_background() { return {BackgroundKind::color, "#112233", 10, 2, BackgroundFit::contain}; }
+SongBackground color_background() {
+  return {BackgroundKind::color, "#112233", 10, 2, BackgroundFit::contain};
+}
 
 SlideTextStyle large_style() {
   SlideTextStyle style;
@@ -78,7 +81,7 @@ struct ReducerCase {
   LiveState start;
   Edit start_edit;  // tweaks of the start state (may be empty)
   LiveCommand command;
-  Edit changes;     // what the command changes besides `seq` (may be empty)
+  Edit changes;  // what the command changes besides `seq` (may be empty)
 };
 
 const Counts kCounts = {2, 0, 3};
@@ -86,167 +89,359 @@ const Counts kCounts = {2, 0, 3};
 std::vector<ReducerCase> reducer_cases() {
   return {
       // Next.
-      {"Next steps within the live entry", kCounts, program_state(0, 0, 2, 0, 1), {},
+      {"Next steps within the live entry",
+       kCounts,
+       program_state(0, 0, 2, 0, 1),
+       {},
        LiveCommand::Next{},
-       [](LiveState& s) { s.slide_index = 1; s.next_entry_index = 2; s.next_slide_index = 0; }},
+       [](LiveState& s) {
+         s.slide_index = 1;
+         s.next_entry_index = 2;
+         s.next_slide_index = 0;
+       }},
       {"Next skips an entry without slides and drops scripture and flags", kCounts,
        program_state(0, 1, 2, 2, 0),
-       [](LiveState& s) { s.blackout = true; s.slide_cleared = true; s.scripture = scripture_run(2, 1); },
+       [](LiveState& s) {
+         s.blackout = true;
+         s.slide_cleared = true;
+         s.scripture = scripture_run(2, 1);
+       },
        LiveCommand::Next{},
        [](LiveState& s) {
-         s.entry_index = 2; s.slide_index = 0; s.slide_count = 3;
-         s.next_entry_index = 2; s.next_slide_index = 1;
-         s.blackout = false; s.slide_cleared = false; s.scripture.reset();
+         s.entry_index = 2;
+         s.slide_index = 0;
+         s.slide_count = 3;
+         s.next_entry_index = 2;
+         s.next_slide_index = 1;
+         s.blackout = false;
+         s.slide_cleared = false;
+         s.scripture.reset();
        }},
       {"Next at the end of the program stays on the last slide and clears flags", kCounts,
-       program_state(2, 2, 3, 2, 2), [](LiveState& s) { s.blackout = true; s.slide_cleared = true; },
-       LiveCommand::Next{},
-       [](LiveState& s) { s.blackout = false; s.slide_cleared = false; }},
-      {"Next goes to a cued next position", kCounts, program_state(0, 0, 2, 2, 1), {},
+       program_state(2, 2, 3, 2, 2),
+       [](LiveState& s) {
+         s.blackout = true;
+         s.slide_cleared = true;
+       },
        LiveCommand::Next{},
        [](LiveState& s) {
-         s.entry_index = 2; s.slide_index = 1; s.slide_count = 3;
-         s.next_entry_index = 2; s.next_slide_index = 2;
+         s.blackout = false;
+         s.slide_cleared = false;
        }},
-      {"Next within a scripture run steps the run and stops", kCounts,
-       program_state(0, 0, 2, 0, 1),
-       [](LiveState& s) { s.entry_count = 7; s.scripture = scripture_run(3, 0); s.blackout = true; s.slide_cleared = true; },
+      {"Next goes to a cued next position",
+       kCounts,
+       program_state(0, 0, 2, 2, 1),
+       {},
        LiveCommand::Next{},
-       [](LiveState& s) { s.scripture->index = 1; s.blackout = false; s.slide_cleared = false; }},
+       [](LiveState& s) {
+         s.entry_index = 2;
+         s.slide_index = 1;
+         s.slide_count = 3;
+         s.next_entry_index = 2;
+         s.next_slide_index = 2;
+       }},
+      {"Next within a scripture run steps the run and stops", kCounts, program_state(0, 0, 2, 0, 1),
+       [](LiveState& s) {
+         s.entry_count = 7;
+         s.scripture = scripture_run(3, 0);
+         s.blackout = true;
+         s.slide_cleared = true;
+       },
+       LiveCommand::Next{},
+       [](LiveState& s) {
+         s.scripture->index = 1;
+         s.blackout = false;
+         s.slide_cleared = false;
+       }},
       {"Next on the last scripture slide leaves the run for the cued slide", kCounts,
        program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.scripture = scripture_run(3, 2); },
        LiveCommand::Next{},
        [](LiveState& s) {
-         s.scripture.reset(); s.slide_index = 1; s.next_entry_index = 2; s.next_slide_index = 0;
+         s.scripture.reset();
+         s.slide_index = 1;
+         s.next_entry_index = 2;
+         s.next_slide_index = 0;
        }},
-      {"Next in an empty program changes only seq", {}, program_state(0, 1, 2, 2, 0),
-       [](LiveState& s) { s.blackout = true; s.scripture = scripture_run(1, 0); },
-       LiveCommand::Next{}, {}},
+      {"Next in an empty program changes only seq",
+       {},
+       program_state(0, 1, 2, 2, 0),
+       [](LiveState& s) {
+         s.blackout = true;
+         s.scripture = scripture_run(1, 0);
+       },
+       LiveCommand::Next{},
+       {}},
       {"Next with an invalid cued position keeps a finished scripture run", kCounts,
        program_state(0, 0, 2, 5, 0),
-       [](LiveState& s) { s.entry_count = 9; s.scripture = scripture_run(2, 1); s.blackout = true; },
+       [](LiveState& s) {
+         s.entry_count = 9;
+         s.scripture = scripture_run(2, 1);
+         s.blackout = true;
+       },
        LiveCommand::Next{},
-       [](LiveState& s) { s.entry_count = 3; s.next_entry_index = 0; s.next_slide_index = 1; }},
+       [](LiveState& s) {
+         s.entry_count = 3;
+         s.next_entry_index = 0;
+         s.next_slide_index = 1;
+       }},
       // Prev.
-      {"Prev steps back within the live entry", kCounts, program_state(2, 2, 3, 2, 2), {},
-       LiveCommand::Prev{},
-       [](LiveState& s) { s.slide_index = 1; s.next_slide_index = 2; }},
-      {"Prev stays when the entry before has no slides but clears flags and scripture", kCounts,
-       program_state(2, 0, 3, 2, 1),
-       [](LiveState& s) { s.blackout = true; s.slide_cleared = true; s.scripture = scripture_run(2, 0); },
-       LiveCommand::Prev{},
-       [](LiveState& s) { s.blackout = false; s.slide_cleared = false; s.scripture.reset(); }},
-      {"Prev goes to the last slide of the entry before", {2, 3}, program_state(1, 0, 3, 1, 1), {},
+      {"Prev steps back within the live entry",
+       kCounts,
+       program_state(2, 2, 3, 2, 2),
+       {},
        LiveCommand::Prev{},
        [](LiveState& s) {
-         s.entry_count = 2; s.entry_index = 0; s.slide_index = 1; s.slide_count = 2;
-         s.next_entry_index = 1; s.next_slide_index = 0;
+         s.slide_index = 1;
+         s.next_slide_index = 2;
+       }},
+      {"Prev stays when the entry before has no slides but clears flags and scripture", kCounts,
+       program_state(2, 0, 3, 2, 1),
+       [](LiveState& s) {
+         s.blackout = true;
+         s.slide_cleared = true;
+         s.scripture = scripture_run(2, 0);
+       },
+       LiveCommand::Prev{},
+       [](LiveState& s) {
+         s.blackout = false;
+         s.slide_cleared = false;
+         s.scripture.reset();
+       }},
+      {"Prev goes to the last slide of the entry before",
+       {2, 3},
+       program_state(1, 0, 3, 1, 1),
+       {},
+       LiveCommand::Prev{},
+       [](LiveState& s) {
+         s.entry_count = 2;
+         s.entry_index = 0;
+         s.slide_index = 1;
+         s.slide_count = 2;
+         s.next_entry_index = 1;
+         s.next_slide_index = 0;
        }},
       {"Prev on the first slide of the program changes only flags", kCounts,
-       program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.blackout = true; s.slide_cleared = true; },
+       program_state(0, 0, 2, 0, 1),
+       [](LiveState& s) {
+         s.blackout = true;
+         s.slide_cleared = true;
+       },
        LiveCommand::Prev{},
-       [](LiveState& s) { s.blackout = false; s.slide_cleared = false; }},
+       [](LiveState& s) {
+         s.blackout = false;
+         s.slide_cleared = false;
+       }},
       {"Prev within a scripture run steps the run and stops", kCounts, program_state(2, 1, 3, 2, 2),
-       [](LiveState& s) { s.entry_count = 7; s.scripture = scripture_run(3, 2); s.blackout = true; },
+       [](LiveState& s) {
+         s.entry_count = 7;
+         s.scripture = scripture_run(3, 2);
+         s.blackout = true;
+       },
        LiveCommand::Prev{},
-       [](LiveState& s) { s.scripture->index = 1; s.blackout = false; }},
+       [](LiveState& s) {
+         s.scripture->index = 1;
+         s.blackout = false;
+       }},
       {"Prev on the first scripture slide leaves the run and steps back", kCounts,
        program_state(2, 1, 3, 2, 2), [](LiveState& s) { s.scripture = scripture_run(3, 0); },
        LiveCommand::Prev{},
-       [](LiveState& s) { s.scripture.reset(); s.slide_index = 0; s.next_slide_index = 1; }},
-      {"Prev in an empty program changes only seq", {}, program_state(0, 1, 2, 2, 0),
-       [](LiveState& s) { s.blackout = true; }, LiveCommand::Prev{}, {}},
+       [](LiveState& s) {
+         s.scripture.reset();
+         s.slide_index = 0;
+         s.next_slide_index = 1;
+       }},
+      {"Prev in an empty program changes only seq",
+       {},
+       program_state(0, 1, 2, 2, 0),
+       [](LiveState& s) { s.blackout = true; },
+       LiveCommand::Prev{},
+       {}},
       // GoTo.
       {"GoTo a valid position moves there and keeps the media layer cleared", kCounts,
        program_state(0, 0, 2, 0, 1),
        [](LiveState& s) {
-         s.blackout = true; s.slide_cleared = true; s.media_cleared = true; s.scripture = scripture_run(2, 0);
+         s.blackout = true;
+         s.slide_cleared = true;
+         s.media_cleared = true;
+         s.scripture = scripture_run(2, 0);
          s.background_override = color_background();
        },
        LiveCommand::GoTo{2, 1},
        [](LiveState& s) {
-         s.entry_index = 2; s.slide_index = 1; s.slide_count = 3; s.next_entry_index = 2; s.next_slide_index = 2;
-         s.blackout = false; s.slide_cleared = false; s.scripture.reset();
+         s.entry_index = 2;
+         s.slide_index = 1;
+         s.slide_count = 3;
+         s.next_entry_index = 2;
+         s.next_slide_index = 2;
+         s.blackout = false;
+         s.slide_cleared = false;
+         s.scripture.reset();
        }},
       {"GoTo an entry without slides is ignored apart from the finish", kCounts,
-       program_state(0, 0, 2, 2, 2), [](LiveState& s) { s.blackout = true; s.entry_count = 1; },
+       program_state(0, 0, 2, 2, 2),
+       [](LiveState& s) {
+         s.blackout = true;
+         s.entry_count = 1;
+       },
        LiveCommand::GoTo{1, 0},
-       [](LiveState& s) { s.entry_count = 3; s.next_entry_index = 0; s.next_slide_index = 1; }},
-      {"GoTo beyond the entry's slides is ignored apart from the finish", {3, 4},
-       program_state(0, 2, 3, 0, 0), {}, LiveCommand::GoTo{1, 5},
-       [](LiveState& s) { s.entry_count = 2; s.next_entry_index = 1; s.next_slide_index = 0; }},
-      {"GoTo beyond the last entry is ignored and keeps a scripture run", kCounts,
-       program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.scripture = scripture_run(2, 1); },
-       LiveCommand::GoTo{3, 0}, {}},
-      {"GoTo in an empty program sets the entry count and next position to 0", {},
-       program_state(1, 1, 2, 2, 0), {}, LiveCommand::GoTo{0, 0},
-       [](LiveState& s) { s.entry_count = 0; s.next_entry_index = 0; s.next_slide_index = 0; }},
+       [](LiveState& s) {
+         s.entry_count = 3;
+         s.next_entry_index = 0;
+         s.next_slide_index = 1;
+       }},
+      {"GoTo beyond the entry's slides is ignored apart from the finish",
+       {3, 4},
+       program_state(0, 2, 3, 0, 0),
+       {},
+       LiveCommand::GoTo{1, 5},
+       [](LiveState& s) {
+         s.entry_count = 2;
+         s.next_entry_index = 1;
+         s.next_slide_index = 0;
+       }},
+      {"GoTo beyond the last entry is ignored and keeps a scripture run",
+       kCounts,
+       program_state(0, 0, 2, 0, 1),
+       [](LiveState& s) { s.scripture = scripture_run(2, 1); },
+       LiveCommand::GoTo{3, 0},
+       {}},
+      {"GoTo in an empty program sets the entry count and next position to 0",
+       {},
+       program_state(1, 1, 2, 2, 0),
+       {},
+       LiveCommand::GoTo{0, 0},
+       [](LiveState& s) {
+         s.entry_count = 0;
+         s.next_entry_index = 0;
+         s.next_slide_index = 0;
+       }},
       // SetNext.
-      {"SetNext cues a valid position without recomputing it", kCounts, program_state(0, 0, 2, 0, 1),
-       [](LiveState& s) { s.entry_count = 1; }, LiveCommand::SetNext{2, 1},
-       [](LiveState& s) { s.entry_count = 3; s.next_entry_index = 2; s.next_slide_index = 1; }},
+      {"SetNext cues a valid position without recomputing it", kCounts,
+       program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.entry_count = 1; },
+       LiveCommand::SetNext{2, 1},
+       [](LiveState& s) {
+         s.entry_count = 3;
+         s.next_entry_index = 2;
+         s.next_slide_index = 1;
+       }},
       {"SetNext to an invalid position only refreshes the entry count", kCounts,
-       program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.entry_count = 1; }, LiveCommand::SetNext{1, 0},
-       [](LiveState& s) { s.entry_count = 3; }},
+       program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.entry_count = 1; },
+       LiveCommand::SetNext{1, 0}, [](LiveState& s) { s.entry_count = 3; }},
       // Blackout.
-      {"Blackout on sets the flag and restores the natural next position", kCounts,
-       program_state(0, 0, 2, 2, 2), {}, LiveCommand::Blackout{true},
-       [](LiveState& s) { s.blackout = true; s.next_entry_index = 0; s.next_slide_index = 1; }},
+      {"Blackout on sets the flag and restores the natural next position",
+       kCounts,
+       program_state(0, 0, 2, 2, 2),
+       {},
+       LiveCommand::Blackout{true},
+       [](LiveState& s) {
+         s.blackout = true;
+         s.next_entry_index = 0;
+         s.next_slide_index = 1;
+       }},
       {"Blackout off clears the flag", kCounts, program_state(0, 0, 2, 0, 1),
        [](LiveState& s) { s.blackout = true; }, LiveCommand::Blackout{false},
        [](LiveState& s) { s.blackout = false; }},
-      {"Blackout on while blacked out stays on", kCounts, program_state(0, 0, 2, 0, 1),
-       [](LiveState& s) { s.blackout = true; }, LiveCommand::Blackout{true}, {}},
+      {"Blackout on while blacked out stays on",
+       kCounts,
+       program_state(0, 0, 2, 0, 1),
+       [](LiveState& s) { s.blackout = true; },
+       LiveCommand::Blackout{true},
+       {}},
       // ClearLayer.
       {"ClearLayer slide clears the slide layer and drops scripture", kCounts,
        program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.scripture = scripture_run(2, 1); },
        LiveCommand::ClearLayer{LiveLayer::slide},
-       [](LiveState& s) { s.slide_cleared = true; s.scripture.reset(); }},
+       [](LiveState& s) {
+         s.slide_cleared = true;
+         s.scripture.reset();
+       }},
       {"ClearLayer media clears the media layer and keeps scripture", kCounts,
        program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.scripture = scripture_run(2, 1); },
        LiveCommand::ClearLayer{LiveLayer::media}, [](LiveState& s) { s.media_cleared = true; }},
       {"ClearLayer all clears both layers and drops scripture", kCounts,
        program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.scripture = scripture_run(2, 1); },
        LiveCommand::ClearLayer{LiveLayer::all},
-       [](LiveState& s) { s.slide_cleared = true; s.media_cleared = true; s.scripture.reset(); }},
+       [](LiveState& s) {
+         s.slide_cleared = true;
+         s.media_cleared = true;
+         s.scripture.reset();
+       }},
       // Overrides.
       {"SetBackground sets the override and restores the media layer", kCounts,
        program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.media_cleared = true; },
        LiveCommand::SetBackground{color_background()},
-       [](LiveState& s) { s.background_override = color_background(); s.media_cleared = false; }},
+       [](LiveState& s) {
+         s.background_override = color_background();
+         s.media_cleared = false;
+       }},
       {"ClearBackground drops the override and restores the media layer", kCounts,
        program_state(0, 0, 2, 0, 1),
-       [](LiveState& s) { s.media_cleared = true; s.background_override = color_background(); },
+       [](LiveState& s) {
+         s.media_cleared = true;
+         s.background_override = color_background();
+       },
        LiveCommand::ClearBackground{},
-       [](LiveState& s) { s.background_override.reset(); s.media_cleared = false; }},
+       [](LiveState& s) {
+         s.background_override.reset();
+         s.media_cleared = false;
+       }},
       {"SetTextStyle sets the override and leaves the layers alone", kCounts,
-       program_state(0, 0, 2, 0, 1), [](LiveState& s) { s.slide_cleared = true; s.media_cleared = true; },
-       LiveCommand::SetTextStyle{large_style()}, [](LiveState& s) { s.text_override = large_style(); }},
+       program_state(0, 0, 2, 0, 1),
+       [](LiveState& s) {
+         s.slide_cleared = true;
+         s.media_cleared = true;
+       },
+       LiveCommand::SetTextStyle{large_style()},
+       [](LiveState& s) { s.text_override = large_style(); }},
       {"ClearTextStyle drops the override", kCounts, program_state(0, 0, 2, 0, 1),
        [](LiveState& s) { s.text_override = large_style(); }, LiveCommand::ClearTextStyle{},
        [](LiveState& s) { s.text_override.reset(); }},
       // Scripture runs.
       {"ShowScripture brings an index beyond the run to its last slide", kCounts,
-       program_state(0, 0, 2, 2, 2), [](LiveState& s) { s.blackout = true; s.slide_cleared = true; },
+       program_state(0, 0, 2, 2, 2),
+       [](LiveState& s) {
+         s.blackout = true;
+         s.slide_cleared = true;
+       },
        LiveCommand::ShowScripture{scripture_slides(3), 9, true, 4},
        [](LiveState& s) {
          s.scripture = LiveScripture{scripture_slides(3), 2, true, 4};
-         s.blackout = false; s.slide_cleared = false; s.next_entry_index = 0; s.next_slide_index = 1;
+         s.blackout = false;
+         s.slide_cleared = false;
+         s.next_entry_index = 0;
+         s.next_slide_index = 1;
        }},
       {"ShowScripture replaces a run that is shown", kCounts, program_state(0, 0, 2, 0, 1),
        [](LiveState& s) { s.scripture = scripture_run(5, 4); },
        LiveCommand::ShowScripture{scripture_slides(2), 1, false, 0},
-       [](LiveState& s) { s.scripture = LiveScripture{scripture_slides(2), 1, false, 0}; }},
+       [](LiveState& s) {
+         s.scripture = LiveScripture{scripture_slides(2), 1, false, 0};
+       }},
       {"ShowScripture without slides is ignored apart from the finish", kCounts,
-       program_state(0, 0, 2, 2, 2), [](LiveState& s) { s.blackout = true; s.entry_count = 0; },
+       program_state(0, 0, 2, 2, 2),
+       [](LiveState& s) {
+         s.blackout = true;
+         s.entry_count = 0;
+       },
        LiveCommand::ShowScripture{{}, 0, false, 2},
-       [](LiveState& s) { s.entry_count = 3; s.next_entry_index = 0; s.next_slide_index = 1; }},
+       [](LiveState& s) {
+         s.entry_count = 3;
+         s.next_entry_index = 0;
+         s.next_slide_index = 1;
+       }},
       {"ClearScripture drops the run and keeps the flags", kCounts, program_state(0, 0, 2, 0, 1),
-       [](LiveState& s) { s.scripture = scripture_run(2, 1); s.blackout = true; },
+       [](LiveState& s) {
+         s.scripture = scripture_run(2, 1);
+         s.blackout = true;
+       },
        LiveCommand::ClearScripture{}, [](LiveState& s) { s.scripture.reset(); }},
       // seq.
-      {"seq at its largest value stays there", kCounts, program_state(0, 0, 2, 0, 1),
-       [](LiveState& s) { s.seq = kMax; }, LiveCommand::ClearScripture{}, {}},
+      {"seq at its largest value stays there",
+       kCounts,
+       program_state(0, 0, 2, 0, 1),
+       [](LiveState& s) { s.seq = kMax; },
+       LiveCommand::ClearScripture{},
+       {}},
   };
 }
 
@@ -262,7 +457,8 @@ TEST(ApplyLiveCommand, EachCommandChangesTheStateAsTabled) {
     const LiveState got = apply_live_command(start, c.command, c.counts);
     EXPECT_EQ(got, expected) << c.name;
     EXPECT_EQ(start, before) << c.name << ": the given state must not change";
-    EXPECT_EQ(apply_live_command(LiveState(start), c.command, c.counts), expected) << c.name << " (moved)";
+    EXPECT_EQ(apply_live_command(LiveState(start), c.command, c.counts), expected)
+        << c.name << " (moved)";
   }
 }
 
@@ -342,21 +538,25 @@ TEST(ApplyLiveCommand, StepsThroughAProgramWithEmptyEntriesAndStopsAtItsEnd) {
     s = apply_live_command(s, LiveCommand::Next{}, counts);
     seen.emplace_back(s.entry_index, s.slide_index);
   }
-  const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {{1, 0}, {1, 1}, {4, 0}, {4, 0}, {4, 0}};
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
+      {1, 0}, {1, 1}, {4, 0}, {4, 0}, {4, 0}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(s.seq, 6u);  // one for the program switch, one per command
 }
 
 TEST(RecomputeNextPosition, FollowsTheNextPositionRule) {
-  struct Case { Counts counts; std::uint64_t e, s, next_e, next_s; };
+  struct Case {
+    Counts counts;
+    std::uint64_t e, s, next_e, next_s;
+  };
   const Case cases[] = {
       {{}, 3, 2, 0, 0},
       {{2, 0, 3}, 0, 0, 0, 1},
       {{2, 0, 3}, 0, 1, 2, 0},
       {{2, 0, 3}, 2, 2, 2, 2},
-      {{2, 0, 0}, 0, 1, 0, 1},   // nothing after: the live position itself, no wrap-around
-      {{0, 0, 2}, 0, 0, 2, 0},   // live entry without slides
-      {{2, 3}, 5, 0, 5, 0},      // live position outside the program
+      {{2, 0, 0}, 0, 1, 0, 1},  // nothing after: the live position itself, no wrap-around
+      {{0, 0, 2}, 0, 0, 2, 0},  // live entry without slides
+      {{2, 3}, 5, 0, 5, 0},     // live position outside the program
       // Indices far out of range (a damaged row) do not wrap around.
       {{2, 3}, 0, kMax, 1, 0},
       {{2, 3}, kMax, 0, kMax, 0},
@@ -374,7 +574,11 @@ TEST(RecomputeNextPosition, FollowsTheNextPositionRule) {
 }
 
 TEST(ClampLiveCursor, BringsPositionsIntoTheProgram) {
-  struct Case { Counts counts; std::uint64_t e, s, ne, ns; std::uint64_t want_e, want_s, want_count, want_ne, want_ns; };
+  struct Case {
+    Counts counts;
+    std::uint64_t e, s, ne, ns;
+    std::uint64_t want_e, want_s, want_count, want_ne, want_ns;
+  };
   const Case cases[] = {
       {{}, 4, 3, 2, 1, 0, 0, 0, 0, 0},
       {{2, 3}, 5, 9, 7, 9, 1, 2, 3, 1, 2},
@@ -486,7 +690,8 @@ TEST(SyncLiveStateToProgram, AnEmptyProgramZeroesPositionsAndKeepsEntryIds) {
   s.scripture = scripture_run(2, 0);
   sync_live_state_to_program(s, "prog", {}, {});
   EXPECT_EQ(s.entry_count, 0u);
-  EXPECT_EQ(s.entry_index + s.slide_index + s.slide_count + s.next_entry_index + s.next_slide_index, 0u);
+  EXPECT_EQ(s.entry_index + s.slide_index + s.slide_count + s.next_entry_index + s.next_slide_index,
+            0u);
   EXPECT_TRUE(s.slide_cleared);
   EXPECT_FALSE(s.scripture);
   EXPECT_EQ(s.live_entry_id, "id-2");
@@ -564,8 +769,8 @@ TEST(RelocateLiveCursor, ARemovedLiveEntryClearsTheSlideAndTheNextIndexStays) {
   EXPECT_FALSE(s.scripture);
   EXPECT_EQ(s.entry_index, 1u);
   EXPECT_EQ(s.next_entry_index, 2u);
-  EXPECT_EQ(s.live_entry_id, "c");   // taken again from the new list by position
-  EXPECT_FALSE(s.next_entry_id);     // position 2 is outside the new list
+  EXPECT_EQ(s.live_entry_id, "c");  // taken again from the new list by position
+  EXPECT_FALSE(s.next_entry_id);    // position 2 is outside the new list
 }
 
 TEST(RelocateLiveCursor, NoKeyLeavesThePositionAlone) {

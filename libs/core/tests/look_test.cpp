@@ -7,8 +7,13 @@ namespace velto::core {
 namespace {
 
 TEST(Background, ClampsDimAndBlurToTheirLimits) {
-  struct Case { std::int64_t in; std::uint8_t dim; std::uint8_t blur; };
-  const Case cases[] = {{-5, 0, 0}, {0, 0, 0}, {24, 24, 24}, {25, 25, 24}, {80, 80, 24}, {81, 80, 24}, {300, 80, 24}};
+  struct Case {
+    std::int64_t in;
+    std::uint8_t dim;
+    std::uint8_t blur;
+  };
+  const Case cases[] = {{-5, 0, 0},   {0, 0, 0},    {24, 24, 24}, {25, 25, 24},
+                        {80, 80, 24}, {81, 80, 24}, {300, 80, 24}};
   for (const auto& c : cases) {
     EXPECT_EQ(clamp_background_dim(c.in), c.dim) << c.in;
     EXPECT_EQ(clamp_background_blur(c.in), c.blur) << c.in;

@@ -8,7 +8,10 @@ namespace velto::core {
 namespace {
 
 TEST(UnicodeText, TrimsWhiteSpaceCharactersAtBothEnds) {
-  struct Case { std::string in; std::string out; };
+  struct Case {
+    std::string in;
+    std::string out;
+  };
   const Case cases[] = {
       {"", ""},
       {"  a b  ", "a b"},
@@ -39,14 +42,16 @@ TEST(UnicodeText, CountsScalarValuesAndEachIllFormedSequenceOnce) {
   EXPECT_EQ(count_chars("abc"), 3u);
   EXPECT_EQ(count_chars("\u00e9\u4e2d\U0001F600"), 3u);
   EXPECT_EQ(count_chars("\xff"), 1u);
-  EXPECT_EQ(count_chars("\xe2\x80" "a"), 2u);  // truncated sequence, then 'a'
+  EXPECT_EQ(count_chars("\xe2\x80"
+                        "a"),
+            2u);  // truncated sequence, then 'a'
 }
 
 TEST(UnicodeText, LowerCasesWithFullUnicodeMapping) {
   EXPECT_EQ(to_lower("CHORUS 2"), "chorus 2");
   EXPECT_EQ(to_lower("\u00C9T\u00C9"), "\u00e9t\u00e9");
   EXPECT_EQ(to_lower("\u0130NTRO"), "i\u0307ntro");  // dotted capital I keeps its dot
-  EXPECT_EQ(to_lower("\u212A"), "k");                 // Kelvin sign
+  EXPECT_EQ(to_lower("\u212A"), "k");                // Kelvin sign
   EXPECT_EQ(to_lower("A\xffZ"), "a\xffz");
 }
 

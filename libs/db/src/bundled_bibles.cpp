@@ -21,7 +21,8 @@ std::span<const unsigned char> blob(const unsigned char* begin, const unsigned c
 const std::array<BuiltinTranslation, 1>& table() {
   static const std::array<BuiltinTranslation, 1> kTable = {{
       {"KJV", "King James Version", "en",
-       "King James Version (1611); text from Debian's bible-kjv-text (Bible Retrieval System, Chip Chapin)",
+       "King James Version (1611); text from Debian's bible-kjv-text (Bible Retrieval System, Chip "
+       "Chapin)",
        "Public Domain", blob(velto_bible_kjv_begin, velto_bible_kjv_end)},
   }};
   return kTable;
@@ -33,7 +34,8 @@ std::span<const BuiltinTranslation> builtin_translations() { return table(); }
 
 DbResult<std::string> bundled_translation_json(const BuiltinTranslation& translation) {
   auto fail = [&] {
-    return DbError::internal("built-in bible " + std::string(translation.abbr) + " does not decompress");
+    return DbError::internal("built-in bible " + std::string(translation.abbr) +
+                             " does not decompress");
   };
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (state == nullptr) return unexpected(fail());
@@ -48,7 +50,8 @@ DbResult<std::string> bundled_translation_json(const BuiltinTranslation& transla
     if (written == out.size()) out.resize(out.size() * 2);
     std::size_t available_out = out.size() - written;
     auto* next_out = reinterpret_cast<std::uint8_t*>(out.data() + written);
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out, nullptr);
+    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
+                                           &next_out, nullptr);
     written = out.size() - available_out;
   }
   BrotliDecoderDestroyInstance(state);

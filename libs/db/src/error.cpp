@@ -22,8 +22,12 @@ std::string DbError::to_string() const { return prefix(kind) + message; }
 
 std::string db_error_display(const DbError& error) { return error.to_string(); }
 
-DbError core_error_to_db_error(const core::CoreError& error) { return DbError::validation(error.to_string()); }
+DbError core_error_to_db_error(const core::CoreError& error) {
+  return DbError::validation(error.to_string());
+}
 
-DbError json_error_to_db_error(const json::JsonError& error) { return DbError::internal(error.to_string()); }
+DbError json_error_to_db_error(const json::JsonError& error) {
+  return DbError::internal(error.to_string());
+}
 
 }  // namespace velto::db

@@ -77,7 +77,8 @@ json::JsonResult<core::SongBackground> deserialize_song_background(std::string_v
   return json::from_text<core::SongBackground>(text);
 }
 
-json::JsonResult<core::SongBackground> deserialize_song_background(std::span<const std::uint8_t> bytes) {
+json::JsonResult<core::SongBackground> deserialize_song_background(
+    std::span<const std::uint8_t> bytes) {
   return json::from_bytes<core::SongBackground>(bytes);
 }
 
@@ -93,7 +94,9 @@ std::string serialize_song_background(const core::SongBackground& background) {
   return json::to_compact(background);
 }
 
-std::string serialize_text_style(const core::SlideTextStyle& style) { return json::to_compact(style); }
+std::string serialize_text_style(const core::SlideTextStyle& style) {
+  return json::to_compact(style);
+}
 
 std::string serialize_song_background_indented(const core::SongBackground& background, int level) {
   return json::to_indented(background, level);
@@ -107,7 +110,9 @@ void serialize_song_background(json::Writer& writer, const core::SongBackground&
   json::write(writer, background);
 }
 
-void serialize_text_style(json::Writer& writer, const core::SlideTextStyle& style) { json::write(writer, style); }
+void serialize_text_style(json::Writer& writer, const core::SlideTextStyle& style) {
+  json::write(writer, style);
+}
 
 std::size_t visit_song_background_field(std::string_view key) {
   return json::Describe<core::SongBackground>::table().match(key);

@@ -7,13 +7,14 @@ namespace velto::json {
 
 const RecordTable<db::PackageManifest>& Describe<db::PackageManifest>::table() {
   using R = db::PackageManifest;
-  static const RecordTable<R> t{"PackageManifest",
-                                {
-                                    field<&R::format_version>("formatVersion"),
-                                    field<&R::app_version>("appVersion"),
-                                    field<&R::exported_at>("exportedAt"),
-                                    field<&R::active_stage_theme_id>("activeStageThemeId", kSkipIfAbsent),
-                                }};
+  static const RecordTable<R> t{
+      "PackageManifest",
+      {
+          field<&R::format_version>("formatVersion"),
+          field<&R::app_version>("appVersion"),
+          field<&R::exported_at>("exportedAt"),
+          field<&R::active_stage_theme_id>("activeStageThemeId", kSkipIfAbsent),
+      }};
   return t;
 }
 
@@ -70,37 +71,48 @@ namespace velto::db {
 json::JsonResult<PackageManifest> read_package_manifest(std::span<const std::uint8_t> bytes) {
   return json::from_bytes<PackageManifest>(bytes);
 }
-std::string write_package_manifest(const PackageManifest& manifest) { return json::to_indented(manifest); }
+std::string write_package_manifest(const PackageManifest& manifest) {
+  return json::to_indented(manifest);
+}
 
 json::JsonResult<PackageProgram> read_package_program(std::span<const std::uint8_t> bytes) {
   return json::from_bytes<PackageProgram>(bytes);
 }
-std::string serialize_package_program(const PackageProgram& program) { return json::to_indented(program); }
+std::string serialize_package_program(const PackageProgram& program) {
+  return json::to_indented(program);
+}
 
-json::JsonResult<std::vector<PackageProgram>> read_package_programs(std::span<const std::uint8_t> bytes) {
+json::JsonResult<std::vector<PackageProgram>> read_package_programs(
+    std::span<const std::uint8_t> bytes) {
   return json::from_bytes<std::vector<PackageProgram>>(bytes);
 }
 std::string write_package_programs(const std::vector<PackageProgram>& programs) {
   return json::to_indented(programs);
 }
 
-json::JsonResult<std::vector<ExportedMediaMeta>> read_media_index(std::span<const std::uint8_t> bytes) {
+json::JsonResult<std::vector<ExportedMediaMeta>> read_media_index(
+    std::span<const std::uint8_t> bytes) {
   return json::from_bytes<std::vector<ExportedMediaMeta>>(bytes);
 }
-std::string write_media_index(const std::vector<ExportedMediaMeta>& media) { return json::to_indented(media); }
+std::string write_media_index(const std::vector<ExportedMediaMeta>& media) {
+  return json::to_indented(media);
+}
 
 json::JsonResult<ExportedStageLook> read_stage_look(std::span<const std::uint8_t> bytes) {
   return json::from_bytes<ExportedStageLook>(bytes);
 }
 std::string write_stage_look(const ExportedStageLook& look) { return json::to_indented(look); }
 
-DbResult<SlideGroupRow> read_package_slide_group_row(const Statement& row) { return read_slide_group_row(row); }
+DbResult<SlideGroupRow> read_package_slide_group_row(const Statement& row) {
+  return read_slide_group_row(row);
+}
 
 DbResult<ArrangementRow> read_package_arrangement_row(const Statement& row) {
   VELTO_TRY(std::string group_ids_json, row.column_text(3));
   ArrangementRow arrangement;
   // A damaged list reads as no groups; the parse error is dropped on purpose.
-  if (auto ids = json::from_text<std::vector<std::string>>(group_ids_json)) arrangement.group_ids = std::move(*ids);
+  if (auto ids = json::from_text<std::vector<std::string>>(group_ids_json))
+    arrangement.group_ids = std::move(*ids);
   VELTO_TRY(arrangement.id, row.column_text(0));
   VELTO_TRY(arrangement.name, row.column_text(1));
   VELTO_TRY(std::int32_t is_default, row.column_int32(2));

@@ -2,7 +2,8 @@
 
 namespace velto::db {
 
-std::vector<PackageProgramEntry> to_package_program_entries(std::span<const ProgramEntryRow> entries) {
+std::vector<PackageProgramEntry> to_package_program_entries(
+    std::span<const ProgramEntryRow> entries) {
   std::vector<PackageProgramEntry> out;
   out.reserve(entries.size());
   for (const ProgramEntryRow& entry : entries) {
@@ -18,7 +19,8 @@ std::vector<std::string> collect_entry_song_ids(std::span<const ProgramEntryRow>
   return out;
 }
 
-ExportedStageTheme to_exported_stage_theme(const StageThemeRow& theme, std::set<std::string>& media_ids) {
+ExportedStageTheme to_exported_stage_theme(const StageThemeRow& theme,
+                                           std::set<std::string>& media_ids) {
   if (theme.background.kind == core::BackgroundKind::media && !theme.background.ref.empty()) {
     media_ids.insert(theme.background.ref);
   }

@@ -126,7 +126,8 @@ bool Codec<db::SlidePair>::read(TreeReader& r, const Value& v, db::SlidePair& ou
   if (!Codec<std::int32_t>::read(r, items[0], out.slide_index)) return false;
   if (items.size() < 2) return r.fail(message::invalid_length(1, kTuple2));
   if (!Codec<std::string>::read(r, items[1], out.text)) return false;
-  if (items.size() > 2) return r.fail(message::invalid_length(items.size(), "fewer elements in array"));
+  if (items.size() > 2)
+    return r.fail(message::invalid_length(items.size(), "fewer elements in array"));
   return true;
 }
 
@@ -155,7 +156,8 @@ std::string write_exported_song(const ExportedSong& song) { return json::to_inde
 
 std::string write_exported_song_compact(const ExportedSong& song) { return json::to_compact(song); }
 
-json::JsonResult<std::vector<ExportedStageTheme>> read_exported_stage_themes(std::span<const std::uint8_t> bytes) {
+json::JsonResult<std::vector<ExportedStageTheme>> read_exported_stage_themes(
+    std::span<const std::uint8_t> bytes) {
   return json::from_bytes<std::vector<ExportedStageTheme>>(bytes);
 }
 

@@ -13,7 +13,8 @@ DbError sqlite_error(sqlite3* connection, int rc) {
     return DbError::sqlite(sqlite3_errmsg(connection), rc & 0xff, rc);
   }
   if (connection != nullptr && sqlite3_errcode(connection) == (rc & 0xff)) {
-    return DbError::sqlite(sqlite3_errmsg(connection), rc & 0xff, sqlite3_extended_errcode(connection));
+    return DbError::sqlite(sqlite3_errmsg(connection), rc & 0xff,
+                           sqlite3_extended_errcode(connection));
   }
   return DbError::sqlite(sqlite3_errstr(rc), rc & 0xff, rc);
 }
@@ -21,7 +22,8 @@ DbError sqlite_error(sqlite3* connection, int rc) {
 DbResult<Statement> Statement::prepare(sqlite3* connection, std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  const int rc =
+      sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return unexpected(sqlite_error(connection, rc));
@@ -62,9 +64,10 @@ DbResult<void> Statement::bind(int index, std::int64_t value) {
 
 DbResult<void> Statement::bind(int index, std::string_view value) {
   // SQLITE_TRANSIENT: SQLite copies the text, so temporaries are fine.
-  return bind_result(connection_,
-                     sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
-                     index);
+  return bind_result(
+      connection_,
+      sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+      index);
 }
 
 DbResult<void> Statement::bind(int index, std::nullptr_t) {
@@ -106,7 +109,9 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::is_null(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 namespace {
 
@@ -134,7 +139,8 @@ DbError Statement::column_type_error(int column, std::string_view wanted) const 
 }
 
 DbResult<std::string> Statement::column_text(int column) const {
-  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return unexpected(column_type_error(column, "text"));
+  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+    return unexpected(column_type_error(column, "text"));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);
   return std::string(data ? data : "", static_cast<std::size_t>(size));
@@ -155,9 +161,10 @@ DbResult<std::int64_t> Statement::column_int64(int column) const {
 
 DbResult<std::int32_t> Statement::column_int32(int column) const {
   VELTO_TRY(const std::int64_t value, column_int64(column));
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    return unexpected(DbError::sqlite("integer " + std::to_string(value) + " out of range at index " +
-                                      std::to_string(column)));
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    return unexpected(DbError::sqlite("integer " + std::to_string(value) +
+                                      " out of range at index " + std::to_string(column)));
   }
   return static_cast<std::int32_t>(value);
 }
@@ -189,13 +196,15 @@ DbResult<void> execute_batch(sqlite3* connection, std::string_view sql) {
     if (stmt == nullptr) continue;  // only white space or comments remained
     const int step_rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
-    if (step_rc != SQLITE_ROW && step_rc != SQLITE_DONE) return unexpected(sqlite_error(connection, step_rc));
+    if (step_rc != SQLITE_ROW && step_rc != SQLITE_DONE)
+      return unexpected(sqlite_error(connection, step_rc));
   }
   return {};
 }
 
 DbResult<Transaction> Transaction::begin(sqlite3* connection, Mode mode) {
-  VELTO_TRY_VOID(execute_batch(connection, mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"));
+  VELTO_TRY_VOID(
+      execute_batch(connection, mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"));
   return Transaction(connection);
 }
 
@@ -216,7 +225,8 @@ void Transaction::rollback() {
   if (connection_ == nullptr) return;
   // A failed statement may already have ended the transaction; ROLLBACK then
   // only reports that no transaction is active.
-  if (sqlite3_get_autocommit(connection_) == 0) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (sqlite3_get_autocommit(connection_) == 0)
+    sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
   connection_ = nullptr;
 }
 

@@ -13,7 +13,8 @@ using testing::LibraryTest;
 class ArrangementsTest : public LibraryTest {
  protected:
   SongRow create(const std::string& lyrics, std::optional<std::int64_t> own = std::nullopt) {
-    auto song = create_song(db_, "w", "Song", std::nullopt, lyrics, own ? static_cast<std::size_t>(*own) : 2, own);
+    auto song = create_song(db_, "w", "Song", std::nullopt, lyrics,
+                            own ? static_cast<std::size_t>(*own) : 2, own);
     EXPECT_TRUE(song.has_value()) << (song ? "" : song.error().to_string());
     return song ? *song : SongRow{};
   }
@@ -33,8 +34,10 @@ class ArrangementsTest : public LibraryTest {
     return id ? *id : "";
   }
   void set_raw_setting(const std::string& json) {
-    exec("INSERT OR REPLACE INTO settings (key, value_json, updated_at) VALUES ('max_lines_per_slide', '" + json +
-         "', 1)");
+    exec(
+        "INSERT OR REPLACE INTO settings (key, value_json, updated_at) VALUES "
+        "('max_lines_per_slide', '" +
+        json + "', 1)");
   }
 };
 
@@ -87,14 +90,18 @@ TEST_F(ArrangementsTest, SongWithoutLiveGroupsHasNoSlides) {
 TEST_F(ArrangementsTest, ArrangementOfAnotherSongOrOfAnEarlierSaveIsNotFound) {
   const SongRow song = create(kThreeGroups);
   const SongRow other = create("x");
-  const std::string other_default = *text("SELECT id FROM arrangements WHERE song_id = '" + other.id + "'");
-  EXPECT_EQ(load_song_slides(db_, song.id, other_default).error().to_string(), "not found: arrangement");
+  const std::string other_default =
+      *text("SELECT id FROM arrangements WHERE song_id = '" + other.id + "'");
+  EXPECT_EQ(load_song_slides(db_, song.id, other_default).error().to_string(),
+            "not found: arrangement");
   const std::string before = *text("SELECT id FROM arrangements WHERE song_id = '" + song.id + "'");
-  ASSERT_TRUE(update_song(db_, song.id, "Song", std::nullopt, kThreeGroups, 2, std::nullopt).has_value());
+  ASSERT_TRUE(
+      update_song(db_, song.id, "Song", std::nullopt, kThreeGroups, 2, std::nullopt).has_value());
   EXPECT_EQ(load_song_slides(db_, song.id, before).error().to_string(), "not found: arrangement");
   EXPECT_EQ(load_song_slides(db_, "nope", std::nullopt).error().to_string(), "not found: song");
   exec("UPDATE arrangements SET deleted_at = 1");
-  EXPECT_EQ(load_song_slides(db_, song.id, std::nullopt).error().to_string(), "not found: arrangement");
+  EXPECT_EQ(load_song_slides(db_, song.id, std::nullopt).error().to_string(),
+            "not found: arrangement");
 }
 
 TEST_F(ArrangementsTest, UnreadableIdListFailsTheLoadButNotTheList) {
@@ -103,7 +110,8 @@ TEST_F(ArrangementsTest, UnreadableIdListFailsTheLoadButNotTheList) {
   auto slides = load_song_slides(db_, song.id, std::nullopt);
   ASSERT_FALSE(slides.has_value());
   EXPECT_EQ(slides.error().kind, DbError::Kind::Internal);
-  EXPECT_NE(slides.error().to_string().find("invalid type: integer `1`, expected a string"), std::string::npos)
+  EXPECT_NE(slides.error().to_string().find("invalid type: integer `1`, expected a string"),
+            std::string::npos)
       << slides.error().to_string();
   auto listed = list_arrangements(db_, song.id);
   ASSERT_TRUE(listed.has_value());
@@ -140,8 +148,9 @@ TEST_F(ArrangementsTest, IdListReadingRules) {
     EXPECT_EQ(listed->front().group_ids, c.ids) << c.stored;
   }
   exec("UPDATE arrangements SET group_ids_json = '{}'");
-  EXPECT_NE(load_song_slides(db_, song.id, std::nullopt).error().to_string().find("expected a sequence"),
-            std::string::npos);
+  EXPECT_NE(
+      load_song_slides(db_, song.id, std::nullopt).error().to_string().find("expected a sequence"),
+      std::string::npos);
 }
 
 TEST_F(ArrangementsTest, LinesPerSlideFollowTheSetting) {
@@ -195,8 +204,10 @@ TEST_F(ArrangementsTest, ListPutsTheDefaultFirstThenNamesWithoutCase) {
 TEST_F(ArrangementsTest, InsertArrangementStoresCompactJsonAndRefusesBadNames) {
   const SongRow song = create(kThreeGroups);
   const std::string id = add_arrangement(song.id, "Second default", true, {"a", "b"});
-  EXPECT_EQ(text("SELECT group_ids_json FROM arrangements WHERE id = '" + id + "'"), "[\"a\",\"b\"]");
-  EXPECT_EQ(integer("SELECT count(*) FROM arrangements WHERE is_default = 1 AND deleted_at IS NULL"), 2);
+  EXPECT_EQ(text("SELECT group_ids_json FROM arrangements WHERE id = '" + id + "'"),
+            "[\"a\",\"b\"]");
+  EXPECT_EQ(
+      integer("SELECT count(*) FROM arrangements WHERE is_default = 1 AND deleted_at IS NULL"), 2);
   EXPECT_EQ(integer("SELECT created_at FROM arrangements WHERE id = '" + id + "'"), 100);
   // With two defaults one of them is used.
   EXPECT_TRUE(load_song_slides(db_, song.id, std::nullopt).has_value());

@@ -23,7 +23,8 @@ class BibleRepoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("velto-bible-test-" + std::to_string(rd()) + std::to_string(rd()));
+    dir_ = fs::temp_directory_path() /
+           ("velto-bible-test-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(dir_);
     auto opened = open_library_database(dir_ / "velto.db");
     ASSERT_TRUE(opened) << opened.error().to_string();
@@ -60,8 +61,8 @@ class BibleRepoTest : public ::testing::Test {
   }
 
   DbResult<void> import(std::string_view abbr, std::string_view json) {
-    return import_bible_translation(db_, abbr, "Test " + std::string(abbr), "en", std::string("credits"),
-                                    "Test Licence", true, json);
+    return import_bible_translation(db_, abbr, "Test " + std::string(abbr), "en",
+                                    std::string("credits"), "Test Licence", true, json);
   }
 
   fs::path dir_;
@@ -116,8 +117,10 @@ TEST_F(BibleRepoTest, FirstSeedStoresEveryKjvVerseAndTheBookTable) {
 
 TEST_F(BibleRepoTest, SecondSeedLeavesASeededTranslationAlone) {
   ASSERT_TRUE(seed_bundled_bibles(db_));
-  exec("UPDATE bible_translations SET label = 'Renamed' WHERE abbr = 'KJV';"
-       "DELETE FROM bible_verses WHERE translation = 'KJV' AND book = 'gn' AND chapter = 1 AND verse = 1;");
+  exec(
+      "UPDATE bible_translations SET label = 'Renamed' WHERE abbr = 'KJV';"
+      "DELETE FROM bible_verses WHERE translation = 'KJV' AND book = 'gn' AND chapter = 1 AND "
+      "verse = 1;");
   auto again = seed_bundled_bibles(db_);
   ASSERT_TRUE(again) << again.error().to_string();
   EXPECT_EQ(text("SELECT label FROM bible_translations WHERE abbr = 'KJV'"), "Renamed");
@@ -126,8 +129,9 @@ TEST_F(BibleRepoTest, SecondSeedLeavesASeededTranslationAlone) {
 
 TEST_F(BibleRepoTest, TranslationWithoutVersesIsSeededAgain) {
   ASSERT_TRUE(seed_bundled_bibles(db_));
-  exec("UPDATE bible_translations SET label = 'Renamed', enabled = 0 WHERE abbr = 'KJV';"
-       "DELETE FROM bible_verses WHERE translation = 'KJV';");
+  exec(
+      "UPDATE bible_translations SET label = 'Renamed', enabled = 0 WHERE abbr = 'KJV';"
+      "DELETE FROM bible_verses WHERE translation = 'KJV';");
   ASSERT_TRUE(seed_bundled_bibles(db_));
   EXPECT_EQ(count("SELECT COUNT(*) FROM bible_verses WHERE translation = 'KJV'"), 31102);
   EXPECT_EQ(count("SELECT COUNT(*) FROM bible_fts WHERE translation = 'KJV'"), 31102);
@@ -149,7 +153,8 @@ TEST_F(BibleRepoTest, JohnThreeHasThirtySixVersesWithVerseSixteen) {
   EXPECT_EQ(v16.chapter, 3);
   EXPECT_EQ(v16.verse, 16);
   EXPECT_EQ(v16.text.rfind("For God so loved the world", 0), 0u);
-  for (std::size_t i = 0; i < verses->size(); ++i) EXPECT_EQ((*verses)[i].verse, static_cast<std::int64_t>(i + 1));
+  for (std::size_t i = 0; i < verses->size(); ++i)
+    EXPECT_EQ((*verses)[i].verse, static_cast<std::int64_t>(i + 1));
 }
 
 TEST_F(BibleRepoTest, ChapterReadsTakeBookSlugsNotAliases) {
@@ -193,8 +198,8 @@ TEST_F(BibleRepoTest, SearchLimitIsClampedToOneAndTwoHundred) {
     std::int64_t limit;
     std::size_t hits;
   };
-  for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{7, 7}, Case{200, 200}, Case{1000, 200},
-                        Case{std::numeric_limits<std::int64_t>::max(), 200}}) {
+  for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{7, 7}, Case{200, 200},
+                        Case{1000, 200}, Case{std::numeric_limits<std::int64_t>::max(), 200}}) {
     auto hits = search_bible(db_, "KJV", "the", c.limit);
     ASSERT_TRUE(hits) << c.limit;
     EXPECT_EQ(hits->size(), c.hits) << "limit " << c.limit;
@@ -203,8 +208,9 @@ TEST_F(BibleRepoTest, SearchLimitIsClampedToOneAndTwoHundred) {
 
 TEST_F(BibleRepoTest, SearchOperatorWordsAreSearchedAsWords) {
   ASSERT_TRUE(seed_bundled_bibles(db_));
-  for (std::string_view query : {"love AND", "AND", "OR", "NOT", "NEAR", "NEAR(love world)", "love OR hate",
-                                 "not NOT", "\"unbalanced", "love*", "^love", "text:love", "+ - ( )"}) {
+  for (std::string_view query :
+       {"love AND", "AND", "OR", "NOT", "NEAR", "NEAR(love world)", "love OR hate", "not NOT",
+        "\"unbalanced", "love*", "^love", "text:love", "+ - ( )"}) {
     auto hits = search_bible(db_, "KJV", query, 5);
     EXPECT_TRUE(hits) << query << ": " << hits.error().to_string();
   }
@@ -229,7 +235,8 @@ TEST_F(BibleRepoTest, UnquotedOperatorWordWouldBreakTheMatchExpression) {
   // The fault the quoting avoids: a bare prefix term AND* is FTS5 syntax.
   ASSERT_TRUE(seed_bundled_bibles(db_));
   auto guard = lock_connection(db_);
-  auto stmt = prepare(guard.connection(), "SELECT COUNT(*) FROM bible_fts WHERE bible_fts MATCH ?1", "love* AND*");
+  auto stmt = prepare(guard.connection(), "SELECT COUNT(*) FROM bible_fts WHERE bible_fts MATCH ?1",
+                      "love* AND*");
   ASSERT_TRUE(stmt);
   auto step = stmt->step();
   ASSERT_FALSE(step);
@@ -242,14 +249,16 @@ TEST_F(BibleRepoTest, QueriesWithoutLettersOrDigitsNeverTakeTheLock) {
   std::atomic<bool> done{false};
   std::atomic<bool> all_empty{true};
   std::thread searcher([&] {
-    for (std::string_view query : {"", "   ", "\t\n", "?!.,;:", "'\"()*", " - ... - ", "\u3000\u00a0"}) {
+    for (std::string_view query :
+         {"", "   ", "\t\n", "?!.,;:", "'\"()*", " - ... - ", "\u3000\u00a0"}) {
       auto hits = search_bible(db_, "KJV", query, 10);
       if (!hits || !hits->empty()) all_empty = false;
     }
     done = true;
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const bool finished_while_locked = done;
   guard.reset();
   searcher.join();
@@ -273,7 +282,7 @@ TEST(BibleSearchTerms, EachWordBecomesAQuotedPrefixTerm) {
       {"- love -", R"("love"*)"},
       {"café Ἰησοῦς", "\"café\"* \"Ἰησοῦς\"*"},
       {"a\u3000b", R"("a"* "b"*)"},  // ideographic space separates words
-      {"½ Ⅻ", "\"½\"* \"Ⅻ\"*"},       // other and letter numbers are kept
+      {"½ Ⅻ", "\"½\"* \"Ⅻ\"*"},      // other and letter numbers are kept
       {"", ""},
       {"   ", ""},
       {"?!.,", ""},
@@ -351,8 +360,9 @@ TEST_F(BibleRepoTest, ClashOnAFreshTranslationLeavesNoRow) {
 }
 
 TEST_F(BibleRepoTest, ExtraKeysAndTheArrayFormImport) {
-  ASSERT_TRUE(import("XK", R"([{"chapters":[["a","b"]],"note":{"x":[1,[2,{}]]},"name":"N","abbrev":"q"},)"
-                           R"(["ex","Exodus",[["c"],[]]]])"));
+  ASSERT_TRUE(import("XK",
+                     R"([{"chapters":[["a","b"]],"note":{"x":[1,[2,{}]]},"name":"N","abbrev":"q"},)"
+                     R"(["ex","Exodus",[["c"],[]]]])"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM bible_verses WHERE translation = 'XK'"), 3);
   EXPECT_EQ(get_bible_chapter(db_, "XK", "ex", 1)->at(0).text, "c");
 }
@@ -375,7 +385,8 @@ TEST_F(BibleRepoTest, MalformedTranslationsAreRefusedWithoutWriting) {
     std::string_view message;
   };
   const Case cases[] = {
-      {R"([{"abbrev":"gn","chapters":[]}])", "invalid bible json: missing field `name` at line 1 column 30"},
+      {R"([{"abbrev":"gn","chapters":[]}])",
+       "invalid bible json: missing field `name` at line 1 column 30"},
       {R"([{"abbrev":"gn","name":null,"chapters":[]}])",
        "invalid bible json: invalid type: null, expected a string at line 1 column 27"},
       {R"([{"abbrev":"gn","name":"G","chapters":"x"}])",
@@ -386,12 +397,18 @@ TEST_F(BibleRepoTest, MalformedTranslationsAreRefusedWithoutWriting) {
        "invalid bible json: invalid type: map, expected a sequence at line 1 column 39"},
       {R"([{"abbrev":"gn","abbrev":"gn","name":"G","chapters":[]}])",
        "invalid bible json: duplicate field `abbrev` at line 1 column 24"},
-      {R"([1])", "invalid bible json: invalid type: integer `1`, expected struct RawBibleBook at line 1 column 2"},
-      {R"(["gn","G"])", "invalid bible json: invalid type: string \"gn\", expected struct RawBibleBook at line 1 column 5"},
+      {R"([1])",
+       "invalid bible json: invalid type: integer `1`, expected struct RawBibleBook at line 1 "
+       "column 2"},
+      {R"(["gn","G"])",
+       "invalid bible json: invalid type: string \"gn\", expected struct RawBibleBook at line 1 "
+       "column 5"},
       {R"([["gn","G"]])",
-       "invalid bible json: invalid length 2, expected struct RawBibleBook with 3 elements at line 1 column 11"},
+       "invalid bible json: invalid length 2, expected struct RawBibleBook with 3 elements at line "
+       "1 column 11"},
       {R"([["gn","G",[],4]])", "invalid bible json: trailing characters at line 1 column 15"},
-      {R"({"abbrev":"gn"})", "invalid bible json: invalid type: map, expected a sequence at line 1 column 0"},
+      {R"({"abbrev":"gn"})",
+       "invalid bible json: invalid type: map, expected a sequence at line 1 column 0"},
       {R"([] x)", "invalid bible json: trailing characters at line 1 column 4"},
       {R"([)", "invalid bible json: EOF while parsing a list at line 1 column 1"},
       {"", "invalid bible json: EOF while parsing a value at line 1 column 0"},

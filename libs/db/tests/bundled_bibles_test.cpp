@@ -33,7 +33,9 @@ TEST(BundledBibles, KjvDecompressesToTheCommittedText) {
   ASSERT_FALSE(committed.empty());
   EXPECT_EQ(json->size(), committed.size());
   EXPECT_TRUE(*json == committed);
-  EXPECT_EQ(json->rfind("[{\"abbrev\":\"gn\",\"name\":\"Genesis\",\"chapters\":[[\"In the beginning", 0), 0u);
+  EXPECT_EQ(
+      json->rfind("[{\"abbrev\":\"gn\",\"name\":\"Genesis\",\"chapters\":[[\"In the beginning", 0),
+      0u);
 }
 
 TEST(BundledBibles, DamagedStreamIsAnInternalError) {

@@ -25,8 +25,9 @@ TEST_F(ConcurrencyTest, CopiesOfTheHandleShareOneSerialisedConnection) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([db = db_, program_id = program->id, t, &failures] {
       for (int i = 0; i < kSongsEach; ++i) {
-        auto song = create_song(db, "w", "Song " + std::to_string(t) + "-" + std::to_string(i), std::nullopt,
-                                "[Verse]\nline one\nline two\nline three", 2, std::nullopt);
+        auto song =
+            create_song(db, "w", "Song " + std::to_string(t) + "-" + std::to_string(i),
+                        std::nullopt, "[Verse]\nline one\nline two\nline three", 2, std::nullopt);
         if (!song) {
           ++failures;
           continue;

@@ -27,15 +27,18 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // Builds a file at `version` by applying the first `version` scripts by hand.
-void make_file_at_version(const std::filesystem::path& path, int version, const std::string& extra_sql = "") {
+void make_file_at_version(const std::filesystem::path& path, int version,
+                          const std::string& extra_sql = "") {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
   for (int n = 0; n < version; ++n) {
     const std::string script(migration_scripts()[static_cast<std::size_t>(n)]);
-    ASSERT_EQ(sqlite3_exec(raw, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    ASSERT_EQ(sqlite3_exec(raw, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
   }
   if (!extra_sql.empty()) {
-    ASSERT_EQ(sqlite3_exec(raw, extra_sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    ASSERT_EQ(sqlite3_exec(raw, extra_sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
   }
   const std::string set_version = "PRAGMA user_version = " + std::to_string(version);
   ASSERT_EQ(sqlite3_exec(raw, set_version.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -45,8 +48,9 @@ void make_file_at_version(const std::filesystem::path& path, int version, const 
 std::set<std::string> schema_names(const Database& db, const std::string& type) {
   std::set<std::string> names;
   auto guard = lock_connection(db);
-  auto stmt = prepare(guard.connection(), "SELECT name FROM sqlite_master WHERE type = ?1 AND name NOT LIKE 'sqlite_%'",
-                      type);
+  auto stmt =
+      prepare(guard.connection(),
+              "SELECT name FROM sqlite_master WHERE type = ?1 AND name NOT LIKE 'sqlite_%'", type);
   EXPECT_TRUE(stmt.has_value());
   while (*stmt->step()) names.insert(*stmt->column_text(0));
   return names;
@@ -60,16 +64,18 @@ TEST(OpenLibraryDatabase, NewFileInMissingFoldersGetsTheWholeSchema) {
   EXPECT_EQ(query_int(db, "PRAGMA user_version"), 9);
 
   const std::set<std::string> tables = schema_names(db, "table");
-  for (const char* name : {"workspace", "settings", "songs", "songs_fts", "slide_groups", "arrangements", "programs",
-                           "program_entries", "live_state", "media_items", "stage_themes", "slide_backgrounds",
-                           "slide_scenes", "bible_translations", "bible_books", "bible_verses", "bible_fts"}) {
+  for (const char* name :
+       {"workspace", "settings", "songs", "songs_fts", "slide_groups", "arrangements", "programs",
+        "program_entries", "live_state", "media_items", "stage_themes", "slide_backgrounds",
+        "slide_scenes", "bible_translations", "bible_books", "bible_verses", "bible_fts"}) {
     EXPECT_TRUE(tables.count(name)) << name;
   }
   EXPECT_EQ(schema_names(db, "index"),
-            (std::set<std::string>{"slide_groups_song", "arrangements_song", "program_entries_order",
-                                   "media_items_sha", "media_items_list", "stage_themes_name",
-                                   "stage_themes_list"}));
-  EXPECT_EQ(schema_names(db, "trigger"), (std::set<std::string>{"songs_ai", "songs_ad", "songs_au"}));
+            (std::set<std::string>{"slide_groups_song", "arrangements_song",
+                                   "program_entries_order", "media_items_sha", "media_items_list",
+                                   "stage_themes_name", "stage_themes_list"}));
+  EXPECT_EQ(schema_names(db, "trigger"),
+            (std::set<std::string>{"songs_ai", "songs_ad", "songs_au"}));
   EXPECT_NE(query_text(db, "SELECT sql FROM sqlite_master WHERE name = 'songs_fts'")->find("fts5"),
             std::string::npos);
   EXPECT_NE(query_text(db, "SELECT sql FROM sqlite_master WHERE name = 'bible_fts'")
@@ -90,7 +96,9 @@ TEST(OpenLibraryDatabase, ReopeningKeepsVersionAndRows) {
   const auto path = dir.path() / "velto.db";
   {
     Database db = open_or_die(path);
-    exec_or_die(db, "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w', 'Local Library', 1, 1)");
+    exec_or_die(db,
+                "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w', 'Local "
+                "Library', 1, 1)");
   }
   Database db = open_or_die(path);
   EXPECT_EQ(query_int(db, "PRAGMA user_version"), 9);
@@ -113,7 +121,8 @@ TEST(OpenLibraryDatabase, NewerSchemaVersionIsRefusedAndFileUntouched) {
   ASSERT_FALSE(db.has_value());
   EXPECT_EQ(db.error().kind, DbError::Kind::Migration);
   EXPECT_EQ(db.error().to_string(),
-            "migration: migration definition error: Attempt to migrate a database with a migration number that is "
+            "migration: migration definition error: Attempt to migrate a database with a migration "
+            "number that is "
             "too high");
   EXPECT_EQ(read_file(path), before);
 }
@@ -166,7 +175,8 @@ TEST(Migrations, FailedMigrationRollsEverythingBack) {
   ASSERT_FALSE(db.has_value());
   EXPECT_EQ(db.error().kind, DbError::Kind::Migration);
   const std::string text = db.error().to_string();
-  EXPECT_EQ(text.rfind("migration: migration query failed: 'CREATE TABLE stage_themes (", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("migration: migration query failed: 'CREATE TABLE stage_themes (", 0), 0u)
+      << text;
   EXPECT_NE(text.find("': table stage_themes already exists"), std::string::npos) << text;
 
   sqlite3* raw = nullptr;
@@ -174,7 +184,10 @@ TEST(Migrations, FailedMigrationRollsEverythingBack) {
   Database check = Database::adopt(raw);
   EXPECT_EQ(query_int(check, "PRAGMA user_version"), 3);
   // Migration 4's column is gone again.
-  EXPECT_EQ(query_int(check, "SELECT count(*) FROM pragma_table_info('songs') WHERE name = 'text_style_json'"), 0);
+  EXPECT_EQ(
+      query_int(check,
+                "SELECT count(*) FROM pragma_table_info('songs') WHERE name = 'text_style_json'"),
+      0);
   EXPECT_EQ(query_int(check, "SELECT count(*) FROM pragma_table_info('stage_themes')"), 1);
 }
 
@@ -190,17 +203,22 @@ TEST(Migrations, FileAtVersionFiveIsUpgradedKeepingRows) {
   EXPECT_EQ(query_text(db, "SELECT name FROM workspace WHERE id = 'w'"), "Mine");
   EXPECT_EQ(query_int(db, "SELECT entry_index FROM live_state"), 3);
   EXPECT_EQ(query_int(db, "SELECT seq FROM live_state"), 7);
-  EXPECT_EQ(query_int(db, "SELECT live_entry_id IS NULL AND next_entry_id IS NULL FROM live_state"), 1);
+  EXPECT_EQ(query_int(db, "SELECT live_entry_id IS NULL AND next_entry_id IS NULL FROM live_state"),
+            1);
   EXPECT_EQ(query_int(db, "SELECT count(*) FROM sqlite_master WHERE name = 'bible_fts'"), 1);
 }
 
 TEST(Migrations, ExistingSlideScenesTableIsKept) {
   TempDir dir;
   const auto path = dir.path() / "velto.db";
-  make_file_at_version(path, 6, "CREATE TABLE slide_scenes (song_id TEXT, slide_index INTEGER, scene_json TEXT, note TEXT);");
+  make_file_at_version(
+      path, 6,
+      "CREATE TABLE slide_scenes (song_id TEXT, slide_index INTEGER, scene_json TEXT, note TEXT);");
   Database db = open_or_die(path);
   EXPECT_EQ(query_int(db, "PRAGMA user_version"), 9);
-  EXPECT_EQ(query_int(db, "SELECT count(*) FROM pragma_table_info('slide_scenes') WHERE name = 'note'"), 1);
+  EXPECT_EQ(
+      query_int(db, "SELECT count(*) FROM pragma_table_info('slide_scenes') WHERE name = 'note'"),
+      1);
 }
 
 TEST(Migrations, BibleScriptStartsWithItsCommentLine) {
@@ -211,9 +229,11 @@ class SchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = open_or_die(dir_.path() / "velto.db");
-    exec_or_die(db_, "INSERT INTO workspace VALUES ('w', 'W', 1, 1); INSERT INTO workspace VALUES ('w2', 'W2', 1, 1);"
-                     "INSERT INTO songs (id, workspace_id, title, lyrics, created_at, updated_at) "
-                     "VALUES ('s', 'w', 'Song', 'la', 1, 1);");
+    exec_or_die(db_,
+                "INSERT INTO workspace VALUES ('w', 'W', 1, 1); INSERT INTO workspace VALUES "
+                "('w2', 'W2', 1, 1);"
+                "INSERT INTO songs (id, workspace_id, title, lyrics, created_at, updated_at) "
+                "VALUES ('s', 'w', 'Song', 'la', 1, 1);");
   }
   DbResult<int> run(const std::string& sql) {
     auto guard = lock_connection(db_);
@@ -226,44 +246,55 @@ class SchemaTest : public ::testing::Test {
 TEST_F(SchemaTest, CheckConstraintsRefuseOutOfRangeValues) {
   const std::string long_title(201, 'x');
   const std::string cases[] = {
-      "INSERT INTO songs (id, workspace_id, title, lyrics, created_at, updated_at) VALUES ('t', 'w', '" + long_title +
-          "', 'l', 1, 1)",
-      "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, position, created_at, updated_at) "
-      "VALUES ('g', 'w', 's', '" + std::string(41, 'n') + "', '#fff', 0, 1, 1)",
-      "INSERT INTO arrangements (id, workspace_id, song_id, name, group_ids_json, created_at, updated_at) "
-      "VALUES ('a', 'w', 's', '" + std::string(81, 'n') + "', '[]', 1, 1)",
+      "INSERT INTO songs (id, workspace_id, title, lyrics, created_at, updated_at) VALUES ('t', "
+      "'w', '" +
+          long_title + "', 'l', 1, 1)",
+      "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, position, created_at, "
+      "updated_at) "
+      "VALUES ('g', 'w', 's', '" +
+          std::string(41, 'n') + "', '#fff', 0, 1, 1)",
+      "INSERT INTO arrangements (id, workspace_id, song_id, name, group_ids_json, created_at, "
+      "updated_at) "
+      "VALUES ('a', 'w', 's', '" +
+          std::string(81, 'n') + "', '[]', 1, 1)",
       "UPDATE songs SET bg_dim = 81",
       "UPDATE songs SET bg_blur = 25",
       "UPDATE songs SET lines_per_slide = 0",
       "UPDATE songs SET lines_per_slide = 13",
       "UPDATE songs SET bg_kind = 'video'",
       "UPDATE songs SET bg_fit = 'fill'",
-      "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, created_at, updated_at) "
+      "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, created_at, "
+      "updated_at) "
       "VALUES ('m', 'w', 'audio', 'p', 'h', 'audio/mpeg', 1, 1, 1)",
-      "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, created_at, updated_at) "
+      "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, created_at, "
+      "updated_at) "
       "VALUES ('m', 'w', 'image', 'p', 'h', 'image/png', -1, 1, 1)",
       "INSERT INTO live_state (id, updated_at) VALUES (2, 1)",
-      "INSERT INTO program_entries (id, workspace_id, program_id, position, created_at, updated_at) "
+      "INSERT INTO program_entries (id, workspace_id, program_id, position, created_at, "
+      "updated_at) "
       "VALUES ('e', 'w', 'p', 0, 1, 1)",
   };
   for (const auto& sql : cases) {
     auto result = run(sql);
     ASSERT_FALSE(result.has_value()) << sql;
-    EXPECT_EQ(result.error().extended_code, SQLITE_CONSTRAINT_CHECK) << sql << " -> " << result.error().to_string();
+    EXPECT_EQ(result.error().extended_code, SQLITE_CONSTRAINT_CHECK)
+        << sql << " -> " << result.error().to_string();
   }
 }
 
 TEST_F(SchemaTest, ForeignKeysAreEnforced) {
-  auto result = run("INSERT INTO songs (id, workspace_id, title, lyrics, created_at, updated_at) "
-                    "VALUES ('t', 'nope', 'T', 'l', 1, 1)");
+  auto result =
+      run("INSERT INTO songs (id, workspace_id, title, lyrics, created_at, updated_at) "
+          "VALUES ('t', 'nope', 'T', 'l', 1, 1)");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "sqlite: FOREIGN KEY constraint failed");
   EXPECT_EQ(result.error().extended_code, SQLITE_CONSTRAINT_FOREIGNKEY);
 }
 
 TEST_F(SchemaTest, UniqueIndexesCoverLiveRowsOnly) {
-  const std::string theme = "INSERT INTO stage_themes (id, workspace_id, name, background_json, text_style_json, "
-                            "created_at, updated_at) VALUES ";
+  const std::string theme =
+      "INSERT INTO stage_themes (id, workspace_id, name, background_json, text_style_json, "
+      "created_at, updated_at) VALUES ";
   ASSERT_TRUE(run(theme + "('t1', 'w', 'Evening', '{}', '{}', 1, 1)").has_value());
   auto dup = run(theme + "('t2', 'w', 'Evening', '{}', '{}', 1, 1)");
   ASSERT_FALSE(dup.has_value());
@@ -273,8 +304,9 @@ TEST_F(SchemaTest, UniqueIndexesCoverLiveRowsOnly) {
   ASSERT_TRUE(run("UPDATE stage_themes SET deleted_at = 5 WHERE id = 't1'").has_value());
   EXPECT_TRUE(run(theme + "('t4', 'w', 'Evening', '{}', '{}', 1, 1)").has_value());
 
-  const std::string media = "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, "
-                            "created_at, updated_at) VALUES ";
+  const std::string media =
+      "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, "
+      "created_at, updated_at) VALUES ";
   ASSERT_TRUE(run(media + "('m1', 'w', 'image', 'p', 'abc', 'image/png', 1, 1, 1)").has_value());
   auto dup_media = run(media + "('m2', 'w', 'image', 'p', 'abc', 'image/png', 1, 1, 1)");
   ASSERT_FALSE(dup_media.has_value());
@@ -302,7 +334,8 @@ TEST(DbError, TextFormsCarryTheirPrefixes) {
       {DbError::validation("artist too long"), "validation: artist too long"},
       {DbError::not_found("song"), "not found: song"},
       {DbError::migration("x"), "migration: x"},
-      {DbError::sqlite("FOREIGN KEY constraint failed", 19, 787), "sqlite: FOREIGN KEY constraint failed"},
+      {DbError::sqlite("FOREIGN KEY constraint failed", 19, 787),
+       "sqlite: FOREIGN KEY constraint failed"},
       {DbError::io("No such file or directory"), "io: No such file or directory"},
       {DbError::internal("bad json"), "internal: bad json"},
   };

@@ -18,7 +18,8 @@ namespace velto::db::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velto-db-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velto-db-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     EXPECT_NE(made, nullptr);
     path_ = pattern;
@@ -73,8 +74,10 @@ class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = open_or_die(dir_.path() / "velto.db");
-    exec_or_die(db_, "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w', 'W', 1, 1);"
-                     "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w2', 'W2', 2, 2);");
+    exec_or_die(
+        db_,
+        "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w', 'W', 1, 1);"
+        "INSERT INTO workspace (id, name, created_at, updated_at) VALUES ('w2', 'W2', 2, 2);");
   }
   std::optional<std::string> text(const std::string& sql) { return query_text(db_, sql); }
   std::int64_t integer(const std::string& sql) { return query_int(db_, sql); }

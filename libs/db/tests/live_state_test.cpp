@@ -41,12 +41,14 @@ TEST_F(LiveStateTest, FreshDatabaseLoadsAndStoresTheDefaultState) {
   ASSERT_TRUE(state.has_value()) << state.error().to_string();
   EXPECT_EQ(*state, core::LiveState{});
   EXPECT_EQ(integer("SELECT count(*) FROM live_state"), 1);
-  EXPECT_EQ(integer("SELECT program_id IS NULL AND background_override_json IS NULL AND text_override_json IS NULL "
+  EXPECT_EQ(integer("SELECT program_id IS NULL AND background_override_json IS NULL AND "
+                    "text_override_json IS NULL "
                     "AND live_entry_id IS NULL AND next_entry_id IS NULL FROM live_state"),
             1);
-  EXPECT_EQ(integer("SELECT entry_index + slide_index + next_entry_index + next_slide_index + blackout + "
-                    "slide_cleared + media_cleared + seq FROM live_state"),
-            0);
+  EXPECT_EQ(
+      integer("SELECT entry_index + slide_index + next_entry_index + next_slide_index + blackout + "
+              "slide_cleared + media_cleared + seq FROM live_state"),
+      0);
 }
 
 TEST_F(LiveStateTest, SaveAndLoadRoundTripWithoutCountsAndScripture) {
@@ -69,12 +71,16 @@ TEST_F(LiveStateTest, SecondSaveOverwritesTheWholeRow) {
   ASSERT_TRUE(save_live_state(db_, std::nullopt, core::LiveState{}).has_value());
   EXPECT_EQ(integer("SELECT count(*) FROM live_state"), 1);
   EXPECT_EQ(*load_live_state(db_), core::LiveState{});
-  EXPECT_EQ(integer("SELECT background_override_json IS NULL AND text_override_json IS NULL FROM live_state"), 1);
+  EXPECT_EQ(
+      integer(
+          "SELECT background_override_json IS NULL AND text_override_json IS NULL FROM live_state"),
+      1);
 }
 
 TEST_F(LiveStateTest, SeqNearTheTopOfItsRangeRoundTrips) {
-  for (const std::uint64_t seq : {std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max() - 1,
-                                  std::uint64_t{1} << 63, (std::uint64_t{1} << 63) - 1}) {
+  for (const std::uint64_t seq :
+       {std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max() - 1,
+        std::uint64_t{1} << 63, (std::uint64_t{1} << 63) - 1}) {
     core::LiveState state;
     state.seq = seq;
     ASSERT_TRUE(save_live_state(db_, std::nullopt, state).has_value());
@@ -95,7 +101,8 @@ TEST_F(LiveStateTest, IndicesAreStoredAsTheirLow32BitsSigned) {
   EXPECT_EQ(integer("SELECT slide_index FROM live_state"), -1);
   auto loaded = load_live_state(db_);
   EXPECT_EQ(loaded->entry_index, 7u);
-  EXPECT_EQ(loaded->slide_index, std::numeric_limits<std::uint64_t>::max());  // widened with its sign
+  EXPECT_EQ(loaded->slide_index,
+            std::numeric_limits<std::uint64_t>::max());  // widened with its sign
 }
 
 TEST_F(LiveStateTest, BrokenOverrideJsonIsDroppedAndTheRestLoads) {

@@ -10,7 +10,8 @@
 namespace velto::db {
 namespace {
 
-constexpr std::string_view kDefaultBackground = R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"})";
+constexpr std::string_view kDefaultBackground =
+    R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"})";
 constexpr std::string_view kDefaultStyle =
     R"({"fontId":"inter","sizeRem":4.5,"weight":400,"color":"#edeff4","align":"center","lineHeight":1.1,)"
     R"("letterSpacingEm":0.0,"uppercase":false,"textCase":"as_typed","shadowEnabled":true,"shadowBlurPx":12,)"
@@ -71,8 +72,10 @@ TEST(LookJson, BackgroundRefusalsCarryTheirMessageAndPosition) {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"   ", "EOF while parsing a value at line 1 column 3"},
       {"{}", "missing field `kind` at line 1 column 2"},
-      {R"({"kind":"color","ref":"#112233","dim":10,"blur":2})", "missing field `fit` at line 1 column 50"},
-      {R"({"Kind":"color","ref":"x","dim":1,"blur":2,"fit":"cover"})", "missing field `kind` at line 1 column 57"},
+      {R"({"kind":"color","ref":"#112233","dim":10,"blur":2})",
+       "missing field `fit` at line 1 column 50"},
+      {R"({"Kind":"color","ref":"x","dim":1,"blur":2,"fit":"cover"})",
+       "missing field `kind` at line 1 column 57"},
       {R"({"kind":"color","ref":"#112233","dim":10,"dim" : 2,"fit":"cover"})",
        "duplicate field `dim` at line 1 column 47"},
       {R"({"kind":"color","ref":"#112233","dim":256,"blur":2,"fit":"cover"})",
@@ -91,19 +94,26 @@ TEST(LookJson, BackgroundRefusalsCarryTheirMessageAndPosition) {
        "unknown variant `Contain`, expected `cover` or `contain` at line 1 column 58"},
       {R"({"kind":"Color","ref":"x","dim":1,"blur":2,"fit":"cover"})",
        "unknown variant `Color`, expected one of `preset`, `color`, `media` at line 1 column 15"},
-      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":null})", "expected value at line 1 column 50"},
-      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":7})", "expected value at line 1 column 50"},
-      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":["cover"]})", "expected value at line 1 column 50"},
+      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":null})",
+       "expected value at line 1 column 50"},
+      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":7})",
+       "expected value at line 1 column 50"},
+      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":["cover"]})",
+       "expected value at line 1 column 50"},
       {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":{"contain":1}})",
        "invalid type: integer `1`, expected unit at line 1 column 61"},
       {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":{"contain":null,"cover":null}})",
        "expected value at line 1 column 64"},
-      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":{}})", "expected value at line 1 column 51"},
-      {R"(["color","#112233",10])", "invalid length 3, expected struct SongBackground with 5 elements at line 1 column 22"},
+      {R"({"kind":"color","ref":"x","dim":1,"blur":2,"fit":{}})",
+       "expected value at line 1 column 51"},
+      {R"(["color","#112233",10])",
+       "invalid length 3, expected struct SongBackground with 5 elements at line 1 column 22"},
       {R"(["color","#112233",10,2,"contain",1])", "trailing characters at line 1 column 35"},
       {R"(["color","#112233",10,2,"contain",])", "trailing comma at line 1 column 35"},
-      {R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"} x)", "trailing characters at line 1 column 63"},
-      {R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"}{})", "trailing characters at line 1 column 62"},
+      {R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"} x)",
+       "trailing characters at line 1 column 63"},
+      {R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"}{})",
+       "trailing characters at line 1 column 62"},
       {R"({"kind":"color",})", "trailing comma at line 1 column 17"},
       {R"({"kind":"color" "ref"})", "expected `,` or `}` at line 1 column 17"},
       {R"({"kind" "color"})", "expected `:` at line 1 column 9"},
@@ -116,7 +126,8 @@ TEST(LookJson, BackgroundRefusalsCarryTheirMessageAndPosition) {
       {R"({"dim":1e400})", "number out of range at line 1 column 12"},
       {R"({"ref":"\q"})", "invalid escape at line 1 column 10"},
       {R"({"ref":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 14"},
-      {"{\"kind\":\"color\",\n\"ref\":\"x\",\n\"dim\":300}", "invalid value: integer `300`, expected u8 at line 3 column 9"},
+      {"{\"kind\":\"color\",\n\"ref\":\"x\",\n\"dim\":300}",
+       "invalid value: integer `300`, expected u8 at line 3 column 9"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_background(c.input), c.expected) << c.input;
 }
@@ -129,10 +140,13 @@ TEST(LookJson, BackgroundAcceptedForms) {
        R"(ok {"kind":"media","ref":"","dim":200,"blur":2,"fit":"contain"})"},
       {R"({"kind":"color","opacity": {"a": [1, 2, 3]},"ref":"x","dim":1,"blur":2,"fit":"cover","z":null})",
        R"(ok {"kind":"color","ref":"x","dim":1,"blur":2,"fit":"cover"})"},
-      {" \t\r\n{\"kind\":\"preset\",\"ref\":\"void\",\"dim\":0,\"blur\":0,\"fit\":\"cover\"} \n\t\r ",
+      {" \t\r\n{\"kind\":\"preset\",\"ref\":\"void\",\"dim\":0,\"blur\":0,\"fit\":\"cover\"} "
+       "\n\t\r ",
        R"(ok {"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"})"},
       {R"({"kind":"color","ref":"a\"b\\c\/d\u00e9\ud83d\ude00\n","dim":1,"blur":2,"fit":"cover"})",
-       "ok {\"kind\":\"color\",\"ref\":\"a\\\"b\\\\c/d\xc3\xa9\xf0\x9f\x98\x80\\n\",\"dim\":1,\"blur\":2,\"fit\":\"cover\"}"},
+       "ok "
+       "{\"kind\":\"color\",\"ref\":\"a\\\"b\\\\c/"
+       "d\xc3\xa9\xf0\x9f\x98\x80\\n\",\"dim\":1,\"blur\":2,\"fit\":\"cover\"}"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_background(c.input), c.expected) << c.input;
 }
@@ -147,33 +161,44 @@ TEST(LookJson, TextStyleRefusalsAndAcceptedForms) {
 
   EXPECT_EQ(read_style(with_style_key(R"("textCase":null)")), "expected value at line 1 column 13");
   EXPECT_EQ(read_style(with_style_key(R"("textCase":"title")")).substr(0, 3), "ok ");
-  EXPECT_EQ(read_style(with_style_key(R"("align":"middle")")),
-            "unknown variant `middle`, expected one of `left`, `center`, `right` at line 1 column 17");
-  EXPECT_EQ(read_style(with_style_key(R"("weight":70000)")), "invalid value: integer `70000`, expected u16 at line 1 column 15");
-  EXPECT_EQ(read_style(with_style_key(R"("weight":4e2)")), "invalid type: floating point `400.0`, expected u16 at line 1 column 13");
-  EXPECT_EQ(read_style(with_style_key(R"("sizeRem":"x")")), "invalid type: string \"x\", expected f32 at line 1 column 14");
-  EXPECT_EQ(read_style(with_style_key(R"("uppercase":1)")), "invalid type: integer `1`, expected a boolean at line 1 column 14");
-  EXPECT_EQ(read_style(with_style_key(R"("fontId":"x")")), "duplicate field `fontId` at line 1 column 43");
+  EXPECT_EQ(
+      read_style(with_style_key(R"("align":"middle")")),
+      "unknown variant `middle`, expected one of `left`, `center`, `right` at line 1 column 17");
+  EXPECT_EQ(read_style(with_style_key(R"("weight":70000)")),
+            "invalid value: integer `70000`, expected u16 at line 1 column 15");
+  EXPECT_EQ(read_style(with_style_key(R"("weight":4e2)")),
+            "invalid type: floating point `400.0`, expected u16 at line 1 column 13");
+  EXPECT_EQ(read_style(with_style_key(R"("sizeRem":"x")")),
+            "invalid type: string \"x\", expected f32 at line 1 column 14");
+  EXPECT_EQ(read_style(with_style_key(R"("uppercase":1)")),
+            "invalid type: integer `1`, expected a boolean at line 1 column 14");
+  EXPECT_EQ(read_style(with_style_key(R"("fontId":"x")")),
+            "duplicate field `fontId` at line 1 column 43");
   EXPECT_EQ(read_style(R"({"font_id":"inter"})"), "missing field `fontId` at line 1 column 19");
-  EXPECT_EQ(read_style("[]"), "invalid length 0, expected struct SlideTextStyle with 22 elements at line 1 column 2");
+  EXPECT_EQ(read_style("[]"),
+            "invalid length 0, expected struct SlideTextStyle with 22 elements at line 1 column 2");
   // The ninth element may be left off only when the array ends there, and then
   // the tenth is the one that is missing.
-  EXPECT_EQ(read_style(R"(["inter",4.5,400,"#edeff4","center",1.1,0,false])"),
-            "invalid length 9, expected struct SlideTextStyle with 22 elements at line 1 column 48");
-  EXPECT_EQ(read_style(R"(["inter",4.5,400,"#edeff4","center",1.1,0,false,"title",true,12,"#000000",false,2,)"
-                       R"("#000000",false,16,"#ffffff",false,"#000000",0.45,0.75])"),
-            R"(ok {"fontId":"inter","sizeRem":4.5,"weight":400,"color":"#edeff4","align":"center","lineHeight":1.1,)"
-            R"("letterSpacingEm":0.0,"uppercase":false,"textCase":"title","shadowEnabled":true,"shadowBlurPx":12,)"
-            R"("shadowColor":"#000000","outlineEnabled":false,"outlineWidthPx":2,"outlineColor":"#000000",)"
-            R"("glowEnabled":false,"glowBlurPx":16,"glowColor":"#ffffff","boxEnabled":false,"boxColor":"#000000",)"
-            R"("boxOpacity":0.45,"boxPaddingRem":0.75})");
+  EXPECT_EQ(
+      read_style(R"(["inter",4.5,400,"#edeff4","center",1.1,0,false])"),
+      "invalid length 9, expected struct SlideTextStyle with 22 elements at line 1 column 48");
+  EXPECT_EQ(
+      read_style(
+          R"(["inter",4.5,400,"#edeff4","center",1.1,0,false,"title",true,12,"#000000",false,2,)"
+          R"("#000000",false,16,"#ffffff",false,"#000000",0.45,0.75])"),
+      R"(ok {"fontId":"inter","sizeRem":4.5,"weight":400,"color":"#edeff4","align":"center","lineHeight":1.1,)"
+      R"("letterSpacingEm":0.0,"uppercase":false,"textCase":"title","shadowEnabled":true,"shadowBlurPx":12,)"
+      R"("shadowColor":"#000000","outlineEnabled":false,"outlineWidthPx":2,"outlineColor":"#000000",)"
+      R"("glowEnabled":false,"glowBlurPx":16,"glowColor":"#ffffff","boxEnabled":false,"boxColor":"#000000",)"
+      R"("boxOpacity":0.45,"boxPaddingRem":0.75})");
   EXPECT_EQ(read_style(R"(["inter",4.5,400,"#edeff4","center",1.1,0,false,null])"),
             "expected value at line 1 column 49");
 }
 
 TEST(LookJson, FloatBeyondSinglePrecisionIsRefusedSoNothingNonFiniteIsStored) {
   EXPECT_EQ(read_style(with_style_key(R"("boxOpacity":1e39)")),
-            "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected f32 at line 1 column 18");
+            "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected "
+            "f32 at line 1 column 18");
   // The largest single-precision value still reads and writes back.
   core::SlideTextStyle style = core::default_text_style();
   style.sizeRem = 3.4028235e38f;
@@ -186,15 +211,17 @@ TEST(LookJson, FloatBeyondSinglePrecisionIsRefusedSoNothingNonFiniteIsStored) {
 
 TEST(LookJson, FloatsAreWrittenShortestAsSinglePrecision) {
   const std::vector<std::pair<float, std::string_view>> cases = {
-      {4.5f, "4.5"},       {1.1f, "1.1"},         {0.45f, "0.45"},     {5.0f, "5.0"},      {0.0f, "0.0"},
-      {-0.0f, "-0.0"},     {100.0f, "100.0"},     {1e13f, "1e+13"},    {1.5e20f, "1.5e+20"}, {1e-7f, "1e-7"},
-      {0.000001f, "0.000001"}, {1e12f, "1000000000000.0"}, {-2.25f, "-2.25"}, {0.1f, "0.1"},
+      {4.5f, "4.5"},        {1.1f, "1.1"},   {0.45f, "0.45"},         {5.0f, "5.0"},
+      {0.0f, "0.0"},        {-0.0f, "-0.0"}, {100.0f, "100.0"},       {1e13f, "1e+13"},
+      {1.5e20f, "1.5e+20"}, {1e-7f, "1e-7"}, {0.000001f, "0.000001"}, {1e12f, "1000000000000.0"},
+      {-2.25f, "-2.25"},    {0.1f, "0.1"},
   };
   for (const auto& [value, expected] : cases) {
     core::SlideTextStyle style = core::default_text_style();
     style.lineHeight = value;
     const std::string text = serialize_text_style(style);
-    EXPECT_NE(text.find("\"lineHeight\":" + std::string(expected) + ","), std::string::npos) << text;
+    EXPECT_NE(text.find("\"lineHeight\":" + std::string(expected) + ","), std::string::npos)
+        << text;
     auto back = deserialize_text_style(text);
     ASSERT_TRUE(back) << back.error().to_string();
     EXPECT_EQ(back->lineHeight, value);
@@ -202,7 +229,8 @@ TEST(LookJson, FloatsAreWrittenShortestAsSinglePrecision) {
 }
 
 TEST(LookJson, BytesMustHoldValidUtf8InDecodedStrings) {
-  const std::string bad = "{\"kind\":\"color\",\"ref\":\"\xff\",\"dim\":1,\"blur\":2,\"fit\":\"cover\"}";
+  const std::string bad =
+      "{\"kind\":\"color\",\"ref\":\"\xff\",\"dim\":1,\"blur\":2,\"fit\":\"cover\"}";
   const auto* data = reinterpret_cast<const std::uint8_t*>(bad.data());
   auto r = deserialize_song_background(std::span<const std::uint8_t>(data, bad.size()));
   ASSERT_FALSE(r);
@@ -210,8 +238,8 @@ TEST(LookJson, BytesMustHoldValidUtf8InDecodedStrings) {
   // A skipped value is not decoded, so its bytes are not checked.
   const std::string skipped =
       "{\"x\":\"\xff\",\"kind\":\"color\",\"ref\":\"r\",\"dim\":1,\"blur\":2,\"fit\":\"cover\"}";
-  auto ok = deserialize_song_background(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(skipped.data()), skipped.size()));
+  auto ok = deserialize_song_background(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(skipped.data()), skipped.size()));
   EXPECT_TRUE(ok);
 }
 
@@ -230,7 +258,8 @@ TEST(LookJson, DeeplyNestedExtraValueIsSkipped) {
   // The same depth in a value that is read, or in tree mode, is refused.
   std::string deep_ref = R"({"kind":"preset","ref":)";
   deep_ref.append(kDepth, '[');
-  EXPECT_EQ(read_background(deep_ref), "invalid type: sequence, expected a string at line 1 column 23");
+  EXPECT_EQ(read_background(deep_ref),
+            "invalid type: sequence, expected a string at line 1 column 23");
   auto tree = json::parse_value(text);
   ASSERT_FALSE(tree);
   EXPECT_EQ(tree.error().to_string(), "recursion limit exceeded at line 1 column 148");
@@ -251,7 +280,8 @@ TEST(LookJson, IndentedLayoutStartsAtTheEnclosingLevel) {
 }
 
 TEST(LookJson, TreeModeReadsTheSameTable) {
-  auto value = json::parse_value(R"({"fit":"contain","kind":"color","ref":"#112233","dim":10,"blur":2,"x":[]})");
+  auto value = json::parse_value(
+      R"({"fit":"contain","kind":"color","ref":"#112233","dim":10,"blur":2,"x":[]})");
   ASSERT_TRUE(value);
   auto tree = json::from_value<core::SongBackground>(*value);
   auto text = deserialize_song_background(R"(["color","#112233",10,2,"contain"])");
@@ -262,8 +292,10 @@ TEST(LookJson, TreeModeReadsTheSameTable) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().to_string(), "missing field `ref`");
   EXPECT_FALSE(missing.error().has_position());
-  EXPECT_EQ(json::to_sorted(*text), R"({"blur":2,"dim":10,"fit":"contain","kind":"color","ref":"#112233"})");
-  EXPECT_EQ(json::to_sorted(core::default_text_style()).find(R"("lineHeight":1.100000023841858)") != std::string::npos,
+  EXPECT_EQ(json::to_sorted(*text),
+            R"({"blur":2,"dim":10,"fit":"contain","kind":"color","ref":"#112233"})");
+  EXPECT_EQ(json::to_sorted(core::default_text_style()).find(R"("lineHeight":1.100000023841858)") !=
+                std::string::npos,
             true);
 }
 
@@ -277,11 +309,13 @@ TEST(LookJson, FieldVisitorsNumberKeysInDeclarationOrder) {
     EXPECT_EQ(visit_song_background_field(other), 5u) << other;
   }
   const std::vector<std::string_view> style_keys = {
-      "fontId",        "sizeRem",      "weight",         "color",          "align",        "lineHeight",
-      "letterSpacingEm", "uppercase",  "textCase",       "shadowEnabled",  "shadowBlurPx", "shadowColor",
-      "outlineEnabled", "outlineWidthPx", "outlineColor", "glowEnabled",    "glowBlurPx",   "glowColor",
-      "boxEnabled",    "boxColor",     "boxOpacity",     "boxPaddingRem"};
-  for (std::size_t i = 0; i < style_keys.size(); ++i) EXPECT_EQ(visit_text_style_field(style_keys[i]), i);
+      "fontId",       "sizeRem",         "weight",         "color",          "align",
+      "lineHeight",   "letterSpacingEm", "uppercase",      "textCase",       "shadowEnabled",
+      "shadowBlurPx", "shadowColor",     "outlineEnabled", "outlineWidthPx", "outlineColor",
+      "glowEnabled",  "glowBlurPx",      "glowColor",      "boxEnabled",     "boxColor",
+      "boxOpacity",   "boxPaddingRem"};
+  for (std::size_t i = 0; i < style_keys.size(); ++i)
+    EXPECT_EQ(visit_text_style_field(style_keys[i]), i);
   EXPECT_EQ(visit_text_style_field("font_id"), 22u);
   EXPECT_EQ(visit_text_style_field("textcase"), 22u);
 }

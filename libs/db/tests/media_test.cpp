@@ -10,8 +10,10 @@ using testing::LibraryTest;
 
 class MediaTest : public LibraryTest {
  protected:
-  MediaItemRow insert(const std::string& sha, const std::string& workspace = "w", const std::string& kind = "image") {
-    auto item = insert_media_item(db_, workspace, kind, "ab/" + sha + ".png", sha, "image/png", 1234);
+  MediaItemRow insert(const std::string& sha, const std::string& workspace = "w",
+                      const std::string& kind = "image") {
+    auto item =
+        insert_media_item(db_, workspace, kind, "ab/" + sha + ".png", sha, "image/png", 1234);
     EXPECT_TRUE(item.has_value()) << (item ? "" : item.error().to_string());
     return item ? *item : MediaItemRow{};
   }
@@ -50,7 +52,8 @@ TEST_F(MediaTest, DeleteHidesTheItemAndFreesItsHash) {
   EXPECT_FALSE(find_media_item_by_sha256(db_, "w", "h")->has_value());
   const MediaItemRow again = insert("h");
   EXPECT_NE(again.id, first.id);
-  EXPECT_EQ(integer("SELECT deleted_at = updated_at FROM media_items WHERE id = '" + first.id + "'"), 1);
+  EXPECT_EQ(
+      integer("SELECT deleted_at = updated_at FROM media_items WHERE id = '" + first.id + "'"), 1);
 }
 
 TEST_F(MediaTest, SchemaRefusesBadKindAndSize) {
@@ -69,9 +72,13 @@ TEST_F(MediaTest, ListIsNewestFirstAndScoped) {
   const MediaItemRow b = insert("b");
   const MediaItemRow c = insert("c");
   insert("d", "w2");
-  exec("UPDATE media_items SET created_at = 10 WHERE id = '" + a.id + "';"
-       "UPDATE media_items SET created_at = 30 WHERE id = '" + b.id + "';"
-       "UPDATE media_items SET created_at = 20 WHERE id = '" + c.id + "';");
+  exec("UPDATE media_items SET created_at = 10 WHERE id = '" + a.id +
+       "';"
+       "UPDATE media_items SET created_at = 30 WHERE id = '" +
+       b.id +
+       "';"
+       "UPDATE media_items SET created_at = 20 WHERE id = '" +
+       c.id + "';");
   ASSERT_TRUE(delete_media_item(db_, c.id).has_value());
   auto list = list_media_items(db_, "w");
   ASSERT_TRUE(list.has_value());

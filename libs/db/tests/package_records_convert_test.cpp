@@ -31,8 +31,12 @@ TEST(PackageProgramEntries, SongIdsKeepOrderAndRepeats) {
 StageThemeRow theme(std::string id, core::BackgroundKind kind, std::string ref) {
   core::SlideTextStyle style;
   style.fontId = "serif";
-  return StageThemeRow{std::move(id), "Theme " + ref, core::SongBackground{kind, ref, 10, 2, core::BackgroundFit::contain},
-                       style, 111, 222};
+  return StageThemeRow{std::move(id),
+                       "Theme " + ref,
+                       core::SongBackground{kind, ref, 10, 2, core::BackgroundFit::contain},
+                       style,
+                       111,
+                       222};
 }
 
 TEST(PackageStageTheme, CarriesTheLookUnchangedWithoutTimes) {

@@ -8,7 +8,8 @@
 namespace velto::db {
 namespace {
 
-constexpr std::string_view kBackground = R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"})";
+constexpr std::string_view kBackground =
+    R"({"kind":"preset","ref":"void","dim":0,"blur":0,"fit":"cover"})";
 constexpr std::string_view kTextStyle =
     R"({"fontId":"inter","sizeRem":4.5,"weight":400,"color":"#edeff4","align":"center","lineHeight":1.1,)"
     R"("letterSpacingEm":0.0,"uppercase":false,"textCase":"as_typed","shadowEnabled":true,"shadowBlurPx":12,)"
@@ -54,7 +55,9 @@ std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string looks() { return "\"background\":" + std::string(kBackground) + ",\"textStyle\":" + std::string(kTextStyle); }
+std::string looks() {
+  return "\"background\":" + std::string(kBackground) + ",\"textStyle\":" + std::string(kTextStyle);
+}
 
 // A song object with the seven required keys and `extra` members spliced in.
 std::string minimal_song(std::string_view extra = "") {
@@ -93,14 +96,16 @@ TEST(PackagedSong, MinimalSongIsWrittenWithAllElevenKeys) {
   "linesPerSlide": null,
   "groups": [],
   "arrangements": [],
-)") + std::string(kIndentedLooks) + R"(  "slideBackgrounds": [],
+)") + std::string(kIndentedLooks) +
+                               R"(  "slideBackgrounds": [],
   "slideScenes": []
 })";
   EXPECT_EQ(write_exported_song(*song), expected);
-  EXPECT_EQ(write_exported_song_compact(*song),
-            R"({"id":"s1","title":"Amazing Grace","artist":null,"lyrics":"Amazing grace\nhow sweet",)"
-            R"("linesPerSlide":null,"groups":[],"arrangements":[],)" +
-                looks() + R"(,"slideBackgrounds":[],"slideScenes":[]})");
+  EXPECT_EQ(
+      write_exported_song_compact(*song),
+      R"({"id":"s1","title":"Amazing Grace","artist":null,"lyrics":"Amazing grace\nhow sweet",)"
+      R"("linesPerSlide":null,"groups":[],"arrangements":[],)" +
+          looks() + R"(,"slideBackgrounds":[],"slideScenes":[]})");
 }
 
 ExportedSong full_song() {
@@ -114,8 +119,10 @@ ExportedSong full_song() {
                  SlideGroupRow{"g2", "Bridge", "#000", std::nullopt, 1, 1}};
   song.arrangements = {ArrangementRow{"a1", "Default", true, {"g1", "g2", "g1"}},
                        ArrangementRow{"a2", "Short", false, {}}};
-  song.background = core::SongBackground{core::BackgroundKind::media, "m1", 30, 4, core::BackgroundFit::contain};
-  song.slide_backgrounds = {SlidePair{-1, R"({"kind":"color","ref":"#112233","dim":0,"blur":0,"fit":"cover"})"}};
+  song.background =
+      core::SongBackground{core::BackgroundKind::media, "m1", 30, 4, core::BackgroundFit::contain};
+  song.slide_backgrounds = {
+      SlidePair{-1, R"({"kind":"color","ref":"#112233","dim":0,"blur":0,"fit":"cover"})"}};
   song.slide_scenes = {SlidePair{3, "{\"elements\":[]}"}, SlidePair{0, "not json at all"}};
   return song;
 }
@@ -207,9 +214,10 @@ TEST(PackagedSong, WrittenSongsReadBackEqual) {
 
 TEST(PackagedSong, SameValuesFromDifferentTextsGiveTheSameCompactText) {
   const std::string a = minimal_song(R"(,"artist":null,"slideBackgrounds":[],"slideScenes":[])");
-  const std::string b = "\n { \"extra\": {\"deep\": [1, [2, {\"x\": null}]]},\n" + looks() +
-                        R"(, "arrangements" : [ ], "groups":[], "lyrics":"Amazing grace\nhow sweet",)"
-                        R"( "title":"Amazing Grace", "id":"s1", "linesPerSlide": null } )";
+  const std::string b =
+      "\n { \"extra\": {\"deep\": [1, [2, {\"x\": null}]]},\n" + looks() +
+      R"(, "arrangements" : [ ], "groups":[], "lyrics":"Amazing grace\nhow sweet",)"
+      R"( "title":"Amazing Grace", "id":"s1", "linesPerSlide": null } )";
   auto first = read_exported_song(bytes(a));
   auto second = read_exported_song(bytes(b));
   ASSERT_TRUE(first) << first.error().to_string();
@@ -224,13 +232,14 @@ TEST(PackagedSong, RefusalsNameTheProblem) {
   };
   const Case cases[] = {
       {R"({"lyrics":"x","groups":[],"arrangements":[],)" + looks() + "}", "missing field `id`"},
-      {R"({"id":"s","title":"t","lyrics":"x","groups":[],"arrangements":[],"background":)" + std::string(kBackground) +
-           "}",
+      {R"({"id":"s","title":"t","lyrics":"x","groups":[],"arrangements":[],"background":)" +
+           std::string(kBackground) + "}",
        "missing field `textStyle`"},
       {minimal_song(R"(,"slideBackgrounds":null)"), "invalid type: null, expected a sequence"},
       {minimal_song(R"(,"artist":null,"artist":null)"), "duplicate field `artist`"},
       {minimal_song(R"(,"linesPerSlide":-1)"), "invalid value: integer `-1`, expected usize"},
-      {minimal_song(R"(,"linesPerSlide":2.5)"), "invalid type: floating point `2.5`, expected usize"},
+      {minimal_song(R"(,"linesPerSlide":2.5)"),
+       "invalid type: floating point `2.5`, expected usize"},
       {minimal_song(R"(,"linesPerSlide":"4")"), "invalid type: string \"4\", expected usize"},
       {minimal_song(R"(,"title":5)"), "duplicate field `title`"},
       {R"({"id":"s","title":null})", "invalid type: null, expected a string"},
@@ -239,9 +248,11 @@ TEST(PackagedSong, RefusalsNameTheProblem) {
       {minimal_song(R"(,"slideScenes":[[3,"x",4]])"), "trailing characters"},
       {minimal_song(R"(,"slideScenes":[[3,"x",]])"), "trailing comma"},
       {minimal_song(R"(,"slideScenes":[["3","x"]])"), "invalid type: string \"3\", expected i32"},
-      {minimal_song(R"(,"slideScenes":[[2147483648,"x"]])"), "invalid value: integer `2147483648`, expected i32"},
+      {minimal_song(R"(,"slideScenes":[[2147483648,"x"]])"),
+       "invalid value: integer `2147483648`, expected i32"},
       {minimal_song(R"(,"slideScenes":[[1,{}]])"), "invalid type: map, expected a string"},
-      {minimal_song(R"(,"slideScenes":["x"])"), "invalid type: string \"x\", expected a tuple of size 2"},
+      {minimal_song(R"(,"slideScenes":["x"])"),
+       "invalid type: string \"x\", expected a tuple of size 2"},
       {"5", "invalid type: integer `5`, expected struct ExportedSong"},
       {"\"song\"", "invalid type: string \"song\", expected struct ExportedSong"},
       {minimal_song() + " x", "trailing characters"},
@@ -259,7 +270,8 @@ TEST(PackagedSong, LinesPerSlideIsNotRangeChecked) {
   auto forty = read_exported_song(bytes(minimal_song(R"(,"linesPerSlide":40)")));
   ASSERT_TRUE(forty);
   EXPECT_EQ(forty->lines_per_slide, 40u);
-  auto largest = read_exported_song(bytes(minimal_song(R"(,"linesPerSlide":18446744073709551615)")));
+  auto largest =
+      read_exported_song(bytes(minimal_song(R"(,"linesPerSlide":18446744073709551615)")));
   ASSERT_TRUE(largest);
   EXPECT_EQ(largest->lines_per_slide, 18446744073709551615u);
   auto zero = read_exported_song(bytes(minimal_song(R"(,"linesPerSlide":0)")));
@@ -269,11 +281,14 @@ TEST(PackagedSong, LinesPerSlideIsNotRangeChecked) {
 
 TEST(PackagedSong, ExtraKeysAreSkippedAtAnyDepth) {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
-  auto song = read_exported_song(bytes(minimal_song(R"(,"n":1,"o":{"a":{"b":[true,null]}},"deep":)" + deep)));
+  auto song = read_exported_song(
+      bytes(minimal_song(R"(,"n":1,"o":{"a":{"b":[true,null]}},"deep":)" + deep)));
   ASSERT_TRUE(song) << song.error().to_string();
   const std::string group_extra =
-      R"(,"groups":[{"id":"g","name":"n","color":"c","position":0,"slideCount":1,"x":)" + deep + "}]";
-  const std::string text = R"({"id":"s1","title":"t","lyrics":"l","arrangements":[],)" + looks() + group_extra + "}";
+      R"(,"groups":[{"id":"g","name":"n","color":"c","position":0,"slideCount":1,"x":)" + deep +
+      "}]";
+  const std::string text =
+      R"({"id":"s1","title":"t","lyrics":"l","arrangements":[],)" + looks() + group_extra + "}";
   auto with_group = read_exported_song(bytes(text));
   ASSERT_TRUE(with_group) << with_group.error().to_string();
   ASSERT_EQ(with_group->groups.size(), 1u);
@@ -286,12 +301,16 @@ TEST(PackagedSong, SlidePairsReadAsIndexAndText) {
 }
 
 TEST(PackagedSong, GroupsReadKindAsOptional) {
-  const std::string body = R"({"id":"s1","title":"t","lyrics":"l","arrangements":[],)" + looks() + ",\"groups\":";
-  auto read_groups = [&](std::string_view groups) { return read_exported_song(bytes(body + std::string(groups) + "}")); };
+  const std::string body =
+      R"({"id":"s1","title":"t","lyrics":"l","arrangements":[],)" + looks() + ",\"groups\":";
+  auto read_groups = [&](std::string_view groups) {
+    return read_exported_song(bytes(body + std::string(groups) + "}"));
+  };
   auto absent = read_groups(R"([{"id":"g","name":"n","color":"c","position":0,"slideCount":1}])");
   ASSERT_TRUE(absent);
   EXPECT_FALSE(absent->groups[0].kind.has_value());
-  auto null_kind = read_groups(R"([{"id":"g","name":"n","color":"c","kind":null,"position":0,"slideCount":1}])");
+  auto null_kind =
+      read_groups(R"([{"id":"g","name":"n","color":"c","kind":null,"position":0,"slideCount":1}])");
   ASSERT_TRUE(null_kind);
   EXPECT_FALSE(null_kind->groups[0].kind.has_value());
   auto array_form = read_groups(R"([["g","n","c","chorus",-3,7]])");
@@ -303,24 +322,29 @@ TEST(PackagedSong, GroupsReadKindAsOptional) {
   EXPECT_EQ(no_count.error().message, "missing field `slideCount`");
   auto short_array = read_groups(R"([["g","n","c"]])");
   ASSERT_FALSE(short_array);
-  EXPECT_EQ(short_array.error().message, "invalid length 3, expected struct SlideGroupRow with 6 elements");
+  EXPECT_EQ(short_array.error().message,
+            "invalid length 3, expected struct SlideGroupRow with 6 elements");
   auto not_record = read_groups(R"([true])");
   ASSERT_FALSE(not_record);
-  EXPECT_EQ(not_record.error().message, "invalid type: boolean `true`, expected struct SlideGroupRow");
-  auto big = read_groups(R"([{"id":"g","name":"n","color":"c","position":2147483648,"slideCount":1}])");
+  EXPECT_EQ(not_record.error().message,
+            "invalid type: boolean `true`, expected struct SlideGroupRow");
+  auto big =
+      read_groups(R"([{"id":"g","name":"n","color":"c","position":2147483648,"slideCount":1}])");
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().message, "invalid value: integer `2147483648`, expected i32");
 }
 
 TEST(PackagedSong, ArrangementsNeedBooleansAndStringIds) {
-  const std::string body = R"({"id":"s1","title":"t","lyrics":"l","groups":[],)" + looks() + ",\"arrangements\":";
+  const std::string body =
+      R"({"id":"s1","title":"t","lyrics":"l","groups":[],)" + looks() + ",\"arrangements\":";
   auto read_arrangements = [&](std::string_view list) {
     return read_exported_song(bytes(body + std::string(list) + "}"));
   };
   auto ok = read_arrangements(R"([{"id":"a","name":"n","isDefault":false,"groupIds":[]}])");
   ASSERT_TRUE(ok);
   EXPECT_TRUE(ok->arrangements[0].group_ids.empty());
-  auto repeats = read_arrangements(R"([{"id":"a","name":"n","isDefault":true,"groupIds":["x","x","nowhere"]}])");
+  auto repeats = read_arrangements(
+      R"([{"id":"a","name":"n","isDefault":true,"groupIds":["x","x","nowhere"]}])");
   ASSERT_TRUE(repeats);
   EXPECT_EQ(repeats->arrangements[0].group_ids, (std::vector<std::string>{"x", "x", "nowhere"}));
 
@@ -329,9 +353,12 @@ TEST(PackagedSong, ArrangementsNeedBooleansAndStringIds) {
     std::string_view message;
   };
   const Case cases[] = {
-      {R"([{"id":"a","name":"n","isDefault":1,"groupIds":[]}])", "invalid type: integer `1`, expected a boolean"},
-      {R"([{"id":"a","name":"n","isDefault":true,"groupIds":["g",5]}])", "invalid type: integer `5`, expected a string"},
-      {R"([{"id":"a","name":"n","isDefault":true,"groupIds":null}])", "invalid type: null, expected a sequence"},
+      {R"([{"id":"a","name":"n","isDefault":1,"groupIds":[]}])",
+       "invalid type: integer `1`, expected a boolean"},
+      {R"([{"id":"a","name":"n","isDefault":true,"groupIds":["g",5]}])",
+       "invalid type: integer `5`, expected a string"},
+      {R"([{"id":"a","name":"n","isDefault":true,"groupIds":null}])",
+       "invalid type: null, expected a sequence"},
       {R"([{"id":"a","name":"n","isDefault":true}])", "missing field `groupIds`"},
       {R"([["a","n",true]])", "invalid length 3, expected struct ArrangementRow with 4 elements"},
       {R"({})", "invalid type: map, expected a sequence"},
@@ -373,15 +400,16 @@ TEST(PackagedStageThemes, ReadAnArrayOfThemes) {
   auto none = read_exported_stage_themes(bytes(" [] "));
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  auto array_form = read_exported_stage_themes(bytes(R"([["t","n",)" + std::string(kBackground) + "," +
-                                                     std::string(kTextStyle) + "]]"));
+  auto array_form = read_exported_stage_themes(
+      bytes(R"([["t","n",)" + std::string(kBackground) + "," + std::string(kTextStyle) + "]]"));
   ASSERT_TRUE(array_form) << array_form.error().to_string();
   EXPECT_EQ((*array_form)[0].id, "t");
 }
 
 TEST(PackagedStageThemes, RefusalsGiveNoThemeAtAll) {
   const std::string good = R"({"id":"t1","name":"Dark",)" + looks() + "}";
-  const std::string no_background = R"({"id":"t2","name":"Light","textStyle":)" + std::string(kTextStyle) + "}";
+  const std::string no_background =
+      R"({"id":"t2","name":"Light","textStyle":)" + std::string(kTextStyle) + "}";
   struct Case {
     std::string text;
     std::string_view message;
@@ -390,7 +418,8 @@ TEST(PackagedStageThemes, RefusalsGiveNoThemeAtAll) {
       {good, "invalid type: map, expected a sequence"},
       {"[" + good + "," + no_background + "]", "missing field `background`"},
       {"[" + no_background + "]", "missing field `background`"},
-      {R"([["t","n",)" + std::string(kBackground) + "]]", "invalid length 3, expected struct ExportedStageTheme with 4 elements"},
+      {R"([["t","n",)" + std::string(kBackground) + "]]",
+       "invalid length 3, expected struct ExportedStageTheme with 4 elements"},
       {"[null]", "invalid type: null, expected struct ExportedStageTheme"},
       {"null", "invalid type: null, expected a sequence"},
   };
@@ -424,7 +453,8 @@ TEST(PackagedStageThemes, WrittenIndentedAtTheirDepths) {
   }
 ])";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-  EXPECT_EQ(write_exported_stage_theme_compact(theme), R"({"id":"t1","name":"Dark",)" + looks() + "}");
+  EXPECT_EQ(write_exported_stage_theme_compact(theme),
+            R"({"id":"t1","name":"Dark",)" + looks() + "}");
   auto back = read_exported_stage_themes(bytes(text));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, std::vector<ExportedStageTheme>{theme});

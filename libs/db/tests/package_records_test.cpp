@@ -10,7 +10,8 @@
 namespace velto::db {
 namespace {
 
-constexpr std::string_view kBackground = R"({"kind":"color","ref":"#112233","dim":10,"blur":2,"fit":"contain"})";
+constexpr std::string_view kBackground =
+    R"({"kind":"color","ref":"#112233","dim":10,"blur":2,"fit":"contain"})";
 
 std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -22,9 +23,11 @@ std::string message_of(const json::JsonResult<T>& r) {
 }
 
 TEST(PackageManifest, ActiveThemeMayBeAbsentOrNull) {
-  for (std::string_view text : {R"({"formatVersion":1,"appVersion":"0.1.6","exportedAt":1700000000000})",
-                                R"({"exportedAt":1700000000000,"activeStageThemeId":null,"appVersion":"0.1.6","formatVersion":1})",
-                                R"([1,"0.1.6",1700000000000,null])"}) {
+  for (
+      std::string_view text :
+      {R"({"formatVersion":1,"appVersion":"0.1.6","exportedAt":1700000000000})",
+       R"({"exportedAt":1700000000000,"activeStageThemeId":null,"appVersion":"0.1.6","formatVersion":1})",
+       R"([1,"0.1.6",1700000000000,null])"}) {
     auto manifest = read_package_manifest(bytes(text));
     ASSERT_TRUE(manifest) << text << ": " << manifest.error().to_string();
     EXPECT_EQ(*manifest, (PackageManifest{1, "0.1.6", 1700000000000, std::nullopt})) << text;
@@ -33,11 +36,13 @@ TEST(PackageManifest, ActiveThemeMayBeAbsentOrNull) {
 
 TEST(PackageManifest, WriterLeavesOutAnAbsentActiveTheme) {
   EXPECT_EQ(write_package_manifest(PackageManifest{1, "0.1.6", 1700000000000, std::nullopt}),
-            "{\n  \"formatVersion\": 1,\n  \"appVersion\": \"0.1.6\",\n  \"exportedAt\": 1700000000000\n}");
+            "{\n  \"formatVersion\": 1,\n  \"appVersion\": \"0.1.6\",\n  \"exportedAt\": "
+            "1700000000000\n}");
   EXPECT_EQ(write_package_manifest(PackageManifest{1, "0.1.6", -5, "theme-1"}),
             "{\n  \"formatVersion\": 1,\n  \"appVersion\": \"0.1.6\",\n  \"exportedAt\": -5,\n"
             "  \"activeStageThemeId\": \"theme-1\"\n}");
-  auto back = read_package_manifest(bytes(write_package_manifest(PackageManifest{4294967295u, "x", 0, "t"})));
+  auto back = read_package_manifest(
+      bytes(write_package_manifest(PackageManifest{4294967295u, "x", 0, "t"})));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->format_version, 4294967295u);
 }
@@ -48,30 +53,37 @@ TEST(PackageManifest, RefusalsNameTheProblem) {
     std::string_view message;
   };
   const Case cases[] = {
-      {R"([1,"0.1.6",1700000000000])", "invalid length 3, expected struct PackageManifest with 4 elements"},
+      {R"([1,"0.1.6",1700000000000])",
+       "invalid length 3, expected struct PackageManifest with 4 elements"},
       {R"([1,"0.1.6",1700000000000,null,5])", "trailing characters"},
       {R"([1,"0.1.6",1700000000000,null,])", "trailing comma"},
-      {R"({"formatVersion":-1,"appVersion":"v","exportedAt":0})", "invalid value: integer `-1`, expected u32"},
+      {R"({"formatVersion":-1,"appVersion":"v","exportedAt":0})",
+       "invalid value: integer `-1`, expected u32"},
       {R"({"formatVersion":4294967296,"appVersion":"v","exportedAt":0})",
        "invalid value: integer `4294967296`, expected u32"},
-      {R"({"formatVersion":1.5,"appVersion":"v","exportedAt":0})", "invalid type: floating point `1.5`, expected u32"},
-      {R"({"formatVersion":1,"appVersion":"v","exportedAt":1e3})", "invalid type: floating point `1000.0`, expected i64"},
+      {R"({"formatVersion":1.5,"appVersion":"v","exportedAt":0})",
+       "invalid type: floating point `1.5`, expected u32"},
+      {R"({"formatVersion":1,"appVersion":"v","exportedAt":1e3})",
+       "invalid type: floating point `1000.0`, expected i64"},
       {R"({"formatVersion":1,"appVersion":"v","exportedAt":9223372036854775808})",
        "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"formatVersion":1})", "missing field `appVersion`"},
-      {R"({"formatVersion":1,"appVersion":null,"exportedAt":0})", "invalid type: null, expected a string"},
+      {R"({"formatVersion":1,"appVersion":null,"exportedAt":0})",
+       "invalid type: null, expected a string"},
       {R"({"formatVersion":1,"appVersion":"v","exportedAt":0,"activeStageThemeId":7})",
        "invalid type: integer `7`, expected a string"},
       {R"("manifest")", "invalid type: string \"manifest\", expected struct PackageManifest"},
       {"", "EOF while parsing a value"},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(read_package_manifest(bytes(c.text))), c.message) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(read_package_manifest(bytes(c.text))), c.message) << c.text;
 }
 
 TEST(PackageManifest, MessagesEndWithThePosition) {
   auto manifest = read_package_manifest(bytes("{\n  \"formatVersion\": -1\n}"));
   ASSERT_FALSE(manifest);
-  EXPECT_EQ(manifest.error().to_string(), "invalid value: integer `-1`, expected u32 at line 2 column 21");
+  EXPECT_EQ(manifest.error().to_string(),
+            "invalid value: integer `-1`, expected u32 at line 2 column 21");
 }
 
 TEST(PackageProgram, ObjectAndArrayFormsRead) {
@@ -95,8 +107,8 @@ TEST(PackageProgram, ExtraMembersNestedBeyondTheLimitAreSkipped) {
     for (int i = 0; i < 300; ++i) s += "}";
     return s;
   }();
-  auto program = read_package_program(
-      bytes(R"({"title":"T","a":)" + deep_arrays + R"(,"o":)" + deep_objects + R"(,"entries":[]})"));
+  auto program = read_package_program(bytes(R"({"title":"T","a":)" + deep_arrays + R"(,"o":)" +
+                                            deep_objects + R"(,"entries":[]})"));
   ASSERT_TRUE(program) << program.error().to_string();
   EXPECT_EQ(program->title, "T");
 }
@@ -114,17 +126,20 @@ TEST(PackageProgram, RefusalsNameTheProblem) {
        "invalid value: integer `2147483648`, expected i32"},
       {R"({"title":"a","entries":[{"position":0,"songId":"s"}]})", "(read)"},
       {R"({"title":"a","entries":[{"position":0,"arrangementId":"x"}]})", "missing field `songId`"},
-      {R"({"title":"a","entries":[[0,"s"]]})", "invalid length 2, expected struct PackageProgramEntry with 3 elements"},
+      {R"({"title":"a","entries":[[0,"s"]]})",
+       "invalid length 2, expected struct PackageProgramEntry with 3 elements"},
       {R"({"title":"a"})", "missing field `entries`"},
       {R"({"title":"a","entries":null})", "invalid type: null, expected a sequence"},
-      {R"({"title":"a","entries":[5]})", "invalid type: integer `5`, expected struct PackageProgramEntry"},
+      {R"({"title":"a","entries":[5]})",
+       "invalid type: integer `5`, expected struct PackageProgramEntry"},
       {R"(["a"])", "invalid length 1, expected struct PackageProgram with 2 elements"},
       {R"(["a",[],1])", "trailing characters"},
       {R"(null)", "invalid type: null, expected struct PackageProgram"},
       {R"({"title":"a","entries":[]} {})", "trailing characters"},
       {"{\"title\":\"\xff\",\"entries\":[]}", "invalid unicode code point"},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(read_package_program(bytes(c.text))), c.message) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(read_package_program(bytes(c.text))), c.message) << c.text;
 }
 
 TEST(PackageProgram, IndentedLayout) {
@@ -144,7 +159,8 @@ TEST(PackageProgram, IndentedLayout) {
     }
   ]
 })");
-  EXPECT_EQ(serialize_package_program(PackageProgram{"Empty", {}}), "{\n  \"title\": \"Empty\",\n  \"entries\": []\n}");
+  EXPECT_EQ(serialize_package_program(PackageProgram{"Empty", {}}),
+            "{\n  \"title\": \"Empty\",\n  \"entries\": []\n}");
   auto back = read_package_program(bytes(serialize_package_program(program)));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, program);
@@ -176,8 +192,9 @@ TEST(PackagePrograms, ListIsAnArrayOfPrograms) {
   EXPECT_TRUE(read_package_programs(bytes("[]"))->empty());
   EXPECT_EQ(message_of(read_package_programs(bytes(R"({"title":"A","entries":[]})"))),
             "invalid type: map, expected a sequence");
-  EXPECT_EQ(message_of(read_package_programs(bytes(R"([{"title":"A","entries":[]},{"entries":[]}])"))),
-            "missing field `title`");
+  EXPECT_EQ(
+      message_of(read_package_programs(bytes(R"([{"title":"A","entries":[]},{"entries":[]}])"))),
+      "missing field `title`");
 }
 
 TEST(MediaIndex, ReadsWritesAndRefuses) {
@@ -208,22 +225,26 @@ TEST(MediaIndex, ReadsWritesAndRefuses) {
     std::string_view message;
   };
   const Case cases[] = {
-      {R"([{"id":"m","kind":"image","relPath":"p","sha256":"s","bytes":1}])", "missing field `mime`"},
+      {R"([{"id":"m","kind":"image","relPath":"p","sha256":"s","bytes":1}])",
+       "missing field `mime`"},
       {R"([{"relPath":"p","sha256":"s","mime":"m","bytes":1}])", "missing field `id`"},
       {R"([{"id":"m","kind":"image","relPath":"p","sha256":"s","mime":"m","bytes":1.0}])",
        "invalid type: floating point `1.0`, expected i64"},
-      {R"([["m","image","p","s","m"]])", "invalid length 5, expected struct ExportedMediaMeta with 6 elements"},
+      {R"([["m","image","p","s","m"]])",
+       "invalid length 5, expected struct ExportedMediaMeta with 6 elements"},
       {R"({})", "invalid type: map, expected a sequence"},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(read_media_index(bytes(c.text))), c.message) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(read_media_index(bytes(c.text))), c.message) << c.text;
 }
 
 TEST(StageLook, EmptyObjectReadsAllNoneAndWritesThreeNulls) {
   auto look = read_stage_look(bytes("{}"));
   ASSERT_TRUE(look);
   EXPECT_EQ(*look, ExportedStageLook{});
-  EXPECT_EQ(write_stage_look(*look),
-            "{\n  \"backgroundOverride\": null,\n  \"textOverride\": null,\n  \"overlaysJson\": null\n}");
+  EXPECT_EQ(
+      write_stage_look(*look),
+      "{\n  \"backgroundOverride\": null,\n  \"textOverride\": null,\n  \"overlaysJson\": null\n}");
   auto two_nulls = read_stage_look(bytes("[null, null]"));
   ASSERT_TRUE(two_nulls) << two_nulls.error().to_string();
   EXPECT_EQ(*two_nulls, ExportedStageLook{});
@@ -259,7 +280,8 @@ TEST(StageLook, OverridesNestAsObjects) {
   EXPECT_EQ(*back, with_style);
   EXPECT_EQ(message_of(read_stage_look(bytes(R"({"backgroundOverride":{"kind":"preset"}})"))),
             "missing field `ref`");
-  EXPECT_EQ(message_of(read_stage_look(bytes(R"({"overlaysJson":[]})"))), "invalid type: sequence, expected a string");
+  EXPECT_EQ(message_of(read_stage_look(bytes(R"({"overlaysJson":[]})"))),
+            "invalid type: sequence, expected a string");
 }
 
 // An in-memory connection and one row of `select`.
@@ -290,9 +312,10 @@ TEST_F(PackageRowTest, SlideGroupRowReadsSixColumns) {
 }
 
 TEST_F(PackageRowTest, SlideGroupRowFailsOnAColumnThatDoesNotRead) {
-  for (std::string_view select : {"SELECT 'g', 'n', 'c', NULL, 3000000000, 1", "SELECT NULL, 'n', 'c', NULL, 0, 1",
-                                  "SELECT 'g', 'n', 5, NULL, 0, 1", "SELECT 'g', 'n', 'c', NULL, 0, 'x'",
-                                  "SELECT 'g', 'n', 'c', NULL, 1.5, 1"}) {
+  for (std::string_view select :
+       {"SELECT 'g', 'n', 'c', NULL, 3000000000, 1", "SELECT NULL, 'n', 'c', NULL, 0, 1",
+        "SELECT 'g', 'n', 5, NULL, 0, 1", "SELECT 'g', 'n', 'c', NULL, 0, 'x'",
+        "SELECT 'g', 'n', 'c', NULL, 1.5, 1"}) {
     auto group = read_package_slide_group_row(row(select));
     ASSERT_FALSE(group) << select;
     EXPECT_EQ(group.error().kind, DbError::Kind::Sqlite) << select;
@@ -320,8 +343,9 @@ TEST_F(PackageRowTest, ArrangementRowDropsAnUnreadableGroupList) {
 }
 
 TEST_F(PackageRowTest, ArrangementRowFailsOnAColumnOfTheWrongType) {
-  for (std::string_view select : {"SELECT 'a', 'n', 1, NULL", "SELECT 'a', 'n', 1, 5", "SELECT NULL, 'n', 1, '[]'",
-                                  "SELECT 'a', 'n', 'yes', '[]'", "SELECT 'a', 'n', 3000000000, '[]'"}) {
+  for (std::string_view select :
+       {"SELECT 'a', 'n', 1, NULL", "SELECT 'a', 'n', 1, 5", "SELECT NULL, 'n', 1, '[]'",
+        "SELECT 'a', 'n', 'yes', '[]'", "SELECT 'a', 'n', 3000000000, '[]'"}) {
     auto arrangement = read_package_arrangement_row(row(select));
     ASSERT_FALSE(arrangement) << select;
     EXPECT_EQ(arrangement.error().kind, DbError::Kind::Sqlite) << select;

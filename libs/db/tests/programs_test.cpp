@@ -18,12 +18,14 @@ class ProgramsTest : public LibraryTest {
     EXPECT_TRUE(p.has_value()) << (p ? "" : p.error().to_string());
     return p ? *p : ProgramRow{};
   }
-  SongRow song(const std::string& title, const std::string& lyrics = "[Verse]\na\nb\nc\n[Chorus]\nd") {
+  SongRow song(const std::string& title,
+               const std::string& lyrics = "[Verse]\na\nb\nc\n[Chorus]\nd") {
     auto s = create_song(db_, "w", title, std::nullopt, lyrics, 2, std::nullopt);
     EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().to_string());
     return s ? *s : SongRow{};
   }
-  ProgramEntryRow add(const ProgramRow& p, const SongRow& s, std::optional<std::string> arrangement = {}) {
+  ProgramEntryRow add(const ProgramRow& p, const SongRow& s,
+                      std::optional<std::string> arrangement = {}) {
     auto e = add_program_entry(db_, p.id, "w", s.id, arrangement);
     EXPECT_TRUE(e.has_value()) << (e ? "" : e.error().to_string());
     return e ? *e : ProgramEntryRow{};
@@ -41,10 +43,12 @@ class ProgramsTest : public LibraryTest {
     return integer("SELECT position FROM program_entries WHERE id = '" + entry_id + "'");
   }
   void set_updated_at(const std::string& program_id, std::int64_t at) {
-    exec("UPDATE programs SET updated_at = " + std::to_string(at) + " WHERE id = '" + program_id + "'");
+    exec("UPDATE programs SET updated_at = " + std::to_string(at) + " WHERE id = '" + program_id +
+         "'");
   }
   std::string arrangement_of(const SongRow& s) {
-    return *text("SELECT id FROM arrangements WHERE deleted_at IS NULL AND song_id = '" + s.id + "'");
+    return *text("SELECT id FROM arrangements WHERE deleted_at IS NULL AND song_id = '" + s.id +
+                 "'");
   }
 };
 
@@ -138,7 +142,8 @@ TEST_F(ProgramsTest, DeleteKeepsAtLeastOneProgramAndLeavesEntries) {
   EXPECT_EQ(delete_program(db_, "w", "nope").error().to_string(), "not found: program");
   ASSERT_TRUE(delete_program(db_, "w", second.id).has_value());
   EXPECT_EQ(integer("SELECT deleted_at IS NULL FROM program_entries WHERE id = '" + e.id + "'"), 1);
-  EXPECT_EQ(integer("SELECT deleted_at = updated_at FROM programs WHERE id = '" + second.id + "'"), 1);
+  EXPECT_EQ(integer("SELECT deleted_at = updated_at FROM programs WHERE id = '" + second.id + "'"),
+            1);
   EXPECT_EQ(list_programs(db_, "w")->size(), 1u);
   EXPECT_EQ(get_program(db_, second.id).error().to_string(), "not found: program");
   EXPECT_EQ(load_program(db_, second.id).error().to_string(), "not found: program");
@@ -179,16 +184,20 @@ TEST_F(ProgramsTest, AddChecksSongProgramAndArrangementBeforeWriting) {
   const SongRow other = song("Other");
   const std::string other_arrangement = arrangement_of(other);
 
-  EXPECT_EQ(add_program_entry(db_, p.id, "w", "nope", std::nullopt).error().to_string(), "not found: song");
-  EXPECT_EQ(add_program_entry(db_, gone.id, "w", s.id, std::nullopt).error().to_string(), "not found: program");
-  EXPECT_EQ(add_program_entry(db_, "nope", "w", s.id, std::nullopt).error().to_string(), "not found: program");
+  EXPECT_EQ(add_program_entry(db_, p.id, "w", "nope", std::nullopt).error().to_string(),
+            "not found: song");
+  EXPECT_EQ(add_program_entry(db_, gone.id, "w", s.id, std::nullopt).error().to_string(),
+            "not found: program");
+  EXPECT_EQ(add_program_entry(db_, "nope", "w", s.id, std::nullopt).error().to_string(),
+            "not found: program");
   EXPECT_EQ(add_program_entry(db_, p.id, "w", s.id, other_arrangement).error().to_string(),
             "not found: arrangement");
   EXPECT_EQ(add_program_entry(db_, p.id, "w", s.id, std::string("no-such")).error().to_string(),
             "not found: arrangement");
   const std::string stale = arrangement_of(s);
   ASSERT_TRUE(update_song(db_, s.id, "S", std::nullopt, "x", 2, std::nullopt).has_value());
-  EXPECT_EQ(add_program_entry(db_, p.id, "w", s.id, stale).error().to_string(), "not found: arrangement");
+  EXPECT_EQ(add_program_entry(db_, p.id, "w", s.id, stale).error().to_string(),
+            "not found: arrangement");
   EXPECT_EQ(integer("SELECT count(*) FROM program_entries"), 0);
 
   const ProgramEntryRow with_arrangement = add(p, s, arrangement_of(s));
@@ -205,7 +214,8 @@ TEST_F(ProgramsTest, ProgramStillLoadsAfterASongEditAndCountsFollow) {
   EXPECT_EQ(*program_slide_counts(db_, p.id), (std::vector<std::size_t>{2, 1}));
 
   // The edit soft-deletes the arrangement the entry names.
-  ASSERT_TRUE(update_song(db_, s.id, "S", std::nullopt, "[Verse]\na\nb\nc\nd\ne\nf\n[Chorus]\ng", 2, std::nullopt)
+  ASSERT_TRUE(update_song(db_, s.id, "S", std::nullopt, "[Verse]\na\nb\nc\nd\ne\nf\n[Chorus]\ng", 2,
+                          std::nullopt)
                   .has_value());
   auto loaded = load_program(db_, p.id);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
@@ -250,7 +260,9 @@ TEST_F(ProgramsTest, EntryIndexAndRemoval) {
   set_updated_at(p.id, 1);
   EXPECT_EQ(*remove_program_entry(db_, third.id), 2u);
   EXPECT_GT(*get_program_updated_at(db_, p.id), 1);
-  EXPECT_EQ(integer("SELECT deleted_at = updated_at FROM program_entries WHERE id = '" + third.id + "'"), 1);
+  EXPECT_EQ(
+      integer("SELECT deleted_at = updated_at FROM program_entries WHERE id = '" + third.id + "'"),
+      1);
   EXPECT_EQ(remove_program_entry(db_, third.id).error().to_string(), "not found: program entry");
   EXPECT_EQ(program_entry_index(db_, "nope").error().to_string(), "not found: program entry");
 }
@@ -279,20 +291,25 @@ TEST_F(ProgramsTest, ReorderRequiresAPermutationAndChangesNothingOtherwise) {
   const std::string e3 = add(p, s).id;
   const std::string foreign = add(q, s).id;
   set_updated_at(p.id, 1);
-  const std::string kNotPermutation = "validation: entry order must list each entry of the program once";
+  const std::string kNotPermutation =
+      "validation: entry order must list each entry of the program once";
   EXPECT_EQ(reorder_program_entries(db_, p.id, {e3}).error().to_string(), kNotPermutation);
   EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e3, e1}).error().to_string(), kNotPermutation);
-  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, e2, e1}).error().to_string(), kNotPermutation);
+  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, e2, e1}).error().to_string(),
+            kNotPermutation);
   EXPECT_EQ(reorder_program_entries(db_, p.id, {}).error().to_string(), kNotPermutation);
-  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, "nope"}).error().to_string(), "not found: program entry");
-  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, foreign}).error().to_string(), "not found: program entry");
+  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, "nope"}).error().to_string(),
+            "not found: program entry");
+  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, foreign}).error().to_string(),
+            "not found: program entry");
   EXPECT_EQ(reorder_program_entries(db_, "nope", {}).error().to_string(), "not found: program");
   EXPECT_EQ(position(e1), 0);
   EXPECT_EQ(position(e2), 1);
   EXPECT_EQ(position(e3), 2);
   EXPECT_EQ(*get_program_updated_at(db_, p.id), 1);
   ASSERT_TRUE(remove_program_entry(db_, e2).has_value());
-  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, e2}).error().to_string(), "not found: program entry");
+  EXPECT_EQ(reorder_program_entries(db_, p.id, {e3, e1, e2}).error().to_string(),
+            "not found: program entry");
   EXPECT_TRUE(reorder_program_entries(db_, p.id, {e3, e1}).has_value());
   EXPECT_EQ(position(e3), 0);
   EXPECT_EQ(position(e1), 1);
@@ -353,8 +370,9 @@ TEST_F(ProgramsTest, FailedDuplicateLeavesNothingBehind) {
   const SongRow s = song("S");
   add(p, s);
   add(p, s);
-  exec("CREATE TRIGGER refuse_second BEFORE INSERT ON program_entries WHEN NEW.position = 1 "
-       "BEGIN SELECT RAISE(ABORT, 'entry refused'); END;");
+  exec(
+      "CREATE TRIGGER refuse_second BEFORE INSERT ON program_entries WHEN NEW.position = 1 "
+      "BEGIN SELECT RAISE(ABORT, 'entry refused'); END;");
   auto copy = duplicate_program(db_, "w", p.id);
   ASSERT_FALSE(copy.has_value());
   EXPECT_EQ(copy.error().to_string(), "sqlite: entry refused");
@@ -365,7 +383,8 @@ TEST_F(ProgramsTest, FailedDuplicateLeavesNothingBehind) {
 TEST_F(ProgramsTest, SetCurrentProgramStoresTheIdOfALiveProgram) {
   const ProgramRow p = program("P");
   ASSERT_TRUE(set_current_program(db_, p.id).has_value());
-  EXPECT_EQ(text("SELECT value_json FROM settings WHERE key = 'current_program_id'"), "\"" + p.id + "\"");
+  EXPECT_EQ(text("SELECT value_json FROM settings WHERE key = 'current_program_id'"),
+            "\"" + p.id + "\"");
   EXPECT_EQ(set_current_program(db_, "nope").error().to_string(), "not found: program");
   EXPECT_EQ(get_setting(db_, "current_program_id")->as_string(), p.id);
 }

@@ -17,8 +17,8 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { db_ = open_or_die(dir_.path() / "velto.db"); }
   void store_raw(const std::string& key, const std::string& value_json) {
-    exec_or_die(db_, "INSERT OR REPLACE INTO settings (key, value_json, updated_at) VALUES ('" + key + "', '" +
-                         value_json + "', 1)");
+    exec_or_die(db_, "INSERT OR REPLACE INTO settings (key, value_json, updated_at) VALUES ('" +
+                         key + "', '" + value_json + "', 1)");
   }
   TempDir dir_;
   Database db_;
@@ -71,9 +71,23 @@ TEST_F(SettingsTest, MaxLinesPerSlideFollowsItsRule) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {"0", 1},      {"1", 1},     {"5", 5},          {"12", 12}, {"13", 12},     {"1000", 12},
-      {"-1", 2},     {"-0", 2},    {"4.0", 2},        {"1e1", 2}, {"123456789012345678901", 2},
-      {"\"4\"", 2},  {"null", 2},  {"true", 2},       {"[4]", 2}, {"{\"n\":4}", 2}, {"not json", 2},
+      {"0", 1},
+      {"1", 1},
+      {"5", 5},
+      {"12", 12},
+      {"13", 12},
+      {"1000", 12},
+      {"-1", 2},
+      {"-0", 2},
+      {"4.0", 2},
+      {"1e1", 2},
+      {"123456789012345678901", 2},
+      {"\"4\"", 2},
+      {"null", 2},
+      {"true", 2},
+      {"[4]", 2},
+      {"{\"n\":4}", 2},
+      {"not json", 2},
       {" 7 ", 7},
   };
   for (const auto& c : cases) {
@@ -103,16 +117,18 @@ TEST_F(SettingsTest, EnsureWorkspaceReturnsAnExistingRowUnchanged) {
 }
 
 TEST_F(SettingsTest, EnsureWorkspacePicksTheOldestOfSeveralRows) {
-  exec_or_die(db_, "INSERT INTO workspace VALUES ('zzz', 'Newer', 20, 20);"
-                   "INSERT INTO workspace VALUES ('bbb', 'Oldest B', 10, 10);"
-                   "INSERT INTO workspace VALUES ('aaa', 'Oldest A', 10, 10);");
+  exec_or_die(db_,
+              "INSERT INTO workspace VALUES ('zzz', 'Newer', 20, 20);"
+              "INSERT INTO workspace VALUES ('bbb', 'Oldest B', 10, 10);"
+              "INSERT INTO workspace VALUES ('aaa', 'Oldest A', 10, 10);");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ensure_workspace(db_)->id, "aaa");
 }
 
 TEST_F(SettingsTest, EnsureWorkspaceReportsAFailingQueryInsteadOfCreating) {
   // A row whose name is no text cannot be read: the lookup fails, and that is
   // reported rather than taken for "no workspace".
-  exec_or_die(db_, "INSERT INTO workspace VALUES ('odd', 'x', 1, 1); UPDATE workspace SET name = x'4142'");
+  exec_or_die(
+      db_, "INSERT INTO workspace VALUES ('odd', 'x', 1, 1); UPDATE workspace SET name = x'4142'");
   auto ws = ensure_workspace(db_);
   ASSERT_FALSE(ws.has_value());
   EXPECT_EQ(ws.error().kind, DbError::Kind::Sqlite);

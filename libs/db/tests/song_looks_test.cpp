@@ -21,12 +21,13 @@ class SongLooksTest : public LibraryTest {
     ASSERT_TRUE(s.has_value());
     song_ = *s;
   }
-  static SongBackground bg(BackgroundKind kind, std::string ref, std::uint8_t dim = 0, std::uint8_t blur = 0,
-                           BackgroundFit fit = BackgroundFit::cover) {
+  static SongBackground bg(BackgroundKind kind, std::string ref, std::uint8_t dim = 0,
+                           std::uint8_t blur = 0, BackgroundFit fit = BackgroundFit::cover) {
     return SongBackground{kind, std::move(ref), dim, blur, fit};
   }
   void put_slide_background(std::int64_t index, const std::string& json) {
-    exec("INSERT INTO slide_backgrounds VALUES ('" + song_.id + "', " + std::to_string(index) + ", '" + json + "')");
+    exec("INSERT INTO slide_backgrounds VALUES ('" + song_.id + "', " + std::to_string(index) +
+         ", '" + json + "')");
   }
   SongRow song_;
 };
@@ -37,7 +38,8 @@ TEST_F(SongLooksTest, NewSongHasDefaultLooks) {
 }
 
 TEST_F(SongLooksTest, BackgroundRoundTripsWithUntrimmedReference) {
-  const SongBackground colour = bg(BackgroundKind::color, " #1a2B3c ", 80, 24, BackgroundFit::contain);
+  const SongBackground colour =
+      bg(BackgroundKind::color, " #1a2B3c ", 80, 24, BackgroundFit::contain);
   auto stored = set_song_background(db_, song_.id, colour);
   ASSERT_TRUE(stored.has_value()) << stored.error().to_string();
   EXPECT_EQ(*stored, colour);
@@ -76,14 +78,16 @@ TEST_F(SongLooksTest, DimOrBlurAboveTheLimitFailsOnTheSchema) {
   ASSERT_FALSE(dim.has_value());
   EXPECT_EQ(dim.error().kind, DbError::Kind::Sqlite);
   EXPECT_EQ(dim.error().to_string().rfind("sqlite: CHECK constraint failed", 0), 0u);
-  EXPECT_FALSE(set_song_background(db_, song_.id, bg(BackgroundKind::preset, "void", 0, 25)).has_value());
+  EXPECT_FALSE(
+      set_song_background(db_, song_.id, bg(BackgroundKind::preset, "void", 0, 25)).has_value());
   EXPECT_EQ(*get_song_background(db_, song_.id), bg(BackgroundKind::preset, "void"));
 }
 
 TEST_F(SongLooksTest, ReadingMapsUnknownTextsAndClamps) {
-  exec("PRAGMA ignore_check_constraints = ON;"
-       "UPDATE songs SET bg_kind = 'video', bg_fit = 'fill', bg_dim = 300, bg_blur = -4;"
-       "PRAGMA ignore_check_constraints = OFF;");
+  exec(
+      "PRAGMA ignore_check_constraints = ON;"
+      "UPDATE songs SET bg_kind = 'video', bg_fit = 'fill', bg_dim = 300, bg_blur = -4;"
+      "PRAGMA ignore_check_constraints = OFF;");
   EXPECT_EQ(*get_song_background(db_, song_.id), bg(BackgroundKind::preset, "void", 80, 0));
 }
 
@@ -94,7 +98,8 @@ TEST_F(SongLooksTest, DeletedOrMissingSongIsNotFound) {
     EXPECT_EQ(set_song_background(db_, id, bg(BackgroundKind::preset, "void")).error().to_string(),
               "not found: song");
     EXPECT_EQ(get_song_text_style(db_, id).error().to_string(), "not found: song");
-    EXPECT_EQ(set_song_text_style(db_, id, core::default_text_style()).error().to_string(), "not found: song");
+    EXPECT_EQ(set_song_text_style(db_, id, core::default_text_style()).error().to_string(),
+              "not found: song");
   }
 }
 
@@ -124,7 +129,8 @@ TEST_F(SongLooksTest, SlideBackgroundsReadAsStoredAndSkipBadRows) {
   put_slide_background(2, "not json");
   put_slide_background(-1, serialize_song_background(wide));
   put_slide_background(5, serialize_song_background(bg(BackgroundKind::media, "abc")));
-  EXPECT_EQ(*get_slide_background(db_, song_.id, 0), std::optional<SongBackground>(wide));  // not clamped
+  EXPECT_EQ(*get_slide_background(db_, song_.id, 0),
+            std::optional<SongBackground>(wide));  // not clamped
   EXPECT_FALSE(get_slide_background(db_, song_.id, 1)->has_value());
   EXPECT_FALSE(get_slide_background(db_, song_.id, 2)->has_value());
   auto all = list_slide_backgrounds(db_, song_.id);
@@ -156,14 +162,16 @@ TEST_F(SongLooksTest, ReplacingScenesLeavesExactlyTheNewOnesIndexedFromZero) {
   ASSERT_TRUE(replace_slide_scenes(db_, song_.id, {"a", "b", "c", "d", "e"}).has_value());
   ASSERT_TRUE(upsert_slide_scene(db_, "other-song", 0, "other").has_value());
   ASSERT_TRUE(replace_slide_scenes(db_, song_.id, {"x", "y"}).has_value());
-  EXPECT_EQ(*list_slide_scenes(db_, song_.id), (std::map<std::uint64_t, std::string>{{0, "x"}, {1, "y"}}));
+  EXPECT_EQ(*list_slide_scenes(db_, song_.id),
+            (std::map<std::uint64_t, std::string>{{0, "x"}, {1, "y"}}));
   EXPECT_EQ(list_slide_scenes(db_, "other-song")->size(), 1u);
 }
 
 TEST_F(SongLooksTest, AFailedSceneReplaceKeepsTheOldScenes) {
   ASSERT_TRUE(replace_slide_scenes(db_, song_.id, {"old0", "old1"}).has_value());
-  exec("CREATE TRIGGER refuse_third BEFORE INSERT ON slide_scenes WHEN NEW.slide_index = 2 "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  exec(
+      "CREATE TRIGGER refuse_third BEFORE INSERT ON slide_scenes WHEN NEW.slide_index = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   auto r = replace_slide_scenes(db_, song_.id, {"n0", "n1", "n2"});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind, DbError::Kind::Sqlite);

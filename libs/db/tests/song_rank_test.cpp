@@ -21,7 +21,8 @@ class SongRankTest : public LibraryTest {
     LibraryTest::SetUp();
     // Few words, short and long songs: many hits share instance counts and
     // lengths, so ties and one-ulp differences both occur.
-    static const char* kWords[] = {"grace", "great", "grand", "glory", "lord", "love", "low", "light", "the", "a"};
+    static const char* kWords[] = {"grace", "great", "grand", "glory", "lord",
+                                   "love",  "low",   "light", "the",   "a"};
     std::mt19937 rng(11);
     auto pick = [&](int n) {
       std::string out;
@@ -34,9 +35,11 @@ class SongRankTest : public LibraryTest {
     for (int i = 0; i < 240; ++i) {
       std::string lyrics;
       const int lines = std::uniform_int_distribution<int>(1, i % 7 == 0 ? 30 : 4)(rng);
-      for (int l = 0; l < lines; ++l) lyrics += pick(std::uniform_int_distribution<int>(1, 6)(rng)) + "\n";
+      for (int l = 0; l < lines; ++l)
+        lyrics += pick(std::uniform_int_distribution<int>(1, 6)(rng)) + "\n";
       const std::string workspace = i % 9 == 0 ? "w2" : "w";
-      const std::optional<std::string> artist = i % 3 == 0 ? std::optional<std::string>(pick(2)) : std::nullopt;
+      const std::optional<std::string> artist =
+          i % 3 == 0 ? std::optional<std::string>(pick(2)) : std::nullopt;
       auto song = create_song(db_, workspace, pick(1 + i % 4), artist, lyrics, 2, std::nullopt);
       ASSERT_TRUE(song.has_value()) << song.error().to_string();
       if (i % 11 == 0) {
@@ -48,19 +51,22 @@ class SongRankTest : public LibraryTest {
   std::vector<std::string> reference_ids(const std::string& expr) {
     std::vector<std::string> ids;
     auto guard = lock_connection(db_);
-    auto stmt = prepare(guard.connection(),
-                        "SELECT s.id FROM songs_fts JOIN songs AS s ON s.rowid = songs_fts.rowid "
-                        "WHERE songs_fts MATCH ?1 AND s.workspace_id = 'w' AND s.deleted_at IS NULL "
-                        "ORDER BY songs_fts.rank, songs_fts.rowid",
-                        expr);
+    auto stmt =
+        prepare(guard.connection(),
+                "SELECT s.id FROM songs_fts JOIN songs AS s ON s.rowid = songs_fts.rowid "
+                "WHERE songs_fts MATCH ?1 AND s.workspace_id = 'w' AND s.deleted_at IS NULL "
+                "ORDER BY songs_fts.rank, songs_fts.rowid",
+                expr);
     EXPECT_TRUE(stmt.has_value());
     while (stmt && stmt->step().value_or(false)) ids.push_back(*stmt->column_text(0));
     return ids;
   }
 
   std::vector<std::string> queries() {
-    return {"g", "gr", "gra", "grace", "great", "l", "lo", "lov", "love", "the", "a", "t", "grace g",
-            "the l", "lord lo", "a a", "glory", "light the", "great grand gl"};
+    return {"g",   "gr",    "gra",       "grace",         "great",
+            "l",   "lo",    "lov",       "love",          "the",
+            "a",   "t",     "grace g",   "the l",         "lord lo",
+            "a a", "glory", "light the", "great grand gl"};
   }
 };
 
@@ -81,14 +87,17 @@ TEST_F(SongRankTest, FinishedScoresEqualRankBitForBit) {
     SongRankTotals totals;
     std::vector<std::pair<double, double>> pairs;  // (factor, rank)
     auto guard = lock_connection(db_);
-    auto stmt = prepare(guard.connection(),
-                        "SELECT velto_song_rank(songs_fts, d.sz, ?2), songs_fts.rank FROM songs_fts "
-                        "JOIN songs_fts_docsize AS d ON d.id = songs_fts.rowid WHERE songs_fts MATCH ?1",
-                        phrase(query));
+    auto stmt =
+        prepare(guard.connection(),
+                "SELECT velto_song_rank(songs_fts, d.sz, ?2), songs_fts.rank FROM songs_fts "
+                "JOIN songs_fts_docsize AS d ON d.id = songs_fts.rowid WHERE songs_fts MATCH ?1",
+                phrase(query));
     ASSERT_TRUE(stmt.has_value());
-    ASSERT_EQ(sqlite3_bind_pointer(stmt->raw(), 2, &totals, kSongRankTotalsType, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_bind_pointer(stmt->raw(), 2, &totals, kSongRankTotalsType, nullptr),
+              SQLITE_OK);
     while (stmt->step().value_or(false)) {
-      pairs.emplace_back(sqlite3_column_double(stmt->raw(), 0), sqlite3_column_double(stmt->raw(), 1));
+      pairs.emplace_back(sqlite3_column_double(stmt->raw(), 0),
+                         sqlite3_column_double(stmt->raw(), 1));
     }
     ASSERT_FALSE(pairs.empty()) << query;
     for (const auto& [factor, rank] : pairs) {
@@ -100,8 +109,10 @@ TEST_F(SongRankTest, FinishedScoresEqualRankBitForBit) {
 }
 
 TEST_F(SongRankTest, MissingIndexSizesOfAnotherWorkspaceOrADeletedSongDoNotMatter) {
-  exec("DELETE FROM songs_fts_docsize WHERE id IN (SELECT rowid FROM songs WHERE workspace_id = 'w2' "
-       "OR deleted_at IS NOT NULL)");
+  exec(
+      "DELETE FROM songs_fts_docsize WHERE id IN (SELECT rowid FROM songs WHERE workspace_id = "
+      "'w2' "
+      "OR deleted_at IS NOT NULL)");
   auto found = search_songs(db_, "w", "gr");
   ASSERT_TRUE(found.has_value()) << found.error().to_string();
   std::vector<std::string> ids;
@@ -110,8 +121,10 @@ TEST_F(SongRankTest, MissingIndexSizesOfAnotherWorkspaceOrADeletedSongDoNotMatte
 }
 
 TEST_F(SongRankTest, MissingIndexSizesFailTheSearchInsteadOfDroppingHits) {
-  exec("DELETE FROM songs_fts_docsize WHERE id = (SELECT min(rowid) FROM songs WHERE workspace_id = 'w' "
-       "AND deleted_at IS NULL AND lyrics LIKE '%grace%')");
+  exec(
+      "DELETE FROM songs_fts_docsize WHERE id = (SELECT min(rowid) FROM songs WHERE workspace_id = "
+      "'w' "
+      "AND deleted_at IS NULL AND lyrics LIKE '%grace%')");
   auto found = search_songs(db_, "w", "grace");
   ASSERT_FALSE(found.has_value());
   EXPECT_EQ(found.error().kind, DbError::Kind::Sqlite);

@@ -13,8 +13,8 @@ using testing::LibraryTest;
 
 class SongsTest : public LibraryTest {
  protected:
-  SongRow create(const std::string& title, const std::string& lyrics, std::optional<std::string> artist = {},
-                 const std::string& workspace = "w") {
+  SongRow create(const std::string& title, const std::string& lyrics,
+                 std::optional<std::string> artist = {}, const std::string& workspace = "w") {
     auto song = create_song(db_, workspace, title, artist, lyrics, 2, std::nullopt);
     EXPECT_TRUE(song.has_value()) << (song ? "" : song.error().to_string());
     return song ? *song : SongRow{};
@@ -74,8 +74,9 @@ TEST_F(SongsTest, OwnLinesPerSlideIsStoredAndRead) {
   ASSERT_TRUE(song.has_value());
   EXPECT_EQ(song->lines_per_slide, 3);
   // A stored value outside 1..12 (impossible through the schema) reads as absent.
-  exec("PRAGMA ignore_check_constraints = ON; UPDATE songs SET lines_per_slide = 40; "
-       "PRAGMA ignore_check_constraints = OFF;");
+  exec(
+      "PRAGMA ignore_check_constraints = ON; UPDATE songs SET lines_per_slide = 40; "
+      "PRAGMA ignore_check_constraints = OFF;");
   EXPECT_FALSE(get_song(db_, song->id)->lines_per_slide.has_value());
 }
 
@@ -90,7 +91,8 @@ TEST_F(SongsTest, FieldChecksGiveTheirMessages) {
   for (int i = 0; i < 200; ++i) two_byte_200 += "é";
   const Case cases[] = {
       {"   ", std::nullopt, "x", "validation: validation failed: title must not be empty"},
-      {std::string(201, 't'), std::nullopt, "x", "validation: validation failed: title must be at most 200 characters"},
+      {std::string(201, 't'), std::nullopt, "x",
+       "validation: validation failed: title must be at most 200 characters"},
       {"T", std::string(201, 'a'), "x", "validation: artist too long"},
       {"T", std::nullopt, std::string(20001, 'l'), "validation: lyrics too long"},
       {"T", std::nullopt, " \n\t ", "validation: validation failed: lyrics must not be empty"},
@@ -108,10 +110,12 @@ TEST_F(SongsTest, FieldChecksGiveTheirMessages) {
 }
 
 TEST_F(SongsTest, SchemaViolationRollsBackTheWholeCreate) {
-  auto song = create_song(db_, "w", "T", std::nullopt, "[" + std::string(41, 'g') + "]\nline", 2, std::nullopt);
+  auto song = create_song(db_, "w", "T", std::nullopt, "[" + std::string(41, 'g') + "]\nline", 2,
+                          std::nullopt);
   ASSERT_FALSE(song.has_value());
   EXPECT_EQ(song.error().kind, DbError::Kind::Sqlite);
-  EXPECT_EQ(song.error().to_string().rfind("sqlite: CHECK constraint failed", 0), 0u) << song.error().to_string();
+  EXPECT_EQ(song.error().to_string().rfind("sqlite: CHECK constraint failed", 0), 0u)
+      << song.error().to_string();
   EXPECT_EQ(integer("SELECT count(*) FROM songs"), 0);
   EXPECT_EQ(integer("SELECT count(*) FROM slide_groups"), 0);
 
@@ -147,8 +151,10 @@ TEST_F(SongsTest, SearchFindsTitleArtistAndLyricsWithPrefix) {
   create("Other", "nothing here");
   EXPECT_EQ(titles(search_songs(db_, "w", "amaz")), (std::vector<std::string>{"Amazing Grace"}));
   EXPECT_EQ(titles(search_songs(db_, "w", "newt")), (std::vector<std::string>{"Amazing Grace"}));
-  EXPECT_EQ(titles(search_songs(db_, "w", "foreta")), (std::vector<std::string>{"Blessed Assurance"}));
-  EXPECT_EQ(titles(search_songs(db_, "w", "  JESUS is  ")), (std::vector<std::string>{"Blessed Assurance"}));
+  EXPECT_EQ(titles(search_songs(db_, "w", "foreta")),
+            (std::vector<std::string>{"Blessed Assurance"}));
+  EXPECT_EQ(titles(search_songs(db_, "w", "  JESUS is  ")),
+            (std::vector<std::string>{"Blessed Assurance"}));
   EXPECT_TRUE(titles(search_songs(db_, "w", "zzz")).empty());
 }
 
@@ -174,17 +180,21 @@ TEST_F(SongsTest, BlankSearchIsTheList) {
 
 TEST_F(SongsTest, SearchInputWithQuerySyntaxNeverFails) {
   create("Holy Holy Holy", "Lord God Almighty\n\"quoted\" words (here) and - stuff");
-  const char* queries[] = {"\"",     "\"\"",     "holy\"",  "AND",        "holy AND lord", "OR",   "NOT holy",
-                           "*",      "holy*",    "-",       "-holy",      "(",             ")",    "(holy)",
-                           "NEAR(",  "holy:",    "title:holy", "^holy",   "+",             "'",    "holy'; DROP",
-                           "\"quoted\"", "{title}: x", "\\", "%", "\u00e9\u00e8", "a\"b\"c", "holy -lord"};
+  const char* queries[] = {"\"",           "\"\"",       "holy\"",     "AND",    "holy AND lord",
+                           "OR",           "NOT holy",   "*",          "holy*",  "-",
+                           "-holy",        "(",          ")",          "(holy)", "NEAR(",
+                           "holy:",        "title:holy", "^holy",      "+",      "'",
+                           "holy'; DROP",  "\"quoted\"", "{title}: x", "\\",     "%",
+                           "\u00e9\u00e8", "a\"b\"c",    "holy -lord"};
   for (const char* q : queries) {
     auto found = search_songs(db_, "w", q);
     EXPECT_TRUE(found.has_value()) << q << " -> " << (found ? "" : found.error().to_string());
   }
-  EXPECT_EQ(titles(search_songs(db_, "w", "\"quoted\"")), (std::vector<std::string>{"Holy Holy Holy"}));
+  EXPECT_EQ(titles(search_songs(db_, "w", "\"quoted\"")),
+            (std::vector<std::string>{"Holy Holy Holy"}));
   EXPECT_EQ(titles(search_songs(db_, "w", "(here)")), (std::vector<std::string>{"Holy Holy Holy"}));
-  EXPECT_EQ(titles(search_songs(db_, "w", "lord god")), (std::vector<std::string>{"Holy Holy Holy"}));
+  EXPECT_EQ(titles(search_songs(db_, "w", "lord god")),
+            (std::vector<std::string>{"Holy Holy Holy"}));
 }
 
 TEST_F(SongsTest, SearchRanksBetterMatchesFirst) {
@@ -195,17 +205,23 @@ TEST_F(SongsTest, SearchRanksBetterMatchesFirst) {
 
 TEST_F(SongsTest, UpdateReplacesGroupsAndArrangementsEvenWithSameLyrics) {
   const SongRow song = create("S", "[Verse]\na\n[Chorus]\nb");
-  exec("INSERT INTO arrangements (id, workspace_id, song_id, name, is_default, group_ids_json, created_at, "
-       "updated_at) VALUES ('imported', 'w', '" + song.id + "', 'Live', 0, '[]', 1, 1)");
+  exec(
+      "INSERT INTO arrangements (id, workspace_id, song_id, name, is_default, group_ids_json, "
+      "created_at, "
+      "updated_at) VALUES ('imported', 'w', '" +
+      song.id + "', 'Live', 0, '[]', 1, 1)");
   const std::string old_default = *text("SELECT id FROM arrangements WHERE is_default = 1");
-  auto updated = update_song(db_, song.id, "S2", std::nullopt, "[Verse]\na\n[Chorus]\nb", 2, std::nullopt);
+  auto updated =
+      update_song(db_, song.id, "S2", std::nullopt, "[Verse]\na\n[Chorus]\nb", 2, std::nullopt);
   ASSERT_TRUE(updated.has_value()) << updated.error().to_string();
   EXPECT_EQ(updated->title, "S2");
   EXPECT_EQ(integer("SELECT count(*) FROM slide_groups WHERE deleted_at IS NULL"), 2);
   EXPECT_EQ(integer("SELECT count(*) FROM slide_groups WHERE deleted_at IS NOT NULL"), 2);
   EXPECT_EQ(integer("SELECT count(*) FROM arrangements WHERE deleted_at IS NULL"), 1);
   EXPECT_EQ(integer("SELECT deleted_at IS NOT NULL FROM arrangements WHERE id = 'imported'"), 1);
-  EXPECT_EQ(integer("SELECT deleted_at IS NOT NULL FROM arrangements WHERE id = '" + old_default + "'"), 1);
+  EXPECT_EQ(
+      integer("SELECT deleted_at IS NOT NULL FROM arrangements WHERE id = '" + old_default + "'"),
+      1);
   EXPECT_NE(text("SELECT id FROM arrangements WHERE deleted_at IS NULL"), old_default);
   auto arrangements = list_arrangements(db_, song.id);
   ASSERT_EQ(arrangements->size(), 1u);
@@ -229,7 +245,8 @@ TEST_F(SongsTest, UpdateOfMissingSongFailsFirst) {
 
 TEST_F(SongsTest, FailedUpdateLeavesTheSongAsItWas) {
   const SongRow song = create("S", "[Verse]\na");
-  auto bad = update_song(db_, song.id, "New", std::nullopt, "[" + std::string(41, 'g') + "]\nline", 2, std::nullopt);
+  auto bad = update_song(db_, song.id, "New", std::nullopt, "[" + std::string(41, 'g') + "]\nline",
+                         2, std::nullopt);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().kind, DbError::Kind::Sqlite);
   EXPECT_EQ(*get_song(db_, song.id), song);
@@ -247,13 +264,21 @@ TEST_F(SongsTest, UpdateReindexesForSearch) {
 TEST_F(SongsTest, DeleteSoftDeletesSongAndItsProgramEntriesTogether) {
   const SongRow song = create("S", "x");
   const SongRow other = create("O", "x");
-  exec("INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('p', 'w', 'P', 1, 1);"
-       "INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('q', 'w2', 'Q', 1, 1);"
-       "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, created_at, updated_at) "
-       "VALUES ('e1', 'w', 'p', 0, '" + song.id + "', 1, 1), ('e2', 'w2', 'q', 0, '" + song.id + "', 1, 1),"
-       "('e3', 'w', 'p', 1, '" + other.id + "', 1, 1)");
+  exec(
+      "INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('p', 'w', "
+      "'P', 1, 1);"
+      "INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('q', 'w2', "
+      "'Q', 1, 1);"
+      "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, created_at, "
+      "updated_at) "
+      "VALUES ('e1', 'w', 'p', 0, '" +
+      song.id + "', 1, 1), ('e2', 'w2', 'q', 0, '" + song.id +
+      "', 1, 1),"
+      "('e3', 'w', 'p', 1, '" +
+      other.id + "', 1, 1)");
   ASSERT_TRUE(delete_song(db_, song.id).has_value());
-  EXPECT_EQ(integer("SELECT count(*) FROM program_entries WHERE deleted_at IS NOT NULL AND deleted_at = updated_at"),
+  EXPECT_EQ(integer("SELECT count(*) FROM program_entries WHERE deleted_at IS NOT NULL AND "
+                    "deleted_at = updated_at"),
             2);
   EXPECT_EQ(integer("SELECT deleted_at IS NULL FROM program_entries WHERE id = 'e3'"), 1);
   EXPECT_EQ(integer("SELECT updated_at FROM programs WHERE id = 'p'"), 1);
@@ -264,9 +289,13 @@ TEST_F(SongsTest, DeleteSoftDeletesSongAndItsProgramEntriesTogether) {
 
 TEST_F(SongsTest, DeleteOfMissingSongChangesNothing) {
   const SongRow song = create("S", "x");
-  exec("INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('p', 'w', 'P', 1, 1);"
-       "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, created_at, updated_at) "
-       "VALUES ('e1', 'w', 'p', 0, '" + song.id + "', 1, 1)");
+  exec(
+      "INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('p', 'w', "
+      "'P', 1, 1);"
+      "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, created_at, "
+      "updated_at) "
+      "VALUES ('e1', 'w', 'p', 0, '" +
+      song.id + "', 1, 1)");
   auto missing = delete_song(db_, "nope");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().to_string(), "not found: song");
@@ -276,11 +305,16 @@ TEST_F(SongsTest, DeleteOfMissingSongChangesNothing) {
 
 TEST_F(SongsTest, DeleteRollsBackEntriesWhenTheSongUpdateFails) {
   const SongRow song = create("S", "x");
-  exec("INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('p', 'w', 'P', 1, 1);"
-       "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, created_at, updated_at) "
-       "VALUES ('e1', 'w', 'p', 0, '" + song.id + "', 1, 1);"
-       "CREATE TRIGGER refuse_song_delete BEFORE UPDATE OF deleted_at ON songs "
-       "BEGIN SELECT RAISE(ABORT, 'song delete refused'); END;");
+  exec(
+      "INSERT INTO programs (id, workspace_id, title, created_at, updated_at) VALUES ('p', 'w', "
+      "'P', 1, 1);"
+      "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, created_at, "
+      "updated_at) "
+      "VALUES ('e1', 'w', 'p', 0, '" +
+      song.id +
+      "', 1, 1);"
+      "CREATE TRIGGER refuse_song_delete BEFORE UPDATE OF deleted_at ON songs "
+      "BEGIN SELECT RAISE(ABORT, 'song delete refused'); END;");
   auto failed = delete_song(db_, song.id);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().to_string(), "sqlite: song delete refused");

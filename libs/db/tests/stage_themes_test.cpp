@@ -22,7 +22,8 @@ class StageThemesTest : public LibraryTest {
     }
     return out;
   }
-  core::SongBackground background_{core::BackgroundKind::media, "media:abc", 30, 4, core::BackgroundFit::contain};
+  core::SongBackground background_{core::BackgroundKind::media, "media:abc", 30, 4,
+                                   core::BackgroundFit::contain};
   core::SlideTextStyle style_ = [] {
     core::SlideTextStyle s = core::default_text_style();
     s.color = "#ff0000";
@@ -48,7 +49,8 @@ TEST_F(StageThemesTest, NameRule) {
   std::string three_byte_80;
   for (int i = 0; i < 80; ++i) three_byte_80 += "€";
   EXPECT_TRUE(create(three_byte_80).has_value());
-  for (const std::string& bad : {std::string(" \t\n "), three_byte_80 + "€", std::string(81, 'x')}) {
+  for (const std::string& bad :
+       {std::string(" \t\n "), three_byte_80 + "€", std::string(81, 'x')}) {
     auto theme = create(bad);
     ASSERT_FALSE(theme.has_value());
     EXPECT_EQ(theme.error().to_string(), "validation: theme name must be 1 to 80 characters");
@@ -86,10 +88,12 @@ TEST_F(StageThemesTest, RenameChecksTheNameAndReadsBack) {
   EXPECT_GT(same->updated_at, 1);
   EXPECT_EQ(same->created_at, a->created_at);
   EXPECT_EQ(same->background, background_);
-  EXPECT_EQ(rename_stage_theme(db_, b->id, "A").error().to_string(), "validation: a theme named \"A\" already exists");
+  EXPECT_EQ(rename_stage_theme(db_, b->id, "A").error().to_string(),
+            "validation: a theme named \"A\" already exists");
   EXPECT_EQ(rename_stage_theme(db_, b->id, "").error().to_string(),
             "validation: theme name must be 1 to 80 characters");
-  EXPECT_EQ(rename_stage_theme(db_, "nope", "C").error().to_string(), "not found: theme nope not found");
+  EXPECT_EQ(rename_stage_theme(db_, "nope", "C").error().to_string(),
+            "not found: theme nope not found");
   EXPECT_EQ(rename_stage_theme(db_, b->id, "C")->name, "C");
 }
 
@@ -98,9 +102,13 @@ TEST_F(StageThemesTest, ListIsOldestFirstAndScoped) {
   auto second = create("Second");
   auto third = create("Third");
   ASSERT_TRUE(create("Other", "w2").has_value());
-  exec("UPDATE stage_themes SET created_at = 30 WHERE id = '" + first->id + "';"
-       "UPDATE stage_themes SET created_at = 10 WHERE id = '" + second->id + "';"
-       "UPDATE stage_themes SET created_at = 20 WHERE id = '" + third->id + "';");
+  exec("UPDATE stage_themes SET created_at = 30 WHERE id = '" + first->id +
+       "';"
+       "UPDATE stage_themes SET created_at = 10 WHERE id = '" +
+       second->id +
+       "';"
+       "UPDATE stage_themes SET created_at = 20 WHERE id = '" +
+       third->id + "';");
   EXPECT_EQ(names(), (std::vector<std::string>{"Second", "Third", "First"}));
 }
 
@@ -108,16 +116,20 @@ TEST_F(StageThemesTest, ListSkipsARowWhoseLookNoLongerReads) {
   auto good = create("Good");
   auto bad_style = create("Bad style");
   auto bad_background = create("Bad background");
-  exec("UPDATE stage_themes SET text_style_json = '{broken' WHERE id = '" + bad_style->id + "';"
-       "UPDATE stage_themes SET background_json = '[]' WHERE id = '" + bad_background->id + "'");
+  exec("UPDATE stage_themes SET text_style_json = '{broken' WHERE id = '" + bad_style->id +
+       "';"
+       "UPDATE stage_themes SET background_json = '[]' WHERE id = '" +
+       bad_background->id + "'");
   EXPECT_EQ(names(), (std::vector<std::string>{"Good"}));
 }
 
 TEST_F(StageThemesTest, StoredJsonThatDoesNotReadGivesItsMessage) {
-  auto style = validate_theme_json("id", "n", "{\"kind\":\"preset\",\"ref\":\"void\",\"dim\":0,\"blur\":0,\"fit\":\"cover\"}",
-                                   "{broken", 1, 2);
+  auto style = validate_theme_json(
+      "id", "n", "{\"kind\":\"preset\",\"ref\":\"void\",\"dim\":0,\"blur\":0,\"fit\":\"cover\"}",
+      "{broken", 1, 2);
   ASSERT_FALSE(style.has_value());
-  EXPECT_EQ(style.error().to_string().rfind("validation: invalid theme text style: ", 0), 0u) << style.error().to_string();
+  EXPECT_EQ(style.error().to_string().rfind("validation: invalid theme text style: ", 0), 0u)
+      << style.error().to_string();
   auto background = validate_theme_json("id", "n", "not json", "{}", 1, 2);
   ASSERT_FALSE(background.has_value());
   EXPECT_EQ(background.error().to_string().rfind("validation: invalid theme background: ", 0), 0u);

@@ -38,29 +38,34 @@ bool read_unsigned(TextReader& r, std::uint64_t max, std::string_view name, std:
       if (n.u64 > max) return r.fail_here(message::invalid_value(found::integer(n.u64), name));
       out = n.u64;
       return true;
-    case Number::Kind::signed_integer: return r.fail_here(message::invalid_value(found::integer(n.i64), name));
+    case Number::Kind::signed_integer:
+      return r.fail_here(message::invalid_value(found::integer(n.i64), name));
     case Number::Kind::floating: break;
   }
   return r.fail_here(message::invalid_type(found::floating(n.f64), name));
 }
 
-bool read_unsigned(TreeReader& r, const Value& v, std::uint64_t max, std::string_view name, std::uint64_t& out) {
+bool read_unsigned(TreeReader& r, const Value& v, std::uint64_t max, std::string_view name,
+                   std::uint64_t& out) {
   switch (v.kind()) {
     case Value::Kind::unsigned_integer:
       if (v.as_u64() > max) return r.fail(message::invalid_value(found::integer(v.as_u64()), name));
       out = v.as_u64();
       return true;
-    case Value::Kind::signed_integer: return r.fail(message::invalid_value(found::integer(v.as_i64()), name));
+    case Value::Kind::signed_integer:
+      return r.fail(message::invalid_value(found::integer(v.as_i64()), name));
     default: return r.invalid_type(v, name);
   }
 }
 
-bool read_signed(TextReader& r, std::int64_t min, std::int64_t max, std::string_view name, std::int64_t& out) {
+bool read_signed(TextReader& r, std::int64_t min, std::int64_t max, std::string_view name,
+                 std::int64_t& out) {
   Number n;
   if (!r.read_number(n, name)) return false;
   switch (n.kind) {
     case Number::Kind::unsigned_integer:
-      if (n.u64 > static_cast<std::uint64_t>(max)) return r.fail_here(message::invalid_value(found::integer(n.u64), name));
+      if (n.u64 > static_cast<std::uint64_t>(max))
+        return r.fail_here(message::invalid_value(found::integer(n.u64), name));
       out = static_cast<std::int64_t>(n.u64);
       return true;
     case Number::Kind::signed_integer:
@@ -72,8 +77,8 @@ bool read_signed(TextReader& r, std::int64_t min, std::int64_t max, std::string_
   return r.fail_here(message::invalid_type(found::floating(n.f64), name));
 }
 
-bool read_signed(TreeReader& r, const Value& v, std::int64_t min, std::int64_t max, std::string_view name,
-                 std::int64_t& out) {
+bool read_signed(TreeReader& r, const Value& v, std::int64_t min, std::int64_t max,
+                 std::string_view name, std::int64_t& out) {
   switch (v.kind()) {
     case Value::Kind::unsigned_integer:
       if (v.as_u64() > static_cast<std::uint64_t>(max)) {
@@ -97,7 +102,8 @@ bool read_f32(TextReader& r, float& out) {
     case Number::Kind::signed_integer: out = static_cast<float>(n.i64); return true;
     case Number::Kind::floating: break;
   }
-  if (!narrow_f32(n.f64, out)) return r.fail_here(message::invalid_value(found::floating(n.f64), "f32"));
+  if (!narrow_f32(n.f64, out))
+    return r.fail_here(message::invalid_value(found::floating(n.f64), "f32"));
   return true;
 }
 
@@ -131,7 +137,8 @@ bool read_f64(TreeReader& r, const Value& v, double& out) {
     case Value::Kind::unsigned_integer: out = static_cast<double>(v.as_u64()); return true;
     case Value::Kind::signed_integer: out = static_cast<double>(v.as_i64()); return true;
     case Value::Kind::floating:
-      if (!std::isfinite(v.as_f64())) return r.fail(message::invalid_value(found::floating(v.as_f64()), "f64"));
+      if (!std::isfinite(v.as_f64()))
+        return r.fail(message::invalid_value(found::floating(v.as_f64()), "f64"));
       out = v.as_f64();
       return true;
     default: return r.invalid_type(v, "f64");

@@ -8,7 +8,8 @@ namespace velto::json {
 
 // ================================================================ records
 
-RecordLayout::RecordLayout(std::string_view name, std::initializer_list<FieldEntry> fields, unsigned flags)
+RecordLayout::RecordLayout(std::string_view name, std::initializer_list<FieldEntry> fields,
+                           unsigned flags)
     : name_(name), fields_(fields), flags_(flags) {
   // A table wider than the seen-set is a programming error caught at start-up.
   if (fields_.size() > kMaxFields) std::abort();
@@ -20,18 +21,21 @@ std::size_t RecordLayout::match(std::string_view key) const {
   const std::size_t n = fields_.size();
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view name = fields_[i].name;
-    if (name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0) return i;
+    if (name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0)
+      return i;
   }
   return n;
 }
 
 std::string RecordLayout::length_expectation() const {
   std::string out = description_;
-  out += " with " + std::to_string(fields_.size()) + (fields_.size() == 1 ? " element" : " elements");
+  out +=
+      " with " + std::to_string(fields_.size()) + (fields_.size() == 1 ? " element" : " elements");
   return out;
 }
 
-bool RecordLayout::finish_missing(std::bitset<kMaxFields>& seen, void* record, std::string& message) const {
+bool RecordLayout::finish_missing(std::bitset<kMaxFields>& seen, void* record,
+                                  std::string& message) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (seen[i]) continue;
     const FieldEntry& f = fields_[i];
@@ -105,7 +109,8 @@ bool RecordLayout::read_array_text(TextReader& r, void* record) const {
     bool has = false;
     if (!r.next_element(first, has)) return false;
     if (!has) {
-      if ((f.flags & kDefault) == 0) return r.fail(message::invalid_length(i, length_expectation()));
+      if ((f.flags & kDefault) == 0)
+        return r.fail(message::invalid_length(i, length_expectation()));
       if (f.optional) f.reset(record);
       continue;
     }
@@ -122,7 +127,8 @@ bool RecordLayout::read_tree(TreeReader& r, const Value& v, void* record) const 
     if (!read_elements(r, items, 0, record, consumed)) return false;
     if (consumed < items.size()) {
       if (r.content_mode()) {
-        return r.fail(message::invalid_length(items.size(), message::elements_in_sequence(consumed)));
+        return r.fail(
+            message::invalid_length(items.size(), message::elements_in_sequence(consumed)));
       }
       return r.fail(message::invalid_length(items.size(), "fewer elements in array"));
     }
@@ -153,13 +159,14 @@ bool RecordLayout::read_members(TreeReader& r, const Value::Object& members, voi
   return true;
 }
 
-bool RecordLayout::read_elements(TreeReader& r, const Value::Array& items, std::size_t first, void* record,
-                                 std::size_t& consumed) const {
+bool RecordLayout::read_elements(TreeReader& r, const Value::Array& items, std::size_t first,
+                                 void* record, std::size_t& consumed) const {
   std::size_t pos = first;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FieldEntry& f = fields_[i];
     if (pos >= items.size()) {
-      if ((f.flags & kDefault) == 0) return r.fail(message::invalid_length(i, length_expectation()));
+      if ((f.flags & kDefault) == 0)
+        return r.fail(message::invalid_length(i, length_expectation()));
       if (f.optional) f.reset(record);
       continue;
     }
@@ -210,7 +217,8 @@ std::size_t EnumLayout::match(std::string_view name) const {
   return names_.size();
 }
 
-bool EnumLayout::match_or_fail_text(TextReader& r, const std::string& name, std::size_t& index) const {
+bool EnumLayout::match_or_fail_text(TextReader& r, const std::string& name,
+                                    std::size_t& index) const {
   index = match(name);
   if (index == names_.size()) return r.fail_here(message::unknown_variant(name, names_));
   return true;
@@ -226,8 +234,8 @@ bool EnumLayout::read_text(TextReader& r, std::size_t& index) const {
   if (c == '{') {
     if (!r.enter()) return false;
     std::string name;
-    const bool ok = r.read_string(name, "variant identifier") && match_or_fail_text(r, name, index) &&
-                    r.object_colon() && r.read_null("unit");
+    const bool ok = r.read_string(name, "variant identifier") &&
+                    match_or_fail_text(r, name, index) && r.object_colon() && r.read_null("unit");
     r.leave();
     if (!ok) return false;
     const int close = r.peek_nonws();
@@ -250,7 +258,8 @@ bool EnumLayout::read_tree(TreeReader& r, const Value& v, std::size_t& index) co
   }
   if (v.is_object()) {
     const auto& members = v.as_object();
-    if (members.size() != 1) return r.fail(message::invalid_value(found::kMap, "map with a single key"));
+    if (members.size() != 1)
+      return r.fail(message::invalid_value(found::kMap, "map with a single key"));
     index = match(members[0].first);
     if (index == names_.size()) return r.fail(message::unknown_variant(members[0].first, names_));
     const Value& unit = members[0].second;
@@ -282,7 +291,8 @@ bool TaggedLayout::read_tag(TreeReader& r, const Value& v, std::size_t& index) c
   return r.fail(message::unknown_variant(v.as_string(), tags_));
 }
 
-bool TaggedLayout::read_content(TreeReader& r, const Value& v, bool document_order, void* variant) const {
+bool TaggedLayout::read_content(TreeReader& r, const Value& v, bool document_order,
+                                void* variant) const {
   const bool saved = r.content_mode();
   r.set_content_mode(true);
   bool ok = false;

@@ -161,7 +161,8 @@ bool TextReader::parse_number(Number& out) {
   bool overflow = false;
   bool nonzero = false;
   if (first == '0') {
-    if (index_ < text_.size() && is_digit(text_[index_])) return fail_peek(std::string(kInvalidNumber));
+    if (index_ < text_.size() && is_digit(text_[index_]))
+      return fail_peek(std::string(kInvalidNumber));
   } else if (first >= '1' && first <= '9') {
     nonzero = true;
     significand = static_cast<std::uint64_t>(first - '0');
@@ -267,7 +268,8 @@ bool TextReader::parse_number(Number& out) {
         ++leading_fraction_zeros;
       }
     }
-    const std::int64_t e10 = (int_digits > 0 ? int_digits - 1 : -(leading_fraction_zeros + 1)) + exp10;
+    const std::int64_t e10 =
+        (int_digits > 0 ? int_digits - 1 : -(leading_fraction_zeros + 1)) + exp10;
     const bool big = e10 > 0;
     if (big) return fail_here("number out of range");
     out.f64 = positive ? 0.0 : -0.0;
@@ -368,7 +370,8 @@ bool TextReader::parse_string_body(std::string& out) {
           };
           std::uint32_t n1 = 0;
           if (!hex4(n1)) return false;
-          if (n1 >= 0xDC00 && n1 <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+          if (n1 >= 0xDC00 && n1 <= 0xDFFF)
+            return fail_here("lone leading surrogate in hex escape");
           if (n1 >= 0xD800 && n1 <= 0xDBFF) {
             if (index_ >= size) return fail_here(std::string(kEofString));
             if (data[index_] != '\\') {
@@ -384,7 +387,8 @@ bool TextReader::parse_string_body(std::string& out) {
             ++index_;
             std::uint32_t n2 = 0;
             if (!hex4(n2)) return false;
-            if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+            if (n2 < 0xDC00 || n2 > 0xDFFF)
+              return fail_here("lone leading surrogate in hex escape");
             append_utf8(out, (((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
           } else {
             append_utf8(out, n1);
@@ -421,14 +425,22 @@ bool TextReader::skip_string_body() {
       if (index_ >= size) return fail_here(std::string(kEofString));
       const char e = data[index_++];
       switch (e) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': break;
         case 'u': {
           if (size - index_ < 4) {
             index_ = size;
             return fail_here(std::string(kEofString));
           }
           bool ok = true;
-          for (int i = 0; i < 4; ++i) ok = ok && hex_value(data[index_ + static_cast<std::size_t>(i)]) >= 0;
+          for (int i = 0; i < 4; ++i)
+            ok = ok && hex_value(data[index_ + static_cast<std::size_t>(i)]) >= 0;
           index_ += 4;
           if (!ok) return fail_here("invalid escape");
           break;
@@ -447,7 +459,8 @@ bool TextReader::skip_number() {
   if (index_ < text_.size() && text_[index_] == '-') ++index_;
   const char first = index_ < text_.size() ? text_[index_++] : '\0';
   if (first == '0') {
-    if (index_ < text_.size() && is_digit(text_[index_])) return fail_peek(std::string(kInvalidNumber));
+    if (index_ < text_.size() && is_digit(text_[index_]))
+      return fail_peek(std::string(kInvalidNumber));
   } else if (first >= '1' && first <= '9') {
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
   } else {
@@ -543,7 +556,8 @@ bool TextReader::skip_value() {
         continue;
       }
       if (c == -1) return fail_peek(std::string(frame == '[' ? kEofList : kEofObject));
-      if (accept_comma) return fail_peek(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+      if (accept_comma)
+        return fail_peek(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
       break;
     }
     if (frame == '{') {

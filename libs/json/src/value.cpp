@@ -29,8 +29,9 @@ Value Value::object(Object members) {
 
 const Value* Value::find(std::string_view key) const {
   if (kind_ != Kind::object) return nullptr;
-  auto it = std::lower_bound(object_.begin(), object_.end(), key,
-                             [](const Member& m, std::string_view k) { return std::string_view(m.first) < k; });
+  auto it = std::lower_bound(
+      object_.begin(), object_.end(), key,
+      [](const Member& m, std::string_view k) { return std::string_view(m.first) < k; });
   if (it == object_.end() || it->first != key) return nullptr;
   return &it->second;
 }

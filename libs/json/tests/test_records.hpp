@@ -89,10 +89,10 @@ struct CommandRequest {
 
 }  // namespace velto::json::testing
 
-#define VELTO_TEST_RECORD(T)                                      \
-  template <>                                                     \
-  struct velto::json::Describe<velto::json::testing::T> {         \
-    static const RecordTable<velto::json::testing::T>& table();   \
+#define VELTO_TEST_RECORD(T)                                    \
+  template <>                                                   \
+  struct velto::json::Describe<velto::json::testing::T> {       \
+    static const RecordTable<velto::json::testing::T>& table(); \
   }
 VELTO_TEST_RECORD(GetSong);
 VELTO_TEST_RECORD(CreateSong);
@@ -129,15 +129,17 @@ struct velto::json::Describe<velto::json::testing::Command> {
 namespace velto::json {
 namespace t = testing;
 inline const RecordTable<t::GetSong>& Describe<t::GetSong>::table() {
-  static const RecordTable<t::GetSong> table{"GetSongRequest", {field<&t::GetSong::id>("id")}, kDenyUnknownFields};
+  static const RecordTable<t::GetSong> table{
+      "GetSongRequest", {field<&t::GetSong::id>("id")}, kDenyUnknownFields};
   return table;
 }
 inline const RecordTable<t::CreateSong>& Describe<t::CreateSong>::table() {
   using R = t::CreateSong;
-  static const RecordTable<R> table{"CreateSongRequest",
-                                    {field<&R::title>("title"), field<&R::artist>("artist"),
-                                     field<&R::lyrics>("lyrics"), field<&R::linesPerSlide>("linesPerSlide", kDefault)},
-                                    kDenyUnknownFields};
+  static const RecordTable<R> table{
+      "CreateSongRequest",
+      {field<&R::title>("title"), field<&R::artist>("artist"), field<&R::lyrics>("lyrics"),
+       field<&R::linesPerSlide>("linesPerSlide", kDefault)},
+      kDenyUnknownFields};
   return table;
 }
 inline const RecordTable<t::CustomSave>& Describe<t::CustomSave>::table() {
@@ -149,10 +151,10 @@ inline const RecordTable<t::CustomSave>& Describe<t::CustomSave>::table() {
 }
 inline const RecordTable<t::Numbers>& Describe<t::Numbers>::table() {
   using R = t::Numbers;
-  static const RecordTable<R> table{"Numbers",
-                                    {field<&R::u8>("u8"), field<&R::u16>("u16"), field<&R::u32>("u32"),
-                                     field<&R::u64>("u64"), field<&R::i32>("i32"), field<&R::i64>("i64"),
-                                     field<&R::f32>("f32"), field<&R::f64>("f64")}};
+  static const RecordTable<R> table{
+      "Numbers",
+      {field<&R::u8>("u8"), field<&R::u16>("u16"), field<&R::u32>("u32"), field<&R::u64>("u64"),
+       field<&R::i32>("i32"), field<&R::i64>("i64"), field<&R::f32>("f32"), field<&R::f64>("f64")}};
   return table;
 }
 inline const RecordTable<t::Inner>& Describe<t::Inner>::table() {
@@ -162,41 +164,43 @@ inline const RecordTable<t::Inner>& Describe<t::Inner>::table() {
 }
 inline const RecordTable<t::Outer>& Describe<t::Outer>::table() {
   using R = t::Outer;
-  static const RecordTable<R> table{"Outer",
-                                    {field<&R::id>("id"), field<&R::note>("note"), field<&R::items>("items"),
-                                     field<&R::counts>("counts", kDefault),
-                                     field<&R::active>("active", kSkipIfAbsent), field<&R::extra>("extra", kDefault)}};
+  static const RecordTable<R> table{
+      "Outer",
+      {field<&R::id>("id"), field<&R::note>("note"), field<&R::items>("items"),
+       field<&R::counts>("counts", kDefault), field<&R::active>("active", kSkipIfAbsent),
+       field<&R::extra>("extra", kDefault)}};
   return table;
 }
 inline const RecordTable<t::GoTo>& Describe<t::GoTo>::table() {
   using R = t::GoTo;
-  static const RecordTable<R> table{"LiveCommandPayload::GoTo",
-                                    {field<&R::entry_index>("entry_index"), field<&R::slide_index>("slide_index")},
-                                    kStructVariant};
+  static const RecordTable<R> table{
+      "LiveCommandPayload::GoTo",
+      {field<&R::entry_index>("entry_index"), field<&R::slide_index>("slide_index")},
+      kStructVariant};
   return table;
 }
 inline const RecordTable<t::Blackout>& Describe<t::Blackout>::table() {
-  static const RecordTable<t::Blackout> table{"LiveCommandPayload::Blackout", {field<&t::Blackout::on>("on")},
-                                              kStructVariant};
+  static const RecordTable<t::Blackout> table{
+      "LiveCommandPayload::Blackout", {field<&t::Blackout::on>("on")}, kStructVariant};
   return table;
 }
 inline const RecordTable<t::ClearLayer>& Describe<t::ClearLayer>::table() {
-  static const RecordTable<t::ClearLayer> table{"LiveCommandPayload::ClearLayer",
-                                                {field<&t::ClearLayer::layer>("layer")}, kStructVariant};
+  static const RecordTable<t::ClearLayer> table{
+      "LiveCommandPayload::ClearLayer", {field<&t::ClearLayer::layer>("layer")}, kStructVariant};
   return table;
 }
 inline const TaggedTable<t::Command>& Describe<t::Command>::table() {
-  static const TaggedTable<t::Command> table{"LiveCommandPayload",
-                                             "type",
-                                             {variant<t::Next, t::Command>("next"),
-                                              variant<t::GoTo, t::Command>("go_to"),
-                                              variant<t::Blackout, t::Command>("blackout"),
-                                              variant<t::ClearLayer, t::Command>("clear_layer")}};
+  static const TaggedTable<t::Command> table{
+      "LiveCommandPayload",
+      "type",
+      {variant<t::Next, t::Command>("next"), variant<t::GoTo, t::Command>("go_to"),
+       variant<t::Blackout, t::Command>("blackout"),
+       variant<t::ClearLayer, t::Command>("clear_layer")}};
   return table;
 }
 inline const RecordTable<t::CommandRequest>& Describe<t::CommandRequest>::table() {
-  static const RecordTable<t::CommandRequest> table{"LiveCommandRequest",
-                                                    {field<&t::CommandRequest::command>("command")}};
+  static const RecordTable<t::CommandRequest> table{
+      "LiveCommandRequest", {field<&t::CommandRequest::command>("command")}};
   return table;
 }
 }  // namespace velto::json

@@ -26,7 +26,8 @@ TEST(Value, ObjectKeysAreSortedAndRepeatedKeyKeepsLast) {
 }
 
 TEST(Value, IntegersAreKeptExactly) {
-  auto v = parse_value("[18446744073709551615,-9223372036854775808,9007199254740993,0,-0,18446744073709551616]");
+  auto v = parse_value(
+      "[18446744073709551615,-9223372036854775808,9007199254740993,0,-0,18446744073709551616]");
   ASSERT_TRUE(v);
   const auto& a = v->as_array();
   EXPECT_EQ(a[0].as_u64(), 18446744073709551615ull);
@@ -38,8 +39,9 @@ TEST(Value, IntegersAreKeptExactly) {
   EXPECT_EQ(a[5].kind(), Value::Kind::floating);
   EXPECT_EQ(a[1].number_as_f64(), -9223372036854775808.0);
   EXPECT_EQ(a[3].number_as_f64(), 0.0);
-  EXPECT_EQ(write_compact(*v),
-            "[18446744073709551615,-9223372036854775808,9007199254740993,0,-0.0,1.8446744073709552e+19]");
+  EXPECT_EQ(
+      write_compact(*v),
+      "[18446744073709551615,-9223372036854775808,9007199254740993,0,-0.0,1.8446744073709552e+19]");
 }
 
 TEST(Value, DescribesWhatWasFound) {
@@ -57,7 +59,8 @@ TEST(Value, DescribesWhatWasFound) {
       {"[]", "sequence"},
       {"{}", "map"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(parse_value(text)->describe(), expected) << text;
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(parse_value(text)->describe(), expected) << text;
 }
 
 TEST(Value, SyntaxErrorsCarryTheReaderMessagesAndPositions) {
@@ -86,7 +89,8 @@ TEST(Value, SyntaxErrorsCarryTheReaderMessagesAndPositions) {
       {"123456789e99999999999", "number out of range at line 1 column 19"},
       {"0e99999999999", "0.0"},
       {R"("abc)", "EOF while parsing a string at line 1 column 4"},
-      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {R"("\u12")", "EOF while parsing a string at line 1 column 6"},
       {R"("\u12g4")", "invalid escape at line 1 column 7"},
       {R"("\ud83dx")", "unexpected end of hex escape at line 1 column 8"},
@@ -104,10 +108,12 @@ TEST(Value, ArraysAndObjectsNestAtMost127Levels) {
   std::string deep(128, '[');
   deep.append(128, ']');
   EXPECT_EQ(parse_value(deep).error().to_string(), "recursion limit exceeded at line 1 column 128");
-  EXPECT_EQ(from_text<Value>(deep).error().to_string(), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(from_text<Value>(deep).error().to_string(),
+            "recursion limit exceeded at line 1 column 128");
   std::string objects;
   for (int i = 0; i < 128; ++i) objects += R"({"a":)";
-  EXPECT_EQ(parse_value(objects).error().to_string(), "recursion limit exceeded at line 1 column 636");
+  EXPECT_EQ(parse_value(objects).error().to_string(),
+            "recursion limit exceeded at line 1 column 636");
 }
 
 TEST(Value, DoublesAreWrittenShortestWithExponentOutsidePlainRange) {
@@ -167,7 +173,8 @@ TEST(Value, BuiltInCodeSortsKeysAndReplacesRepeatedOnes) {
 }
 
 TEST(JsonError, TextFormHasPositionOnlyInTextMode) {
-  EXPECT_EQ((JsonError{"trailing characters", 2, 7}).to_string(), "trailing characters at line 2 column 7");
+  EXPECT_EQ((JsonError{"trailing characters", 2, 7}).to_string(),
+            "trailing characters at line 2 column 7");
   EXPECT_EQ((JsonError{"missing field `x`", 0, 0}).to_string(), "missing field `x`");
 }
 

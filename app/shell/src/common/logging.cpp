@@ -32,8 +32,8 @@ ShellResult<void> init_logging(const std::filesystem::path& log_dir) {
   if (ec) return velto::unexpected("create log dir " + log_dir.string() + ": " + ec.message());
   spdlog::sink_ptr file;
   try {
-    file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        (log_dir / "velto.log").string(), kLogFileMaxBytes, kLogFileCount);
+    file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((log_dir / "velto.log").string(),
+                                                                  kLogFileMaxBytes, kLogFileCount);
   } catch (const std::exception& e) {
     return velto::unexpected(std::string("open log file: ") + e.what());
   }

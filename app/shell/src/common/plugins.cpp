@@ -49,8 +49,7 @@ std::optional<Size> size_arg(const jsonx::Value& value, double scale) {
   return std::nullopt;
 }
 
-void window_command(Shell& shell, const std::string& cmd, const jsonx::Value& args,
-                    Call& call) {
+void window_command(Shell& shell, const std::string& cmd, const jsonx::Value& args, Call& call) {
   const std::string* label = str_arg(args, "label");
   if (label && *label != call.window_label) {
     call.reply.reject_text("window operations are limited to the calling window");
@@ -120,8 +119,8 @@ void handle_plugin_command(Shell& shell, Call call, const PluginSettings& settin
       const jsonx::Value* payload = args.find("payload");
       std::string payload_json = payload ? jsonx::write(*payload) : "null";
       const std::string* target = cmd == "emit_to" ? str_arg(args, "target") : nullptr;
-      auto r = target ? shell.emit_to(*target, *event, payload_json)
-                      : shell.emit(*event, payload_json);
+      auto r =
+          target ? shell.emit_to(*target, *event, payload_json) : shell.emit(*event, payload_json);
       return answer(call.reply, r);
     }
   } else if (plugin == "window") {

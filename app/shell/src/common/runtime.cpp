@@ -26,7 +26,9 @@ void Runtime::spawn(Task<void> task) {
   });
 }
 
-void Runtime::spawn_blocking(std::function<void()> fn) { boost::asio::post(blocking_, std::move(fn)); }
+void Runtime::spawn_blocking(std::function<void()> fn) {
+  boost::asio::post(blocking_, std::move(fn));
+}
 
 void Runtime::stop() {
   if (stopped_.exchange(true)) return;

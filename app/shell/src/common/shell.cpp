@@ -36,8 +36,8 @@ ShellPaths ShellPaths::for_identifier(const std::string& identifier) {
 
 Shell::Shell(ShellPaths paths)
     : paths_(std::move(paths)),
-      window_state_(std::make_unique<WindowStateStore>(paths_.app_config_dir /
-                                                       ".window-state.json")) {}
+      window_state_(
+          std::make_unique<WindowStateStore>(paths_.app_config_dir / ".window-state.json")) {}
 
 Shell::~Shell() = default;
 
@@ -125,8 +125,7 @@ void Shell::deliver_window_event(Window& window, const WindowEvent& event) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (window_event_handler_) window_event_handler_(window, event);
 }

@@ -23,7 +23,10 @@ class GtkShell;
 class GtkWindowImpl final : public Window {
  public:
   GtkWindowImpl(GtkShell& shell, const WindowConfig& config, WebKitWebView* view, GtkWidget* win)
-      : shell_(shell), label_(config.label), window_(GTK_WINDOW(win)), view_(view),
+      : shell_(shell),
+        label_(config.label),
+        window_(GTK_WINDOW(win)),
+        view_(view),
         decorated_(config.decorations) {}
 
   const std::string& label() const override { return label_; }
@@ -183,7 +186,9 @@ std::optional<MonitorInfo> GtkWindowImpl::current_monitor() const {
 class GtkShell final : public Shell {
  public:
   GtkShell(ShellPaths paths, GtkShellOptions options)
-      : Shell(std::move(paths)), options_(std::move(options)), main_id_(std::this_thread::get_id()) {}
+      : Shell(std::move(paths)),
+        options_(std::move(options)),
+        main_id_(std::this_thread::get_id()) {}
 
   ~GtkShell() override {
     std::lock_guard lock(mu_);
@@ -259,15 +264,15 @@ class GtkShell final : public Shell {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "velto", nullptr);
     std::string script = bridge_script(config.label);
-    WebKitUserScript* us = webkit_user_script_new(
-        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* us =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, us);
     webkit_user_script_unref(us);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
-        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
+                     "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
     GdkRGBA black{0, 0, 0, 1};
     webkit_web_view_set_background_color(view, &black);
@@ -276,8 +281,7 @@ class GtkShell final : public Shell {
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(win), config.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(win), config.inner_size.width,
-                                config.inner_size.height);
+    gtk_window_set_default_size(GTK_WINDOW(win), config.inner_size.width, config.inner_size.height);
     gtk_window_set_resizable(GTK_WINDOW(win), config.resizable);
     gtk_window_set_decorated(GTK_WINDOW(win), config.decorations);
     gtk_window_set_accept_focus(GTK_WINDOW(win), TRUE);
@@ -302,10 +306,9 @@ class GtkShell final : public Shell {
     g_signal_connect(ucm, "script-message-with-reply-received::velto",
                      G_CALLBACK(&GtkShell::on_message), w);
     // window.close() in the page, or an automation session closing its browsing context.
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer gw) {
-                       gtk_window_close(GTK_WINDOW(gw));
-                     }),
-                     win);
+    g_signal_connect(
+        view, "close",
+        G_CALLBACK(+[](WebKitWebView*, gpointer gw) { gtk_window_close(GTK_WINDOW(gw)); }), win);
     g_signal_connect(win, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
     g_signal_connect(win, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
     g_signal_connect(win, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
@@ -582,16 +585,16 @@ class GtkShell final : public Shell {
       soup_message_headers_iter_init(&it, h);
       const char* name = nullptr;
       const char* value = nullptr;
-      while (soup_message_headers_iter_next(&it, &name, &value)) r.headers.emplace_back(name, value);
+      while (soup_message_headers_iter_next(&it, &name, &value))
+        r.headers.emplace_back(name, value);
     }
     if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
       if (GtkWindowImpl* w = impl_of(view)) r.window_label = w->label();
     }
     const char* scheme = webkit_uri_scheme_request_get_scheme(request);
     auto it = self->schemes_.find(scheme ? scheme : "");
-    SchemeResponse resp = it == self->schemes_.end()
-                              ? SchemeResponse::text(404, "unknown scheme")
-                              : it->second(r);
+    SchemeResponse resp =
+        it == self->schemes_.end() ? SchemeResponse::text(404, "unknown scheme") : it->second(r);
     GInputStream* stream = nullptr;
     gint64 length = -1;
     if (resp.reader) {
@@ -600,9 +603,9 @@ class GtkShell final : public Shell {
     } else {
       length = static_cast<gint64>(resp.body.size());
       auto* copy = new std::string(std::move(resp.body));
-      GBytes* bytes = g_bytes_new_with_free_func(copy->data(), copy->size(),
-                                                 [](gpointer p) { delete static_cast<std::string*>(p); },
-                                                 copy);
+      GBytes* bytes = g_bytes_new_with_free_func(
+          copy->data(), copy->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+          copy);
       stream = g_memory_input_stream_new_from_bytes(bytes);
       g_bytes_unref(bytes);
     }
@@ -611,7 +614,8 @@ class GtkShell final : public Shell {
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(resp.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, resp.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [k, v] : resp.headers) soup_message_headers_append(headers, k.c_str(), v.c_str());
+    for (const auto& [k, v] : resp.headers)
+      soup_message_headers_append(headers, k.c_str(), v.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -625,7 +629,8 @@ class GtkShell final : public Shell {
     return static_cast<GtkWindowImpl*>(w)->view();
   }
 
-  static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+  static void on_automation(WebKitWebContext*, WebKitAutomationSession* session,
+                            gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->options_.application_name.c_str());

@@ -283,12 +283,14 @@ DbResult<void> run_migrations(sqlite3* connection) {
   auto version = read_user_version(connection);
   if (!version) return unexpected(query_failed({}, version.error()));
   if (*version < 0) {
-    return unexpected(DbError::migration("invalid user version received: " + std::to_string(*version)));
+    return unexpected(
+        DbError::migration("invalid user version received: " + std::to_string(*version)));
   }
   if (*version == kSchemaVersion) return {};
   if (*version > kSchemaVersion) {
-    return unexpected(DbError::migration(
-        "migration definition error: Attempt to migrate a database with a migration number that is too high"));
+    return unexpected(
+        DbError::migration("migration definition error: Attempt to migrate a database with a "
+                           "migration number that is too high"));
   }
 
   auto tx = Transaction::begin(connection);
@@ -300,11 +302,14 @@ DbResult<void> run_migrations(sqlite3* connection) {
       return unexpected(query_failed(script, applied.error()));
     }
   }
-  if (auto set = execute_batch(connection, "PRAGMA user_version = " + std::to_string(kSchemaVersion)); !set) {
+  if (auto set =
+          execute_batch(connection, "PRAGMA user_version = " + std::to_string(kSchemaVersion));
+      !set) {
     tx->rollback();
     return unexpected(query_failed({}, set.error()));
   }
-  if (auto committed = tx->commit(); !committed) return unexpected(query_failed({}, committed.error()));
+  if (auto committed = tx->commit(); !committed)
+    return unexpected(query_failed({}, committed.error()));
   return {};
 }
 

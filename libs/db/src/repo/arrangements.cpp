@@ -28,7 +28,8 @@ DbResult<ArrangementRow> read_arrangement_row(const Statement& stmt) {
 
 }  // namespace
 
-DbResult<std::vector<ArrangementRow>> list_arrangements(const Database& db, std::string_view song_id) {
+DbResult<std::vector<ArrangementRow>> list_arrangements(const Database& db,
+                                                        std::string_view song_id) {
   auto guard = lock_connection(db);
   VELTO_TRY(Statement stmt, prepare(guard.connection(),
                                     "SELECT id, name, is_default, group_ids_json FROM arrangements "
@@ -45,19 +46,22 @@ DbResult<std::vector<ArrangementRow>> list_arrangements(const Database& db, std:
   return rows;
 }
 
-DbResult<std::string> insert_arrangement(Transaction& tx, std::string_view workspace_id, std::string_view song_id,
-                                         std::string_view name, bool is_default,
-                                         const std::vector<std::string>& group_ids, std::int64_t now) {
+DbResult<std::string> insert_arrangement(Transaction& tx, std::string_view workspace_id,
+                                         std::string_view song_id, std::string_view name,
+                                         bool is_default, const std::vector<std::string>& group_ids,
+                                         std::int64_t now) {
   const std::string ids_json = group_ids_to_json(group_ids);
   std::string id = core::new_id();
-  VELTO_TRY_VOID(execute(tx.connection(),
-                         "INSERT INTO arrangements (id, workspace_id, song_id, name, is_default, group_ids_json, "
-                         "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                         id, workspace_id, song_id, name, std::int64_t{is_default ? 1 : 0}, ids_json, now, now));
+  VELTO_TRY_VOID(execute(
+      tx.connection(),
+      "INSERT INTO arrangements (id, workspace_id, song_id, name, is_default, group_ids_json, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      id, workspace_id, song_id, name, std::int64_t{is_default ? 1 : 0}, ids_json, now, now));
   return id;
 }
 
-DbResult<Statement*> SongSlidesLoader::statement(std::optional<Statement>& slot, std::string_view sql) {
+DbResult<Statement*> SongSlidesLoader::statement(std::optional<Statement>& slot,
+                                                 std::string_view sql) {
   if (!slot) {
     VELTO_TRY(Statement stmt, Statement::prepare(connection_, sql));
     slot.emplace(std::move(stmt));
@@ -108,9 +112,9 @@ DbResult<SongSlides> SongSlidesLoader::load(std::string_view song_id,
   return out;
 }
 
-DbResult<SongSlidesLoader::Counted> SongSlidesLoader::count(std::string_view song_id,
-                                                            const std::optional<std::string>& arrangement_id,
-                                                            MissingArrangement missing) {
+DbResult<SongSlidesLoader::Counted> SongSlidesLoader::count(
+    std::string_view song_id, const std::optional<std::string>& arrangement_id,
+    MissingArrangement missing) {
   SongSlides out;
   VELTO_TRY(const std::size_t count, build(song_id, arrangement_id, missing, /*texts=*/false, out));
   return Counted{std::move(out.arrangement_id), count};
@@ -118,11 +122,13 @@ DbResult<SongSlidesLoader::Counted> SongSlidesLoader::count(std::string_view son
 
 DbResult<std::size_t> SongSlidesLoader::build(std::string_view song_id,
                                               const std::optional<std::string>& arrangement_id,
-                                              MissingArrangement missing, bool texts, SongSlides& out) {
+                                              MissingArrangement missing, bool texts,
+                                              SongSlides& out) {
   {
     VELTO_TRY(Statement * stmt,
-              statement(song_stmt_, "SELECT id, title, artist, lyrics, lines_per_slide FROM songs "
-                                    "WHERE id = ?1 AND deleted_at IS NULL"));
+              statement(song_stmt_,
+                        "SELECT id, title, artist, lyrics, lines_per_slide FROM songs "
+                        "WHERE id = ?1 AND deleted_at IS NULL"));
     VELTO_TRY_VOID(stmt->bind_all(song_id));
     VELTO_TRY(const bool row, stmt->step());
     if (!row) return unexpected(DbError::not_found("song"));
@@ -130,9 +136,10 @@ DbResult<std::size_t> SongSlidesLoader::build(std::string_view song_id,
   }
   VELTO_TRY(const std::size_t lines, lines_per_slide(out.song));
   if (texts) {
-    VELTO_TRY(Statement * stmt, statement(groups_stmt_,
-                                          "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
-                                          "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position"));
+    VELTO_TRY(Statement * stmt,
+              statement(groups_stmt_,
+                        "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
+                        "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position"));
     VELTO_TRY_VOID(stmt->bind_all(song_id));
     for (;;) {
       VELTO_TRY(const bool row, stmt->step());
@@ -142,9 +149,10 @@ DbResult<std::size_t> SongSlidesLoader::build(std::string_view song_id,
     }
   } else {
     // Counting needs the group ids only.
-    VELTO_TRY(Statement * stmt, statement(group_ids_stmt_,
-                                          "SELECT id FROM slide_groups "
-                                          "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position"));
+    VELTO_TRY(Statement * stmt,
+              statement(group_ids_stmt_,
+                        "SELECT id FROM slide_groups "
+                        "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position"));
     VELTO_TRY_VOID(stmt->bind_all(song_id));
     for (;;) {
       VELTO_TRY(const bool row, stmt->step());
@@ -188,7 +196,8 @@ DbResult<std::size_t> SongSlidesLoader::build(std::string_view song_id,
     }
     return count;
   }
-  for (auto& slide : core::expand_arrangement(*parsed, order)) out.slides.push_back(std::move(slide.text));
+  for (auto& slide : core::expand_arrangement(*parsed, order))
+    out.slides.push_back(std::move(slide.text));
   return out.slides.size();
 }
 

@@ -34,7 +34,8 @@ constexpr std::string_view kUpsertBookSql =
     "name = excluded.name, chapters = excluded.chapters, names_json = excluded.names_json";
 
 constexpr std::string_view kInsertVerseSql =
-    "INSERT INTO bible_verses (translation, book, chapter, verse, text) VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT INTO bible_verses (translation, book, chapter, verse, text) VALUES (?1, ?2, ?3, ?4, "
+    "?5)";
 
 constexpr std::string_view kInsertFtsSql =
     "INSERT INTO bible_fts (text, translation, book, chapter, verse) VALUES (?1, ?2, ?3, ?4, ?5)";
@@ -66,14 +67,17 @@ std::string_view strip_byte_order_marks(std::string_view text) {
 
 // Rows 4 to 8 of the import, under the caller's lock and transaction.
 DbResult<void> write_translation(sqlite3* c, std::string_view abbr, std::string_view label,
-                                 std::string_view language, const std::optional<std::string>& credits,
-                                 std::string_view licence, bool bundled, const std::vector<RawBibleBook>& books) {
+                                 std::string_view language,
+                                 const std::optional<std::string>& credits,
+                                 std::string_view licence, bool bundled,
+                                 const std::vector<RawBibleBook>& books) {
   VELTO_TRY_VOID(execute(c, kUpsertTranslationSql, abbr, label, language, credits, licence,
                          static_cast<std::int64_t>(bundled ? 1 : 0)));
 
   for (const core::BibleBook& book : core::bible_books()) {
     VELTO_TRY_VOID(execute(c, kUpsertBookSql, book.slug, static_cast<std::int64_t>(book.ord),
-                           core::to_string(book.category), book.name, static_cast<std::int64_t>(book.chapters),
+                           core::to_string(book.category), book.name,
+                           static_cast<std::int64_t>(book.chapters),
                            write_book_names_json(book.aliases)));
   }
 
@@ -84,7 +88,8 @@ DbResult<void> write_translation(sqlite3* c, std::string_view abbr, std::string_
   VELTO_TRY(Statement insert_fts, Statement::prepare(c, kInsertFtsSql));
   const auto table = core::bible_books();
   for (std::size_t i = 0; i < books.size(); ++i) {
-    const std::string_view slug = i < table.size() ? table[i].slug : std::string_view(books[i].abbrev);
+    const std::string_view slug =
+        i < table.size() ? table[i].slug : std::string_view(books[i].abbrev);
     const auto& chapters = books[i].chapters;
     for (std::size_t ch = 0; ch < chapters.size(); ++ch) {
       const auto chapter = static_cast<std::int64_t>(ch + 1);
@@ -137,16 +142,19 @@ std::string bible_search_terms(std::string_view query) {
     if (c >= 0 && core::is_white_space(static_cast<char32_t>(c))) {
       flush();
     } else if (keeps_char(c)) {
-      word.append(trimmed.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      word.append(
+          trimmed.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
   }
   flush();
   return terms;
 }
 
-DbResult<void> import_bible_translation(const Database& db, std::string_view abbr, std::string_view label,
-                                        std::string_view language, const std::optional<std::string>& credits,
-                                        std::string_view licence, bool bundled, std::string_view json) {
+DbResult<void> import_bible_translation(const Database& db, std::string_view abbr,
+                                        std::string_view label, std::string_view language,
+                                        const std::optional<std::string>& credits,
+                                        std::string_view licence, bool bundled,
+                                        std::string_view json) {
   auto books = read_bible_translation_json(strip_byte_order_marks(json));
   if (!books) return unexpected(DbError::validation("invalid bible json: " + books.error()));
 
@@ -171,7 +179,8 @@ DbResult<void> seed_bundled_bibles(const Database& db) {
     if (count != 0) continue;
     VELTO_TRY(std::string json, bundled_translation_json(builtin));
     VELTO_TRY_VOID(import_bible_translation(db, builtin.abbr, builtin.label, builtin.language,
-                                            std::string(builtin.credits), builtin.licence, true, json));
+                                            std::string(builtin.credits), builtin.licence, true,
+                                            json));
   }
   return {};
 }
@@ -216,8 +225,10 @@ DbResult<std::vector<BibleBookRow>> list_bible_books(const Database& db) {
   return rows;
 }
 
-DbResult<std::vector<BibleVerseRow>> get_bible_chapter(const Database& db, std::string_view translation,
-                                                       std::string_view book_slug, std::int64_t chapter) {
+DbResult<std::vector<BibleVerseRow>> get_bible_chapter(const Database& db,
+                                                       std::string_view translation,
+                                                       std::string_view book_slug,
+                                                       std::int64_t chapter) {
   auto guard = lock_connection(db);
   sqlite3* c = guard.connection();
 

@@ -30,9 +30,11 @@ DbResult<MediaItemRow> read_media_row(const Statement& stmt) {
 }
 
 template <class... Args>
-DbResult<std::optional<MediaItemRow>> query_one(const Database& db, std::string_view where, const Args&... args) {
+DbResult<std::optional<MediaItemRow>> query_one(const Database& db, std::string_view where,
+                                                const Args&... args) {
   auto guard = lock_connection(db);
-  VELTO_TRY(Statement stmt, prepare(guard.connection(), std::string(kSelect) + std::string(where), args...));
+  VELTO_TRY(Statement stmt,
+            prepare(guard.connection(), std::string(kSelect) + std::string(where), args...));
   VELTO_TRY(const bool row, stmt.step());
   if (!row) return std::optional<MediaItemRow>();
   VELTO_TRY(MediaItemRow item, read_media_row(stmt));
@@ -41,11 +43,13 @@ DbResult<std::optional<MediaItemRow>> query_one(const Database& db, std::string_
 
 }  // namespace
 
-DbResult<std::vector<MediaItemRow>> list_media_items(const Database& db, std::string_view workspace_id) {
+DbResult<std::vector<MediaItemRow>> list_media_items(const Database& db,
+                                                     std::string_view workspace_id) {
   auto guard = lock_connection(db);
   VELTO_TRY(Statement stmt,
             prepare(guard.connection(),
-                    std::string(kSelect) + "WHERE workspace_id = ?1 AND deleted_at IS NULL ORDER BY created_at DESC",
+                    std::string(kSelect) +
+                        "WHERE workspace_id = ?1 AND deleted_at IS NULL ORDER BY created_at DESC",
                     workspace_id));
   std::vector<MediaItemRow> items;
   for (;;) {
@@ -58,40 +62,46 @@ DbResult<std::vector<MediaItemRow>> list_media_items(const Database& db, std::st
 }
 
 DbResult<MediaItemRow> get_media_item(const Database& db, std::string_view media_id) {
-  VELTO_TRY(std::optional<MediaItemRow> item, query_one(db, "WHERE id = ?1 AND deleted_at IS NULL", media_id));
+  VELTO_TRY(std::optional<MediaItemRow> item,
+            query_one(db, "WHERE id = ?1 AND deleted_at IS NULL", media_id));
   if (!item) return unexpected(DbError::not_found("media"));
   return std::move(*item);
 }
 
-DbResult<std::optional<MediaItemRow>> find_media_item_by_sha256(const Database& db, std::string_view workspace_id,
+DbResult<std::optional<MediaItemRow>> find_media_item_by_sha256(const Database& db,
+                                                                std::string_view workspace_id,
                                                                 std::string_view sha256) {
-  return query_one(db, "WHERE workspace_id = ?1 AND sha256 = ?2 AND deleted_at IS NULL", workspace_id, sha256);
+  return query_one(db, "WHERE workspace_id = ?1 AND sha256 = ?2 AND deleted_at IS NULL",
+                   workspace_id, sha256);
 }
 
 DbResult<void> delete_media_item(const Database& db, std::string_view media_id) {
   const std::int64_t now = now_millis();
   auto guard = lock_connection(db);
-  VELTO_TRY(const int changed,
-            execute(guard.connection(),
-                    "UPDATE media_items SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
-                    now, media_id));
+  VELTO_TRY(const int changed, execute(guard.connection(),
+                                       "UPDATE media_items SET deleted_at = ?1, updated_at = ?1 "
+                                       "WHERE id = ?2 AND deleted_at IS NULL",
+                                       now, media_id));
   if (changed == 0) return unexpected(DbError::not_found("media"));
   return {};
 }
 
-DbResult<MediaItemRow> insert_media_item(const Database& db, std::string_view workspace_id, std::string_view kind,
-                                         std::string_view rel_path, std::string_view sha256, std::string_view mime,
+DbResult<MediaItemRow> insert_media_item(const Database& db, std::string_view workspace_id,
+                                         std::string_view kind, std::string_view rel_path,
+                                         std::string_view sha256, std::string_view mime,
                                          std::int64_t bytes) {
-  VELTO_TRY(std::optional<MediaItemRow> existing, find_media_item_by_sha256(db, workspace_id, sha256));
+  VELTO_TRY(std::optional<MediaItemRow> existing,
+            find_media_item_by_sha256(db, workspace_id, sha256));
   if (existing) return std::move(*existing);
   const std::string id = core::new_id();
   const std::int64_t now = now_millis();
   {
     auto guard = lock_connection(db);
-    VELTO_TRY_VOID(execute(guard.connection(),
-                           "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, "
-                           "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                           id, workspace_id, kind, rel_path, sha256, mime, bytes, now, now));
+    VELTO_TRY_VOID(
+        execute(guard.connection(),
+                "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, "
+                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                id, workspace_id, kind, rel_path, sha256, mime, bytes, now, now));
   }
   return get_media_item(db, id);
 }

@@ -16,7 +16,8 @@ namespace velto::db {
 DbResult<int> delete_program_entries_of_song_locked(sqlite3* connection, std::string_view song_id,
                                                     std::int64_t now) {
   return execute(connection,
-                 "UPDATE program_entries SET deleted_at = ?1, updated_at = ?1 WHERE song_id = ?2 AND deleted_at IS NULL",
+                 "UPDATE program_entries SET deleted_at = ?1, updated_at = ?1 WHERE song_id = ?2 "
+                 "AND deleted_at IS NULL",
                  now, song_id);
 }
 
@@ -28,13 +29,16 @@ constexpr const char* kTitleTakenMessage = "a program with this name already exi
 DbResult<std::string> checked_title(std::string_view title) {
   const std::string_view trimmed = core::trim_white_space(title);
   const std::size_t chars = core::count_chars(trimmed);
-  if (chars == 0 || chars > kMaxProgramTitleChars) return unexpected(DbError::validation(kTitleLengthMessage));
+  if (chars == 0 || chars > kMaxProgramTitleChars)
+    return unexpected(DbError::validation(kTitleLengthMessage));
   return std::string(trimmed);
 }
 
 DbResult<ProgramRow> get_program_locked(sqlite3* connection, std::string_view program_id) {
-  VELTO_TRY(Statement stmt, prepare(connection, "SELECT id, title FROM programs WHERE id = ?1 AND deleted_at IS NULL",
-                                    program_id));
+  VELTO_TRY(
+      Statement stmt,
+      prepare(connection, "SELECT id, title FROM programs WHERE id = ?1 AND deleted_at IS NULL",
+              program_id));
   VELTO_TRY(const bool row, stmt.step());
   if (!row) return unexpected(DbError::not_found("program"));
   ProgramRow program;
@@ -43,26 +47,30 @@ DbResult<ProgramRow> get_program_locked(sqlite3* connection, std::string_view pr
   return program;
 }
 
-DbResult<bool> title_taken_locked(sqlite3* connection, std::string_view workspace_id, std::string_view title,
+DbResult<bool> title_taken_locked(sqlite3* connection, std::string_view workspace_id,
+                                  std::string_view title,
                                   const std::optional<std::string>& ignore_id) {
-  VELTO_TRY(Statement stmt, prepare(connection,
-                                    "SELECT count(*) FROM programs WHERE workspace_id = ?1 AND deleted_at IS NULL "
-                                    "AND lower(title) = lower(?2) AND (?3 IS NULL OR id <> ?3)",
-                                    workspace_id, title, ignore_id));
+  VELTO_TRY(Statement stmt,
+            prepare(connection,
+                    "SELECT count(*) FROM programs WHERE workspace_id = ?1 AND deleted_at IS NULL "
+                    "AND lower(title) = lower(?2) AND (?3 IS NULL OR id <> ?3)",
+                    workspace_id, title, ignore_id));
   VELTO_TRY_VOID(stmt.step());
   VELTO_TRY(const std::int64_t count, stmt.column_int64(0));
   return count > 0;
 }
 
-DbResult<void> touch_program_locked(sqlite3* connection, std::string_view program_id, std::int64_t now) {
-  VELTO_TRY_VOID(execute(connection, "UPDATE programs SET updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL", now,
-                         program_id));
+DbResult<void> touch_program_locked(sqlite3* connection, std::string_view program_id,
+                                    std::int64_t now) {
+  VELTO_TRY_VOID(execute(connection,
+                         "UPDATE programs SET updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
+                         now, program_id));
   return {};
 }
 
 // Inserts a program row; REQUIRES a checked, trimmed and free title.
-DbResult<ProgramRow> insert_program_locked(sqlite3* connection, std::string_view workspace_id, std::string title,
-                                           std::int64_t now) {
+DbResult<ProgramRow> insert_program_locked(sqlite3* connection, std::string_view workspace_id,
+                                           std::string title, std::int64_t now) {
   ProgramRow program{core::new_id(), std::move(title)};
   VELTO_TRY_VOID(execute(connection,
                          "INSERT INTO programs (id, workspace_id, title, created_at, updated_at) "
@@ -73,13 +81,15 @@ DbResult<ProgramRow> insert_program_locked(sqlite3* connection, std::string_view
 
 // The program's visible entries (live entries whose song is live) in load
 // order, without slide counts.
-DbResult<std::vector<ProgramEntryRow>> entry_rows_locked(sqlite3* connection, std::string_view program_id) {
-  VELTO_TRY(Statement stmt, prepare(connection,
-                                    "SELECT e.id, e.position, e.song_id, e.arrangement_id, s.title, s.artist "
-                                    "FROM program_entries AS e JOIN songs AS s ON s.id = e.song_id "
-                                    "WHERE e.program_id = ?1 AND e.deleted_at IS NULL AND s.deleted_at IS NULL "
-                                    "ORDER BY e.position, e.created_at, e.id",
-                                    program_id));
+DbResult<std::vector<ProgramEntryRow>> entry_rows_locked(sqlite3* connection,
+                                                         std::string_view program_id) {
+  VELTO_TRY(Statement stmt,
+            prepare(connection,
+                    "SELECT e.id, e.position, e.song_id, e.arrangement_id, s.title, s.artist "
+                    "FROM program_entries AS e JOIN songs AS s ON s.id = e.song_id "
+                    "WHERE e.program_id = ?1 AND e.deleted_at IS NULL AND s.deleted_at IS NULL "
+                    "ORDER BY e.position, e.created_at, e.id",
+                    program_id));
   std::vector<ProgramEntryRow> entries;
   for (;;) {
     VELTO_TRY(const bool row, stmt.step());
@@ -101,8 +111,10 @@ DbResult<std::vector<ProgramEntryRow>> entry_rows_locked(sqlite3* connection, st
 // the entry then reads as following the default.
 DbResult<void> count_slides(SongSlidesLoader& loader, ProgramEntryRow& entry) {
   VELTO_TRY(const SongSlidesLoader::Counted counted,
-            loader.count(entry.song_id, entry.arrangement_id, SongSlidesLoader::MissingArrangement::UseDefault));
-  if (entry.arrangement_id && *entry.arrangement_id != counted.arrangement_id) entry.arrangement_id.reset();
+            loader.count(entry.song_id, entry.arrangement_id,
+                         SongSlidesLoader::MissingArrangement::UseDefault));
+  if (entry.arrangement_id && *entry.arrangement_id != counted.arrangement_id)
+    entry.arrangement_id.reset();
   entry.slide_count = counted.slide_count;
   return {};
 }
@@ -118,9 +130,10 @@ DbResult<ProgramWithEntries> load_program_locked(sqlite3* connection, std::strin
 
 // The program id of a live entry; NotFound "program entry".
 DbResult<std::string> entry_program_locked(sqlite3* connection, std::string_view entry_id) {
-  VELTO_TRY(Statement stmt, prepare(connection,
-                                    "SELECT program_id FROM program_entries WHERE id = ?1 AND deleted_at IS NULL",
-                                    entry_id));
+  VELTO_TRY(Statement stmt,
+            prepare(connection,
+                    "SELECT program_id FROM program_entries WHERE id = ?1 AND deleted_at IS NULL",
+                    entry_id));
   VELTO_TRY(const bool row, stmt.step());
   if (!row) return unexpected(DbError::not_found("program entry"));
   return stmt.column_text(0);
@@ -145,19 +158,23 @@ DbResult<ProgramRow> get_program(const Database& db, std::string_view program_id
 
 DbResult<std::int64_t> get_program_updated_at(const Database& db, std::string_view program_id) {
   auto guard = lock_connection(db);
-  VELTO_TRY(Statement stmt, prepare(guard.connection(),
-                                    "SELECT updated_at FROM programs WHERE id = ?1 AND deleted_at IS NULL", program_id));
+  VELTO_TRY(
+      Statement stmt,
+      prepare(guard.connection(),
+              "SELECT updated_at FROM programs WHERE id = ?1 AND deleted_at IS NULL", program_id));
   VELTO_TRY(const bool row, stmt.step());
   if (!row) return unexpected(DbError::not_found("program"));
   return stmt.column_int64(0);
 }
 
-DbResult<std::vector<ProgramSummaryRow>> list_programs(const Database& db, std::string_view workspace_id) {
+DbResult<std::vector<ProgramSummaryRow>> list_programs(const Database& db,
+                                                       std::string_view workspace_id) {
   auto guard = lock_connection(db);
   VELTO_TRY(Statement stmt,
             prepare(guard.connection(),
                     "SELECT p.id, p.title, p.updated_at, "
-                    "(SELECT count(*) FROM program_entries AS e WHERE e.program_id = p.id AND e.deleted_at IS NULL) "
+                    "(SELECT count(*) FROM program_entries AS e WHERE e.program_id = p.id AND "
+                    "e.deleted_at IS NULL) "
                     "FROM programs AS p WHERE p.workspace_id = ?1 AND p.deleted_at IS NULL "
                     "ORDER BY p.updated_at DESC, p.title COLLATE NOCASE ASC",
                     workspace_id));
@@ -181,18 +198,21 @@ DbResult<ProgramRow> first_program(const Database& db, std::string_view workspac
   return get_program(db, programs.front().id);
 }
 
-DbResult<bool> program_title_taken(const Database& db, std::string_view workspace_id, std::string_view title,
+DbResult<bool> program_title_taken(const Database& db, std::string_view workspace_id,
+                                   std::string_view title,
                                    const std::optional<std::string>& ignore_id) {
   auto guard = lock_connection(db);
   return title_taken_locked(guard.connection(), workspace_id, title, ignore_id);
 }
 
-DbResult<ProgramRow> create_program(const Database& db, std::string_view workspace_id, std::string_view title) {
+DbResult<ProgramRow> create_program(const Database& db, std::string_view workspace_id,
+                                    std::string_view title) {
   VELTO_TRY(std::string trimmed, checked_title(title));
   auto guard = lock_connection(db);
   // The check and the insert share one hold of the lock, so two callers
   // cannot both take a title.
-  VELTO_TRY(const bool taken, title_taken_locked(guard.connection(), workspace_id, trimmed, std::nullopt));
+  VELTO_TRY(const bool taken,
+            title_taken_locked(guard.connection(), workspace_id, trimmed, std::nullopt));
   if (taken) return unexpected(DbError::validation(kTitleTakenMessage));
   return insert_program_locked(guard.connection(), workspace_id, std::move(trimmed), now_millis());
 }
@@ -202,7 +222,8 @@ DbResult<void> set_current_program(const Database& db, std::string_view program_
   return set_setting(db, kSettingCurrentProgramId, json::Value(program.id));
 }
 
-DbResult<ProgramRow> create_program_and_make_current(const Database& db, std::string_view workspace_id,
+DbResult<ProgramRow> create_program_and_make_current(const Database& db,
+                                                     std::string_view workspace_id,
                                                      std::string_view title) {
   VELTO_TRY(ProgramRow program, create_program(db, workspace_id, title));
   VELTO_TRY_VOID(set_current_program(db, program.id));
@@ -219,10 +240,12 @@ DbResult<ProgramRow> ensure_current_program(const Database& db, std::string_view
   std::optional<ProgramRow> existing;
   {
     auto guard = lock_connection(db);
-    VELTO_TRY(Statement stmt, prepare(guard.connection(),
-                                      "SELECT id, title FROM programs WHERE workspace_id = ?1 AND deleted_at IS NULL "
-                                      "AND lower(title) = lower(?2) ORDER BY updated_at DESC, id LIMIT 1",
-                                      workspace_id, core::trim_white_space(fallback_title)));
+    VELTO_TRY(
+        Statement stmt,
+        prepare(guard.connection(),
+                "SELECT id, title FROM programs WHERE workspace_id = ?1 AND deleted_at IS NULL "
+                "AND lower(title) = lower(?2) ORDER BY updated_at DESC, id LIMIT 1",
+                workspace_id, core::trim_white_space(fallback_title)));
     VELTO_TRY(const bool row, stmt.step());
     if (row) {
       ProgramRow program;
@@ -238,26 +261,31 @@ DbResult<ProgramRow> ensure_current_program(const Database& db, std::string_view
   return create_program_and_make_current(db, workspace_id, fallback_title);
 }
 
-DbResult<ProgramRow> rename_program(const Database& db, std::string_view program_id, std::string_view title) {
+DbResult<ProgramRow> rename_program(const Database& db, std::string_view program_id,
+                                    std::string_view title) {
   VELTO_TRY(const std::string trimmed, checked_title(title));
   {
     auto guard = lock_connection(db);
     sqlite3* connection = guard.connection();
     std::string workspace_id;
     {
-      VELTO_TRY(Statement stmt, prepare(connection,
-                                        "SELECT workspace_id FROM programs WHERE id = ?1 AND deleted_at IS NULL",
-                                        program_id));
+      VELTO_TRY(Statement stmt,
+                prepare(connection,
+                        "SELECT workspace_id FROM programs WHERE id = ?1 AND deleted_at IS NULL",
+                        program_id));
       VELTO_TRY(const bool row, stmt.step());
       if (!row) return unexpected(DbError::not_found("program"));
       VELTO_TRY(workspace_id, stmt.column_text(0));
     }
-    VELTO_TRY(const bool taken,
-              title_taken_locked(connection, workspace_id, trimmed, std::optional<std::string>(program_id)));
+    VELTO_TRY(const bool taken, title_taken_locked(connection, workspace_id, trimmed,
+                                                   std::optional<std::string>(program_id)));
     if (taken) return unexpected(DbError::validation(kTitleTakenMessage));
-    VELTO_TRY(const int changed,
-              execute(connection, "UPDATE programs SET title = ?1, updated_at = ?2 WHERE id = ?3 AND deleted_at IS NULL",
-                      trimmed, now_millis(), program_id));
+    VELTO_TRY(
+        const int changed,
+        execute(
+            connection,
+            "UPDATE programs SET title = ?1, updated_at = ?2 WHERE id = ?3 AND deleted_at IS NULL",
+            trimmed, now_millis(), program_id));
     if (changed == 0) return unexpected(DbError::not_found("program"));
   }
   return get_program(db, program_id);
@@ -276,46 +304,53 @@ DbResult<ProgramRow> duplicate_program(const Database& db, std::string_view work
 
   std::string candidate = source.title + " (copy)";
   for (int n = 2;; ++n) {
-    VELTO_TRY(const bool taken, title_taken_locked(connection, workspace_id, candidate, std::nullopt));
+    VELTO_TRY(const bool taken,
+              title_taken_locked(connection, workspace_id, candidate, std::nullopt));
     if (!taken) break;
     candidate = source.title + " (copy " + std::to_string(n) + ")";
   }
   VELTO_TRY(std::string title, checked_title(candidate));
-  VELTO_TRY(const std::vector<ProgramEntryRow> entries, entry_rows_locked(connection, source_program_id));
+  VELTO_TRY(const std::vector<ProgramEntryRow> entries,
+            entry_rows_locked(connection, source_program_id));
 
   const std::int64_t now = now_millis();
   VELTO_TRY(Transaction tx, Transaction::begin(connection));
-  VELTO_TRY(ProgramRow copy, insert_program_locked(connection, workspace_id, std::move(title), now));
+  VELTO_TRY(ProgramRow copy,
+            insert_program_locked(connection, workspace_id, std::move(title), now));
   SongSlidesLoader loader(connection);
   std::int64_t position = 0;
   for (auto entry : entries) {
     // A stale arrangement is copied as "follow the default".
     VELTO_TRY_VOID(count_slides(loader, entry));
-    VELTO_TRY_VOID(execute(connection,
-                           "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, "
-                           "arrangement_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                           core::new_id(), workspace_id, copy.id, position++, entry.song_id, entry.arrangement_id,
-                           now, now));
+    VELTO_TRY_VOID(
+        execute(connection,
+                "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, "
+                "arrangement_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                core::new_id(), workspace_id, copy.id, position++, entry.song_id,
+                entry.arrangement_id, now, now));
   }
   VELTO_TRY_VOID(tx.commit());
   return copy;
 }
 
-DbResult<void> delete_program(const Database& db, std::string_view workspace_id, std::string_view program_id) {
+DbResult<void> delete_program(const Database& db, std::string_view workspace_id,
+                              std::string_view program_id) {
   auto guard = lock_connection(db);
   sqlite3* connection = guard.connection();
   {
-    VELTO_TRY(Statement stmt, prepare(connection,
-                                      "SELECT count(*) FROM programs WHERE workspace_id = ?1 AND deleted_at IS NULL",
-                                      workspace_id));
+    VELTO_TRY(
+        Statement stmt,
+        prepare(connection,
+                "SELECT count(*) FROM programs WHERE workspace_id = ?1 AND deleted_at IS NULL",
+                workspace_id));
     VELTO_TRY_VOID(stmt.step());
     VELTO_TRY(const std::int64_t count, stmt.column_int64(0));
     if (count < 2) return unexpected(DbError::validation("cannot delete the only saved program"));
   }
-  VELTO_TRY(const int changed,
-            execute(connection,
-                    "UPDATE programs SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
-                    now_millis(), program_id));
+  VELTO_TRY(const int changed, execute(connection,
+                                       "UPDATE programs SET deleted_at = ?1, updated_at = ?1 WHERE "
+                                       "id = ?2 AND deleted_at IS NULL",
+                                       now_millis(), program_id));
   if (changed == 0) return unexpected(DbError::not_found("program"));
   return {};
 }
@@ -325,7 +360,8 @@ DbResult<ProgramWithEntries> load_program(const Database& db, std::string_view p
   return load_program_locked(guard.connection(), program_id);
 }
 
-DbResult<std::vector<std::size_t>> program_slide_counts(const Database& db, std::string_view program_id) {
+DbResult<std::vector<std::size_t>> program_slide_counts(const Database& db,
+                                                        std::string_view program_id) {
   VELTO_TRY(const ProgramWithEntries program, load_program(db, program_id));
   std::vector<std::size_t> counts;
   counts.reserve(program.entries.size());
@@ -363,11 +399,12 @@ DbResult<ProgramEntryRow> add_program_entry(const Database& db, std::string_view
   entry.song_title = song.title;
   entry.song_artist = song.artist;
   entry.slide_count = slides.slide_count;
-  VELTO_TRY_VOID(execute(connection,
-                         "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, "
-                         "arrangement_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                         entry.id, workspace_id, program_id, std::int64_t{entry.position}, song_id, arrangement_id,
-                         now, now));
+  VELTO_TRY_VOID(
+      execute(connection,
+              "INSERT INTO program_entries (id, workspace_id, program_id, position, song_id, "
+              "arrangement_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+              entry.id, workspace_id, program_id, std::int64_t{entry.position}, song_id,
+              arrangement_id, now, now));
   VELTO_TRY_VOID(touch_program_locked(connection, program_id, now));
   VELTO_TRY_VOID(tx.commit());
   return entry;
@@ -385,10 +422,10 @@ DbResult<std::size_t> remove_program_entry(const Database& db, std::string_view 
   VELTO_TRY(const std::string program_id, entry_program_locked(connection, entry_id));
   const std::int64_t now = now_millis();
   VELTO_TRY(Transaction tx, Transaction::begin(connection));
-  VELTO_TRY(const int changed,
-            execute(connection,
-                    "UPDATE program_entries SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
-                    now, entry_id));
+  VELTO_TRY(const int changed, execute(connection,
+                                       "UPDATE program_entries SET deleted_at = ?1, updated_at = "
+                                       "?1 WHERE id = ?2 AND deleted_at IS NULL",
+                                       now, entry_id));
   if (changed == 0) return unexpected(DbError::not_found("program entry"));
   VELTO_TRY_VOID(touch_program_locked(connection, program_id, now));
   VELTO_TRY_VOID(tx.commit());
@@ -410,20 +447,23 @@ DbResult<void> reorder_program_entries(const Database& db, std::string_view prog
     if (it == seen.end()) return unexpected(DbError::not_found("program entry"));
     ++it->second;
   }
-  const bool permutation = entry_ids.size() == entries.size() &&
-                           std::all_of(seen.begin(), seen.end(), [](const auto& kv) { return kv.second == 1; });
+  const bool permutation =
+      entry_ids.size() == entries.size() &&
+      std::all_of(seen.begin(), seen.end(), [](const auto& kv) { return kv.second == 1; });
   if (!permutation) {
     return unexpected(DbError::validation("entry order must list each entry of the program once"));
   }
 
   const std::int64_t now = now_millis();
   VELTO_TRY(Transaction tx, Transaction::begin(connection));
-  VELTO_TRY(Statement stmt, Statement::prepare(connection,
-                                               "UPDATE program_entries SET position = ?1, updated_at = ?2 "
-                                               "WHERE id = ?3 AND program_id = ?4 AND deleted_at IS NULL"));
+  VELTO_TRY(Statement stmt,
+            Statement::prepare(connection,
+                               "UPDATE program_entries SET position = ?1, updated_at = ?2 "
+                               "WHERE id = ?3 AND program_id = ?4 AND deleted_at IS NULL"));
   for (std::size_t i = 0; i < entry_ids.size(); ++i) {
     stmt.reset();
-    VELTO_TRY_VOID(stmt.bind_all(std::int64_t{static_cast<std::int32_t>(i)}, now, entry_ids[i], program_id));
+    VELTO_TRY_VOID(
+        stmt.bind_all(std::int64_t{static_cast<std::int32_t>(i)}, now, entry_ids[i], program_id));
     VELTO_TRY(const int changed, stmt.run());
     if (changed == 0) return unexpected(DbError::not_found("program entry"));
   }
@@ -431,11 +471,13 @@ DbResult<void> reorder_program_entries(const Database& db, std::string_view prog
   return tx.commit();
 }
 
-DbResult<std::vector<std::size_t>> program_entries_of_song(const Database& db, std::string_view program_id,
+DbResult<std::vector<std::size_t>> program_entries_of_song(const Database& db,
+                                                           std::string_view program_id,
                                                            std::string_view song_id) {
   auto guard = lock_connection(db);
   VELTO_TRY_VOID(get_program_locked(guard.connection(), program_id));
-  VELTO_TRY(const std::vector<ProgramEntryRow> entries, entry_rows_locked(guard.connection(), program_id));
+  VELTO_TRY(const std::vector<ProgramEntryRow> entries,
+            entry_rows_locked(guard.connection(), program_id));
   std::vector<std::size_t> indices;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].song_id == song_id) indices.push_back(i);

@@ -8,7 +8,8 @@
 namespace velto::db {
 
 DbResult<json::Value> get_setting_locked(sqlite3* connection, std::string_view key) {
-  VELTO_TRY(Statement stmt, prepare(connection, "SELECT value_json FROM settings WHERE key = ?1", key));
+  VELTO_TRY(Statement stmt,
+            prepare(connection, "SELECT value_json FROM settings WHERE key = ?1", key));
   VELTO_TRY(const bool row, stmt.step());
   if (!row) return json::Value();
   VELTO_TRY(const std::string text, stmt.column_text(0));

@@ -8,7 +8,9 @@ namespace velto::db {
 
 namespace {
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 DbResult<void> check_background_ref(const core::SongBackground& background) {
   switch (background.kind) {
@@ -61,12 +63,14 @@ DbResult<core::SongBackground> set_song_background(const Database& db, std::stri
   VELTO_TRY_VOID(check_background_ref(background));
   {
     auto guard = lock_connection(db);
-    VELTO_TRY(const int changed,
-              execute(guard.connection(),
-                      "UPDATE songs SET bg_kind = ?1, bg_ref = ?2, bg_dim = ?3, bg_blur = ?4, bg_fit = ?5, "
-                      "updated_at = ?6 WHERE id = ?7 AND deleted_at IS NULL",
-                      core::to_string(background.kind), background.ref, std::int64_t{background.dim},
-                      std::int64_t{background.blur}, core::to_string(background.fit), now_millis(), song_id));
+    VELTO_TRY(
+        const int changed,
+        execute(
+            guard.connection(),
+            "UPDATE songs SET bg_kind = ?1, bg_ref = ?2, bg_dim = ?3, bg_blur = ?4, bg_fit = ?5, "
+            "updated_at = ?6 WHERE id = ?7 AND deleted_at IS NULL",
+            core::to_string(background.kind), background.ref, std::int64_t{background.dim},
+            std::int64_t{background.blur}, core::to_string(background.fit), now_millis(), song_id));
     if (changed == 0) return unexpected(DbError::not_found("song"));
   }
   return get_song_background(db, song_id);
@@ -74,8 +78,10 @@ DbResult<core::SongBackground> set_song_background(const Database& db, std::stri
 
 DbResult<core::SlideTextStyle> get_song_text_style(const Database& db, std::string_view song_id) {
   auto guard = lock_connection(db);
-  VELTO_TRY(Statement stmt, prepare(guard.connection(),
-                                    "SELECT text_style_json FROM songs WHERE id = ?1 AND deleted_at IS NULL", song_id));
+  VELTO_TRY(
+      Statement stmt,
+      prepare(guard.connection(),
+              "SELECT text_style_json FROM songs WHERE id = ?1 AND deleted_at IS NULL", song_id));
   VELTO_TRY(const bool row, stmt.step());
   if (!row) return unexpected(DbError::not_found("song"));
   VELTO_TRY(const std::optional<std::string> text, stmt.column_optional_text(0));
@@ -90,16 +96,17 @@ DbResult<core::SlideTextStyle> set_song_text_style(const Database& db, std::stri
   const std::string text = serialize_text_style(style);
   {
     auto guard = lock_connection(db);
-    VELTO_TRY(const int changed,
-              execute(guard.connection(),
-                      "UPDATE songs SET text_style_json = ?1, updated_at = ?2 WHERE id = ?3 AND deleted_at IS NULL",
-                      text, now_millis(), song_id));
+    VELTO_TRY(const int changed, execute(guard.connection(),
+                                         "UPDATE songs SET text_style_json = ?1, updated_at = ?2 "
+                                         "WHERE id = ?3 AND deleted_at IS NULL",
+                                         text, now_millis(), song_id));
     if (changed == 0) return unexpected(DbError::not_found("song"));
   }
   return get_song_text_style(db, song_id);
 }
 
-DbResult<std::optional<core::SongBackground>> get_slide_background(const Database& db, std::string_view song_id,
+DbResult<std::optional<core::SongBackground>> get_slide_background(const Database& db,
+                                                                   std::string_view song_id,
                                                                    std::uint64_t slide_index) {
   auto guard = lock_connection(db);
   VELTO_TRY(Statement stmt, prepare(guard.connection(),
@@ -114,12 +121,13 @@ DbResult<std::optional<core::SongBackground>> get_slide_background(const Databas
   return std::optional<core::SongBackground>(std::move(background).value());
 }
 
-DbResult<std::map<std::uint64_t, core::SongBackground>> list_slide_backgrounds(const Database& db,
-                                                                               std::string_view song_id) {
+DbResult<std::map<std::uint64_t, core::SongBackground>> list_slide_backgrounds(
+    const Database& db, std::string_view song_id) {
   auto guard = lock_connection(db);
-  VELTO_TRY(Statement stmt, prepare(guard.connection(),
-                                    "SELECT slide_index, background_json FROM slide_backgrounds WHERE song_id = ?1",
-                                    song_id));
+  VELTO_TRY(Statement stmt,
+            prepare(guard.connection(),
+                    "SELECT slide_index, background_json FROM slide_backgrounds WHERE song_id = ?1",
+                    song_id));
   std::map<std::uint64_t, core::SongBackground> out;
   for (;;) {
     VELTO_TRY(const bool row, stmt.step());
@@ -134,20 +142,24 @@ DbResult<std::map<std::uint64_t, core::SongBackground>> list_slide_backgrounds(c
   return out;
 }
 
-DbResult<void> upsert_slide_scene(const Database& db, std::string_view song_id, std::uint64_t slide_index,
-                                  std::string_view scene_json) {
+DbResult<void> upsert_slide_scene(const Database& db, std::string_view song_id,
+                                  std::uint64_t slide_index, std::string_view scene_json) {
   auto guard = lock_connection(db);
-  VELTO_TRY_VOID(execute(guard.connection(),
-                         "INSERT INTO slide_scenes (song_id, slide_index, scene_json) VALUES (?1, ?2, ?3) "
-                         "ON CONFLICT(song_id, slide_index) DO UPDATE SET scene_json = excluded.scene_json",
-                         song_id, static_cast<std::int64_t>(slide_index), scene_json));
+  VELTO_TRY_VOID(
+      execute(guard.connection(),
+              "INSERT INTO slide_scenes (song_id, slide_index, scene_json) VALUES (?1, ?2, ?3) "
+              "ON CONFLICT(song_id, slide_index) DO UPDATE SET scene_json = excluded.scene_json",
+              song_id, static_cast<std::int64_t>(slide_index), scene_json));
   return {};
 }
 
-DbResult<std::map<std::uint64_t, std::string>> list_slide_scenes(const Database& db, std::string_view song_id) {
+DbResult<std::map<std::uint64_t, std::string>> list_slide_scenes(const Database& db,
+                                                                 std::string_view song_id) {
   auto guard = lock_connection(db);
-  VELTO_TRY(Statement stmt, prepare(guard.connection(),
-                                    "SELECT slide_index, scene_json FROM slide_scenes WHERE song_id = ?1", song_id));
+  VELTO_TRY(
+      Statement stmt,
+      prepare(guard.connection(),
+              "SELECT slide_index, scene_json FROM slide_scenes WHERE song_id = ?1", song_id));
   std::map<std::uint64_t, std::string> out;
   for (;;) {
     VELTO_TRY(const bool row, stmt.step());
@@ -162,7 +174,8 @@ DbResult<std::map<std::uint64_t, std::string>> list_slide_scenes(const Database&
 
 DbResult<void> delete_slide_scenes(const Database& db, std::string_view song_id) {
   auto guard = lock_connection(db);
-  VELTO_TRY_VOID(execute(guard.connection(), "DELETE FROM slide_scenes WHERE song_id = ?1", song_id));
+  VELTO_TRY_VOID(
+      execute(guard.connection(), "DELETE FROM slide_scenes WHERE song_id = ?1", song_id));
   return {};
 }
 
@@ -173,9 +186,10 @@ DbResult<void> replace_slide_scenes(const Database& db, std::string_view song_id
   VELTO_TRY(Transaction tx, Transaction::begin(connection, Transaction::Mode::Immediate));
   VELTO_TRY_VOID(execute(connection, "DELETE FROM slide_scenes WHERE song_id = ?1", song_id));
   for (std::size_t i = 0; i < scenes_json.size(); ++i) {
-    VELTO_TRY_VOID(execute(connection,
-                           "INSERT INTO slide_scenes (song_id, slide_index, scene_json) VALUES (?1, ?2, ?3)",
-                           song_id, static_cast<std::int64_t>(i), std::string_view(scenes_json[i])));
+    VELTO_TRY_VOID(
+        execute(connection,
+                "INSERT INTO slide_scenes (song_id, slide_index, scene_json) VALUES (?1, ?2, ?3)",
+                song_id, static_cast<std::int64_t>(i), std::string_view(scenes_json[i])));
   }
   return tx.commit();
 }

@@ -49,7 +49,8 @@ bool row_token_count(const unsigned char* blob, int bytes, int columns, int& tok
   return at == end;
 }
 
-void song_rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+void song_rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int argc,
+               sqlite3_value** argv) {
   if (argc != 2) {
     sqlite3_result_error(ctx, "velto_song_rank: expects the docsize blob and the totals", -1);
     return;
@@ -84,15 +85,16 @@ void song_rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* c
   }
   int row_tokens = 0;
   if (sqlite3_value_type(argv[0]) != SQLITE_BLOB ||
-      !row_token_count(static_cast<const unsigned char*>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]),
-                       api->xColumnCount(fts), row_tokens)) {
+      !row_token_count(static_cast<const unsigned char*>(sqlite3_value_blob(argv[0])),
+                       sqlite3_value_bytes(argv[0]), api->xColumnCount(fts), row_tokens)) {
     sqlite3_result_error_code(ctx, SQLITE_CORRUPT_VTAB);
     return;
   }
 
   // Each instance of the (single) phrase weighs 1.0.
   const double freq = static_cast<double>(instances);
-  const double avgdl = static_cast<double>(totals->token_count) / static_cast<double>(totals->row_count);
+  const double avgdl =
+      static_cast<double>(totals->token_count) / static_cast<double>(totals->row_count);
   const double d = static_cast<double>(row_tokens);
   sqlite3_result_double(ctx, (freq * (kK1 + 1.0)) / (freq + kK1 * (1 - kB + kB * d / avgdl)));
 }
@@ -103,21 +105,25 @@ DbResult<void> register_song_rank(sqlite3* connection) {
   fts5_api* api = nullptr;
   {
     VELTO_TRY(Statement stmt, Statement::prepare(connection, "SELECT fts5(?1)"));
-    if (const int rc = sqlite3_bind_pointer(stmt.raw(), 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    if (const int rc =
+            sqlite3_bind_pointer(stmt.raw(), 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
         rc != SQLITE_OK) {
       return unexpected(sqlite_error(connection, rc));
     }
     VELTO_TRY(const bool row, stmt.step());
     (void)row;
   }
-  if (api == nullptr || api->iVersion < 2) return unexpected(DbError::sqlite("FTS5 is not available"));
-  if (const int rc = api->xCreateFunction(api, "velto_song_rank", nullptr, &song_rank, nullptr); rc != SQLITE_OK) {
+  if (api == nullptr || api->iVersion < 2)
+    return unexpected(DbError::sqlite("FTS5 is not available"));
+  if (const int rc = api->xCreateFunction(api, "velto_song_rank", nullptr, &song_rank, nullptr);
+      rc != SQLITE_OK) {
     return unexpected(sqlite_error(connection, rc));
   }
   return {};
 }
 
-double finish_song_rank(double factor, const SongRankTotals& totals, std::int64_t matching_documents) {
+double finish_song_rank(double factor, const SongRankTotals& totals,
+                        std::int64_t matching_documents) {
   const std::int64_t rows = totals.row_count;
   double idf = std::log((static_cast<double>(rows - matching_documents) + 0.5) /
                         (static_cast<double>(matching_documents) + 0.5));

@@ -47,6 +47,7 @@ DbResult<void> register_song_rank(sqlite3* connection);
 
 // bm25's rank (lower is better) from the per-document factor, given the
 // totals and the number of documents that match the phrase.
-double finish_song_rank(double factor, const SongRankTotals& totals, std::int64_t matching_documents);
+double finish_song_rank(double factor, const SongRankTotals& totals,
+                        std::int64_t matching_documents);
 
 }  // namespace velto::db

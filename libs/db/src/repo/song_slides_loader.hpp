@@ -24,7 +24,8 @@ class SongSlidesLoader {
 
   explicit SongSlidesLoader(sqlite3* connection) : connection_(connection) {}
 
-  DbResult<SongSlides> load(std::string_view song_id, const std::optional<std::string>& arrangement_id,
+  DbResult<SongSlides> load(std::string_view song_id,
+                            const std::optional<std::string>& arrangement_id,
                             MissingArrangement missing = MissingArrangement::Fail);
 
   // The number of slides load() would give, without building their texts.
@@ -32,7 +33,8 @@ class SongSlidesLoader {
     std::string arrangement_id;  // the arrangement used
     std::size_t slide_count = 0;
   };
-  DbResult<Counted> count(std::string_view song_id, const std::optional<std::string>& arrangement_id,
+  DbResult<Counted> count(std::string_view song_id,
+                          const std::optional<std::string>& arrangement_id,
                           MissingArrangement missing = MissingArrangement::Fail);
 
   // Effective lines per slide of a song row (own value, else the setting).
@@ -40,11 +42,12 @@ class SongSlidesLoader {
 
  private:
   // Fills `out` (slides only when `texts`); returns the number of slides.
-  DbResult<std::size_t> build(std::string_view song_id, const std::optional<std::string>& arrangement_id,
+  DbResult<std::size_t> build(std::string_view song_id,
+                              const std::optional<std::string>& arrangement_id,
                               MissingArrangement missing, bool texts, SongSlides& out);
   DbResult<Statement*> statement(std::optional<Statement>& slot, std::string_view sql);
-  DbResult<std::optional<std::pair<std::string, std::string>>> arrangement(std::string_view song_id,
-                                                                          const std::optional<std::string>& id);
+  DbResult<std::optional<std::pair<std::string, std::string>>> arrangement(
+      std::string_view song_id, const std::optional<std::string>& id);
 
   sqlite3* connection_;
   std::optional<std::size_t> setting_lines_;  // read once per loader

@@ -41,7 +41,8 @@ DbResult<SlideGroupRow> read_slide_group_row(const Statement& stmt) {
 }
 
 DbResult<SongRow> get_song_locked(sqlite3* connection, std::string_view song_id) {
-  const std::string sql = "SELECT " + std::string(kSongColumns) + " FROM songs WHERE id = ?1 AND deleted_at IS NULL";
+  const std::string sql =
+      "SELECT " + std::string(kSongColumns) + " FROM songs WHERE id = ?1 AND deleted_at IS NULL";
   VELTO_TRY(Statement stmt, prepare(connection, sql, song_id));
   VELTO_TRY(const bool row, stmt.step());
   if (!row) return unexpected(DbError::not_found("song"));
@@ -98,7 +99,8 @@ std::string match_expression(std::string_view query) {
   return expr;
 }
 
-DbResult<std::vector<core::ParsedGroup>> parse(std::string_view lyrics, std::size_t lines_per_slide) {
+DbResult<std::vector<core::ParsedGroup>> parse(std::string_view lyrics,
+                                               std::size_t lines_per_slide) {
   auto groups = core::parse_lyrics(lyrics, lines_per_slide);
   if (!groups) return unexpected(core_error_to_db_error(groups.error()));
   return std::move(groups).value();
@@ -107,24 +109,26 @@ DbResult<std::vector<core::ParsedGroup>> parse(std::string_view lyrics, std::siz
 // Inserts one slide_groups row per parsed group; returns the new ids in order.
 DbResult<std::vector<std::string>> write_groups(sqlite3* connection, std::string_view workspace_id,
                                                 std::string_view song_id,
-                                                const std::vector<core::ParsedGroup>& groups, std::int64_t now) {
+                                                const std::vector<core::ParsedGroup>& groups,
+                                                std::int64_t now) {
   std::vector<std::string> ids;
   ids.reserve(groups.size());
   VELTO_TRY(Statement stmt,
-            Statement::prepare(connection,
-                               "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, kind, position, "
-                               "slide_count, created_at, updated_at) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
+            Statement::prepare(
+                connection,
+                "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, kind, position, "
+                "slide_count, created_at, updated_at) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const auto& group = groups[i];
     std::string id = core::new_id();
     std::optional<std::string_view> kind;
     if (group.kind) kind = core::to_string(*group.kind);
     stmt.reset();
-    VELTO_TRY_VOID(stmt.bind_all(id, workspace_id, song_id, group.name, group.color, kind,
-                                 static_cast<std::int64_t>(static_cast<std::int32_t>(i)),
-                                 static_cast<std::int64_t>(static_cast<std::int32_t>(group.slides.size())), now,
-                                 now));
+    VELTO_TRY_VOID(stmt.bind_all(
+        id, workspace_id, song_id, group.name, group.color, kind,
+        static_cast<std::int64_t>(static_cast<std::int32_t>(i)),
+        static_cast<std::int64_t>(static_cast<std::int32_t>(group.slides.size())), now, now));
     VELTO_TRY_VOID(stmt.run());
     ids.push_back(std::move(id));
   }
@@ -137,8 +141,8 @@ DbResult<std::vector<SongRow>> list_songs(const Database& db, std::string_view w
   RowBuffer songs;
   {
     auto guard = lock_connection(db);
-    const std::string sql =
-        "SELECT " + std::string(kSongColumns) + " FROM songs WHERE workspace_id = ?1 AND deleted_at IS NULL";
+    const std::string sql = "SELECT " + std::string(kSongColumns) +
+                            " FROM songs WHERE workspace_id = ?1 AND deleted_at IS NULL";
     VELTO_TRY(Statement stmt, prepare(guard.connection(), sql, workspace_id));
     VELTO_TRY(songs, read_all_songs(stmt));
   }
@@ -146,8 +150,9 @@ DbResult<std::vector<SongRow>> list_songs(const Database& db, std::string_view w
   // lyrics text once more; the order is that of ORDER BY title COLLATE NOCASE.
   std::vector<std::uint32_t> order(songs.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return nocase_less(songs[a]->title, songs[b]->title); });
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return nocase_less(songs[a]->title, songs[b]->title);
+  });
   return permuted(std::move(songs), order);
 }
 
@@ -168,17 +173,20 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
   std::int64_t matching = 0;
   {
     auto guard = lock_connection(db);
-    VELTO_TRY(Statement stmt,
-              prepare(guard.connection(),
-                      "SELECT CASE WHEN s.rowid IS NOT NULL AND s.workspace_id = ?2 AND s.deleted_at IS NULL "
-                      "THEN velto_song_rank(songs_fts, d.sz, ?3) END, "
-                      "s.rowid IS NOT NULL AND s.workspace_id = ?2 AND s.deleted_at IS NULL, "
-                      "s.id, s.title, s.artist, s.lyrics, s.lines_per_slide "
-                      "FROM songs_fts LEFT JOIN songs_fts_docsize AS d ON d.id = songs_fts.rowid "
-                      "LEFT JOIN songs AS s ON s.rowid = songs_fts.rowid "
-                      "WHERE songs_fts MATCH ?1",
-                      expr, workspace_id));
-    if (const int rc = sqlite3_bind_pointer(stmt.raw(), 3, &totals, kSongRankTotalsType, nullptr); rc != SQLITE_OK) {
+    VELTO_TRY(
+        Statement stmt,
+        prepare(
+            guard.connection(),
+            "SELECT CASE WHEN s.rowid IS NOT NULL AND s.workspace_id = ?2 AND s.deleted_at IS NULL "
+            "THEN velto_song_rank(songs_fts, d.sz, ?3) END, "
+            "s.rowid IS NOT NULL AND s.workspace_id = ?2 AND s.deleted_at IS NULL, "
+            "s.id, s.title, s.artist, s.lyrics, s.lines_per_slide "
+            "FROM songs_fts LEFT JOIN songs_fts_docsize AS d ON d.id = songs_fts.rowid "
+            "LEFT JOIN songs AS s ON s.rowid = songs_fts.rowid "
+            "WHERE songs_fts MATCH ?1",
+            expr, workspace_id));
+    if (const int rc = sqlite3_bind_pointer(stmt.raw(), 3, &totals, kSongRankTotalsType, nullptr);
+        rc != SQLITE_OK) {
       return unexpected(sqlite_error(guard.connection(), rc));
     }
     for (;;) {
@@ -195,7 +203,8 @@ DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view
   for (double& rank : ranks) rank = finish_song_rank(rank, totals, matching);
   std::vector<std::uint32_t> order(songs.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ranks[a] < ranks[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return ranks[a] < ranks[b]; });
   return permuted(std::move(songs), order);
 }
 
@@ -204,7 +213,8 @@ DbResult<SongRow> get_song(const Database& db, std::string_view song_id) {
   return get_song_locked(guard.connection(), song_id);
 }
 
-DbResult<void> validate_song_fields(std::string_view title, const std::optional<std::string>& artist,
+DbResult<void> validate_song_fields(std::string_view title,
+                                    const std::optional<std::string>& artist,
                                     std::string_view lyrics) {
   if (auto checked = core::validate_text_field("title", title, kMaxSongTitleChars); !checked) {
     return unexpected(core_error_to_db_error(checked.error()));
@@ -212,25 +222,28 @@ DbResult<void> validate_song_fields(std::string_view title, const std::optional<
   if (artist && !core::is_blank(*artist) && core::count_chars(*artist) > kMaxSongArtistChars) {
     return unexpected(DbError::validation("artist too long"));
   }
-  if (core::count_chars(lyrics) > kMaxSongLyricsChars) return unexpected(DbError::validation("lyrics too long"));
+  if (core::count_chars(lyrics) > kMaxSongLyricsChars)
+    return unexpected(DbError::validation("lyrics too long"));
   return {};
 }
 
 DbResult<std::string> insert_default_arrangement(Transaction& tx, std::string_view workspace_id,
-                                                 std::string_view song_id, const std::vector<std::string>& group_ids,
+                                                 std::string_view song_id,
+                                                 const std::vector<std::string>& group_ids,
                                                  std::int64_t now) {
   const std::string ids_json = group_ids_to_json(group_ids);
   std::string id = core::new_id();
-  VELTO_TRY_VOID(execute(tx.connection(),
-                         "INSERT INTO arrangements (id, workspace_id, song_id, name, is_default, group_ids_json, "
-                         "created_at, updated_at) VALUES (?1, ?2, ?3, 'Default', 1, ?4, ?5, ?6)",
-                         id, workspace_id, song_id, ids_json, now, now));
+  VELTO_TRY_VOID(execute(
+      tx.connection(),
+      "INSERT INTO arrangements (id, workspace_id, song_id, name, is_default, group_ids_json, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, 'Default', 1, ?4, ?5, ?6)",
+      id, workspace_id, song_id, ids_json, now, now));
   return id;
 }
 
-DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id, std::string_view title,
-                              const std::optional<std::string>& artist, std::string_view lyrics,
-                              std::size_t cut_lines_per_slide,
+DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id,
+                              std::string_view title, const std::optional<std::string>& artist,
+                              std::string_view lyrics, std::size_t cut_lines_per_slide,
                               std::optional<std::int64_t> own_lines_per_slide) {
   VELTO_TRY_VOID(validate_song_fields(title, artist, lyrics));
   VELTO_TRY(const std::vector<core::ParsedGroup> groups, parse(lyrics, cut_lines_per_slide));
@@ -241,15 +254,17 @@ DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id,
   {
     auto guard = lock_connection(db);
     VELTO_TRY(Transaction tx, Transaction::begin(guard.connection()));
-    VELTO_TRY_VOID(execute(guard.connection(),
-                           "INSERT INTO songs (id, workspace_id, title, artist, lyrics, lines_per_slide, created_at, "
-                           "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                           id, workspace_id, core::trim_white_space(title), artist, lyrics, own_lines_per_slide, now,
-                           now));
+    VELTO_TRY_VOID(execute(
+        guard.connection(),
+        "INSERT INTO songs (id, workspace_id, title, artist, lyrics, lines_per_slide, created_at, "
+        "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+        id, workspace_id, core::trim_white_space(title), artist, lyrics, own_lines_per_slide, now,
+        now));
     VELTO_TRY(const std::vector<std::string> group_ids,
               write_groups(guard.connection(), workspace_id, id, groups, now));
     std::vector<std::string> order;
-    for (const std::size_t position : core::default_group_order(group_ids.size())) order.push_back(group_ids[position]);
+    for (const std::size_t position : core::default_group_order(group_ids.size()))
+      order.push_back(group_ids[position]);
     VELTO_TRY_VOID(insert_default_arrangement(tx, workspace_id, id, order, now));
     VELTO_TRY_VOID(tx.commit());
   }
@@ -271,29 +286,35 @@ DbResult<SongRow> update_song(const Database& db, std::string_view song_id, std:
     VELTO_TRY(Transaction tx, Transaction::begin(connection));
     const std::string_view trimmed_title = core::trim_white_space(title);
     if (own_lines_per_slide) {
-      VELTO_TRY_VOID(execute(connection,
-                             "UPDATE songs SET title = ?1, artist = ?2, lyrics = ?3, lines_per_slide = ?4, "
-                             "updated_at = ?5 WHERE id = ?6",
-                             trimmed_title, artist, lyrics, *own_lines_per_slide, now, song_id));
+      VELTO_TRY_VOID(
+          execute(connection,
+                  "UPDATE songs SET title = ?1, artist = ?2, lyrics = ?3, lines_per_slide = ?4, "
+                  "updated_at = ?5 WHERE id = ?6",
+                  trimmed_title, artist, lyrics, *own_lines_per_slide, now, song_id));
     } else {
-      VELTO_TRY_VOID(execute(connection,
-                             "UPDATE songs SET title = ?1, artist = ?2, lyrics = ?3, updated_at = ?4 WHERE id = ?5",
-                             trimmed_title, artist, lyrics, now, song_id));
+      VELTO_TRY_VOID(execute(
+          connection,
+          "UPDATE songs SET title = ?1, artist = ?2, lyrics = ?3, updated_at = ?4 WHERE id = ?5",
+          trimmed_title, artist, lyrics, now, song_id));
     }
-    VELTO_TRY_VOID(execute(connection,
-                           "UPDATE slide_groups SET deleted_at = ?1 WHERE song_id = ?2 AND deleted_at IS NULL", now,
-                           song_id));
+    VELTO_TRY_VOID(
+        execute(connection,
+                "UPDATE slide_groups SET deleted_at = ?1 WHERE song_id = ?2 AND deleted_at IS NULL",
+                now, song_id));
     std::string workspace_id;
     {
-      VELTO_TRY(Statement stmt, prepare(connection, "SELECT workspace_id FROM songs WHERE id = ?1", song_id));
+      VELTO_TRY(Statement stmt,
+                prepare(connection, "SELECT workspace_id FROM songs WHERE id = ?1", song_id));
       VELTO_TRY(const bool row, stmt.step());
       if (!row) return unexpected(DbError::sqlite("query returned no rows"));
       VELTO_TRY(workspace_id, stmt.column_text(0));
     }
-    VELTO_TRY(const std::vector<std::string> group_ids, write_groups(connection, workspace_id, song_id, groups, now));
-    VELTO_TRY_VOID(execute(connection,
-                           "UPDATE arrangements SET deleted_at = ?1 WHERE song_id = ?2 AND deleted_at IS NULL", now,
-                           song_id));
+    VELTO_TRY(const std::vector<std::string> group_ids,
+              write_groups(connection, workspace_id, song_id, groups, now));
+    VELTO_TRY_VOID(
+        execute(connection,
+                "UPDATE arrangements SET deleted_at = ?1 WHERE song_id = ?2 AND deleted_at IS NULL",
+                now, song_id));
     VELTO_TRY_VOID(insert_default_arrangement(tx, workspace_id, song_id, group_ids, now));
     VELTO_TRY_VOID(tx.commit());
   }
@@ -308,9 +329,12 @@ DbResult<void> delete_song(const Database& db, std::string_view song_id) {
   // The entries and the song go together: a failure leaves both as they were.
   VELTO_TRY(Transaction tx, Transaction::begin(connection));
   VELTO_TRY_VOID(delete_program_entries_of_song_locked(connection, song_id, now));
-  VELTO_TRY(const int changed,
-            execute(connection, "UPDATE songs SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
-                    now, song_id));
+  VELTO_TRY(
+      const int changed,
+      execute(
+          connection,
+          "UPDATE songs SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2 AND deleted_at IS NULL",
+          now, song_id));
   if (changed == 0) return unexpected(DbError::not_found("song"));
   return tx.commit();
 }

@@ -10,7 +10,8 @@ DbResult<LocalWorkspace> ensure_workspace(const Database& db) {
   sqlite3* connection = guard.connection();
   {
     VELTO_TRY(Statement stmt,
-              prepare(connection, "SELECT id, name FROM workspace ORDER BY created_at ASC, id ASC LIMIT 1"));
+              prepare(connection,
+                      "SELECT id, name FROM workspace ORDER BY created_at ASC, id ASC LIMIT 1"));
     VELTO_TRY(const bool row, stmt.step());
     if (row) {
       VELTO_TRY(std::string id, stmt.column_text(0));
@@ -20,9 +21,10 @@ DbResult<LocalWorkspace> ensure_workspace(const Database& db) {
   }
   LocalWorkspace created{core::new_id(), kLocalWorkspaceName};
   const std::int64_t now = now_millis();
-  VELTO_TRY_VOID(execute(connection,
-                         "INSERT INTO workspace (id, name, created_at, updated_at) VALUES (?1, ?2, ?3, ?4)",
-                         created.id, created.name, now, now));
+  VELTO_TRY_VOID(
+      execute(connection,
+              "INSERT INTO workspace (id, name, created_at, updated_at) VALUES (?1, ?2, ?3, ?4)",
+              created.id, created.name, now, now));
   return created;
 }
 

@@ -54,7 +54,7 @@ class HeadlessWindow final : public Window {
   void set_minimized(bool on) { minimized_ = on; }
   // Makes focus() fail with `error` (empty: succeed).
   std::string focus_error;
-  std::vector<std::string> scripts;  // every evaluated script, in order
+  std::vector<std::string> scripts;     // every evaluated script, in order
   std::vector<std::string> operations;  // "show", "unminimize", "focus", ... in call order
   Size min_size() const { return min_size_; }
 

@@ -83,8 +83,7 @@ Task<bool> wait_bell(Bell& bell, std::optional<std::chrono::steady_clock::durati
 template <class T>
 class OneShot {
  public:
-  explicit OneShot(boost::asio::any_io_executor ex)
-      : s_(std::make_shared<State>(std::move(ex))) {}
+  explicit OneShot(boost::asio::any_io_executor ex) : s_(std::make_shared<State>(std::move(ex))) {}
 
   // False when a value was already sent.
   bool send(T value) const {
@@ -99,7 +98,8 @@ class OneShot {
     return true;
   }
   // Awaits the value; nullopt on timeout.
-  Task<std::optional<T>> recv(std::optional<std::chrono::steady_clock::duration> timeout = {}) const {
+  Task<std::optional<T>> recv(
+      std::optional<std::chrono::steady_clock::duration> timeout = {}) const {
     auto s = s_;
     for (;;) {
       {

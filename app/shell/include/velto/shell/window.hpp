@@ -20,7 +20,7 @@ class Window {
 
   virtual ShellResult<void> show() = 0;
   virtual ShellResult<void> hide() = 0;
-  virtual ShellResult<void> focus() = 0;       // raise and take the input focus
+  virtual ShellResult<void> focus() = 0;  // raise and take the input focus
   virtual ShellResult<void> unminimize() = 0;
   virtual ShellResult<void> maximize() = 0;
   virtual ShellResult<void> unmaximize() = 0;

@@ -32,7 +32,7 @@ class [[nodiscard]] Result {
   using value_type = T;
   using error_type = E;
 
-  Result(const T& v) : data_(std::in_place_index<0>, v) {}  // NOLINT: implicit by design
+  Result(const T& v) : data_(std::in_place_index<0>, v) {}        // NOLINT: implicit by design
   Result(T&& v) : data_(std::in_place_index<0>, std::move(v)) {}  // NOLINT
   template <class U, std::enable_if_t<std::is_constructible_v<T, U&&> &&
                                           !std::is_same_v<std::decay_t<U>, Result> &&
@@ -47,13 +47,31 @@ class [[nodiscard]] Result {
   bool has_value() const { return data_.index() == 0; }
   explicit operator bool() const { return has_value(); }
 
-  T& value() & { assert(has_value()); return std::get<0>(data_); }
-  const T& value() const& { assert(has_value()); return std::get<0>(data_); }
-  T&& value() && { assert(has_value()); return std::get<0>(std::move(data_)); }
+  T& value() & {
+    assert(has_value());
+    return std::get<0>(data_);
+  }
+  const T& value() const& {
+    assert(has_value());
+    return std::get<0>(data_);
+  }
+  T&& value() && {
+    assert(has_value());
+    return std::get<0>(std::move(data_));
+  }
 
-  E& error() & { assert(!has_value()); return std::get<1>(data_); }
-  const E& error() const& { assert(!has_value()); return std::get<1>(data_); }
-  E&& error() && { assert(!has_value()); return std::get<1>(std::move(data_)); }
+  E& error() & {
+    assert(!has_value());
+    return std::get<1>(data_);
+  }
+  const E& error() const& {
+    assert(!has_value());
+    return std::get<1>(data_);
+  }
+  E&& error() && {
+    assert(!has_value());
+    return std::get<1>(std::move(data_));
+  }
 
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
@@ -87,9 +105,18 @@ class [[nodiscard]] Result<void, E> {
   explicit operator bool() const { return ok_; }
   void value() const { assert(ok_); }
 
-  E& error() & { assert(!ok_); return error_; }
-  const E& error() const& { assert(!ok_); return error_; }
-  E&& error() && { assert(!ok_); return std::move(error_); }
+  E& error() & {
+    assert(!ok_);
+    return error_;
+  }
+  const E& error() const& {
+    assert(!ok_);
+    return error_;
+  }
+  E&& error() && {
+    assert(!ok_);
+    return std::move(error_);
+  }
 
  private:
   E error_{};
@@ -99,7 +126,8 @@ class [[nodiscard]] Result<void, E> {
 // The same result with its error turned into another kind by `f` (for
 // example a database error put into the words a command answers with).
 template <class T, class E, class F>
-auto map_error(Result<T, E>&& r, F&& f) -> Result<T, std::decay_t<std::invoke_result_t<F, const E&>>> {
+auto map_error(Result<T, E>&& r, F&& f)
+    -> Result<T, std::decay_t<std::invoke_result_t<F, const E&>>> {
   if (!r) return unexpected(std::forward<F>(f)(std::as_const(r.error())));
   if constexpr (std::is_void_v<T>) {
     return {};
@@ -115,16 +143,16 @@ auto map_error(Result<T, E>&& r, F&& f) -> Result<T, std::decay_t<std::invoke_re
 
 // Evaluates `expr` (a Result); on error returns the error from the enclosing
 // function, else continues. Works for Result<void, E> and Result<T, E>.
-#define VELTO_TRY_VOID(expr)                                              \
-  do {                                                                    \
-    auto&& velto_try_r_ = (expr);                                         \
+#define VELTO_TRY_VOID(expr)                                                        \
+  do {                                                                              \
+    auto&& velto_try_r_ = (expr);                                                   \
     if (!velto_try_r_) return ::velto::unexpected(std::move(velto_try_r_).error()); \
   } while (false)
 
 // Declares `lhs` (e.g. `auto x`) from the value of the Result `expr`, or
 // returns its error from the enclosing function.
 #define VELTO_TRY(lhs, expr) VELTO_TRY_IMPL_(VELTO_CONCAT_(velto_try_, __LINE__), lhs, expr)
-#define VELTO_TRY_IMPL_(tmp, lhs, expr)                               \
-  auto tmp = (expr);                                                  \
-  if (!tmp) return ::velto::unexpected(std::move(tmp).error());       \
+#define VELTO_TRY_IMPL_(tmp, lhs, expr)                         \
+  auto tmp = (expr);                                            \
+  if (!tmp) return ::velto::unexpected(std::move(tmp).error()); \
   lhs = std::move(tmp).value()

@@ -13,7 +13,7 @@ namespace velto::core {
 
 struct BibleReference {
   std::string book_slug;
-  std::string book_name;  // display name of the book
+  std::string book_name;      // display name of the book
   std::uint32_t chapter = 1;  // 1 to the book's chapter count
   std::optional<std::uint32_t> verse_start;
   std::optional<std::uint32_t> verse_end;  // never below verse_start when both are set

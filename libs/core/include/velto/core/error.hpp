@@ -19,7 +19,9 @@ struct CoreError {
   Kind kind = Kind::Validation;
   std::string message;
 
-  static CoreError validation(std::string message) { return {Kind::Validation, std::move(message)}; }
+  static CoreError validation(std::string message) {
+    return {Kind::Validation, std::move(message)};
+  }
   static CoreError not_found(std::string message) { return {Kind::NotFound, std::move(message)}; }
 
   // "validation failed: {message}" or "not found: {message}".

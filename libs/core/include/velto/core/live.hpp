@@ -55,7 +55,7 @@ struct LiveState {
   std::optional<SongBackground> background_override;
   std::optional<SlideTextStyle> text_override;
   std::optional<LiveScripture> scripture;
-  std::uint64_t seq = 0;  // rises with every change, saturating; never decreases
+  std::uint64_t seq = 0;                     // rises with every change, saturating; never decreases
   std::optional<std::string> live_entry_id;  // id at entry_index when last saved
   std::optional<std::string> next_entry_id;  // id at next_entry_index when last saved
 
@@ -118,9 +118,9 @@ struct LiveCommand {
     friend bool operator==(const ClearScripture&, const ClearScripture&) = default;
   };
 
-  using Variant = std::variant<Next, Prev, GoTo, SetNext, Blackout, ClearLayer, SetBackground,
-                               ClearBackground, SetTextStyle, ClearTextStyle, ShowScripture,
-                               ClearScripture>;
+  using Variant =
+      std::variant<Next, Prev, GoTo, SetNext, Blackout, ClearLayer, SetBackground, ClearBackground,
+                   SetTextStyle, ClearTextStyle, ShowScripture, ClearScripture>;
 
   Variant value;
 

@@ -62,12 +62,14 @@ struct ParsedGroup {
 // taken as 1 and anything above 12 as 12. Errors (Validation): "lyrics must not
 // be empty" when the text is blank, "lyrics must be at most 20000 characters"
 // when the trimmed text is longer. On success the list is never empty.
-CoreResult<std::vector<ParsedGroup>> parse_lyrics(std::string_view text, std::size_t lines_per_slide);
+CoreResult<std::vector<ParsedGroup>> parse_lyrics(std::string_view text,
+                                                  std::size_t lines_per_slide);
 
 // Cuts `text` into slides: stanzas split at every "\n\n", each stanza trimmed,
 // its blank lines dropped and the rest cut into runs of `lines_per_slide`
 // (REQUIRES: at least 1; 0 is taken as 1). A stanza never shares a slide.
-std::vector<std::string> chunk_lines_into_slides(std::string_view text, std::size_t lines_per_slide);
+std::vector<std::string> chunk_lines_into_slides(std::string_view text,
+                                                 std::size_t lines_per_slide);
 
 // The kind a group name implies ("Verse 2" → verse, "Chorus (x2)" → chorus,
 // "Pre-Chorus" → prechorus, "Scripture reading" → scripture); none otherwise.

@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kScriptureOnePerSlide = 1;
 inline constexpr std::uint8_t kScriptureCombined = 2;
 
 std::vector<ScriptureSlide> layout_scripture_slides(const std::vector<ScriptureVerse>& verses,
-                                                    std::string_view translation, std::uint8_t mode);
+                                                    std::string_view translation,
+                                                    std::uint8_t mode);
 
 }  // namespace velto::core

@@ -12,7 +12,13 @@
 namespace velto::core {
 
 enum class TextAlign : std::uint8_t { left = 0, center = 1, right = 2 };
-enum class TextCase : std::uint8_t { as_typed = 0, uppercase = 1, title = 2, sentence = 3, lowercase = 4 };
+enum class TextCase : std::uint8_t {
+  as_typed = 0,
+  uppercase = 1,
+  title = 2,
+  sentence = 3,
+  lowercase = 4
+};
 
 struct SlideTextStyle {
   std::string fontId = "inter";

@@ -23,6 +23,7 @@ CoreResult<std::size_t> validate_lines_per_slide(std::size_t n);
 // {max} characters" when more than `max` characters (scalar values) are left.
 // The value is not changed; callers trim what they store themselves
 // (trim_white_space).
-CoreResult<void> validate_text_field(std::string_view field, std::string_view value, std::size_t max);
+CoreResult<void> validate_text_field(std::string_view field, std::string_view value,
+                                     std::size_t max);
 
 }  // namespace velto::core

@@ -25,8 +25,8 @@ struct BuiltinTranslation {
   std::string_view abbr;
   std::string_view label;
   std::string_view language;
-  std::string_view credits;  // one-line attribution
-  std::string_view licence;  // short licence label
+  std::string_view credits;                        // one-line attribution
+  std::string_view licence;                        // short licence label
   std::span<const unsigned char> compressed_json;  // brotli stream of the JSON text
 };
 

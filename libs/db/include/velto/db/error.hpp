@@ -39,7 +39,9 @@ struct DbError {
     return {Kind::Sqlite, std::move(m), code, extended};
   }
 
-  bool is_unique_violation() const { return kind == Kind::Sqlite && extended_code == kSqliteConstraintUnique; }
+  bool is_unique_violation() const {
+    return kind == Kind::Sqlite && extended_code == kSqliteConstraintUnique;
+  }
 
   // The text form, as `db_error_display`.
   std::string to_string() const;

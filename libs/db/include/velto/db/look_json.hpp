@@ -36,7 +36,8 @@ struct velto::json::Describe<velto::core::TextAlign> {
 };
 template <>
 struct velto::json::Describe<velto::core::TextCase> {
-  static const EnumTable<core::TextCase>& table();  // as_typed, uppercase, title, sentence, lowercase
+  static const EnumTable<core::TextCase>&
+  table();  // as_typed, uppercase, title, sentence, lowercase
 };
 // "struct SongBackground": kind, ref, dim, blur, fit, all required.
 template <>
@@ -53,7 +54,8 @@ namespace velto::db {
 
 // Text must hold exactly one JSON value with only white space around it.
 json::JsonResult<core::SongBackground> deserialize_song_background(std::string_view text);
-json::JsonResult<core::SongBackground> deserialize_song_background(std::span<const std::uint8_t> bytes);
+json::JsonResult<core::SongBackground> deserialize_song_background(
+    std::span<const std::uint8_t> bytes);
 json::JsonResult<core::SlideTextStyle> deserialize_text_style(std::string_view text);
 json::JsonResult<core::SlideTextStyle> deserialize_text_style(std::span<const std::uint8_t> bytes);
 
@@ -62,7 +64,8 @@ std::string serialize_song_background(const core::SongBackground& background);
 std::string serialize_text_style(const core::SlideTextStyle& style);
 // Indented layout (2 spaces per level); `level` is the indentation of the line
 // holding the opening brace.
-std::string serialize_song_background_indented(const core::SongBackground& background, int level = 0);
+std::string serialize_song_background_indented(const core::SongBackground& background,
+                                               int level = 0);
 std::string serialize_text_style_indented(const core::SlideTextStyle& style, int level = 0);
 // Into an enclosing writer (compact or indented).
 void serialize_song_background(json::Writer& writer, const core::SongBackground& background);

@@ -33,7 +33,7 @@ namespace velto::db {
 struct PackageManifest {
   std::uint32_t format_version = 0;
   std::string app_version;
-  std::int64_t exported_at = 0;  // milliseconds since the Unix epoch
+  std::int64_t exported_at = 0;                      // milliseconds since the Unix epoch
   std::optional<std::string> active_stage_theme_id;  // key left out when none
 
   friend bool operator==(const PackageManifest&, const PackageManifest&) = default;
@@ -80,10 +80,12 @@ std::string write_package_manifest(const PackageManifest& manifest);
 json::JsonResult<PackageProgram> read_package_program(std::span<const std::uint8_t> bytes);
 std::string serialize_package_program(const PackageProgram& program);
 
-json::JsonResult<std::vector<PackageProgram>> read_package_programs(std::span<const std::uint8_t> bytes);
+json::JsonResult<std::vector<PackageProgram>> read_package_programs(
+    std::span<const std::uint8_t> bytes);
 std::string write_package_programs(const std::vector<PackageProgram>& programs);
 
-json::JsonResult<std::vector<ExportedMediaMeta>> read_media_index(std::span<const std::uint8_t> bytes);
+json::JsonResult<std::vector<ExportedMediaMeta>> read_media_index(
+    std::span<const std::uint8_t> bytes);
 std::string write_media_index(const std::vector<ExportedMediaMeta>& media);
 
 json::JsonResult<ExportedStageLook> read_stage_look(std::span<const std::uint8_t> bytes);

@@ -72,7 +72,8 @@ std::string write_exported_song(const ExportedSong& song);  // indented
 std::string write_exported_song_compact(const ExportedSong& song);
 
 // "stage_themes.json": a JSON array; the first theme that fails ends the read.
-json::JsonResult<std::vector<ExportedStageTheme>> read_exported_stage_themes(std::span<const std::uint8_t> bytes);
+json::JsonResult<std::vector<ExportedStageTheme>> read_exported_stage_themes(
+    std::span<const std::uint8_t> bytes);
 std::string write_exported_stage_themes(const std::vector<ExportedStageTheme>& themes);  // indented
 std::string write_exported_stage_theme_compact(const ExportedStageTheme& theme);
 

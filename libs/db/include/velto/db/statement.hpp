@@ -41,9 +41,13 @@ class Statement {
 
   // Parameters are numbered from 1 (?1, ?2, …).
   DbResult<void> bind(int index, std::int64_t value);
-  DbResult<void> bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  DbResult<void> bind(int index, int value) {
+    return bind(index, static_cast<std::int64_t>(value));
+  }
   DbResult<void> bind(int index, std::string_view value);
-  DbResult<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  DbResult<void> bind(int index, const std::string& value) {
+    return bind(index, std::string_view(value));
+  }
   DbResult<void> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   DbResult<void> bind(int index, std::nullptr_t);
   DbResult<void> bind(int index, const std::optional<std::string>& value);

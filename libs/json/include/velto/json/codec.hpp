@@ -31,15 +31,19 @@ struct Codec;  // static bool read(TextReader&, T&);
                // static Value to_value(const T&);
 
 template <class T>
-concept HasCodec = requires { sizeof(Codec<T>); };
+concept HasCodec = requires {
+  sizeof(Codec<T>);
+};
 
 namespace detail {
 // Integers. `name` is the type's name in messages ("u8", "i64").
 bool read_unsigned(TextReader& r, std::uint64_t max, std::string_view name, std::uint64_t& out);
-bool read_unsigned(TreeReader& r, const Value& v, std::uint64_t max, std::string_view name, std::uint64_t& out);
-bool read_signed(TextReader& r, std::int64_t min, std::int64_t max, std::string_view name, std::int64_t& out);
-bool read_signed(TreeReader& r, const Value& v, std::int64_t min, std::int64_t max, std::string_view name,
+bool read_unsigned(TreeReader& r, const Value& v, std::uint64_t max, std::string_view name,
+                   std::uint64_t& out);
+bool read_signed(TextReader& r, std::int64_t min, std::int64_t max, std::string_view name,
                  std::int64_t& out);
+bool read_signed(TreeReader& r, const Value& v, std::int64_t min, std::int64_t max,
+                 std::string_view name, std::int64_t& out);
 // Floats accept any number. An f32 beyond the single-precision range is refused
 // ("invalid value: floating point `…`, expected f32") so nothing non-finite is stored.
 bool read_f32(TextReader& r, float& out);
@@ -52,23 +56,30 @@ bool read_bool(TreeReader& r, const Value& v, bool& out);
 template <class I>
 constexpr std::string_view integer_name() {
   constexpr bool kSigned = std::is_signed_v<I>;
-  if constexpr (sizeof(I) == 1) return kSigned ? "i8" : "u8";
-  else if constexpr (sizeof(I) == 2) return kSigned ? "i16" : "u16";
-  else if constexpr (sizeof(I) == 4) return kSigned ? "i32" : "u32";
-  else return kSigned ? "i64" : "u64";
+  if constexpr (sizeof(I) == 1)
+    return kSigned ? "i8" : "u8";
+  else if constexpr (sizeof(I) == 2)
+    return kSigned ? "i16" : "u16";
+  else if constexpr (sizeof(I) == 4)
+    return kSigned ? "i32" : "u32";
+  else
+    return kSigned ? "i64" : "u64";
 }
 }  // namespace detail
 
 template <>
 struct Codec<bool> {
   static bool read(TextReader& r, bool& out) { return r.read_bool(out); }
-  static bool read(TreeReader& r, const Value& v, bool& out) { return detail::read_bool(r, v, out); }
+  static bool read(TreeReader& r, const Value& v, bool& out) {
+    return detail::read_bool(r, v, out);
+  }
   static void write(Writer& w, bool b) { w.boolean(b); }
   static Value to_value(bool b) { return Value(b); }
 };
 
 template <class I>
-struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && std::is_unsigned_v<I>>> {
+struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+                                 std::is_unsigned_v<I>>> {
   static constexpr std::uint64_t kMax = static_cast<std::uint64_t>(static_cast<I>(~I{0}));
   static bool read(TextReader& r, I& out) {
     std::uint64_t n = 0;
@@ -109,7 +120,9 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && std::is_signed_v<I>>> 
 template <>
 struct Codec<float> {
   static bool read(TextReader& r, float& out) { return detail::read_f32(r, out); }
-  static bool read(TreeReader& r, const Value& v, float& out) { return detail::read_f32(r, v, out); }
+  static bool read(TreeReader& r, const Value& v, float& out) {
+    return detail::read_f32(r, v, out);
+  }
   static void write(Writer& w, float f) { w.f32(f); }
   // Exact widening to double; not finite becomes null.
   static Value to_value(float f);
@@ -118,7 +131,9 @@ struct Codec<float> {
 template <>
 struct Codec<double> {
   static bool read(TextReader& r, double& out) { return detail::read_f64(r, out); }
-  static bool read(TreeReader& r, const Value& v, double& out) { return detail::read_f64(r, v, out); }
+  static bool read(TreeReader& r, const Value& v, double& out) {
+    return detail::read_f64(r, v, out);
+  }
   static void write(Writer& w, double d) { w.f64(d); }
   static Value to_value(double d);
 };
@@ -126,7 +141,9 @@ struct Codec<double> {
 template <>
 struct Codec<std::string> {
   static bool read(TextReader& r, std::string& out) { return r.read_string(out); }
-  static bool read(TreeReader& r, const Value& v, std::string& out) { return detail::read_string(r, v, out); }
+  static bool read(TreeReader& r, const Value& v, std::string& out) {
+    return detail::read_string(r, v, out);
+  }
   static void write(Writer& w, const std::string& s) { w.string(s); }
   static Value to_value(const std::string& s) { return Value(s); }
 };
@@ -169,8 +186,10 @@ struct Codec<std::optional<T>> {
     return true;
   }
   static void write(Writer& w, const std::optional<T>& o) {
-    if (o) Codec<T>::write(w, *o);
-    else w.null();
+    if (o)
+      Codec<T>::write(w, *o);
+    else
+      w.null();
   }
   static Value to_value(const std::optional<T>& o) { return o ? Codec<T>::to_value(*o) : Value(); }
 };

@@ -39,10 +39,10 @@ namespace found {
 inline constexpr std::string_view kNull = "null";
 inline constexpr std::string_view kSequence = "sequence";
 inline constexpr std::string_view kMap = "map";
-std::string boolean(bool value);         // boolean `true`
-std::string integer(std::uint64_t value);  // integer `5`
-std::string integer(std::int64_t value);   // integer `-5`
-std::string floating(double value);      // floating point `12.0`
+std::string boolean(bool value);             // boolean `true`
+std::string integer(std::uint64_t value);    // integer `5`
+std::string integer(std::int64_t value);     // integer `-5`
+std::string floating(double value);          // floating point `12.0`
 std::string string(std::string_view value);  // string "text"
 }  // namespace found
 

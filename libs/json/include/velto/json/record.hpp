@@ -28,7 +28,9 @@ template <class T>
 struct Describe;
 
 template <class T>
-concept Described = requires { Describe<T>::table(); };
+concept Described = requires {
+  Describe<T>::table();
+};
 
 // ---------------------------------------------------------------- fields
 // Field flags (combine with |).
@@ -132,7 +134,9 @@ FieldEntry field(std::string_view name, unsigned flags = kRequired) {
   e.name = name;
   e.flags = flags;
   e.optional = detail::IsOptional<F>::value;
-  e.read_text = [](TextReader& r, void* rec) { return Codec<F>::read(r, static_cast<C*>(rec)->*M); };
+  e.read_text = [](TextReader& r, void* rec) {
+    return Codec<F>::read(r, static_cast<C*>(rec)->*M);
+  };
   e.read_tree = [](TreeReader& r, const Value& v, void* rec) {
     return Codec<F>::read(r, v, static_cast<C*>(rec)->*M);
   };
@@ -178,14 +182,15 @@ class EnumTable : public EnumLayout {
 // form the tag comes first, then the fields by position.
 struct VariantEntry {
   std::string_view tag;
-  const RecordLayout* (*layout)() = nullptr;  // nullptr: no fields
-  void* (*emplace)(void* variant) = nullptr;  // makes this alternative active, returns it
+  const RecordLayout* (*layout)() = nullptr;          // nullptr: no fields
+  void* (*emplace)(void* variant) = nullptr;          // makes this alternative active, returns it
   const void* (*get)(const void* variant) = nullptr;  // the alternative when active
 };
 
 class TaggedLayout {
  public:
-  TaggedLayout(std::string_view name, std::string_view tag_key, std::initializer_list<VariantEntry> variants);
+  TaggedLayout(std::string_view name, std::string_view tag_key,
+               std::initializer_list<VariantEntry> variants);
 
   std::string_view name() const { return name_; }
   std::string_view tag_key() const { return tag_key_; }
@@ -230,16 +235,18 @@ VariantEntry variant(std::string_view tag) {
 
 // ------------------------------------------------------------ codecs
 template <Described T>
-  requires std::is_base_of_v<RecordLayout, std::remove_cvref_t<decltype(Describe<T>::table())>>
+requires std::is_base_of_v<RecordLayout, std::remove_cvref_t<decltype(Describe<T>::table())>>
 struct Codec<T> {
   static bool read(TextReader& r, T& out) { return Describe<T>::table().read_text(r, &out); }
-  static bool read(TreeReader& r, const Value& v, T& out) { return Describe<T>::table().read_tree(r, v, &out); }
+  static bool read(TreeReader& r, const Value& v, T& out) {
+    return Describe<T>::table().read_tree(r, v, &out);
+  }
   static void write(Writer& w, const T& value) { Describe<T>::table().write(w, &value); }
   static Value to_value(const T& value) { return Describe<T>::table().to_value(&value); }
 };
 
 template <Described E>
-  requires std::is_base_of_v<EnumLayout, std::remove_cvref_t<decltype(Describe<E>::table())>>
+requires std::is_base_of_v<EnumLayout, std::remove_cvref_t<decltype(Describe<E>::table())>>
 struct Codec<E> {
   static bool read(TextReader& r, E& out) {
     std::size_t index = 0;
@@ -257,8 +264,10 @@ struct Codec<E> {
   static void write(Writer& w, E value) {
     const auto& names = Describe<E>::table().names();
     const auto index = static_cast<std::size_t>(value);
-    if (index < names.size()) w.string(names[index]);
-    else w.null();
+    if (index < names.size())
+      w.string(names[index]);
+    else
+      w.null();
   }
   static Value to_value(E value) {
     const auto& names = Describe<E>::table().names();
@@ -268,10 +277,12 @@ struct Codec<E> {
 };
 
 template <Described V>
-  requires std::is_base_of_v<TaggedLayout, std::remove_cvref_t<decltype(Describe<V>::table())>>
+requires std::is_base_of_v<TaggedLayout, std::remove_cvref_t<decltype(Describe<V>::table())>>
 struct Codec<V> {
   static bool read(TextReader& r, V& out) { return Describe<V>::table().read_text(r, &out); }
-  static bool read(TreeReader& r, const Value& v, V& out) { return Describe<V>::table().read_tree(r, v, &out); }
+  static bool read(TreeReader& r, const Value& v, V& out) {
+    return Describe<V>::table().read_tree(r, v, &out);
+  }
   static void write(Writer& w, const V& value) { Describe<V>::table().write(w, &value); }
   static Value to_value(const V& value) { return Describe<V>::table().to_value(&value); }
 };

@@ -20,18 +20,26 @@ namespace velto::json {
 
 class Value {
  public:
-  enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
+  enum class Kind : std::uint8_t {
+    null,
+    boolean,
+    unsigned_integer,
+    signed_integer,
+    floating,
+    string,
+    array,
+    object
+  };
   using Array = std::vector<Value>;
   using Member = std::pair<std::string, Value>;
   using Object = std::vector<Member>;  // sorted by key bytes, keys unique
 
   Value() = default;
-  Value(std::nullptr_t) {}  // NOLINT: implicit by design
+  Value(std::nullptr_t) {}                           // NOLINT: implicit by design
   Value(bool b) : kind_(Kind::boolean), bool_(b) {}  // NOLINT
   // Non-negative integers are unsigned, negative ones signed.
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  Value(I i) {  // NOLINT
+  requires(!std::same_as<I, bool>) Value(I i) {  // NOLINT
     if constexpr (std::is_signed_v<I>) {
       if (i < 0) {
         kind_ = Kind::signed_integer;
@@ -42,8 +50,8 @@ class Value {
     kind_ = Kind::unsigned_integer;
     u64_ = static_cast<std::uint64_t>(i);
   }
-  Value(double d) : kind_(Kind::floating), f64_(d) {}  // NOLINT
-  Value(float f) : kind_(Kind::floating), f64_(f) {}   // NOLINT: exact widening
+  Value(double d) : kind_(Kind::floating), f64_(d) {}                   // NOLINT
+  Value(float f) : kind_(Kind::floating), f64_(f) {}                    // NOLINT: exact widening
   Value(std::string s) : kind_(Kind::string), string_(std::move(s)) {}  // NOLINT
   Value(std::string_view s) : kind_(Kind::string), string_(s) {}        // NOLINT
   Value(const char* s) : kind_(Kind::string), string_(s) {}             // NOLINT
@@ -56,7 +64,8 @@ class Value {
   bool is_null() const { return kind_ == Kind::null; }
   bool is_bool() const { return kind_ == Kind::boolean; }
   bool is_number() const {
-    return kind_ == Kind::unsigned_integer || kind_ == Kind::signed_integer || kind_ == Kind::floating;
+    return kind_ == Kind::unsigned_integer || kind_ == Kind::signed_integer ||
+           kind_ == Kind::floating;
   }
   bool is_string() const { return kind_ == Kind::string; }
   bool is_array() const { return kind_ == Kind::array; }

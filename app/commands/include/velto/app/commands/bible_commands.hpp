@@ -25,10 +25,10 @@
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/commands/library_commands.hpp"
 #include "velto/app/core/app.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/protocol/live_views.hpp"
 #include "velto/app/protocol/program_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/core/scripture_layout.hpp"
 
 namespace velto::app::commands {
@@ -40,8 +40,8 @@ std::uint8_t scripture_font_size_class(std::string_view font_size);
 
 // The selected verses of the request's chapter in the chapter's order (all of them when
 // `verses` is empty; numbers the chapter lacks are skipped), or "no matching verses found".
-TextResult<std::vector<core::ScriptureVerse>> lookup_bible_verses(AppState& state,
-                                                                  const protocol::BibleSendRequest& request);
+TextResult<std::vector<core::ScriptureVerse>> lookup_bible_verses(
+    AppState& state, const protocol::BibleSendRequest& request);
 
 TextResult<std::vector<protocol::BibleTranslationView>> bible_list_translations(AppState& state);
 TextResult<std::vector<protocol::BibleBookView>> bible_list_books(AppState& state);
@@ -49,19 +49,20 @@ TextResult<std::vector<protocol::BibleBookView>> bible_list_books(AppState& stat
 TextResult<std::vector<protocol::BibleVerseView>> bible_chapter_verses(
     AppState& state, const protocol::BibleChapterRequest& request);
 // At most `limit` hits (50 when absent; the library keeps it within 1 to 200).
-TextResult<std::vector<protocol::BibleVerseView>> bible_search(AppState& state,
-                                                               const protocol::BibleSearchRequest& request);
+TextResult<std::vector<protocol::BibleVerseView>> bible_search(
+    AppState& state, const protocol::BibleSearchRequest& request);
 // The reference typed in `input` (names, aliases and abbreviations of the book table), or none
 // for text that names no book. Needs no application state.
-std::optional<protocol::BibleReferenceView> bible_parse_ref(const protocol::BibleParseRefRequest& request);
+std::optional<protocol::BibleReferenceView> bible_parse_ref(
+    const protocol::BibleParseRefRequest& request);
 TextResult<protocol::LiveSnapshotView> bible_send_live(App& app, AppState& state,
                                                        const protocol::BibleSendRequest& request);
 // Runs even when no scripture run is on (seq still rises and the snapshot is emitted).
 TextResult<protocol::LiveSnapshotView> bible_clear_live(App& app, AppState& state);
 // Always a new song, titled "{book} {chapter}:{verse} ({translation})" or
 // "{book} {chapter}:{first}-{last} ({translation})".
-TextResult<protocol::SongSummaryView> bible_add_to_playlist(AppState& state,
-                                                            const protocol::BibleSendRequest& request);
+TextResult<protocol::SongSummaryView> bible_add_to_playlist(
+    AppState& state, const protocol::BibleSendRequest& request);
 
 // The rows of the Bible family.
 std::span<const CommandRow> bible_commands();

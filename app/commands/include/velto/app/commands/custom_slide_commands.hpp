@@ -9,9 +9,9 @@
 
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/commands/library_commands.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
-#include "velto/app/core/state.hpp"
 
 namespace velto::app::commands {
 

@@ -5,7 +5,8 @@
 //   command<Route::kSync, &stage_themes_list, StateArg>("stage_themes_list"),
 //   command<Route::kInline, &system_ping, AppArg, StateArg, Request<PingCommandRequest>>(
 //       "system_ping"),
-//   command<Route::kAsync, &lyrics_search, StateArg, Request<LyricsSearchRequest>>("lyrics_search"),
+//   command<Route::kAsync, &lyrics_search, StateArg,
+//   Request<LyricsSearchRequest>>("lyrics_search"),
 //
 // Arguments are taken one after the other in the order of the row; the first one that cannot be
 // taken is the call's failure and the body does not run. Argument sources:
@@ -44,8 +45,8 @@
 
 #include "velto/app/core/app.hpp"
 #include "velto/app/core/command_manifest.hpp"
-#include "velto/app/protocol/request_args.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/protocol/request_args.hpp"
 #include "velto/base/result.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/ipc.hpp"

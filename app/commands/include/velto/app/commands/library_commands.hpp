@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "velto/app/commands/glue.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/live_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/base/result.hpp"
 #include "velto/db/error.hpp"
 
@@ -50,11 +50,11 @@ TextResult<std::vector<protocol::SongSummaryView>> library_search_songs(
     AppState& state, const protocol::SearchSongsRequest& request);
 // Sliced by linesPerSlide or the library setting (read in either case); linesPerSlide is stored
 // as the song's own value only when given.
-TextResult<protocol::SongSummaryView> library_create_song(AppState& state,
-                                                          const protocol::CreateSongRequest& request);
+TextResult<protocol::SongSummaryView> library_create_song(
+    AppState& state, const protocol::CreateSongRequest& request);
 // Without linesPerSlide the song keeps its stored value and is sliced by its effective value.
-TextResult<protocol::SongSummaryView> library_update_song(AppState& state,
-                                                          const protocol::UpdateSongRequest& request);
+TextResult<protocol::SongSummaryView> library_update_song(
+    AppState& state, const protocol::UpdateSongRequest& request);
 TextResult<protocol::SongDetailView> library_get_song(AppState& state,
                                                       const protocol::GetSongRequest& request);
 // Deletes the song and every program entry that uses it; when the live engine holds the program

@@ -14,11 +14,11 @@
 
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/core/app.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/live_requests.hpp"
 #include "velto/app/protocol/live_views.hpp"
 #include "velto/app/protocol/stage_overlay.hpp"
-#include "velto/app/core/state.hpp"
 
 namespace velto::app::commands {
 

@@ -5,8 +5,8 @@
 // Thread-safety: takes the lyrics configuration's lock only while copying it.
 #pragma once
 
-#include "velto/app/protocol/service_views.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/protocol/service_views.hpp"
 
 namespace velto::app::commands {
 

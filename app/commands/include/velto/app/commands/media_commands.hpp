@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "velto/app/core/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/base/result.hpp"
 #include "velto/db/error.hpp"
 #include "velto/db/repo/media.hpp"
@@ -27,6 +27,7 @@ protocol::MediaItemView media_item_view(const db::MediaItemRow& row);
 velto::Result<std::vector<protocol::MediaItemView>, std::string> media_list(AppState& state);
 
 // Fails with "media" when no live item has the id (in any workspace).
-velto::Result<void, std::string> media_delete(AppState& state, protocol::MediaDeleteRequest request);
+velto::Result<void, std::string> media_delete(AppState& state,
+                                              protocol::MediaDeleteRequest request);
 
 }  // namespace velto::app::commands

@@ -1,8 +1,8 @@
-// The overlay commands. `overlays_list` answers the stored overlays; `overlays_save` replaces the whole list of stage overlays. Every overlay is
-// normalised, the list is stored as the settings value "stage_overlays", and the current live
-// snapshot (which reads the list back) is pushed to every window so all outputs show the new
-// overlays at once. The live state itself is not changed; the operator window is not brought
-// forward.
+// The overlay commands. `overlays_list` answers the stored overlays; `overlays_save` replaces the
+// whole list of stage overlays. Every overlay is normalised, the list is stored as the settings
+// value "stage_overlays", and the current live snapshot (which reads the list back) is pushed to
+// every window so all outputs show the new overlays at once. The live state itself is not changed;
+// the operator window is not brought forward.
 //
 // Thread-safety: callable from any thread (the console calls it on the main thread); the
 // settings write and the snapshot take their own locks, none is held across the emit.

@@ -27,11 +27,11 @@
 
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/commands/library_commands.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/program_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/error.hpp"
 
@@ -69,8 +69,8 @@ TextResult<protocol::ProgramView> program_duplicate(
 // one opens the most recently updated program left and loads it live.
 TextResult<protocol::ProgramView> program_delete(AppState& state,
                                                  const protocol::ProgramDeleteRequest& request);
-TextResult<protocol::ProgramView> program_add_entry(AppState& state,
-                                                    const protocol::AddProgramEntryRequest& request);
+TextResult<protocol::ProgramView> program_add_entry(
+    AppState& state, const protocol::AddProgramEntryRequest& request);
 // An entry of another program is removed as asked, but the live engine is then re-fitted with
 // no removed position: a position of that other program must not move the open program's live
 // slide.

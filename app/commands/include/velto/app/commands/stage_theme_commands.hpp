@@ -15,9 +15,9 @@
 
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/commands/library_commands.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/db/repo/stage_themes.hpp"
 
 namespace velto::app::commands {
@@ -28,13 +28,14 @@ protocol::StageThemeView stage_theme_view(const db::StageThemeRow& row);
 // The workspace's themes, oldest first.
 TextResult<std::vector<protocol::StageThemeView>> stage_themes_list(AppState& state);
 // The background is stored as sent; the text style is normalised (text_style_from_payload).
-TextResult<protocol::StageThemeView> stage_theme_create(AppState& state,
-                                                        const protocol::StageThemeCreateRequest& request);
+TextResult<protocol::StageThemeView> stage_theme_create(
+    AppState& state, const protocol::StageThemeCreateRequest& request);
 // Background and style stay as they are.
-TextResult<protocol::StageThemeView> stage_theme_rename(AppState& state,
-                                                        const protocol::StageThemeRenameRequest& request);
+TextResult<protocol::StageThemeView> stage_theme_rename(
+    AppState& state, const protocol::StageThemeRenameRequest& request);
 // A soft delete: the name is free again.
-TextResult<void> stage_theme_delete(AppState& state, const protocol::StageThemeDeleteRequest& request);
+TextResult<void> stage_theme_delete(AppState& state,
+                                    const protocol::StageThemeDeleteRequest& request);
 
 // The rows of the stage theme family.
 std::span<const CommandRow> stage_theme_commands();

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "velto/app/core/app.hpp"
+#include "velto/app/core/state.hpp"
 #include "velto/app/protocol/program_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"
-#include "velto/app/core/state.hpp"
 #include "velto/base/result.hpp"
 
 namespace velto::app::commands {

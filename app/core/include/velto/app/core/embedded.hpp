@@ -18,7 +18,7 @@
 namespace velto::app {
 
 struct EmbeddedFile {
-  std::string_view key;  // absolute path in the built front end: "/index.html"
+  std::string_view key;       // absolute path in the built front end: "/index.html"
   const unsigned char* data;  // one Brotli stream
   std::size_t size;
 };
@@ -30,8 +30,8 @@ struct PageHashes {
 
 struct EmbeddedAssets {
   std::span<const EmbeddedFile> files;
-  std::uint64_t hash_seed = 0;             // perfect hash: fnv1a64(key, seed) % slots.size()
-  std::span<const std::int32_t> slots;     // file index or -1
+  std::uint64_t hash_seed = 0;          // perfect hash: fnv1a64(key, seed) % slots.size()
+  std::span<const std::int32_t> slots;  // file index or -1
   std::span<const std::string_view> script_hashes;  // "'sha256-…'" per script file
   std::span<const PageHashes> page_hashes;
 };

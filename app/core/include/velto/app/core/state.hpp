@@ -100,8 +100,8 @@ struct AppState {
 
   // "media" in the application data directory; set while the state is built, then never changed.
   std::filesystem::path media_root;
-  const std::string workspace_id;  // the workspace of every list and search
-  const db::Database db;           // the library database ("velto.db")
+  const std::string workspace_id;                // the workspace of every list and search
+  const db::Database db;                         // the library database ("velto.db")
   const shell::Watch<LanRemoteState> lan_state;  // sender; the LAN server subscribes
   LiveEngine live;
 

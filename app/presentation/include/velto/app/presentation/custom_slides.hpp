@@ -43,7 +43,8 @@ std::vector<std::string> label_custom_slides(const std::vector<protocol::PptxSli
 // prefix ("validation: lyrics too long"). A failed scene write leaves the song saved with its
 // previous scenes; saving again repairs it.
 velto::Result<protocol::SongSummaryView, std::string> save_custom_slide_deck(
-    const db::Database& db, std::string_view workspace_id, const std::optional<std::string>& song_id,
-    std::string_view title, std::vector<protocol::PptxSlideScene> scenes);
+    const db::Database& db, std::string_view workspace_id,
+    const std::optional<std::string>& song_id, std::string_view title,
+    std::vector<protocol::PptxSlideScene> scenes);
 
 }  // namespace velto::app

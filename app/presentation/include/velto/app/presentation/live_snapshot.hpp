@@ -51,7 +51,8 @@ protocol::EffectiveTextStyleView effective_text_style_view(const core::SlideText
 protocol::EffectiveTextStyleView default_text_style_view();
 
 // One view per entry row, in order; the arrangement id is not carried.
-std::vector<protocol::ProgramEntryView> program_entry_views(const std::vector<db::ProgramEntryRow>& entries);
+std::vector<protocol::ProgramEntryView> program_entry_views(
+    const std::vector<db::ProgramEntryRow>& entries);
 
 // The snapshot of `state` in program `program_id`. Errors: the text form,
 // prefix included, of a failed read of the program ("not found: program"),
@@ -63,8 +64,7 @@ Result<protocol::LiveSnapshotView, std::string> build_live_snapshot(const db::Da
 
 // The same, over a program the caller has just read (the live engine reads it
 // once per command for the slide counts and reuses it here).
-Result<protocol::LiveSnapshotView, std::string> build_live_snapshot(const db::Database& db,
-                                                                    const db::ProgramWithEntries& program,
-                                                                    const core::LiveState& state);
+Result<protocol::LiveSnapshotView, std::string> build_live_snapshot(
+    const db::Database& db, const db::ProgramWithEntries& program, const core::LiveState& state);
 
 }  // namespace velto::app

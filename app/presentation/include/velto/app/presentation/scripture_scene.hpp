@@ -28,14 +28,15 @@ inline constexpr double kScriptureFontSizes[10] = {26, 32, 38, 46, 54, 16, 18, 2
 // comes first (top 10 %) and the reference element second (top 82 %);
 // otherwise the reference element first (top 7 %) and the verse at 18 %.
 // A font-size class above 4 draws as class 4.
-protocol::PptxSlideScene scripture_slide_scene(const core::ScriptureSlide& slide, bool reference_at_bottom,
-                                               std::uint8_t font_size,
+protocol::PptxSlideScene scripture_slide_scene(const core::ScriptureSlide& slide,
+                                               bool reference_at_bottom, std::uint8_t font_size,
                                                std::optional<std::string> background_color);
 
 // scripture_slide_scene for every slide, in order, each with the background
 // kSavedScriptureBackground.
-std::vector<protocol::PptxSlideScene> scripture_slide_scenes(const std::vector<core::ScriptureSlide>& slides,
-                                                             bool reference_at_bottom, std::uint8_t font_size);
+std::vector<protocol::PptxSlideScene> scripture_slide_scenes(
+    const std::vector<core::ScriptureSlide>& slides, bool reference_at_bottom,
+    std::uint8_t font_size);
 
 // The text of a scripture cue: the slide's text, a line feed, an em dash, a
 // space, the reference label, a space and the translation in parentheses.

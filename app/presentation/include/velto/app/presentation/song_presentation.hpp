@@ -44,7 +44,8 @@ struct SongPresentation {
 // counted over the arrangement ids that name a stored group. A song whose
 // artist is exactly "Media" shows its own background (unless it is the void
 // preset) on every slide without a background of its own.
-db::DbResult<SongPresentation> build_song_presentation(const db::Database& db, std::string_view song_id,
-                                                       const std::optional<std::string>& arrangement_id);
+db::DbResult<SongPresentation> build_song_presentation(
+    const db::Database& db, std::string_view song_id,
+    const std::optional<std::string>& arrangement_id);
 
 }  // namespace velto::app

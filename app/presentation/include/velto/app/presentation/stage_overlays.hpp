@@ -30,11 +30,12 @@ protocol::StoredOverlay normalize_stage_overlay(const protocol::StageOverlayPayl
 // The overlay with the address of its picture: `mediaUrl` is set only for an
 // "image" overlay whose `mediaId` is not blank and names a live media item;
 // otherwise (a failed lookup included) it is none.
-protocol::StageOverlayView stage_overlay_view(const db::Database& db, const protocol::StoredOverlay& stored);
+protocol::StageOverlayView stage_overlay_view(const db::Database& db,
+                                              const protocol::StoredOverlay& stored);
 
 // stage_overlay_view over a list, in order.
-std::vector<protocol::StageOverlayView> collect_stage_overlay_views(const db::Database& db,
-                                                                    const std::vector<protocol::StoredOverlay>& list);
+std::vector<protocol::StageOverlayView> collect_stage_overlay_views(
+    const db::Database& db, const std::vector<protocol::StoredOverlay>& list);
 
 // The stored list as views, in stored order, disabled overlays included. The
 // empty list when the read fails, nothing is stored, the value is not an
@@ -42,7 +43,7 @@ std::vector<protocol::StageOverlayView> collect_stage_overlay_views(const db::Da
 std::vector<protocol::StageOverlayView> load_stage_overlays(const db::Database& db);
 
 // Replaces the stored list (an empty list stores an empty array).
-db::DbResult<void> store_stage_overlays(const db::Database& db, const std::vector<protocol::StoredOverlay>& list);
-
+db::DbResult<void> store_stage_overlays(const db::Database& db,
+                                        const std::vector<protocol::StoredOverlay>& list);
 
 }  // namespace velto::app

@@ -7,24 +7,24 @@
 
 #include "velto/json/json.hpp"
 
-#define VELTO_DESCRIBE_RECORD(Type)                                 \
-  template <>                                                       \
-  struct velto::json::Describe<Type> {                              \
-    static const ::velto::json::RecordTable<Type>& table();         \
+#define VELTO_DESCRIBE_RECORD(Type)                         \
+  template <>                                               \
+  struct velto::json::Describe<Type> {                      \
+    static const ::velto::json::RecordTable<Type>& table(); \
   }
 
-#define VELTO_DESCRIBE_TAGGED(Type)                                 \
-  template <>                                                       \
-  struct velto::json::Describe<Type> {                              \
-    static const ::velto::json::TaggedTable<Type>& table();         \
+#define VELTO_DESCRIBE_TAGGED(Type)                         \
+  template <>                                               \
+  struct velto::json::Describe<Type> {                      \
+    static const ::velto::json::TaggedTable<Type>& table(); \
   }
 
 // Unit enumerations: names in code order.
-#define VELTO_DESCRIBE_ENUM(Type, ...)                              \
-  template <>                                                       \
-  struct velto::json::Describe<Type> {                              \
-    static const ::velto::json::EnumTable<Type>& table() {          \
-      static const ::velto::json::EnumTable<Type> t{__VA_ARGS__};   \
-      return t;                                                     \
-    }                                                               \
+#define VELTO_DESCRIBE_ENUM(Type, ...)                            \
+  template <>                                                     \
+  struct velto::json::Describe<Type> {                            \
+    static const ::velto::json::EnumTable<Type>& table() {        \
+      static const ::velto::json::EnumTable<Type> t{__VA_ARGS__}; \
+      return t;                                                   \
+    }                                                             \
   }

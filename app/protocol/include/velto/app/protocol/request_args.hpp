@@ -44,13 +44,14 @@ std::string frame_args_error(std::string_view name, std::string_view key, std::s
 // used a bytes payload") or for arguments that are not an object or lack the
 // key ("command {name} missing required key {key}"). `absent_ok`: an absent
 // key gives nullptr instead of a failure.
-Result<const json::Value*, ArgsError> find_arg(std::string_view name, std::string_view key, const InvokeBody& body,
-                                               bool absent_ok = false);
+Result<const json::Value*, ArgsError> find_arg(std::string_view name, std::string_view key,
+                                               const InvokeBody& body, bool absent_ok = false);
 
 // Reads argument `key` of command `name` as T (a Described record, or a plain
 // value such as std::string, std::uint64_t, bool, double).
 template <class T>
-Result<T, ArgsError> parse_request(std::string_view name, std::string_view key, const InvokeBody& body) {
+Result<T, ArgsError> parse_request(std::string_view name, std::string_view key,
+                                   const InvokeBody& body) {
   VELTO_TRY(const json::Value* value, find_arg(name, key, body));
   auto record = json::from_value<T>(*value);
   if (!record) return unexpected(frame_args_error(name, key, record.error().message));
@@ -60,7 +61,8 @@ Result<T, ArgsError> parse_request(std::string_view name, std::string_view key, 
 // The optional form: an absent key, or null, gives no value; anything else
 // is read as in parse_request.
 template <class T>
-Result<std::optional<T>, ArgsError> parse_optional_request(std::string_view name, std::string_view key,
+Result<std::optional<T>, ArgsError> parse_optional_request(std::string_view name,
+                                                           std::string_view key,
                                                            const InvokeBody& body) {
   VELTO_TRY(const json::Value* value, find_arg(name, key, body, /*absent_ok=*/true));
   if (value == nullptr || value->is_null()) return std::optional<T>{};

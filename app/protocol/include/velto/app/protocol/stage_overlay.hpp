@@ -69,7 +69,8 @@ struct OverlaysSaveRequest {
 };
 
 // Every field copied; `mediaUrl` as given.
-StageOverlayView stage_overlay_view(const StoredOverlay& stored, std::optional<std::string> media_url);
+StageOverlayView stage_overlay_view(const StoredOverlay& stored,
+                                    std::optional<std::string> media_url);
 
 }  // namespace velto::app::protocol
 

@@ -24,7 +24,13 @@ namespace velto::app::protocol {
 enum class BackgroundKindPayload : std::uint8_t { preset = 0, color = 1, media = 2 };
 enum class BackgroundFitPayload : std::uint8_t { cover = 0, contain = 1 };
 enum class TextAlignPayload : std::uint8_t { left = 0, center = 1, right = 2 };
-enum class TextCasePayload : std::uint8_t { as_typed = 0, uppercase = 1, title = 2, sentence = 3, lowercase = 4 };
+enum class TextCasePayload : std::uint8_t {
+  as_typed = 0,
+  uppercase = 1,
+  title = 2,
+  sentence = 3,
+  lowercase = 4
+};
 
 struct SongBackgroundPayload {
   BackgroundKindPayload kind = BackgroundKindPayload::preset;
@@ -84,7 +90,7 @@ core::SlideTextStyle text_style_from_payload(const SlideTextStylePayload& payloa
 VELTO_DESCRIBE_ENUM(velto::app::protocol::BackgroundKindPayload, "preset", "color", "media");
 VELTO_DESCRIBE_ENUM(velto::app::protocol::BackgroundFitPayload, "cover", "contain");
 VELTO_DESCRIBE_ENUM(velto::app::protocol::TextAlignPayload, "left", "center", "right");
-VELTO_DESCRIBE_ENUM(velto::app::protocol::TextCasePayload, "as_typed", "uppercase", "title", "sentence",
-                    "lowercase");
+VELTO_DESCRIBE_ENUM(velto::app::protocol::TextCasePayload, "as_typed", "uppercase", "title",
+                    "sentence", "lowercase");
 VELTO_DESCRIBE_RECORD(velto::app::protocol::SongBackgroundPayload);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::SlideTextStylePayload);

@@ -28,7 +28,8 @@ using protocol::StoredSession;
 
 // The value to store for `session` (a JSON string), or the protection
 // failure's text. Storing JSON null signs out; that needs no protection.
-Result<json::Value, std::string> protect_stored_session(const StoredSession& session, UserKeyStore& keys);
+Result<json::Value, std::string> protect_stored_session(const StoredSession& session,
+                                                        UserKeyStore& keys);
 
 // The session held by the stored value, or none (signed out).
 std::optional<StoredSession> read_stored_session(const json::Value& stored, UserKeyStore& keys);
@@ -40,7 +41,8 @@ std::optional<StoredSession> load_cloud_session(const db::Database& db, UserKeyS
 // Stores `session` in the protected form, or JSON null for none (sign-out).
 // Failure: the protection failure's text, or the settings write's error text
 // with its prefix ("sqlite: …").
-Result<void, std::string> store_cloud_session(const db::Database& db, const std::optional<StoredSession>& session,
+Result<void, std::string> store_cloud_session(const db::Database& db,
+                                              const std::optional<StoredSession>& session,
                                               UserKeyStore& keys);
 
 }  // namespace velto::app::secrets

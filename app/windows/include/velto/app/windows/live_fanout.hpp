@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "velto/app/live/live_engine.hpp"
-#include "velto/app/windows/output_windows.hpp"
-#include "velto/app/protocol/live_views.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/live/live_engine.hpp"
+#include "velto/app/protocol/live_views.hpp"
+#include "velto/app/windows/output_windows.hpp"
 #include "velto/base/result.hpp"
 
 namespace velto::app {
@@ -53,8 +53,8 @@ void emit_live_state(App& app, const protocol::LiveSnapshotView& snapshot);
 SnapshotPublisher live_state_publisher(App& app);
 
 // "live://audience" with `audience` to the window `label`; the shell's error text on failure.
-velto::Result<void, std::string> emit_audience_state_to(App& app, const std::string& label,
-                                                        const protocol::AudienceViewState& audience);
+velto::Result<void, std::string> emit_audience_state_to(
+    App& app, const std::string& label, const protocol::AudienceViewState& audience);
 
 // The current audience view to one audience window: the snapshot's error unchanged, or
 // "audience window {label} is not open". Main thread.

@@ -90,7 +90,7 @@ class OutputWindows {
 
  private:
   mutable std::mutex mu_;
-  OutputWindowServices services_;  // guarded by mu_
+  OutputWindowServices services_;                                 // guarded by mu_
   std::map<const shell::Window*, OutputWindowHandler> handlers_;  // main thread only
 };
 

@@ -40,8 +40,7 @@ shell::Position stage_look_position(App& app);
 // live state. Errors: "main thread dispatch failed: {err}", "stage look window build timed out",
 // "main thread stage look build dropped result", "create stage look window: {err}", or the text
 // of a failed maximise.
-shell::Task<velto::Result<void, std::string>> windows_open_stage_look(
-    App& app, AppState& state);
+shell::Task<velto::Result<void, std::string>> windows_open_stage_look(App& app, AppState& state);
 
 // Main thread. Whether a window labelled "stage-look" exists.
 bool windows_stage_look_is_open(App& app);

@@ -47,13 +47,15 @@ struct SongSlides {
 
 // The song's live arrangements: the default first, then by name (NOCASE). A
 // stored id list that does not read gives an empty list for that row.
-DbResult<std::vector<ArrangementRow>> list_arrangements(const Database& db, std::string_view song_id);
+DbResult<std::vector<ArrangementRow>> list_arrangements(const Database& db,
+                                                        std::string_view song_id);
 
 // Inserts an arrangement; returns its new id. No check beyond the schema's.
 // REQUIRES: `tx` open on the locked connection.
-DbResult<std::string> insert_arrangement(Transaction& tx, std::string_view workspace_id, std::string_view song_id,
-                                         std::string_view name, bool is_default,
-                                         const std::vector<std::string>& group_ids, std::int64_t now);
+DbResult<std::string> insert_arrangement(Transaction& tx, std::string_view workspace_id,
+                                         std::string_view song_id, std::string_view name,
+                                         bool is_default, const std::vector<std::string>& group_ids,
+                                         std::int64_t now);
 
 // The song's slides in the order of the given arrangement, or of its default
 // arrangement when none is given. Errors: NotFound "song", NotFound

@@ -81,9 +81,11 @@ DbResult<void> seed_bundled_bibles(const Database& db);
 // `enabled` value. The 66 `bible_books` rows are rewritten from the book table.
 // Errors: "validation: invalid bible json: <reader message>" (nothing
 // written); "sqlite: …" (the transaction is rolled back).
-DbResult<void> import_bible_translation(const Database& db, std::string_view abbr, std::string_view label,
-                                        std::string_view language, const std::optional<std::string>& credits,
-                                        std::string_view licence, bool bundled, std::string_view json);
+DbResult<void> import_bible_translation(const Database& db, std::string_view abbr,
+                                        std::string_view label, std::string_view language,
+                                        const std::optional<std::string>& credits,
+                                        std::string_view licence, bool bundled,
+                                        std::string_view json);
 
 // Enabled translations: NIV, then KJV, then bundled before imported, then by
 // abbreviation.
@@ -94,8 +96,10 @@ DbResult<std::vector<BibleBookRow>> list_bible_books(const Database& db);
 
 // The verses of one chapter in verse order; `book_name` is the book's name, or
 // the slug when the book has no row. An unknown chapter gives an empty list.
-DbResult<std::vector<BibleVerseRow>> get_bible_chapter(const Database& db, std::string_view translation,
-                                                       std::string_view book_slug, std::int64_t chapter);
+DbResult<std::vector<BibleVerseRow>> get_bible_chapter(const Database& db,
+                                                       std::string_view translation,
+                                                       std::string_view book_slug,
+                                                       std::int64_t chapter);
 
 // Best-matching verses of `translation` for the words of `query`, at most
 // `limit` of them (clamped to 1..200). Each word is reduced to its letters and

@@ -26,9 +26,9 @@ struct MediaItemRow {
   std::string sha256;
   std::string mime;
   std::int64_t bytes = 0;
-  std::optional<std::int32_t> width;        // never written
-  std::optional<std::int32_t> height;       // never written
-  std::optional<std::int32_t> duration_ms;  // never written
+  std::optional<std::int32_t> width;          // never written
+  std::optional<std::int32_t> height;         // never written
+  std::optional<std::int32_t> duration_ms;    // never written
   std::optional<std::string> thumb_rel_path;  // never written
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
@@ -37,17 +37,20 @@ struct MediaItemRow {
 };
 
 // The workspace's live items, newest first.
-DbResult<std::vector<MediaItemRow>> list_media_items(const Database& db, std::string_view workspace_id);
+DbResult<std::vector<MediaItemRow>> list_media_items(const Database& db,
+                                                     std::string_view workspace_id);
 // A live item by id, in any workspace. NotFound "media".
 DbResult<MediaItemRow> get_media_item(const Database& db, std::string_view media_id);
-DbResult<std::optional<MediaItemRow>> find_media_item_by_sha256(const Database& db, std::string_view workspace_id,
+DbResult<std::optional<MediaItemRow>> find_media_item_by_sha256(const Database& db,
+                                                                std::string_view workspace_id,
                                                                 std::string_view sha256);
 // Soft-deletes a live item. NotFound "media".
 DbResult<void> delete_media_item(const Database& db, std::string_view media_id);
 // The live item with this hash when there is one (returned unchanged),
 // otherwise a new row, read back as stored.
-DbResult<MediaItemRow> insert_media_item(const Database& db, std::string_view workspace_id, std::string_view kind,
-                                         std::string_view rel_path, std::string_view sha256, std::string_view mime,
+DbResult<MediaItemRow> insert_media_item(const Database& db, std::string_view workspace_id,
+                                         std::string_view kind, std::string_view rel_path,
+                                         std::string_view sha256, std::string_view mime,
                                          std::int64_t bytes);
 
 }  // namespace velto::db

@@ -73,18 +73,22 @@ DbResult<ProgramRow> ensure_current_program(const Database& db, std::string_view
 
 // Errors: Validation "program title must be 1 to 80 characters",
 // "a program with this name already exists".
-DbResult<ProgramRow> create_program(const Database& db, std::string_view workspace_id, std::string_view title);
-DbResult<ProgramRow> create_program_and_make_current(const Database& db, std::string_view workspace_id,
+DbResult<ProgramRow> create_program(const Database& db, std::string_view workspace_id,
+                                    std::string_view title);
+DbResult<ProgramRow> create_program_and_make_current(const Database& db,
+                                                     std::string_view workspace_id,
                                                      std::string_view title);
 // Stores the id as `current_program_id`; NotFound "program" when not live.
 DbResult<void> set_current_program(const Database& db, std::string_view program_id);
 
 DbResult<ProgramRow> get_program(const Database& db, std::string_view program_id);
 // Live programs of the workspace, newest update first, then by title (NOCASE).
-DbResult<std::vector<ProgramSummaryRow>> list_programs(const Database& db, std::string_view workspace_id);
+DbResult<std::vector<ProgramSummaryRow>> list_programs(const Database& db,
+                                                       std::string_view workspace_id);
 // The first program of list_programs; Validation "no program available".
 DbResult<ProgramRow> first_program(const Database& db, std::string_view workspace_id);
-DbResult<ProgramRow> rename_program(const Database& db, std::string_view program_id, std::string_view title);
+DbResult<ProgramRow> rename_program(const Database& db, std::string_view program_id,
+                                    std::string_view title);
 // Sets updated_at to now on the live program (no error when there is none).
 DbResult<void> touch_program(const Database& db, std::string_view program_id);
 DbResult<std::int64_t> get_program_updated_at(const Database& db, std::string_view program_id);
@@ -94,15 +98,18 @@ DbResult<ProgramRow> duplicate_program(const Database& db, std::string_view work
                                        std::string_view source_program_id);
 // Validation "cannot delete the only saved program" when the workspace has
 // fewer than two live programs; NotFound "program".
-DbResult<void> delete_program(const Database& db, std::string_view workspace_id, std::string_view program_id);
+DbResult<void> delete_program(const Database& db, std::string_view workspace_id,
+                              std::string_view program_id);
 // Whether a live program of the workspace other than `ignore_id` has the title
 // (ASCII case folded). The title is compared as given.
-DbResult<bool> program_title_taken(const Database& db, std::string_view workspace_id, std::string_view title,
+DbResult<bool> program_title_taken(const Database& db, std::string_view workspace_id,
+                                   std::string_view title,
                                    const std::optional<std::string>& ignore_id);
 
 DbResult<ProgramWithEntries> load_program(const Database& db, std::string_view program_id);
 // One slide count per entry, in load order.
-DbResult<std::vector<std::size_t>> program_slide_counts(const Database& db, std::string_view program_id);
+DbResult<std::vector<std::size_t>> program_slide_counts(const Database& db,
+                                                        std::string_view program_id);
 
 // Appends an entry. Checks first that the song is live (NotFound "song"), the
 // program is live (NotFound "program") and the arrangement, when given, is a
@@ -122,7 +129,8 @@ DbResult<std::size_t> remove_program_entry(const Database& db, std::string_view 
 DbResult<void> reorder_program_entries(const Database& db, std::string_view program_id,
                                        const std::vector<std::string>& entry_ids);
 // Indices (load order) of the program's entries whose song is `song_id`.
-DbResult<std::vector<std::size_t>> program_entries_of_song(const Database& db, std::string_view program_id,
+DbResult<std::vector<std::size_t>> program_entries_of_song(const Database& db,
+                                                           std::string_view program_id,
                                                            std::string_view song_id);
 // Soft-deletes every live entry naming the song, in all programs and
 // workspaces, without touching any program row.

@@ -43,19 +43,21 @@ DbResult<core::SlideTextStyle> set_song_text_style(const Database& db, std::stri
 
 // The stored background of one slide, as read (not clamped); none when there
 // is no row or its JSON does not read.
-DbResult<std::optional<core::SongBackground>> get_slide_background(const Database& db, std::string_view song_id,
+DbResult<std::optional<core::SongBackground>> get_slide_background(const Database& db,
+                                                                   std::string_view song_id,
                                                                    std::uint64_t slide_index);
 
 // Every readable slide background of the song by slide index.
-DbResult<std::map<std::uint64_t, core::SongBackground>> list_slide_backgrounds(const Database& db,
-                                                                               std::string_view song_id);
+DbResult<std::map<std::uint64_t, core::SongBackground>> list_slide_backgrounds(
+    const Database& db, std::string_view song_id);
 
 // Creates or replaces the scene of one slide; the text is stored unexamined.
-DbResult<void> upsert_slide_scene(const Database& db, std::string_view song_id, std::uint64_t slide_index,
-                                  std::string_view scene_json);
+DbResult<void> upsert_slide_scene(const Database& db, std::string_view song_id,
+                                  std::uint64_t slide_index, std::string_view scene_json);
 
 // Every scene of the song by slide index (negative indices skipped).
-DbResult<std::map<std::uint64_t, std::string>> list_slide_scenes(const Database& db, std::string_view song_id);
+DbResult<std::map<std::uint64_t, std::string>> list_slide_scenes(const Database& db,
+                                                                 std::string_view song_id);
 
 // Deletes (for good) every scene of the song.
 DbResult<void> delete_slide_scenes(const Database& db, std::string_view song_id);

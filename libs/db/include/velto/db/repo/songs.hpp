@@ -66,9 +66,9 @@ DbResult<SongRow> get_song(const Database& db, std::string_view song_id);
 // Creates a song, its groups (lyrics cut at `cut_lines_per_slide`) and its
 // default arrangement in one transaction; `own_lines_per_slide` is stored as
 // the song's own value (NULL when absent).
-DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id, std::string_view title,
-                              const std::optional<std::string>& artist, std::string_view lyrics,
-                              std::size_t cut_lines_per_slide,
+DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id,
+                              std::string_view title, const std::optional<std::string>& artist,
+                              std::string_view lyrics, std::size_t cut_lines_per_slide,
                               std::optional<std::int64_t> own_lines_per_slide);
 
 // Rewrites a song and replaces all its groups and arrangements by new rows
@@ -86,13 +86,15 @@ DbResult<void> delete_song(const Database& db, std::string_view song_id);
 // Field checks of create and update: "validation failed: title must not be
 // empty" / "… must be at most 200 characters" (from the core check),
 // "artist too long", "lyrics too long".
-DbResult<void> validate_song_fields(std::string_view title, const std::optional<std::string>& artist,
+DbResult<void> validate_song_fields(std::string_view title,
+                                    const std::optional<std::string>& artist,
                                     std::string_view lyrics);
 
 // Inserts the song's default arrangement ("Default", is_default 1) listing
 // `group_ids`; returns its id. REQUIRES: `tx` open on the locked connection.
 DbResult<std::string> insert_default_arrangement(Transaction& tx, std::string_view workspace_id,
-                                                 std::string_view song_id, const std::vector<std::string>& group_ids,
+                                                 std::string_view song_id,
+                                                 const std::vector<std::string>& group_ids,
                                                  std::int64_t now);
 
 }  // namespace velto::db

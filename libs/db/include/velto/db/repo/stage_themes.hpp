@@ -41,23 +41,27 @@ DbResult<std::string> validate_theme_name(std::string_view name);
 
 // The workspace's live themes, oldest first (ties by id). A row whose stored
 // background or text style no longer reads is skipped and logged.
-DbResult<std::vector<StageThemeRow>> list_stage_themes(const Database& db, std::string_view workspace_id);
+DbResult<std::vector<StageThemeRow>> list_stage_themes(const Database& db,
+                                                       std::string_view workspace_id);
 
 // Errors: the name rule; Validation "a theme named \"{name}\" already exists".
-DbResult<StageThemeRow> create_stage_theme(const Database& db, std::string_view workspace_id, std::string_view name,
+DbResult<StageThemeRow> create_stage_theme(const Database& db, std::string_view workspace_id,
+                                           std::string_view name,
                                            const core::SongBackground& background,
                                            const core::SlideTextStyle& text_style);
 
 // Errors: the name rule, the name-taken error, NotFound "theme {id} not found".
-DbResult<StageThemeRow> rename_stage_theme(const Database& db, std::string_view theme_id, std::string_view name);
+DbResult<StageThemeRow> rename_stage_theme(const Database& db, std::string_view theme_id,
+                                           std::string_view name);
 
 // Soft-deletes a live theme. NotFound "theme {id} not found".
 DbResult<void> delete_stage_theme(const Database& db, std::string_view theme_id);
 
 // A stored row as a theme: Validation "invalid theme background: …" or
 // "invalid theme text style: …" with the JSON reader's message.
-DbResult<StageThemeRow> validate_theme_json(std::string id, std::string name, std::string_view background_json,
-                                            std::string_view text_style_json, std::int64_t created_at,
-                                            std::int64_t updated_at);
+DbResult<StageThemeRow> validate_theme_json(std::string id, std::string name,
+                                            std::string_view background_json,
+                                            std::string_view text_style_json,
+                                            std::int64_t created_at, std::int64_t updated_at);
 
 }  // namespace velto::db
