@@ -20,11 +20,12 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-ui: deps
-	@if [ -f apps/ui/package.json ]; then bash scripts/build-ui.sh; fi
-
-configure: deps ui
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+# The web UI alone (npm packages and pages); `build` does it too.
+ui: configure
+	@cmake --build $(BUILD) --target velto_web_ui
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
