@@ -47,7 +47,7 @@ function(velto_add_web_ui)
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E env VELTO_UI_CACHE_DIR=${out}/cache
             ${VELTO_BASH_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/build-ui.sh
-            --out ${dist}
+            --out ${dist} --version ${PROJECT_VERSION}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/scripts/build-ui.sh
     WORKING_DIRECTORY ${ui}

@@ -2,7 +2,9 @@
 # Builds the web UI (apps/ui) into a folder of the build tree, which the executable embeds.
 # The build graph runs it (cmake/VeltoWebUi.cmake) whenever a UI source changes.
 #
-# Usage: scripts/build-ui.sh --out <dist dir>
+# Usage: scripts/build-ui.sh --out <dist dir> [--version <version>]
+#   --version  fails unless apps/ui/package.json (and its lock file) carry this version, the one
+#              of CMake's project().
 #
 # `npm ci` runs only when node_modules was not installed from this package-lock.json: the lock
 # file's digest is kept in node_modules, which every build tree shares.
@@ -11,10 +13,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ui="$root/apps/ui"
 out=""
+version=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out="${2:?--out needs a folder}"; shift 2 ;;
-    *) echo "build-ui: unknown argument $1 (usage: build-ui.sh --out <dist dir>)" >&2
+    --version) version="${2:?--version needs a version}"; shift 2 ;;
+    *) echo "build-ui: unknown argument $1 (usage: build-ui.sh --out <dist dir> [--version <v>])" >&2
        exit 2 ;;
   esac
 done
@@ -37,6 +41,17 @@ if [ ! -f "$ui/package-lock.json" ]; then
 fi
 
 cd "$ui"
+if [ -n "$version" ]; then
+  for manifest in package.json package-lock.json; do
+    found="$(node -p "require('./$manifest').version")"
+    if [ "$found" != "$version" ]; then
+      echo "build-ui: apps/ui/$manifest has version $found, but the project's version" \
+           "(project() in CMakeLists.txt) is $version: set \"version\" in apps/ui/package.json" \
+           "to $version and run npm install in apps/ui" >&2
+      exit 1
+    fi
+  done
+fi
 
 lock_mark="node_modules/.velto-lock-sha256"
 lock_sum="$(sha256sum package-lock.json | cut -d' ' -f1)"
