@@ -29,10 +29,12 @@ done
 build="$(cd "$build" 2>/dev/null && pwd)" || build=""
 cd "$root"
 
-# Our C++ files: every source and header of the libraries, the app, the benchmarks, the fuzz
-# targets and the build tools (generated files live in the build tree and are not ours).
+# The folders of our C++: the libraries, the app, the benchmarks, the fuzz targets and the build
+# tools (generated files live in the build tree and are not ours).
+cpp_roots=(libs app bench fuzz scripts)
+
 cpp_files() {
-  find libs app bench fuzz scripts -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) \
+  find "${cpp_roots[@]}" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) \
     -not -path '*/node_modules/*' | sort
 }
 
@@ -52,10 +54,10 @@ tidy_cpp() {
   local out
   out="$(mktemp -d)"
   # The translation units of the compile database that are ours (not generated in the build tree).
-  python3 - "$build/compile_commands.json" "$root" <<'EOF' > "$out/files"
+  python3 - "$build/compile_commands.json" "$root" "${cpp_roots[@]}" <<'EOF' > "$out/files"
 import json, os, sys
 root = os.path.realpath(sys.argv[2]) + os.sep
-ours = ("libs", "app", "bench", "fuzz", "scripts")
+ours = sys.argv[3:]
 for entry in json.load(open(sys.argv[1])):
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
     if path.startswith(root) and path[len(root):].split(os.sep)[0] in ours:
