@@ -4,7 +4,8 @@
 # Usage: scripts/lint.sh [--build <dir>] [-j <jobs>] <step>...
 #   format-cpp  clang-format --dry-run --Werror over our C++ files (.clang-format)
 #   tidy-cpp    clang-tidy (.clang-tidy) over our C++ sources of the build's compile_commands.json,
-#               <jobs> files at a time (default 4); findings in headers are listed once
+#               <jobs> files at a time (default 4); findings in headers are listed once; a file
+#               found clean before with the same preprocessed text is skipped (clang_tidy_cached.py)
 #   ui          ESLint and prettier --check in apps/ui (needs apps/ui/node_modules: build first)
 #   all         the three
 #   format      rewrites instead of checking: clang-format -i over our C++ files, prettier --write
@@ -64,19 +65,20 @@ for entry in json.load(open(sys.argv[1])):
         print(path)
 EOF
   echo "clang-tidy: $(wc -l < "$out/files") files, $jobs at a time"
-  # One output file per translation unit, so parallel runs never interleave.
+  # One output file per translation unit, so parallel runs never interleave; files found clean
+  # before with the same preprocessed text, flags and checks are skipped (clang_tidy_cached.py).
   local status=0
-  xargs -a "$out/files" -P "$jobs" -I{} sh -c \
-    'clang-tidy -p "$1" --quiet "$2" > "$3/$(echo "$2" | tr / _).log" 2>&1' _ "$build" {} "$out" ||
-    status=1
+  mkdir -p "$out/logs"
+  xargs -a "$out/files" -d '\n' python3 "$root/scripts/clang_tidy_cached.py" "$build" "$jobs" \
+    "$out/logs" || status=1
   # A finding in a header shows up once per file that includes it: list each once.
-  cat "$out"/*.log | grep -E '^/.*: (warning|error): ' | sort -u > "$out/findings"
+  cat "$out"/logs/*.log 2>/dev/null | grep -E '^/.*: (warning|error): ' | sort -u > "$out/findings"
   if [ -s "$out/findings" ]; then
     cat "$out/findings"
     echo "clang-tidy: $(wc -l < "$out/findings") findings"
     status=1
   elif [ "$status" != 0 ]; then
-    cat "$out"/*.log
+    cat "$out"/logs/*.log
   fi
   rm -rf "$out"
   return $status
