@@ -41,6 +41,10 @@ export default defineConfig({
             id.includes("/src/styles/index.css")
           )
             return "index";
+          // The show store and the shared controls: one chunk for the console and the
+          // stage-look page.
+          if (id.includes("/src/console/store/") || id.includes("/src/controls/"))
+            return "StageLookWindow";
           return undefined;
         },
       },
