@@ -27,6 +27,11 @@ export default defineConfig({
         audience: resolve(root, "audience.html"),
         stageLook: resolve(root, "stageLook.html"),
       },
+      // The icon set marks its modules "use client" (a server-rendering hint); nothing to do here.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
       output: {
         // The command client, the slide renderer and React form one chunk that all
         // three pages share.

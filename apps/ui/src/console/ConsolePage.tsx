@@ -7,6 +7,8 @@ import { Splash } from "./boot/Splash";
 import { useBoot } from "./boot/useBoot";
 import { ConsoleGate } from "./ConsoleGate";
 import { ConsoleFrame } from "./frame/ConsoleFrame";
+import { ConsoleModeProvider } from "./frame/ConsoleModeProvider";
+import { ConsoleRoutes } from "./frame/ConsoleRoutes";
 import { ShowProvider } from "./store/ShowProvider";
 import { TooltipLayer } from "../controls/TooltipLayer";
 
@@ -18,11 +20,17 @@ export function ConsolePage() {
   return (
     <BootProvider>
       <ConsoleMount>
-        <ShowProvider surface="console">
-          <ConsoleGate>
-            <ConsoleFrame />
-          </ConsoleGate>
-        </ShowProvider>
+        <ConsoleRoutes
+          console={
+            <ShowProvider surface="console">
+              <ConsoleModeProvider>
+                <ConsoleGate>
+                  <ConsoleFrame />
+                </ConsoleGate>
+              </ConsoleModeProvider>
+            </ShowProvider>
+          }
+        />
       </ConsoleMount>
       <Splash />
       <Tooltips />

@@ -132,7 +132,9 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
     await splash.waitFor({ timeout: WAIT });
     assert((await splash.getAttribute("aria-label")) === "Velto is starting", "splash label");
     await page.locator(".vt-splash.vt-splash-live").waitFor({ timeout: WAIT });
-    const reveal = (await commandsOf(page)).filter((c) => c.startsWith("window:"));
+    const reveal = (await commandsOf(page)).filter(
+      (c) => c.startsWith("window:") && c !== "window:setTitle",
+    );
     assert(
       JSON.stringify(reveal.slice(0, 3)) ===
         JSON.stringify(["window:restoreState", "window:innerSize", "window:show"]),

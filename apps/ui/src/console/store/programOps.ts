@@ -63,6 +63,22 @@ export function createProgramHelpers(core: StoreCore, ops: () => ProgramOps): Pr
 
 export function createProgramOps(core: StoreCore, selection: Selection): ProgramOps {
   const helpers = createProgramHelpers(core, () => ops);
+  /**
+   * Create, duplicate and delete load the resulting program into the live engine without an
+   * event; reading the live state afterwards keeps the live markers about the right program.
+   */
+  const followLiveProgram = async () => {
+    try {
+      const snapshot = await checked(
+        "live_refresh_after_program_change",
+        liveRefreshAfterProgramChange(),
+        liveSnapshot,
+      );
+      selection.applySnapshot(snapshot, false);
+    } catch (error) {
+      logFailure("live refresh after program change failed", error);
+    }
+  };
   const ops: ProgramOps = {
     async refreshPrograms() {
       if (!core.inside()) return;
@@ -92,6 +108,7 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
       const program = await checked("program_create", programCreate({ title }), programView);
       await selection.setProgram(program, 0);
       await ops.refreshPrograms();
+      await followLiveProgram();
     },
 
     async renameProgram(programId, title) {
@@ -114,6 +131,7 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
       );
       await selection.setProgram(program, 0);
       await ops.refreshPrograms();
+      await followLiveProgram();
     },
 
     async deleteProgram(programId) {
@@ -121,6 +139,7 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
       const program = await checked("program_delete", programDelete({ programId }), programView);
       await selection.setProgram(program, 0);
       await ops.refreshPrograms();
+      await followLiveProgram();
     },
 
     selectEntry(index) {
