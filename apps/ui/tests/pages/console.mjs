@@ -246,6 +246,119 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
     await context.close();
   });
 
+  /** The console on the mocked back end, past its splash. */
+  async function readyConsole(over = {}) {
+    const opened = await openPage("index.html", {
+      label: "operator",
+      width: 1366,
+      height: 768,
+      answers: readyBackend(over),
+    });
+    await opened.page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
+    return opened;
+  }
+  const sent = (page, cmd) =>
+    page.evaluate(
+      (name) => window.__veltoTest.calls.filter((c) => c.cmd === name).map((c) => c.args.request),
+      cmd,
+    );
+
+  await test("setlist: the run order, and an empty program's notice", async () => {
+    const { page, context, errors } = await readyConsole();
+    const setlist = page.getByRole("region", { name: "Setlist" });
+    await setlist.getByText("Run Order").waitFor({ timeout: WAIT });
+    await setlist.getByRole("button", { name: "Live Amazing Grace" }).waitFor({ timeout: WAIT });
+    assert(
+      (await page.getByRole("tab", { name: "Setlist (1)" }).count()) === 1,
+      "setlist tab count",
+    );
+    await context.close();
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+
+    const empty = await readyConsole({
+      program_get_current: { ...seededProgram, entries: [] },
+      live_snapshot: { ...liveSnapshot(), entries: [] },
+    });
+    await empty.page.getByText("Setlist is empty").waitFor({ timeout: WAIT });
+    await empty.page
+      .getByText("Add songs, slides, or media from the Library to build this service.")
+      .waitFor({ timeout: WAIT });
+    await empty.page.getByText("Select a playlist item").waitFor({ timeout: WAIT });
+    await empty.context.close();
+  });
+
+  await test("program dialog: a blank name is refused, the back end's refusal is shown as sent", async () => {
+    const { page, context } = await readyConsole();
+    await page.locator("[data-program-id]").click();
+    await page.getByRole("button", { name: "New program" }).click();
+    const field = page.getByLabel("Program Name");
+    assert((await field.inputValue()) === "New Service", "the dialog starts with New Service");
+    await field.fill("   ");
+    await field.press("Enter");
+    await page.getByRole("alert").filter({ hasText: "Program name is required." }).waitFor({
+      timeout: WAIT,
+    });
+    assert((await sent(page, "program_create")).length === 0, "a blank name was sent");
+    await page.evaluate(() => {
+      window.__veltoTest.answers.program_create = {
+        __error: "a program with this name already exists",
+      };
+    });
+    await field.fill("Sunday Service");
+    await page.getByRole("button", { name: "Create Program" }).click();
+    await page
+      .getByRole("alert")
+      .filter({ hasText: "a program with this name already exists" })
+      .waitFor({ timeout: WAIT });
+    assert(
+      JSON.stringify(await sent(page, "program_create")) ===
+        JSON.stringify([{ title: "Sunday Service" }]),
+      "program_create request",
+    );
+    await shot(page, "console-program-dialog");
+    await context.close();
+  });
+
+  await test("show views: a click stages, a double-click takes live, three views", async () => {
+    const { page, context, errors } = await readyConsole({
+      live_command: liveSnapshot({ slideCleared: false, seq: 2 }),
+    });
+    const card = page.locator('[data-tour=slide-grid] [data-slide-flat-index="0"] button').first();
+    await card.click();
+    await page.waitForFunction(() =>
+      window.__veltoTest.calls.some((c) => c.cmd === "live_command"),
+    );
+    await card.dblclick();
+    await page.waitForFunction(
+      () => window.__veltoTest.calls.filter((c) => c.cmd === "live_command").length === 4,
+    );
+    const commands = (await sent(page, "live_command")).map((r) => r.command);
+    assert(
+      JSON.stringify(commands) ===
+        JSON.stringify([
+          { type: "set_next", entry_index: 0, slide_index: 0 },
+          { type: "set_next", entry_index: 0, slide_index: 0 },
+          { type: "set_next", entry_index: 0, slide_index: 0 },
+          { type: "go_to", entry_index: 0, slide_index: 0 },
+        ]),
+      `live commands ${JSON.stringify(commands)}`,
+    );
+    for (const [view, region] of [
+      ["Table view", "Slide table"],
+      ["Text view", "Slide text view"],
+      ["Grid view", "Slide grid"],
+    ]) {
+      await page.getByRole("button", { name: view }).click();
+      await page.getByRole("region", { name: region }).waitFor({ timeout: WAIT });
+    }
+    assert(
+      (await page.evaluate(() => localStorage.getItem("velto.show.view"))) === "Grid",
+      "the view mode is kept",
+    );
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    await context.close();
+  });
+
   await test("console: outside the application only a notice is shown", async () => {
     const { page, context, errors } = await openPage("index.html", { inside: false });
     await page.getByText("The live console needs the Velto desktop application.").waitFor({

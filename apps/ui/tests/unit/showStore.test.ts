@@ -273,6 +273,26 @@ describe("selection and presentations", () => {
     expect(backend.commands().filter((c) => c === "program_list")).toHaveLength(2);
   });
 
+  it.each([
+    ["createProgram", "program_create"],
+    ["duplicateProgram", "program_duplicate"],
+    ["deleteProgram", "program_delete"],
+  ] as const)(
+    "%s re-reads the live state so the live markers describe the new program",
+    async (member, command) => {
+      await started();
+      backend.answer(command, program("p2", ["x"], "Copy"));
+      backend.answer(
+        "live_refresh_after_program_change",
+        snapshot({ seq: 30, slideCleared: true }, { programId: "p2" }),
+      );
+      await store[member]("p1");
+      expect(backend.commands().slice(-1)).toEqual(["live_refresh_after_program_change"]);
+      expect(store.getState().live?.programId).toBe("p2");
+      expect(store.getState().program?.programId).toBe("p2");
+    },
+  );
+
   it("lets a refused program edit reach the caller with the back end's own text", async () => {
     await started();
     backend.fail("program_create", "a program with this name already exists");
