@@ -1,5 +1,6 @@
 // A labelled run of slide thumbnail cards: the group's chip, then its cards in
 // rows (fixed width) or in a grid of equal columns (fluid).
+import { useMemo } from "react";
 import type {
   EffectiveBackgroundView,
   PptxSlideScene,
@@ -45,6 +46,30 @@ export function chipTextClass(color: string): string {
     : "text-black";
 }
 
+type IndexCallbacks = Pick<
+  GroupSectionProps,
+  "onClick" | "onTakeLive" | "onBeginEdit" | "onSaveEdit" | "onCancelEdit" | "onFocus"
+>;
+
+/** Card callbacks (taking the card's flat index) that change only when the given ones do. */
+function useCallbacks(given: IndexCallbacks) {
+  const { onClick, onTakeLive, onBeginEdit, onSaveEdit, onCancelEdit, onFocus } = given;
+  return useMemo(() => {
+    const one = (fn: ((i: number) => void) | undefined) =>
+      fn ? (i: number | undefined) => void (i !== undefined && fn(i)) : undefined;
+    return {
+      onClick: one(onClick),
+      onTakeLive: one(onTakeLive),
+      onBeginEdit: one(onBeginEdit),
+      onCancelEdit: one(onCancelEdit),
+      onFocus: one(onFocus),
+      onSaveEdit: onSaveEdit
+        ? (text: string, i: number | undefined) => void (i !== undefined && onSaveEdit(i, text))
+        : undefined,
+    };
+  }, [onClick, onTakeLive, onBeginEdit, onSaveEdit, onCancelEdit, onFocus]);
+}
+
 export function GroupSection({
   name,
   color = "bg-group-verse",
@@ -66,10 +91,9 @@ export function GroupSection({
   onFocus,
 }: GroupSectionProps) {
   const hex = color.startsWith("#");
+  const cb = useCallbacks({ onClick, onTakeLive, onBeginEdit, onSaveEdit, onCancelEdit, onFocus });
   const fluid = layout === "fluid";
   const min = minCardRem ?? thumbWidthRem ?? 11;
-  const bind = <A extends unknown[]>(fn: ((i: number, ...a: A) => void) | undefined, i?: number) =>
-    fn && i !== undefined ? (...a: A) => fn(i, ...a) : undefined;
   return (
     <section className="mb-4">
       {hideHeader ? null : (
@@ -101,12 +125,12 @@ export function GroupSection({
             flatIndex={slide.flatIndex}
             editing={slide.flatIndex !== undefined && slide.flatIndex === editingIndex}
             focused={slide.flatIndex !== undefined && slide.flatIndex === focusedIndex}
-            onClick={bind(onClick, slide.flatIndex)}
-            onTakeLive={bind(onTakeLive, slide.flatIndex)}
-            onBeginEdit={bind(onBeginEdit, slide.flatIndex)}
-            onSaveEdit={bind(onSaveEdit, slide.flatIndex)}
-            onCancelEdit={bind(onCancelEdit, slide.flatIndex)}
-            onFocus={bind(onFocus, slide.flatIndex)}
+            onClick={slide.flatIndex === undefined ? undefined : cb.onClick}
+            onTakeLive={slide.flatIndex === undefined ? undefined : cb.onTakeLive}
+            onBeginEdit={slide.flatIndex === undefined ? undefined : cb.onBeginEdit}
+            onSaveEdit={slide.flatIndex === undefined ? undefined : cb.onSaveEdit}
+            onCancelEdit={slide.flatIndex === undefined ? undefined : cb.onCancelEdit}
+            onFocus={slide.flatIndex === undefined ? undefined : cb.onFocus}
           />
         ))}
       </div>

@@ -29,12 +29,13 @@ export interface SlideThumbnailCardProps {
   flatIndex?: number;
   editing?: boolean;
   focused?: boolean;
-  onClick?: () => void;
-  onTakeLive?: () => void;
-  onBeginEdit?: () => void;
-  onSaveEdit?: (text: string) => void;
-  onCancelEdit?: () => void;
-  onFocus?: () => void;
+  /** Actions get the card's flat index (stable callbacks keep unchanged cards from re-drawing). */
+  onClick?: (flatIndex: number | undefined) => void;
+  onTakeLive?: (flatIndex: number | undefined) => void;
+  onBeginEdit?: (flatIndex: number | undefined) => void;
+  onSaveEdit?: (text: string, flatIndex: number | undefined) => void;
+  onCancelEdit?: (flatIndex: number | undefined) => void;
+  onFocus?: (flatIndex: number | undefined) => void;
 }
 
 const BADGES: Partial<Record<ThumbState, { label: string; classes: string }>> = {
@@ -85,15 +86,15 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
         disabled={editing}
         aria-label={editing ? undefined : accessibleSlideName(text)}
         aria-current={focused && !editing ? true : undefined}
-        onClick={onClick}
-        onDoubleClick={() => (onTakeLive ? onTakeLive() : onBeginEdit?.())}
+        onClick={() => onClick?.(flatIndex)}
+        onDoubleClick={() => (onTakeLive ? onTakeLive(flatIndex) : onBeginEdit?.(flatIndex))}
         onKeyDown={(e) => {
           if (e.key === "Enter" && !editing && onBeginEdit) {
             e.preventDefault();
-            onBeginEdit();
+            onBeginEdit(flatIndex);
           }
         }}
-        onFocus={onFocus}
+        onFocus={() => onFocus?.(flatIndex)}
         className={`block w-full rounded-card text-left outline-none focus-visible:ring-2 focus-visible:ring-focus ${state === "live" ? "ring-2 ring-live" : focused ? "ring-1 ring-fg-3" : ""}`}
       >
         <div
@@ -130,7 +131,7 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
               className="min-h-7 min-w-7 bg-black/70 text-white [&_svg]:size-3.5"
               onClick={(e) => {
                 e.stopPropagation();
-                onTakeLive();
+                onTakeLive(flatIndex);
               }}
             />
           ) : null}
@@ -141,7 +142,7 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
               className="min-h-7 min-w-7 bg-black/70 text-white [&_svg]:size-3.5"
               onClick={(e) => {
                 e.stopPropagation();
-                onBeginEdit();
+                onBeginEdit(flatIndex);
               }}
             />
           ) : null}
@@ -151,9 +152,9 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
         <SlideTextPopover
           anchor={button}
           text={text}
-          onSave={onSaveEdit}
+          onSave={(value) => onSaveEdit(value, flatIndex)}
           onCancel={() => {
-            onCancelEdit();
+            onCancelEdit(flatIndex);
             button.focus();
           }}
         />

@@ -17,7 +17,7 @@ import {
   visibleFlatIndices,
 } from "../store/showRules";
 import { slideStateFor } from "../store/showRules";
-import { useShow } from "../store/useShow";
+import { useShow, useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import { SectionChips } from "./SectionChips";
 import type { SlideActions } from "./SlideBodies";
@@ -44,7 +44,7 @@ const AREA_LABELS: Record<SlideViewMode, string> = {
 };
 
 export function ShowView() {
-  const show = useShow();
+  const store = useShowStore();
   const report = useReportFailure();
   const {
     presentation,
@@ -54,7 +54,15 @@ export function ShowView() {
     live,
     hiddenSectionKeys,
     effectiveHiddenSectionKeys,
-  } = show;
+  } = useShow((s) => ({
+    presentation: s.presentation,
+    presentationBackground: s.presentationBackground,
+    program: s.program,
+    selectedEntryIndex: s.selectedEntryIndex,
+    live: s.live,
+    hiddenSectionKeys: s.hiddenSectionKeys,
+    effectiveHiddenSectionKeys: s.effectiveHiddenSectionKeys,
+  }));
   const [mode, setMode] = useState<SlideViewMode>(() => viewModeFrom(readSetting(VIEW_KEY)));
   const [size, setSize] = useState(DEFAULT_THUMB_SIZE);
   const [focused, setFocused] = useState<number | null>(null);
@@ -91,7 +99,7 @@ export function ShowView() {
     [presentation, effectiveHiddenSectionKeys],
   );
   const background = viewBackground(presentation, presentationBackground, live, program);
-  const mediaKind = backgroundMediaKind(background, show.mediaKindForId);
+  const mediaKind = backgroundMediaKind(background, store.mediaKindForId);
   const textStyle = live?.textStyle.style ?? defaultSlideTextStyle;
 
   const changeMode = (next: SlideViewMode) => {
@@ -102,40 +110,43 @@ export function ShowView() {
   const stage = useCallback(
     (flatIndex: number) => {
       setFocused(flatIndex);
-      show
+      store
         .sendLiveCommand({ type: "set_next", entry_index: entryIndex, slide_index: flatIndex })
         .catch(report);
     },
-    [show, entryIndex, report],
+    [store, entryIndex, report],
   );
   const takeLive = useCallback(
     (flatIndex: number) => {
       setFocused(flatIndex);
-      show.goToSlide(entryIndex, flatIndex).catch(report);
+      store.goToSlide(entryIndex, flatIndex).catch(report);
     },
-    [show, entryIndex, report],
+    [store, entryIndex, report],
   );
   const saveEdit = useCallback(
     (flatIndex: number, text: string) => {
       setEditing(null);
-      show
+      store
         .editSlideText(entryIndex, flatIndex, text)
         .then(() => setFocused(flatIndex))
         .catch(report);
     },
-    [show, entryIndex, report],
+    [store, entryIndex, report],
   );
+  const beginEdit = useCallback((flatIndex: number) => setEditing(flatIndex), []);
+  const cancelEdit = useCallback(() => setEditing(null), []);
+  const focus = useCallback((flatIndex: number) => setFocused(flatIndex), []);
   const actions: SlideActions = useMemo(
     () => ({
       stateOf: (flatIndex) => slideStateFor(live, program, entryIndex, flatIndex),
       stage,
       takeLive,
-      beginEdit: (flatIndex) => setEditing(flatIndex),
+      beginEdit,
       saveEdit,
-      cancelEdit: () => setEditing(null),
-      focus: (flatIndex) => setFocused(flatIndex),
+      cancelEdit,
+      focus,
     }),
-    [live, program, entryIndex, stage, takeLive, saveEdit],
+    [live, program, entryIndex, stage, takeLive, beginEdit, saveEdit, cancelEdit, focus],
   );
 
   const jump = (section: SongSection, live: boolean) => {
@@ -156,7 +167,7 @@ export function ShowView() {
     const ctrl = event.ctrlKey || event.metaKey;
     if (ctrl && !event.shiftKey && event.key.toLowerCase() === "z") {
       event.preventDefault();
-      show.undoSlideTextEdit().catch(report);
+      store.undoSlideTextEdit().catch(report);
     } else if (/^[1-9]$/.test(event.key) && !ctrl && !event.altKey) {
       const section = sections[Number(event.key) - 1];
       if (section) jump(section, false);
@@ -229,7 +240,7 @@ export function ShowView() {
           hidden={hiddenSectionKeys}
           onStage={(section) => jump(section, false)}
           onTakeLive={(section) => jump(section, true)}
-          onToggleHidden={show.toggleSectionHidden}
+          onToggleHidden={store.toggleSectionHidden}
         />
       ) : null}
       <div
