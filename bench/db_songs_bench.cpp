@@ -14,7 +14,6 @@ namespace {
 
 using namespace velto::db;
 using velto::db::bench::Library;
-using velto::db::bench::or_die;
 using velto::db::bench::Percentiles;
 
 constexpr int kSongs = 10'000;

@@ -105,7 +105,9 @@ void BM_LiveCommandNext(benchmark::State& st) {
     st.ResumeTiming();
   }
   std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) { return micros[static_cast<std::size_t>(q * (micros.size() - 1))]; };
+  auto at = [&](double q) {
+    return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
+  };
   st.counters["p50_us"] = at(0.50);
   st.counters["p99_us"] = at(0.99);
   st.counters["answer_bytes"] = static_cast<double>(bytes);

@@ -57,3 +57,9 @@ function(velto_library target)
     endif()
   endif()
 endfunction()
+
+# velto_version: the generated header velto/version.hpp (velto::kVersion), from project().
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.hpp.in
+               ${PROJECT_BINARY_DIR}/generated/include/velto/version.hpp @ONLY)
+add_library(velto_version INTERFACE)
+target_include_directories(velto_version INTERFACE ${PROJECT_BINARY_DIR}/generated/include)

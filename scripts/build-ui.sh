@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
-# Builds the web UI (apps/ui) into apps/ui/dist, which the executable embeds.
-# Idempotent: runs `npm ci` only when node_modules is missing or package-lock.json
-# changed since the last install, and `vite build` only when the sources changed
-# since the last build (or dist/ is incomplete).
+# Builds the web UI (apps/ui) into a folder of the build tree, which the executable embeds.
+# The build graph runs it (cmake/VeltoWebUi.cmake) whenever a UI source changes.
+#
+# Usage: scripts/build-ui.sh --out <dist dir> [--version <version>]
+#   --version  fails unless apps/ui/package.json (and its lock file) carry this version, the one
+#              of CMake's project().
+#
+# `npm ci` runs only when node_modules was not installed from this package-lock.json: the lock
+# file's digest is kept in node_modules, which every build tree shares.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ui="$root/apps/ui"
-stamp="$ui/node_modules/.velto-lock-sha256"
+out=""
+version=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) out="${2:?--out needs a folder}"; shift 2 ;;
+    --version) version="${2:?--version needs a version}"; shift 2 ;;
+    *) echo "build-ui: unknown argument $1 (usage: build-ui.sh --out <dist dir> [--version <v>])" >&2
+       exit 2 ;;
+  esac
+done
+if [ -z "$out" ]; then
+  echo "build-ui: --out <dist dir> is required" >&2
+  exit 2
+fi
+case "$out" in
+  /*) ;;
+  *) out="$PWD/$out" ;;
+esac
 
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   echo "build-ui: node and npm are required to build the web UI" >&2
@@ -19,43 +41,37 @@ if [ ! -f "$ui/package-lock.json" ]; then
 fi
 
 cd "$ui"
+if [ -n "$version" ]; then
+  for manifest in package.json package-lock.json; do
+    found="$(node -p "require('./$manifest').version")"
+    if [ "$found" != "$version" ]; then
+      echo "build-ui: apps/ui/$manifest has version $found, but the project's version" \
+           "(project() in CMakeLists.txt) is $version: set \"version\" in apps/ui/package.json" \
+           "to $version and run npm install in apps/ui" >&2
+      exit 1
+    fi
+  done
+fi
+
+lock_mark="node_modules/.velto-lock-sha256"
 lock_sum="$(sha256sum package-lock.json | cut -d' ' -f1)"
-if [ ! -d node_modules ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_sum" ]; then
+if [ ! -d node_modules ] || [ ! -f "$lock_mark" ] || [ "$(cat "$lock_mark")" != "$lock_sum" ]; then
   echo "build-ui: installing npm packages (npm ci)"
   if ! npm ci --no-audit --no-fund; then
     echo "build-ui: npm ci failed" >&2
     exit 1
   fi
-  echo "$lock_sum" > "$stamp"
-else
-  echo "build-ui: npm packages up to date"
+  echo "$lock_sum" > "$lock_mark"
 fi
 
-# The build is skipped when dist/ was built from exactly these sources, so that
-# nothing rewrites dist/ while other steps read it.
-dist_stamp="node_modules/.velto-dist-sha256"
-source_sum="$(find src public index.html audience.html stageLook.html vite.config.ts tsconfig.json \
-  package.json package-lock.json -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)"
-built=1
-for page in index.html audience.html stageLook.html; do
-  [ -f "dist/$page" ] || built=0
-done
-if [ "$built" = 1 ] && [ -f "$dist_stamp" ] && [ "$(cat "$dist_stamp")" = "$source_sum" ]; then
-  echo "build-ui: apps/ui/dist is up to date"
-  exit 0
-fi
-
-echo "build-ui: building pages into apps/ui/dist"
-rm -f "$dist_stamp"
-if ! npx --no-install vite build --logLevel warn; then
+if ! npx --no-install vite build --outDir "$out" --emptyOutDir --logLevel warn; then
   echo "build-ui: vite build failed" >&2
   exit 1
 fi
 for page in index.html audience.html stageLook.html; do
-  if [ ! -f "dist/$page" ]; then
-    echo "build-ui: dist/$page was not produced" >&2
+  if [ ! -f "$out/$page" ]; then
+    echo "build-ui: $out/$page was not produced" >&2
     exit 1
   fi
 done
-echo "$source_sum" > "$dist_stamp"
-echo "build-ui: done ($(find dist -type f | wc -l) files)"
+echo "build-ui: $(find "$out" -type f | wc -l) files in $out"

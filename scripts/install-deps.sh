@@ -7,6 +7,8 @@ packages=(
   # toolchain and test frameworks
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # lint and formatting (make lint, make format, the format_cpp and lint_cpp tests)
+  clang-format clang-tidy
   # back-end libraries
   libsqlite3-dev sqlite3 libicu-dev libssl-dev libspdlog-dev libfmt-dev
   libzip-dev libminizip-dev zlib1g-dev libcurl4-openssl-dev libsecret-1-dev

@@ -21,6 +21,11 @@
 
 namespace velto::app::testing {
 
+// The answer of system_get_app_info.
+inline std::string app_info_json() {
+  return R"({"name":"Velto","version":")" + std::string(kVersion) + R"(","phase":"1"})";
+}
+
 class TempHome {
  public:
   TempHome() {
@@ -67,7 +72,8 @@ struct AppFixture {
   std::vector<std::string> dispatched;  // names that reached the dispatcher
 
   AppFixture() {
-    app.plugin_settings = {"Velto", "0.1.6", kIdentifier, fixture_context().opener_allow_list};
+    app.plugin_settings = {"Velto", std::string(kVersion), kIdentifier,
+                           fixture_context().opener_allow_list};
     shell.window_state().set_label_filter(window_state_label_filter);
     InvokeHandler invoke = [this](App& a, shell::Call& c) {
       (void)a;

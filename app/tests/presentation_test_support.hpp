@@ -119,7 +119,7 @@ class FixtureLibrary {
   }
 
   std::string add_program(const std::string& title, const std::vector<std::string>& song_ids) {
-    const std::string id = ok(db::create_program(db, workspace_id, title)).id;
+    std::string id = ok(db::create_program(db, workspace_id, title)).id;
     for (const auto& song : song_ids) add_entry(id, song);
     return id;
   }

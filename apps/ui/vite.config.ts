@@ -1,7 +1,8 @@
 /// <reference types="vitest/config" />
-// Builds the three pages of the desktop application into dist/. The shell serves
-// them under a strict content security policy (script-src 'self', font-src 'self'),
-// so nothing may end up inline: no module-preload polyfill, no data: assets.
+// Builds the three pages of the desktop application into dist/ (the build passes a
+// folder of the build tree with --outDir). The shell serves them under a strict
+// content security policy (script-src 'self', font-src 'self'), so nothing may end up
+// inline: no module-preload polyfill, no data: assets.
 import { defineConfig } from "vite";
 import tailwindcss from "@tailwindcss/vite";
 import { resolve } from "node:path";
@@ -10,6 +11,8 @@ const root = import.meta.dirname;
 
 export default defineConfig({
   base: "/",
+  // The build tree keeps Vite's and vitest's caches when it runs them (VELTO_UI_CACHE_DIR).
+  cacheDir: process.env.VELTO_UI_CACHE_DIR ?? "node_modules/.vite",
   plugins: [tailwindcss()],
   esbuild: { jsx: "automatic" },
   build: {

@@ -11,7 +11,7 @@ import subprocess
 import sys
 
 LAYERS = [
-    "velto_base", "velto_json", "velto_core", "velto_db", "velto_lan",
+    "velto_version", "velto_base", "velto_json", "velto_core", "velto_db", "velto_lan",
     "velto_protocol", "velto_app_secrets", "velto_shell",
     "velto_app_presentation", "velto_app_live", "velto_app_core",
     "velto_app_media", "velto_app_lyrics", "velto_app_windows",

@@ -29,7 +29,6 @@ BootStatus boot_status(BootState& boot) {
 
 using velto::app::BootErrorEvent;
 using velto::app::BootStatus;
-using velto::json::field;
 
 const velto::json::RecordTable<BootStatus::Ready>&
 velto::json::Describe<BootStatus::Ready>::table() {

@@ -53,8 +53,8 @@ velto::Result<AppContext, std::string> generate_context(const EmbeddedAssets& as
   c.opener_allow_list = {"https://velto.app/", "https://velto.app/help",
                          "https://velto.app/privacy"};
   c.assets = &assets;
-  if (!is_semver(kVersion)) return velto::unexpected(std::string("invalid version ") + kVersion);
-  c.package = PackageInfo{kProductName, kVersion, "", kDescription, "velto"};
+  if (!is_semver(kVersion)) return velto::unexpected("invalid version " + std::string(kVersion));
+  c.package = PackageInfo{kProductName, std::string(kVersion), "", kDescription, "velto"};
   VELTO_TRY(c.access, AccessTable::build(builtin_permissions(), builtin_capabilities()));
   for (const auto& ref : c.capability_refs) {
     bool known = false;

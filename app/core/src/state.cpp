@@ -9,7 +9,6 @@ std::string serialize_lan_remote_state(const LanRemoteState& state) {
 }  // namespace velto::app
 
 using velto::app::LanRemoteState;
-using velto::json::field;
 
 const velto::json::RecordTable<LanRemoteState>& velto::json::Describe<LanRemoteState>::table() {
   using R = LanRemoteState;

@@ -1,5 +1,9 @@
 #include "velto/app/protocol/service_views.hpp"
 
+#include <string>
+
+#include "velto/version.hpp"
+
 #include <charconv>
 
 namespace json = velto::json;
@@ -240,7 +244,7 @@ json::Describe<p::YoutubeImportResultView>::table() {
 }
 namespace velto::app::protocol {
 
-AppInfo app_info() { return AppInfo{"Velto", "0.1.6", "1"}; }
+AppInfo app_info() { return AppInfo{"Velto", std::string(kVersion), "1"}; }
 
 std::string audience_window_label(std::uint64_t number) {
   return std::string(kAudienceLabelPrefix) + std::to_string(number);

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "velto/version.hpp"
+
 namespace velto::app::protocol {
 namespace {
 
 TEST(AppInfo, IsTheFixedIdentity) {
-  EXPECT_EQ(json::to_compact(app_info()), R"({"name":"Velto","version":"0.1.6","phase":"1"})");
+  EXPECT_EQ(json::to_compact(app_info()),
+            R"({"name":"Velto","version":")" + std::string(kVersion) + R"(","phase":"1"})");
 }
 
 TEST(CloudViews, WriteEveryKeyInOrderWithNoneAsNull) {

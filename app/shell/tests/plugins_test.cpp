@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
+#include "velto/version.hpp"
 
 namespace velto::shell {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 class PluginsTest : public ::testing::Test {
  protected:
   PluginsTest() : shell_(testing::paths_in(dir_.path())) {
-    settings_ = {"Velto", "0.1.6", "app.velto.desktop", {"https://velto.app/help"}};
+    settings_ = {"Velto", std::string(kVersion), "app.velto.desktop", {"https://velto.app/help"}};
     shell_.set_ipc_handler([this](Call c) {
       if (is_plugin_command(c.command)) {
         handle_plugin_command(shell_, std::move(c), settings_);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app_test_support.hpp"
 #include "velto/app/commands/command_table.hpp"
 #include "velto/app/commands/dispatcher.hpp"
 #include "velto/app/core/acl.hpp"
@@ -23,6 +24,7 @@ namespace {
 using commands::ArgKind;
 using commands::CommandRow;
 using commands::Route;
+using testing::app_info_json;
 using testing::Harness;
 using testing::HarnessOptions;
 
@@ -96,8 +98,7 @@ TEST(InvokeHandler, ARefusedWindowGetsTheAclText) {
   EXPECT_EQ(h.invoke("Operator", "boot_status", "{}").json,
             quoted("Command boot_status not allowed by ACL"));
   // Direct dispatch skips the check: the dispatcher itself looks only at the name.
-  EXPECT_EQ(h.invoke_direct("audience-2", "system_get_app_info", "{}").json,
-            R"({"name":"Velto","version":"0.1.6","phase":"1"})");
+  EXPECT_EQ(h.invoke_direct("audience-2", "system_get_app_info", "{}").json, app_info_json());
 }
 
 TEST(InvokeHandler, SynchronousCommandsAnswerBeforeItReturns) {
@@ -117,7 +118,7 @@ TEST(InvokeHandler, SynchronousCommandsAnswerBeforeItReturns) {
   EXPECT_TRUE(invoke_handler(h.app(), call));
   EXPECT_EQ(deliveries, 1);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(json, R"({"name":"Velto","version":"0.1.6","phase":"1"})");
+  EXPECT_EQ(json, app_info_json());
 }
 
 // --- the glue, on rows made for the test ---

@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "app_test_support.hpp"
 #include "velto/app/commands/system_commands.hpp"
 #include "velto/app/testing/harness.hpp"
 
 namespace velto::app {
 namespace {
 
-using ::testing::ElementsAre;
+using testing::app_info_json;
 using testing::Harness;
 using testing::HarnessOptions;
 
@@ -120,7 +121,7 @@ TEST_F(SystemCommands, AppInfoIsFixedAndIgnoresThePayload) {
   for (const char* args : {"{}", R"({"request":{"anything":true}})", "[1,2]"}) {
     auto r = h.invoke("operator", "system_get_app_info", args);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.json, R"({"name":"Velto","version":"0.1.6","phase":"1"})");
+    EXPECT_EQ(r.json, app_info_json());
   }
 }
 
@@ -244,8 +245,7 @@ TEST(SystemCommandsBeforeStartUp, PingFailsWithTheMissingStateText) {
 TEST(SystemCommandsBeforeStartUp, StatelessCommandsAnswer) {
   Harness h(not_started());
   EXPECT_EQ(h.invoke("operator", "boot_status", "{}").json, R"({"kind":"pending"})");
-  EXPECT_EQ(h.invoke("operator", "system_get_app_info", "{}").json,
-            R"({"name":"Velto","version":"0.1.6","phase":"1"})");
+  EXPECT_EQ(h.invoke("operator", "system_get_app_info", "{}").json, app_info_json());
   EXPECT_EQ(h.invoke("operator", "system_console_ui_after_audience", "{}").json, "null");
   EXPECT_EQ(h.invoke("operator", "splash_timing_mark", R"({"name":"a","tMs":1.5})").json, "null");
 }

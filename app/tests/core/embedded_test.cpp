@@ -150,7 +150,7 @@ TEST(Config, OperatorWindowIsHiddenAtItsMinimumSize) {
 TEST(Config, ContextCarriesIdentityAndCapabilities) {
   auto c = generate_context(embedded_assets());
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->version, "0.1.6");
+  EXPECT_EQ(c->version, kVersion);
   EXPECT_EQ(c->package.description, "Velto desktop shell");
   EXPECT_EQ(c->capability_refs,
             (std::vector<std::string>{"operator-capability", "audience-capability",

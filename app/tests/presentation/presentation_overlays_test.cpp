@@ -200,8 +200,8 @@ TEST(StageOverlayLoad, UnreadableStoredValuesGiveNoOverlays) {
       R"("overlays")",
       "null",
       // One element lacks `opacity`: the whole list is dropped.
-      R"([{"id":"a","name":"n","kind":"text","enabled":true,"xPct":0,"yPct":0,"wPct":10,"hPct":10,"opacity":5},)"
-      R"({"id":"b","name":"n","kind":"text","enabled":true,"xPct":0,"yPct":0,"wPct":10,"hPct":10}])",
+      (R"([{"id":"a","name":"n","kind":"text","enabled":true,"xPct":0,"yPct":0,"wPct":10,"hPct":10,"opacity":5},)"
+       R"({"id":"b","name":"n","kind":"text","enabled":true,"xPct":0,"yPct":0,"wPct":10,"hPct":10}])"),
       R"([{"id":"a","name":"n","kind":"text","enabled":"yes","xPct":0,"yPct":0,"wPct":10,"hPct":10,"opacity":5}])",
   };
   for (const char* text : values) {

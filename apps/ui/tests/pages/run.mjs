@@ -1,6 +1,10 @@
-// Page tests: the built pages (dist/) served on loopback under the shell's
-// content security policy, driven in headless Debian Chromium with the shell's
-// page bridge mocked. Exits 77 (skipped) only when /usr/bin/chromium is absent.
+// Page tests: the built pages served on loopback under the shell's content
+// security policy, driven in headless Debian Chromium with the shell's page
+// bridge mocked. Exits 77 (skipped) only when /usr/bin/chromium is absent.
+//
+// VELTO_UI_DIST names the built pages (CTest passes the build tree's); without it
+// the pages are apps/ui/dist, built here when missing. Screenshots go to
+// VELTO_UI_SCREENSHOTS, else tests/pages/screenshots.
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
@@ -11,8 +15,8 @@ import { runConsolePageTests } from "./console.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiRoot = resolve(here, "../..");
-const dist = join(uiRoot, "dist");
-const shotsDir = join(here, "screenshots");
+const dist = resolve(process.env.VELTO_UI_DIST || join(uiRoot, "dist"));
+const shotsDir = resolve(process.env.VELTO_UI_SCREENSHOTS || join(here, "screenshots"));
 // VELTO_CHROMIUM points elsewhere only to check the skip path.
 const CHROMIUM = process.env.VELTO_CHROMIUM || "/usr/bin/chromium";
 const SKIP = 77;
@@ -35,6 +39,10 @@ if (!existsSync(CHROMIUM)) {
   process.exit(SKIP);
 }
 
+if (!existsSync(join(dist, "audience.html")) && process.env.VELTO_UI_DIST) {
+  console.error(`page tests: ${dist} holds no built pages; build them first (cmake --build)`);
+  process.exit(1);
+}
 if (!existsSync(join(dist, "audience.html"))) {
   console.log("page tests: dist/ missing, building the pages");
   execFileSync("npx", ["--no-install", "vite", "build", "--logLevel", "warn"], {

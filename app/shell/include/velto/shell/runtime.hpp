@@ -118,7 +118,7 @@ class OneShot {
 
  private:
   struct State {
-    explicit State(boost::asio::any_io_executor ex) : bell(std::move(ex), 1) {}
+    explicit State(const boost::asio::any_io_executor& ex) : bell(ex, 1) {}
     std::mutex mu;
     std::condition_variable cv;
     std::optional<T> value;
@@ -252,7 +252,7 @@ class Unbounded {
 
  private:
   struct State {
-    explicit State(boost::asio::any_io_executor ex) : bell(std::move(ex), 1) {}
+    explicit State(const boost::asio::any_io_executor& ex) : bell(ex, 1) {}
     std::mutex mu;
     std::deque<T> items;
     bool closed = false;

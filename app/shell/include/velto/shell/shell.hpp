@@ -20,6 +20,7 @@
 #include "velto/shell/types.hpp"
 #include "velto/shell/window.hpp"
 #include "velto/shell/window_state.hpp"
+#include "velto/version.hpp"
 
 namespace velto::shell {
 
@@ -113,7 +114,7 @@ class Shell {
 struct GtkShellOptions {
   bool automation = false;
   std::string application_name = "Velto";
-  std::string application_version = "0.1.6";
+  std::string application_version{velto::kVersion};
 };
 std::unique_ptr<Shell> make_gtk_shell(ShellPaths paths, GtkShellOptions options);
 

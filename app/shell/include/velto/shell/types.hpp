@@ -69,7 +69,7 @@ enum class WindowEventKind { kCloseRequested, kDestroyed, kMoved, kResized, kFoc
 
 struct WindowEvent {
   WindowEvent() = default;
-  WindowEvent(WindowEventKind k) : kind(k) {}  // NOLINT: implicit by design
+  WindowEvent(WindowEventKind k) : kind(k) {}  // NOLINT(google-explicit-constructor)
   WindowEventKind kind = WindowEventKind::kMoved;
   Position position;  // kMoved: new outer position (physical)
   Size size;          // kResized: new inner size (physical)

@@ -32,17 +32,20 @@ class [[nodiscard]] Result {
   using value_type = T;
   using error_type = E;
 
-  Result(const T& v) : data_(std::in_place_index<0>, v) {}        // NOLINT: implicit by design
-  Result(T&& v) : data_(std::in_place_index<0>, std::move(v)) {}  // NOLINT
+  // Implicit by design: these conversions are what make the type easy to use.
+  // NOLINTBEGIN(google-explicit-constructor)
+  Result(const T& v) : data_(std::in_place_index<0>, v) {}
+  Result(T&& v) : data_(std::in_place_index<0>, std::move(v)) {}
   template <class U, std::enable_if_t<std::is_constructible_v<T, U&&> &&
                                           !std::is_same_v<std::decay_t<U>, Result> &&
                                           !std::is_same_v<std::decay_t<U>, T>,
                                       int> = 0>
-  Result(U&& v) : data_(std::in_place_index<0>, T(std::forward<U>(v))) {}  // NOLINT
+  Result(U&& v) : data_(std::in_place_index<0>, T(std::forward<U>(v))) {}
   template <class F, std::enable_if_t<std::is_constructible_v<E, F&&>, int> = 0>
-  Result(Unexpected<F>&& u) : data_(std::in_place_index<1>, E(std::move(u.error))) {}  // NOLINT
+  Result(Unexpected<F>&& u) : data_(std::in_place_index<1>, E(std::move(u.error))) {}
   template <class F, std::enable_if_t<std::is_constructible_v<E, const F&>, int> = 0>
-  Result(const Unexpected<F>& u) : data_(std::in_place_index<1>, E(u.error)) {}  // NOLINT
+  Result(const Unexpected<F>& u) : data_(std::in_place_index<1>, E(u.error)) {}
+  // NOLINTEND(google-explicit-constructor)
 
   bool has_value() const { return data_.index() == 0; }
   explicit operator bool() const { return has_value(); }
@@ -96,10 +99,13 @@ class [[nodiscard]] Result<void, E> {
   using error_type = E;
 
   Result() = default;
+  // Implicit by design: these conversions are what make the type easy to use.
+  // NOLINTBEGIN(google-explicit-constructor)
   template <class F, std::enable_if_t<std::is_constructible_v<E, F&&>, int> = 0>
-  Result(Unexpected<F>&& u) : error_(E(std::move(u.error))), ok_(false) {}  // NOLINT
+  Result(Unexpected<F>&& u) : error_(E(std::move(u.error))), ok_(false) {}
   template <class F, std::enable_if_t<std::is_constructible_v<E, const F&>, int> = 0>
-  Result(const Unexpected<F>& u) : error_(E(u.error)), ok_(false) {}  // NOLINT
+  Result(const Unexpected<F>& u) : error_(E(u.error)), ok_(false) {}
+  // NOLINTEND(google-explicit-constructor)
 
   bool has_value() const { return ok_; }
   explicit operator bool() const { return ok_; }

@@ -128,7 +128,8 @@ struct LiveCommand {
   template <class T, std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
                                           !std::is_same_v<std::decay_t<T>, LiveCommand>,
                                       int> = 0>
-  LiveCommand(T&& command) : value(std::forward<T>(command)) {}  // NOLINT: implicit by design
+  // NOLINTNEXTLINE(google-explicit-constructor): any one command converts by design
+  LiveCommand(T&& command) : value(std::forward<T>(command)) {}
 
   friend bool operator==(const LiveCommand&, const LiveCommand&) = default;
 };

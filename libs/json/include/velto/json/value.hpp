@@ -35,11 +35,13 @@ class Value {
   using Object = std::vector<Member>;  // sorted by key bytes, keys unique
 
   Value() = default;
-  Value(std::nullptr_t) {}                           // NOLINT: implicit by design
-  Value(bool b) : kind_(Kind::boolean), bool_(b) {}  // NOLINT
+  // Implicit by design: a value is written as the C++ value it holds.
+  // NOLINTBEGIN(google-explicit-constructor)
+  Value(std::nullptr_t) {}
+  Value(bool b) : kind_(Kind::boolean), bool_(b) {}
   // Non-negative integers are unsigned, negative ones signed.
   template <std::integral I>
-  requires(!std::same_as<I, bool>) Value(I i) {  // NOLINT
+  requires(!std::same_as<I, bool>) Value(I i) {
     if constexpr (std::is_signed_v<I>) {
       if (i < 0) {
         kind_ = Kind::signed_integer;
@@ -50,12 +52,13 @@ class Value {
     kind_ = Kind::unsigned_integer;
     u64_ = static_cast<std::uint64_t>(i);
   }
-  Value(double d) : kind_(Kind::floating), f64_(d) {}                   // NOLINT
-  Value(float f) : kind_(Kind::floating), f64_(f) {}                    // NOLINT: exact widening
-  Value(std::string s) : kind_(Kind::string), string_(std::move(s)) {}  // NOLINT
-  Value(std::string_view s) : kind_(Kind::string), string_(s) {}        // NOLINT
-  Value(const char* s) : kind_(Kind::string), string_(s) {}             // NOLINT
-  Value(Array a) : kind_(Kind::array), array_(std::move(a)) {}          // NOLINT
+  Value(double d) : kind_(Kind::floating), f64_(d) {}
+  Value(float f) : kind_(Kind::floating), f64_(f) {}
+  Value(std::string s) : kind_(Kind::string), string_(std::move(s)) {}
+  Value(std::string_view s) : kind_(Kind::string), string_(s) {}
+  Value(const char* s) : kind_(Kind::string), string_(s) {}
+  Value(Array a) : kind_(Kind::array), array_(std::move(a)) {}
+  // NOLINTEND(google-explicit-constructor)
   // Members in any order; sorted here, a repeated key keeps the last value.
   static Value object(Object members = {});
   static Value array(Array items = {}) { return Value(std::move(items)); }

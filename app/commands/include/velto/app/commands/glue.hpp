@@ -65,7 +65,8 @@ using velto::app::Route;
 template <std::size_t N>
 struct Key {
   char text[N]{};
-  constexpr Key(const char (&s)[N]) { std::copy_n(s, N, text); }  // NOLINT: implicit by design
+  // NOLINTNEXTLINE(google-explicit-constructor): built from string literals by design
+  constexpr Key(const char (&s)[N]) { std::copy_n(s, N, text); }
   constexpr std::string_view view() const { return std::string_view(text, N - 1); }
 };
 

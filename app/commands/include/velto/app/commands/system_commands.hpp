@@ -20,7 +20,7 @@ namespace velto::app::commands {
 inline constexpr const char* kPingEvent = "system://ping";
 inline constexpr std::size_t kPingMessageMaxChars = 240;
 
-// {"name":"Velto","version":"0.1.6","phase":"1"}.
+// {"name":"Velto","version":<velto::kVersion>,"phase":"1"}.
 protocol::AppInfo system_get_app_info();
 
 // Logs "splash_timing {name} t_ms={tMs}" at debug level, tMs with one decimal.

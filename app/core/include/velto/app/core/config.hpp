@@ -11,11 +11,11 @@
 #include "velto/app/core/acl.hpp"
 #include "velto/app/core/embedded.hpp"
 #include "velto/shell/types.hpp"
+#include "velto/version.hpp"
 
 namespace velto::app {
 
 inline constexpr const char* kProductName = "Velto";
-inline constexpr const char* kVersion = "0.1.6";
 inline constexpr const char* kIdentifier = "app.velto.desktop";
 inline constexpr const char* kDescription = "Velto desktop shell";
 inline constexpr const char* kPageOrigin = "velto://localhost";

@@ -152,7 +152,7 @@ struct YoutubeImportResultView {
   std::string title;
 };
 
-// The application's fixed identity: "Velto", "0.1.6", "1".
+// The application's fixed identity: "Velto", velto::kVersion, "1".
 AppInfo app_info();
 
 inline constexpr std::string_view kAudienceLabelPrefix = "audience-";
