@@ -30,6 +30,11 @@ export default defineConfig({
         audience: resolve(root, "audience.html"),
         stageLook: resolve(root, "stageLook.html"),
       },
+      // The icon set marks its modules "use client" (a server-rendering hint); nothing to do here.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
       output: {
         // The command client, the slide renderer and React form one chunk that all
         // three pages share.
@@ -44,6 +49,10 @@ export default defineConfig({
             id.includes("/src/styles/index.css")
           )
             return "index";
+          // The show store and the shared controls: one chunk for the console and the
+          // stage-look page.
+          if (id.includes("/src/console/store/") || id.includes("/src/controls/"))
+            return "StageLookWindow";
           return undefined;
         },
       },

@@ -229,6 +229,10 @@ def run_checks(rig):
 
     # system_ui_ready runs off the main thread: its answer comes back after the message handler
     # has returned, so the page must still receive it (not "the desktop shell sent no answer").
+    # It needs the application state, so start-up must have finished (the console page shows the
+    # window long before a first run has seeded the library).
+    wait_for("start-up to finish",
+             lambda: (rig.invoke("boot_status").get("value") or {}).get("kind") == "ready", 30)
     ready = rig.invoke("system_ui_ready")
     check(ready == {"ok": True, "value": None}, f"an asynchronous command's answer reaches the page ({ready})")
     time.sleep(0.3)

@@ -119,6 +119,12 @@ class TwoMonitorRig(Rig):
         m = re.search(r"Window id: (0x[0-9a-f]+)", out.stdout)
         return int(m.group(1), 16) if m else None
 
+    def operator_window_id(self):
+        """The operator window's X id, found by its title (the console keeps it in step with what
+        is live, so it is read from the window first)."""
+        title = ok_value(self.invoke("plugin:window|title", {"label": "operator"}), "the operator window's title")
+        return self.window_id(title)
+
     def active_window(self):
         out = self.x(["xprop", "-root", "_NET_ACTIVE_WINDOW"])
         m = re.search(r"window id # (0x[0-9a-f]+)", out)
@@ -196,7 +202,7 @@ def run_checks(rig):
                        lambda: (lambda g: g if g and g[0] < MONITOR_W else None)(rig.geometry("Velto Audience")), 10)
         check(near(geo[0], 320, 12) and near(geo[1], 180, 40), f"the window moved to the first monitor ({geo})")
 
-    operator_id = rig.window_id("Velto")
+    operator_id = rig.operator_window_id()
     # Awaited: the close runs on the main thread, and the window's close request emits to the
     # operator from there; the call must come back and the X window must go.
     reply = rig.invoke("windows_close_audience", {"label": label})

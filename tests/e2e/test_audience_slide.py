@@ -137,7 +137,7 @@ def live_command(rig, command):
 
 
 def cue_first_slide(rig):
-    """Makes slide 0 of the seeded program's first entry the cued next slide."""
+    """The seeded program, fresh, cues slide 0 of its first entry."""
     rig.switch_to(rig.operator_handle)
     live = rig.value("live_snapshot")
     check(isinstance(live, dict) and live.get("programTitle") == "Sunday Service",
@@ -146,14 +146,7 @@ def cue_first_slide(rig):
     check(state.get("slideCleared") is True and state.get("entryCount", 0) >= 1,
           f"a fresh program shows nothing yet ({state.get('entryCount')} entries, slide cleared)")
     cued = (state.get("nextEntryIndex"), state.get("nextSlideIndex"))
-    if cued != (0, 0):
-        # A freshly loaded program cues the slide after its (hidden) first slide, so a bare
-        # "next" would skip the song's first slide; cue it the way the operator would.
-        log(f"note: the fresh program cues entry {cued[0]} slide {cued[1]}, not slide 0; cueing slide 0")
-        snapshot = live_command(rig, {"type": "set_next", "entry_index": 0, "slide_index": 0})
-        state = snapshot["state"]
-        check((state.get("nextEntryIndex"), state.get("nextSlideIndex")) == (0, 0) and state.get("slideCleared") is True,
-              "set_next cues slide 0 of the first entry and still shows nothing")
+    check(cued == (0, 0), f"a fresh program cues slide 1 of its first entry ({cued})")
 
 
 def live_next(rig, expect_index, expect_lines):

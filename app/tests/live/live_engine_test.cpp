@@ -94,7 +94,7 @@ TEST_F(LiveEngineTest, LoadingAProgramStartsAtItsFirstSlideWithTheSlideLayerClea
   EXPECT_EQ(s.entry_index, 0u);
   EXPECT_EQ(s.slide_index, 0u);
   EXPECT_EQ(s.next_entry_index, 0u);
-  EXPECT_EQ(s.next_slide_index, 1u);
+  EXPECT_EQ(s.next_slide_index, 0u);  // nothing shown yet: the first step shows slide 0
   EXPECT_TRUE(s.slide_cleared);
   EXPECT_EQ(s.seq, 1u);
   core::LiveState stored = row();
@@ -103,6 +103,15 @@ TEST_F(LiveEngineTest, LoadingAProgramStartsAtItsFirstSlideWithTheSlideLayerClea
   EXPECT_EQ(stored.live_entry_id, entries[0]);
   EXPECT_EQ(stored.next_entry_id, entries[0]);
   EXPECT_EQ(stored.entry_count, 0u);  // counts are not stored
+}
+
+TEST_F(LiveEngineTest, TheFirstNextAfterLoadingShowsTheFirstSlide) {
+  ASSERT_TRUE(load_live_program(engine, db, program));
+  protocol::LiveSnapshotView s = run(LiveCommand::Next{});
+  EXPECT_EQ(s.state.entryIndex, 0u);
+  EXPECT_EQ(s.state.slideIndex, 0u);
+  EXPECT_FALSE(s.state.slideCleared);
+  EXPECT_EQ(s.cues.liveText, "a1\na2");
 }
 
 TEST_F(LiveEngineTest, EveryCommandWritesTheRowBeforeTheStateIsKept) {

@@ -224,6 +224,12 @@ void recompute_next_position(LiveState& state, Counts counts) {
     state.next_slide_index = 0;
     return;
   }
+  // Nothing on screen at the program's first slide, cued there (a program just loaded starts
+  // so): the cue stays, and the first step shows that slide instead of skipping past it.
+  if (state.slide_cleared && !state.scripture && e == 0 && s == 0 && state.next_entry_index == 0 &&
+      state.next_slide_index == 0 && counts[0] > 0) {
+    return;
+  }
   if (e >= n) {
     // A live position outside the program (not yet clamped) has no successor.
     state.next_entry_index = e;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "velto/core/live.hpp"
@@ -622,12 +623,71 @@ TEST(SyncLiveStateToProgram, AnotherProgramStartsFreshWithNothingShown) {
   expected.entry_count = 3;
   expected.slide_count = 2;
   expected.next_entry_index = 0;
-  expected.next_slide_index = 1;
+  expected.next_slide_index = 0;  // the first step shows the first slide
   expected.slide_cleared = true;
   expected.seq = 42;
   expected.live_entry_id = "a";
   expected.next_entry_id = "a";
   EXPECT_EQ(s, expected);
+}
+
+using Pos = std::pair<std::uint64_t, std::uint64_t>;
+Pos live_at(const LiveState& s) { return {s.entry_index, s.slide_index}; }
+Pos cued_at(const LiveState& s) { return {s.next_entry_index, s.next_slide_index}; }
+
+TEST(FreshStart, TheFirstNextShowsTheFirstSlideThenStepsOn) {
+  LiveState s;
+  sync_live_state_to_program(s, "p", std::vector<std::string>{"a", "b"}, Counts{3, 2});
+  ASSERT_TRUE(s.slide_cleared);
+  s = apply_live_command(s, LiveCommand::Next{}, Counts{3, 2});
+  EXPECT_FALSE(s.slide_cleared);
+  EXPECT_EQ(live_at(s), (Pos{0, 0}));
+  EXPECT_EQ(cued_at(s), (Pos{0, 1}));
+  s = apply_live_command(s, LiveCommand::Next{}, Counts{3, 2});
+  EXPECT_EQ(s.slide_index, 1u);
+}
+
+TEST(FreshStart, TheFirstSlideStaysCuedThroughCommandsAndRefits) {
+  const Counts counts = {3, 2};
+  const std::vector<std::string> ids = {"a", "b"};
+  LiveState s;
+  sync_live_state_to_program(s, "p", ids, counts);
+  s = apply_live_command(s, LiveCommand::Blackout{true}, counts);
+  s = apply_live_command(s, LiveCommand::SetBackground{color_background()}, counts);
+  s = apply_live_command(s, LiveCommand::Blackout{false}, counts);
+  EXPECT_EQ(cued_at(s), (Pos{0, 0}));
+  // A restart loads the stored state of the same program: still nothing shown, still cued.
+  sync_live_state_to_program(s, "p", ids, counts);
+  EXPECT_EQ(cued_at(s), (Pos{0, 0}));
+  s = apply_live_command(s, LiveCommand::Next{}, counts);
+  EXPECT_EQ(live_at(s), (Pos{0, 0}));
+  EXPECT_FALSE(s.slide_cleared);
+}
+
+TEST(FreshStart, AnEmptyProgramGivenItsFirstEntryCuesItsFirstSlide) {
+  LiveState s;
+  sync_live_state_to_program(s, "p", {}, {});
+  // The refit after the first entry was added (as the engine's refresh does it).
+  clamp_live_cursor(s, Counts{4});
+  recompute_next_position(s, Counts{4});
+  EXPECT_EQ(cued_at(s), (Pos{0, 0}));
+}
+
+TEST(FreshStart, AFirstEntryWithoutSlidesCuesTheFirstEntryThatHasSlides) {
+  LiveState empty_first;
+  sync_live_state_to_program(empty_first, "p", kIds, Counts{0, 0, 3});
+  EXPECT_EQ(cued_at(empty_first), (Pos{2, 0}));
+  empty_first = apply_live_command(empty_first, LiveCommand::Next{}, Counts{0, 0, 3});
+  EXPECT_EQ(live_at(empty_first), (Pos{2, 0}));
+}
+
+TEST(FreshStart, AShownFirstSlideThatIsClearedStepsOnAsBefore) {
+  const Counts counts = {3};
+  LiveState s;
+  sync_live_state_to_program(s, "p", std::vector<std::string>{"a"}, counts);
+  s = apply_live_command(s, LiveCommand::Next{}, counts);
+  s = apply_live_command(s, LiveCommand::ClearLayer{LiveLayer::slide}, counts);
+  EXPECT_EQ(cued_at(s), (Pos{0, 1}));
 }
 
 TEST(SyncLiveStateToProgram, AStateWithoutProgramIsResetAndSeqSaturates) {

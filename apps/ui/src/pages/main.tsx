@@ -1,6 +1,12 @@
 import "../styles/index.css";
 import "../styles/main.css";
+import { ConsolePage } from "../console/ConsolePage";
+import { pageShowStore } from "../console/store/ShowProvider";
 import { mountRoot } from "./mountRoot";
-import { ConsolePlaceholder } from "./ConsolePlaceholder";
 
-mountRoot(<ConsolePlaceholder />);
+// The store starts with the page, before the first render: the back end's answers are on
+// their way while React draws the splash.
+pageShowStore("console")
+  .start()
+  .catch((error) => console.error("show store start-up failed", error));
+mountRoot(<ConsolePage />);

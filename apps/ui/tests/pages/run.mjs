@@ -11,6 +11,7 @@ import { execFileSync } from "node:child_process";
 import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { decodePng } from "./png.mjs";
+import { runConsolePageTests } from "./console.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiRoot = resolve(here, "../..");
@@ -83,8 +84,11 @@ function startServer() {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
 }
 
-// The mocked page bridge: records calls, keeps handlers, lets the test push events.
-function bridgeMock(label) {
+// The mocked page bridge: records calls, keeps handlers, lets the test push events. `setup` is
+// the window label, or {label, answers}: answers maps a command to its result, or to
+// {__error: value} for a rejection; the test may change them later (window.__veltoTest.answers).
+function bridgeMock(setup) {
+  const { label, answers = {} } = typeof setup === "string" ? { label: setup } : setup;
   const calls = [];
   const handlers = new Map();
   const violations = [];
@@ -94,6 +98,7 @@ function bridgeMock(label) {
   window.__veltoTest = {
     calls,
     violations,
+    answers,
     push(event, payload) {
       for (const h of handlers.get(event) ?? []) h({ event, id: 1, payload });
     },
@@ -101,12 +106,21 @@ function bridgeMock(label) {
       return (handlers.get(event)?.size ?? 0) > 0;
     },
   };
+  let visible = false;
+  const own =
+    (name, result) =>
+    async (...args) => {
+      calls.push({ cmd: `window:${name}`, args });
+      return typeof result === "function" ? result(...args) : result;
+    };
   window.__VELTO__ = Object.freeze({
     inside: true,
     label,
     invoke: async (cmd, args) => {
       calls.push({ cmd, args: args ?? {} });
-      return null;
+      const answer = window.__veltoTest.answers[cmd];
+      if (answer && typeof answer === "object" && "__error" in answer) throw answer.__error;
+      return answer ?? null;
     },
     listen: async (event, handler) => {
       calls.push({ cmd: "listen", args: { event } });
@@ -115,7 +129,21 @@ function bridgeMock(label) {
       return async () => handlers.get(event).delete(handler);
     },
     emit: async () => undefined,
-    window: {},
+    window: Object.freeze({
+      restoreState: own("restoreState"),
+      saveState: own("saveState"),
+      innerSize: own("innerSize", { width: 1366, height: 768 }),
+      isVisible: own("isVisible", () => visible),
+      show: own("show", () => {
+        visible = true;
+      }),
+      hide: own("hide", () => {
+        visible = false;
+      }),
+      setSize: own("setSize"),
+      setTitle: own("setTitle"),
+      close: own("close"),
+    }),
   });
 }
 
@@ -196,16 +224,20 @@ const browser = await chromium.launch({
 
 async function openPage(
   file,
-  { label = "audience-0", width = 1920, height = 1080, inside = true } = {},
+  { label = "audience-0", width = 1920, height = 1080, inside = true, answers, reducedMotion } = {},
 ) {
-  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 });
+  const context = await browser.newContext({
+    viewport: { width, height },
+    deviceScaleFactor: 1,
+    ...(reducedMotion ? { reducedMotion } : {}),
+  });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {
     if (m.type() === "error") errors.push(m.text());
   });
-  if (inside) await page.addInitScript(bridgeMock, label);
+  if (inside) await page.addInitScript(bridgeMock, answers ? { label, answers } : label);
   await page.goto(`${origin}/${file}`);
   return { page, context, errors };
 }
@@ -656,10 +688,9 @@ await test("pages draw under a style nonce, where inline style markup is refused
   await context.close();
 });
 
-for (const [file, label, text] of [
-  ["index.html", "operator", "Velto console"],
-  ["stageLook.html", "stage-look", "Stage look"],
-]) {
+await runConsolePageTests({ test, assert, openPage, shot, WAIT });
+
+for (const [file, label, text] of [["stageLook.html", "stage-look", "Stage look"]]) {
   await test(`${file} mounts under the policy without errors`, async () => {
     const { page, context, errors } = await openPage(file, { label });
     await page.getByText(text).waitFor({ timeout: WAIT });

@@ -149,7 +149,9 @@ LiveState apply_live_command(LiveState&& state, const LiveCommand& command,
 // The next-position rule: from the live position (e, s), the next slide of
 // the live entry, else slide 0 of the first later entry that has slides,
 // else the live position itself (no wrap-around); (0, 0) with no entries.
-// Sets next_entry_index and next_slide_index.
+// One exception: with the slide layer cleared at (0, 0) and (0, 0) cued, the
+// cue stays, so the first step after a program is loaded shows its first
+// slide. Sets next_entry_index and next_slide_index.
 void recompute_next_position(LiveState& state, std::span<const std::uint64_t> counts);
 
 // Brings entry_count, slide_count and both positions into the program's

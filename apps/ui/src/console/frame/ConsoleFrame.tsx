@@ -1,0 +1,216 @@
+// The console's skeleton: the toast, the header, and the body row of the left
+// column (program switcher, Setlist/Library), the centre of the active mode and the
+// OUTPUT column, with two splitters. Bible mode hides the left column, Themes mode
+// the output column. Views of later work are mounted in the slots of slots.tsx.
+import { useEffect, useRef, useState } from "react";
+import { ResizeHandle } from "../../controls/ResizeHandle";
+import { PanelErrorBoundary } from "../../controls/PanelErrorBoundary";
+import { useGlobalKeys } from "../keys/useGlobalKeys";
+import { ProgramSwitcher } from "../setlist/ProgramSwitcher";
+import { Setlist } from "../setlist/Setlist";
+import { ShowView } from "../show/ShowView";
+import { StageThemesProvider } from "../stageLook/StageThemesProvider";
+import { useShow, useShowStore } from "../store/useShow";
+import { useReportFailure } from "../useReportFailure";
+import { AppToast } from "./AppToast";
+import { useConsoleMode } from "./ConsoleModeProvider";
+import { ConsoleHeader } from "./ConsoleHeader";
+import { EditModeLoader } from "./EditModeLoader";
+import { LEFT_MAX, LEFT_MIN, MODE_LABELS, RIGHT_MAX, RIGHT_MIN } from "./frameRules";
+import { BibleModeSlot, LibraryPanelSlot, OutputColumnSlot, ThemesModeSlot } from "./slots";
+import { useColumnWidths } from "./useColumnWidths";
+import { useWindowTitle } from "./useWindowTitle";
+
+type SidebarTab = "setlist" | "library";
+
+export function ConsoleFrame() {
+  return (
+    <StageThemesProvider>
+      <ConsoleLayout />
+    </StageThemesProvider>
+  );
+}
+
+function ConsoleLayout() {
+  const store = useShowStore();
+  const report = useReportFailure();
+  const { activeMode, setActiveMode } = useConsoleMode();
+  const { program, presentation, songs, mediaItems } = useShow((s) => ({
+    program: s.program,
+    presentation: s.presentation,
+    songs: s.songs,
+    mediaItems: s.mediaItems,
+  }));
+  const [tab, setTab] = useState<SidebarTab>("setlist");
+  const rowRef = useRef<HTMLDivElement>(null);
+  const widths = useColumnWidths(rowRef);
+  useWindowTitle();
+  useGlobalKeys();
+
+  useEffect(() => {
+    let cancelled = false;
+    void store.start().then(() => {
+      if (!cancelled && store.getState().program)
+        document.documentElement.dataset.consoleReadyAt = String(Date.now());
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [store]);
+
+  const songId = presentation?.song.id ?? null;
+  const editAvailable = songId !== null;
+  useEffect(() => {
+    if (activeMode === "edit" && !editAvailable) setActiveMode("show");
+  }, [activeMode, editAvailable, setActiveMode]);
+
+  const setlistCount = program?.entries.length ?? 0;
+  const libraryCount = songs.filter((song) => song.artist !== "Media").length + mediaItems.length;
+  const px = (rem: number) => Math.round(rem * widths.rootPx);
+
+  return (
+    <div className="flex h-dvh min-h-0 flex-col bg-surface-0 text-fg">
+      <AppToast />
+      <ConsoleHeader editAvailable={editAvailable} />
+      <h1 className="sr-only">{`Velto Console, ${MODE_LABELS[activeMode]} mode`}</h1>
+      <div ref={rowRef} className="flex min-h-0 flex-1">
+        {activeMode !== "bible" ? (
+          <>
+            <nav
+              aria-label="Setlist and library"
+              className="flex shrink-0 flex-col border-r border-line bg-surface-1"
+              style={{ width: `${widths.left}rem` }}
+            >
+              <PanelErrorBoundary label="Setlist">
+                <ProgramSwitcher />
+                <SidebarTabs
+                  tab={tab}
+                  onChange={setTab}
+                  setlistCount={setlistCount}
+                  libraryCount={libraryCount}
+                />
+                {tab === "setlist" ? (
+                  <Setlist onOpenLibrary={() => setTab("library")} />
+                ) : (
+                  <LibraryPanelSlot
+                    onShowInSetlist={(id) => {
+                      const index =
+                        program?.entries.findIndex((entry) => entry.songId === id) ?? -1;
+                      if (index >= 0) store.selectEntry(index).catch(report);
+                      setTab("setlist");
+                    }}
+                  />
+                )}
+              </PanelErrorBoundary>
+            </nav>
+            <ResizeHandle
+              label="Resize library column width"
+              value={px(widths.left)}
+              min={px(LEFT_MIN)}
+              max={px(LEFT_MAX)}
+              onDragStart={(e) => widths.dragStart("left", e)}
+              onNudge={(d) => widths.nudge("left", d)}
+              onReset={() => widths.reset("left")}
+            />
+          </>
+        ) : null}
+        <div className="flex min-w-[24rem] flex-1 flex-col">
+          {activeMode === "bible" ? (
+            <BibleModeSlot />
+          ) : (
+            <div
+              id="console-mode-panel"
+              role="tabpanel"
+              aria-labelledby={`console-mode-tab-${activeMode}`}
+              className="flex min-h-0 flex-1 flex-col"
+            >
+              <PanelErrorBoundary label={MODE_LABELS[activeMode]}>
+                {activeMode === "show" ? <ShowView /> : null}
+                {activeMode === "themes" ? (
+                  <ThemesModeSlot
+                    onPopOut={() => {
+                      store
+                        .openStageLook()
+                        .then(() => setActiveMode("show"))
+                        .catch(report);
+                    }}
+                  />
+                ) : null}
+                {activeMode === "edit" && songId ? (
+                  <EditModeLoader songId={songId} onBack={() => setActiveMode("show")} />
+                ) : null}
+              </PanelErrorBoundary>
+            </div>
+          )}
+        </div>
+        {activeMode !== "themes" ? (
+          <>
+            <ResizeHandle
+              label="Resize output column width"
+              value={px(widths.right)}
+              min={px(RIGHT_MIN)}
+              max={px(RIGHT_MAX)}
+              onDragStart={(e) => widths.dragStart("right", e)}
+              onNudge={(d) => widths.nudge("right", d)}
+              onReset={() => widths.reset("right")}
+            />
+            <div
+              className="flex shrink-0 flex-col bg-surface-1"
+              style={{ width: `${widths.right}rem` }}
+            >
+              <PanelErrorBoundary label="Output">
+                <OutputColumnSlot onOpenThemes={() => setActiveMode("themes")} />
+              </PanelErrorBoundary>
+            </div>
+          </>
+        ) : null}
+      </div>
+    </div>
+  );
+}
+
+function SidebarTabs({
+  tab,
+  onChange,
+  setlistCount,
+  libraryCount,
+}: {
+  tab: SidebarTab;
+  onChange: (tab: SidebarTab) => void;
+  setlistCount: number;
+  libraryCount: number;
+}) {
+  const tabs: Array<[SidebarTab, string]> = [
+    ["setlist", `Setlist (${setlistCount})`],
+    ["library", `Library (${libraryCount})`],
+  ];
+  return (
+    <div data-tour="sidebar-tabs" className="px-3 pt-3">
+      <div
+        role="tablist"
+        aria-label="Sidebar view"
+        className="relative flex rounded-control bg-surface-2 p-0.5"
+      >
+        <span
+          className="velto-seg-pill bg-surface-3"
+          style={{
+            width: "calc(50% - 2px)",
+            transform: `translateX(${tab === "setlist" ? 0 : 100}%)`,
+          }}
+        />
+        {tabs.map(([id, label]) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            onClick={() => onChange(id)}
+            className={`relative z-10 flex-1 rounded-chip py-1.5 text-label ${tab === id ? "text-fg" : "text-fg-3 hover:text-fg"}`}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}

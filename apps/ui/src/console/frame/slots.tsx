@@ -1,0 +1,96 @@
+// The frame's slots: the places where views that later work fills are mounted.
+// Each slot is one component here, so that filling it is one change in one place.
+import { Library } from "lucide-react";
+import type { SongDetailView } from "../../api/types";
+import { NextUpCard } from "../cards/NextUpCard";
+import { useShow } from "../store/useShow";
+
+/** The File menu (save, export, import program; the walkthrough tour). */
+export function FileMenuSlot() {
+  return (
+    <div data-tour="file-menu" className="flex items-center">
+      <button
+        type="button"
+        id="console-file-menu-trigger"
+        disabled
+        className="min-h-hit-min rounded-control px-3 text-label text-fg-3"
+      >
+        File
+      </button>
+    </div>
+  );
+}
+
+/** The library panel of the left column's Library tab. */
+export function LibraryPanelSlot({
+  onShowInSetlist,
+}: {
+  onShowInSetlist: (songId: string) => void;
+}) {
+  void onShowInSetlist;
+  return (
+    <div className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center text-fg-3">
+      <Library aria-hidden="true" className="size-6" />
+      <p className="text-label">The library opens here.</p>
+    </div>
+  );
+}
+
+/** The OUTPUT column: audience preview, live stepping, blackout, output windows. */
+export function OutputColumnSlot({ onOpenThemes }: { onOpenThemes: () => void }) {
+  void onOpenThemes;
+  const cues = useShow((s) => s.live?.cues ?? null);
+  return (
+    <aside
+      aria-label="Output"
+      data-tour="output-column"
+      className="flex min-h-0 flex-col gap-3 overflow-y-auto p-3"
+    >
+      <span className="text-micro font-semibold tracking-caps text-fg-2">OUTPUT</span>
+      <NextUpCard text={cues?.nextText ?? null} group={cues?.nextGroup} compact />
+    </aside>
+  );
+}
+
+/** The stage-look editor embedded in Themes mode. */
+export function ThemesModeSlot({ onPopOut }: { onPopOut: () => void }) {
+  void onPopOut;
+  return <EmptyMode text="The stage-look editor opens here." />;
+}
+
+/** The Bible mode panel (it owns its id "console-mode-panel"). */
+export function BibleModeSlot() {
+  return (
+    <div
+      id="console-mode-panel"
+      role="tabpanel"
+      aria-labelledby="console-mode-tab-bible"
+      className="flex-1"
+    >
+      <EmptyMode text="Bible mode opens here." />
+    </div>
+  );
+}
+
+/** The song editor embedded in Edit mode, given the loaded song. */
+export function SongEditorSlot({ song, onClose }: { song: SongDetailView; onClose: () => void }) {
+  return (
+    <div className="flex flex-1 flex-col gap-3 overflow-y-auto p-4">
+      <div className="flex items-center justify-between">
+        <h2 className="text-title font-semibold">{song.title}</h2>
+        <button
+          type="button"
+          onClick={onClose}
+          className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-3 text-label hover:bg-surface-3"
+        >
+          Back to Show
+        </button>
+      </div>
+      <pre className="text-body whitespace-pre-wrap text-fg-2">{song.lyrics}</pre>
+    </div>
+  );
+}
+
+function EmptyMode({ text }: { text: string }) {
+  return <div className="flex h-full items-center justify-center text-label text-fg-3">{text}</div>;
+}

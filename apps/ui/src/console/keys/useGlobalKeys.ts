@@ -1,0 +1,44 @@
+import { useEffect, useRef } from "react";
+import { useBoot } from "../boot/useBoot";
+import { useConsoleMode } from "../frame/ConsoleModeProvider";
+import { useShowStore } from "../store/useShow";
+import { useReportFailure } from "../useReportFailure";
+import type { KeyRow } from "./globalKeys";
+import { matchingRows, TRANSPORT_ROWS } from "./globalKeys";
+
+/** Listens for the console's global keys on the window while the console is mounted. */
+export function useGlobalKeys(rows: readonly KeyRow[] = TRANSPORT_ROWS): void {
+  const store = useShowStore();
+  const report = useReportFailure();
+  const { bootHotkeysEnabled } = useBoot();
+  const { activeMode } = useConsoleMode();
+  const state = useRef({ hotkeysEnabled: bootHotkeysEnabled, bibleMode: activeMode === "bible" });
+  useEffect(() => {
+    state.current = { hotkeysEnabled: bootHotkeysEnabled, bibleMode: activeMode === "bible" };
+  }, [bootHotkeysEnabled, activeMode]);
+  useEffect(() => {
+    let handledKey: string | null = null;
+    const onKey = (event: KeyboardEvent) => {
+      handledKey = null;
+      for (const row of matchingRows(event, rows, state.current)) {
+        if (row.preventDefault) {
+          event.preventDefault();
+          handledKey = event.key;
+        }
+        row.act(store).catch(report);
+      }
+    };
+    // A focused button acts on the release of Space or Enter: a key the console used
+    // must not also press the button (a slide card would be staged).
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (handledKey !== null && event.key === handledKey) event.preventDefault();
+      handledKey = null;
+    };
+    window.addEventListener("keydown", onKey);
+    window.addEventListener("keyup", onKeyUp);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("keyup", onKeyUp);
+    };
+  }, [rows, store, report]);
+}

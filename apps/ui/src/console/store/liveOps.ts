@@ -1,0 +1,103 @@
+// Live output operations: live commands, transport steps that skip hidden
+// sections, and the live look overrides.
+import {
+  liveClearBackground,
+  liveClearTextStyle,
+  liveCommand,
+  liveSetBackground,
+  liveSetTextStyle,
+} from "../../api/commands";
+import type {
+  LiveCommandPayload,
+  LiveSnapshotView,
+  SlideTextStylePayload,
+  SongBackgroundPayload,
+} from "../../api/types";
+import { liveSnapshot, readOr } from "./checks";
+import type { Selection } from "./selection";
+import { visibleFlatIndices } from "./showRules";
+import type { StoreCore } from "./storeCore";
+import { checked } from "./storeCore";
+
+/** How many live commands one transport press may send while skipping hidden sections. */
+export const HIDDEN_STEP_LIMIT = 64;
+
+export interface LiveOps {
+  /** Sends a live command; resolves with the new snapshot (undefined when the answer was no snapshot). */
+  sendLiveCommand: (command: LiveCommandPayload) => Promise<LiveSnapshotView | undefined>;
+  goToSlide: (entryIndex: number, slideIndex: number) => Promise<LiveSnapshotView | undefined>;
+  sendTransportNext: () => Promise<void>;
+  sendTransportPrev: () => Promise<void>;
+  liveSetBackground: (background: SongBackgroundPayload) => Promise<void>;
+  liveClearBackground: () => Promise<void>;
+  liveSetTextStyle: (style: SlideTextStylePayload) => Promise<void>;
+  liveClearTextStyle: () => Promise<void>;
+}
+
+export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
+  const sendLiveCommand = async (command: LiveCommandPayload) => {
+    if (!core.inside()) return undefined;
+    const result = await liveCommand({ command });
+    const snapshot = readOr(result, liveSnapshot);
+    if (!snapshot) {
+      console.error("liveCommand returned invalid LiveSnapshot", result);
+      return undefined;
+    }
+    core.dispatch({ type: "snapshotTaken", snapshot, fromEvent: false, follow: false });
+    if (command.type === "go_to") {
+      core.dispatch({ type: "pinCleared" });
+      if (snapshot.state.entryIndex !== core.getState().selectedEntryIndex) {
+        await selection.select(snapshot.state.entryIndex, false);
+      }
+    } else if (command.type === "next" || command.type === "prev") {
+      core.dispatch({ type: "pinCleared" });
+      selection.applySnapshot(snapshot, false);
+    }
+    return snapshot;
+  };
+
+  /** Steps one visible slide at a time, skipping the hidden sections of the selected entry. */
+  const stepSkippingHidden = async (type: "next" | "prev") => {
+    const start = core.getState();
+    const visible = new Set(
+      visibleFlatIndices(start.presentation?.groups ?? [], start.effectiveHiddenSectionKeys),
+    );
+    for (let i = 0; i < HIDDEN_STEP_LIMIT; i += 1) {
+      const result = await liveCommand({ command: { type } });
+      const snapshot = readOr(result, liveSnapshot);
+      if (!snapshot) return;
+      core.dispatch({ type: "snapshotTaken", snapshot, fromEvent: false, follow: false });
+      const selected = core.getState().selectedEntryIndex;
+      if (snapshot.state.entryIndex !== selected) return;
+      if (visible.has(snapshot.state.slideIndex)) return;
+    }
+  };
+
+  const transport = async (type: "next" | "prev") => {
+    if (!core.inside()) return;
+    core.dispatch({ type: "pinCleared" });
+    if (core.getState().effectiveHiddenSectionKeys.size === 0) {
+      await sendLiveCommand({ type });
+    } else {
+      await stepSkippingHidden(type);
+    }
+  };
+
+  const look = async (command: string, pending: () => Promise<unknown>) => {
+    if (!core.inside()) return;
+    selection.applySnapshot(await checked(command, pending(), liveSnapshot), false);
+  };
+
+  return {
+    sendLiveCommand,
+    goToSlide: (entryIndex, slideIndex) =>
+      sendLiveCommand({ type: "go_to", entry_index: entryIndex, slide_index: slideIndex }),
+    sendTransportNext: () => transport("next"),
+    sendTransportPrev: () => transport("prev"),
+    liveSetBackground: (background) =>
+      look("live_set_background", () => liveSetBackground({ background })),
+    liveClearBackground: () => look("live_clear_background", liveClearBackground),
+    liveSetTextStyle: (style) => look("live_set_text_style", () => liveSetTextStyle({ style })),
+    liveClearTextStyle: () => look("live_clear_text_style", liveClearTextStyle),
+  };
+}

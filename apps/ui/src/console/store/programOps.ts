@@ -1,0 +1,185 @@
+// Programs and the playlist (the entries of the current program).
+import {
+  liveRefreshAfterProgramChange,
+  programAddEntry,
+  programCreate,
+  programDelete,
+  programDuplicate,
+  programList,
+  programOpen,
+  programRemoveEntry,
+  programRename,
+  programReorderEntries,
+} from "../../api/commands";
+import { liveSnapshot, programSummaries, programView } from "./checks";
+import type { Selection } from "./selection";
+import type { StoreCore } from "./storeCore";
+import { checked, logFailure } from "./storeCore";
+
+export interface ProgramOps {
+  refreshPrograms: () => Promise<void>;
+  openProgram: (programId: string) => Promise<void>;
+  createProgram: (title: string) => Promise<void>;
+  renameProgram: (programId: string, title: string) => Promise<void>;
+  duplicateProgram: (programId: string) => Promise<void>;
+  deleteProgram: (programId: string) => Promise<void>;
+  /** Shows entry `index` in the slide views and pins the selection there. */
+  selectEntry: (index: number) => Promise<void>;
+  addSongToPlaylist: (songId: string) => Promise<void>;
+  reorderPlaylist: (entryIds: string[]) => Promise<void>;
+  removePlaylistEntry: (entryId: string) => Promise<void>;
+}
+
+export interface ProgramHelpers {
+  /** `live_refresh_after_program_change`; its snapshot becomes `live` (no follow). */
+  refreshLive: () => Promise<void>;
+  /** The refresh when `live` belongs to `programId`. */
+  refreshLiveIfShowing: (programId: string) => Promise<void>;
+  /** `program_list` in the background; a failure is logged. */
+  refreshProgramsLater: () => void;
+}
+
+export function createProgramHelpers(core: StoreCore, ops: () => ProgramOps): ProgramHelpers {
+  const refreshLive = async () => {
+    const snapshot = await checked(
+      "live_refresh_after_program_change",
+      liveRefreshAfterProgramChange(),
+      liveSnapshot,
+    );
+    core.dispatch({ type: "snapshotTaken", snapshot, fromEvent: false, follow: false });
+  };
+  return {
+    refreshLive,
+    refreshLiveIfShowing: async (programId) => {
+      if (core.getState().live?.programId === programId) await refreshLive();
+    },
+    refreshProgramsLater: () => {
+      ops()
+        .refreshPrograms()
+        .catch((error) => logFailure("program list refresh failed", error));
+    },
+  };
+}
+
+export function createProgramOps(core: StoreCore, selection: Selection): ProgramOps {
+  const helpers = createProgramHelpers(core, () => ops);
+  /**
+   * Create, duplicate and delete load the resulting program into the live engine without an
+   * event; reading the live state afterwards keeps the live markers about the right program.
+   */
+  const followLiveProgram = async () => {
+    try {
+      const snapshot = await checked(
+        "live_refresh_after_program_change",
+        liveRefreshAfterProgramChange(),
+        liveSnapshot,
+      );
+      selection.applySnapshot(snapshot, false);
+    } catch (error) {
+      logFailure("live refresh after program change failed", error);
+    }
+  };
+  const ops: ProgramOps = {
+    async refreshPrograms() {
+      if (!core.inside()) return;
+      const programs = await checked("program_list", programList(), programSummaries);
+      core.dispatch({ type: "programsLoaded", programs });
+    },
+
+    async openProgram(programId) {
+      if (!core.inside()) return;
+      const program = await checked("program_open", programOpen({ programId }), programView);
+      await selection.setProgram(program, 0);
+      await ops.refreshPrograms();
+      try {
+        const snapshot = await checked(
+          "live_refresh_after_program_change",
+          liveRefreshAfterProgramChange(),
+          liveSnapshot,
+        );
+        selection.applySnapshot(snapshot, false);
+      } catch (error) {
+        logFailure("live refresh after program open failed", error);
+      }
+    },
+
+    async createProgram(title) {
+      if (!core.inside()) return;
+      const program = await checked("program_create", programCreate({ title }), programView);
+      await selection.setProgram(program, 0);
+      await ops.refreshPrograms();
+      await followLiveProgram();
+    },
+
+    async renameProgram(programId, title) {
+      if (!core.inside()) return;
+      const program = await checked(
+        "program_rename",
+        programRename({ programId, title }),
+        programView,
+      );
+      await selection.setProgram(program, core.getState().selectedEntryIndex);
+      await ops.refreshPrograms();
+    },
+
+    async duplicateProgram(programId) {
+      if (!core.inside()) return;
+      const program = await checked(
+        "program_duplicate",
+        programDuplicate({ programId }),
+        programView,
+      );
+      await selection.setProgram(program, 0);
+      await ops.refreshPrograms();
+      await followLiveProgram();
+    },
+
+    async deleteProgram(programId) {
+      if (!core.inside()) return;
+      const program = await checked("program_delete", programDelete({ programId }), programView);
+      await selection.setProgram(program, 0);
+      await ops.refreshPrograms();
+      await followLiveProgram();
+    },
+
+    selectEntry(index) {
+      return selection.select(index, true);
+    },
+
+    async addSongToPlaylist(songId) {
+      if (!core.inside()) return;
+      core.dispatch({ type: "pinCleared" });
+      const program = await checked("program_add_entry", programAddEntry({ songId }), programView);
+      await selection.setProgram(program, core.getState().selectedEntryIndex);
+      await helpers.refreshLiveIfShowing(program.programId);
+      helpers.refreshProgramsLater();
+    },
+
+    async reorderPlaylist(entryIds) {
+      if (!core.inside()) return;
+      core.dispatch({ type: "pinCleared" });
+      const program = await checked(
+        "program_reorder_entries",
+        programReorderEntries({ entryIds }),
+        programView,
+      );
+      await selection.setProgram(program, core.getState().selectedEntryIndex);
+      await helpers.refreshLiveIfShowing(program.programId);
+      helpers.refreshProgramsLater();
+    },
+
+    async removePlaylistEntry(entryId) {
+      if (!core.inside()) return;
+      core.dispatch({ type: "pinCleared" });
+      const program = await checked(
+        "program_remove_entry",
+        programRemoveEntry({ entryId }),
+        programView,
+      );
+      await helpers.refreshLiveIfShowing(program.programId);
+      await selection.setProgram(program, core.getState().selectedEntryIndex);
+      helpers.refreshProgramsLater();
+    },
+  };
+  return ops;
+}

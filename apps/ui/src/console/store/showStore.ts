@@ -1,0 +1,253 @@
+// The show store: one per page. It holds what the console (or the stage-look page)
+// shows about the library, the current program, the selected entry and the live
+// output, keeps it in step with the back end's events, and offers every operation
+// the views call. Plain TypeScript: React reaches it through ShowProvider/useShow.
+import {
+  liveSnapshot as liveSnapshotCommand,
+  mediaList,
+  programGetCurrent,
+  programList,
+  systemUiReady,
+  libraryListSongs,
+} from "../../api/commands";
+import {
+  onAudienceWindow,
+  onLiveState,
+  onProgramPackage,
+  onStageLookWindow,
+} from "../../api/subscriptions";
+import type { LiveSnapshotView, MediaItemView } from "../../api/types";
+import { waitForBackendReady } from "./bootWait";
+import type { BackendReady } from "./bootWait";
+import {
+  flag,
+  liveSnapshot,
+  mediaItems,
+  programSummaries,
+  programView,
+  readOr,
+  record,
+  songSummaries,
+  text,
+} from "./checks";
+import type { LiveOps } from "./liveOps";
+import { createLiveOps } from "./liveOps";
+import type { MediaOps } from "./mediaOps";
+import { createMediaOps, SAVE_FLASH_MS } from "./mediaOps";
+import type { ProgramMenuItem } from "./programFiles";
+import { programMenuItems } from "./programFiles";
+import type { ProgramOps } from "./programOps";
+import { createProgramHelpers, createProgramOps } from "./programOps";
+import { createSelection } from "./selection";
+import type { SlideState } from "./showRules";
+import { slideStateFor } from "./showRules";
+import type { ShowState } from "./showState";
+import type { SongOps } from "./songOps";
+import { createSongOps, SEARCH_DEBOUNCE_MS } from "./songOps";
+import type { CoreOptions } from "./storeCore";
+import { checked, createStoreCore, logFailure } from "./storeCore";
+import type { WindowOps } from "./windowOps";
+import { createWindowOps } from "./windowOps";
+
+/** Which page hosts the store; it changes only the start-up sequence. */
+export type ShowSurface = "console" | "stageTheme";
+
+export interface ShowOperations extends LiveOps, ProgramOps, SongOps, MediaOps, WindowOps {
+  /** The slide state of slide `flatIndex` of entry `entryIndex`. */
+  thumbStateFor: (entryIndex: number, flatIndex: number) => SlideState;
+  readonly programMenuItems: readonly ProgramMenuItem[];
+}
+
+export interface ShowStore extends ShowOperations {
+  getState: () => ShowState;
+  subscribe: (listener: () => void) => () => void;
+  /** Subscribes to the events and runs the start-up, once; later calls return the same promise. */
+  start: () => Promise<void>;
+  /** Ends the subscriptions and timers. */
+  dispose: () => void;
+}
+
+export interface ShowStoreOptions extends CoreOptions {
+  surface?: ShowSurface;
+  /** The back end's readiness; the boot wait by default. */
+  backendReady?: () => Promise<BackendReady>;
+}
+
+export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
+  const surface = options.surface ?? "console";
+  const backendReady = options.backendReady ?? waitForBackendReady;
+  const core = createStoreCore(options);
+  const selection = createSelection(core);
+  const live = createLiveOps(core, selection);
+  const programs = createProgramOps(core, selection);
+  const helpers = createProgramHelpers(core, () => programs);
+  const songs = createSongOps(core, selection, helpers);
+  const media = createMediaOps(core, selection, helpers, programs.refreshPrograms);
+  const windows = createWindowOps(core);
+  const unlisteners: Array<() => Promise<void>> = [];
+  let started: Promise<void> | undefined;
+
+  // The save flash lasts 2000 ms from its last raise.
+  let flashSerial = core.getState().saveFlashSerial;
+  core.subscribe(() => {
+    const state = core.getState();
+    if (state.saveFlashSerial !== flashSerial) {
+      flashSerial = state.saveFlashSerial;
+      core.after("saveFlash", SAVE_FLASH_MS, () =>
+        core.dispatch({ type: "saveFlashSet", on: false }),
+      );
+    }
+  });
+
+  const keep = (unlisten: () => Promise<void>) => {
+    if (core.disposed) unlisten().catch(() => undefined);
+    else unlisteners.push(unlisten);
+  };
+
+  const subscribeAll = async () => {
+    const subscriptions: Array<Promise<void>> = [
+      onLiveState((payload) => {
+        const snapshot = readOr(payload, liveSnapshot);
+        if (snapshot) selection.applySnapshot(snapshot, true);
+      }).then(async (unlisten) => {
+        keep(unlisten);
+        try {
+          const snapshot = await checked("live_snapshot", liveSnapshotCommand(), liveSnapshot);
+          selection.applySnapshot(snapshot, false);
+        } catch (error) {
+          logFailure("live snapshot refresh after subscribe failed", error);
+        }
+      }),
+      onProgramPackage((payload) => {
+        const phase = readOr(payload, record({ phase: text }))?.phase;
+        core.dispatch({
+          type: "packageBusySet",
+          busy: phase === "exporting" || phase === "importing",
+        });
+      }).then(keep),
+      onAudienceWindow((payload) => {
+        const event = readOr(payload, record({ windowLabel: text, open: flag }));
+        if (event) core.dispatch({ type: "audienceWindowChanged", ...event });
+      }).then(async (unlisten) => {
+        keep(unlisten);
+        await windows.refreshAudienceWindows();
+      }),
+      onStageLookWindow((payload) => {
+        const event = readOr(payload, record({ open: flag }));
+        if (event) core.dispatch({ type: "stageLookChanged", open: event.open });
+      }).then(async (unlisten) => {
+        keep(unlisten);
+        await windows.refreshStageLook();
+      }),
+    ];
+    const results = await Promise.allSettled(subscriptions);
+    for (const result of results) {
+      if (result.status === "rejected") logFailure("event subscription failed", result.reason);
+    }
+  };
+
+  /** A read started now and awaited later; its failure is handled where it is awaited. */
+  const early = <T>(pending: Promise<T>): Promise<T> => {
+    pending.catch(() => undefined);
+    return pending;
+  };
+
+  const takeStartSnapshot = async (
+    pending: Promise<LiveSnapshotView>,
+  ): Promise<LiveSnapshotView | undefined> => {
+    try {
+      const snapshot = await pending;
+      selection.applySnapshot(snapshot, false);
+      return snapshot;
+    } catch (error) {
+      logFailure("live snapshot bootstrap failed", error);
+      return undefined;
+    }
+  };
+
+  const readMedia = (pending: Promise<MediaItemView[]>) =>
+    pending.then(
+      (items) => core.dispatch({ type: "mediaLoaded", items }),
+      () => core.dispatch({ type: "mediaLoaded", items: [] }),
+    );
+
+  // The start-up reads go out together once the back end is ready; their answers are taken
+  // in the order the views rely on: the live snapshot, then the program (selecting the live
+  // entry), the program list, the songs and the media.
+  const startConsole = async () => {
+    const snapshotRead = early(checked("live_snapshot", liveSnapshotCommand(), liveSnapshot));
+    const programRead = early(checked("program_get_current", programGetCurrent(), programView));
+    const listRead = early(checked("program_list", programList(), programSummaries));
+    const songsRead = early(checked("library_list_songs", libraryListSongs(), songSummaries));
+    const mediaRead = early(checked("media_list", mediaList(), mediaItems));
+    const snapshot = await takeStartSnapshot(snapshotRead);
+    try {
+      const [program, list] = await Promise.all([programRead, listRead]);
+      core.dispatch({ type: "programsLoaded", programs: list });
+      await selection.setProgram(program, snapshot?.state.entryIndex ?? 0);
+      core.dispatch({ type: "songsLoaded", songs: await songsRead });
+      await readMedia(mediaRead);
+      await systemUiReady();
+      await windows.loadMonitors();
+    } catch (error) {
+      logFailure("console bootstrap failed", error);
+    }
+  };
+
+  const startStageTheme = async () => {
+    const snapshotRead = early(checked("live_snapshot", liveSnapshotCommand(), liveSnapshot));
+    const programRead = early(checked("program_get_current", programGetCurrent(), programView));
+    const mediaRead = early(checked("media_list", mediaList(), mediaItems));
+    const snapshot = await takeStartSnapshot(snapshotRead);
+    try {
+      await selection.setProgram(await programRead, snapshot?.state.entryIndex ?? 0);
+    } catch (error) {
+      logFailure("stage theme program bootstrap failed", error);
+    }
+    await readMedia(mediaRead);
+  };
+
+  const run = async () => {
+    if (!core.inside()) return;
+    const subscribed = subscribeAll();
+    try {
+      await backendReady();
+    } catch (error) {
+      logFailure("boot backend wait failed", error);
+      await subscribed;
+      return;
+    }
+    if (surface === "console") {
+      // The first search runs 200 ms after start; before the back end is ready it could only fail.
+      core.after("initialSearch", SEARCH_DEBOUNCE_MS, () => {
+        songs.refreshSongs().catch((error) => logFailure("song search failed", error));
+      });
+    }
+    if (surface === "console") await startConsole();
+    else await startStageTheme();
+    await subscribed;
+  };
+
+  return {
+    getState: core.getState,
+    subscribe: core.subscribe,
+    start() {
+      started ??= run();
+      return started;
+    },
+    dispose() {
+      core.dispose();
+      for (const unlisten of unlisteners.splice(0)) unlisten().catch(() => undefined);
+    },
+    ...live,
+    ...programs,
+    ...songs,
+    ...media,
+    ...windows,
+    thumbStateFor: (entryIndex, flatIndex) => {
+      const state = core.getState();
+      return slideStateFor(state.live, state.program, entryIndex, flatIndex);
+    },
+    programMenuItems,
+  };
+}

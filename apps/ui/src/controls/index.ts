@@ -1,0 +1,11 @@
+// Controls the console page and the stage-look page share.
+export { TooltipLayer } from "./TooltipLayer";
+export { tooltipAttributes } from "./tooltipRules";
+export { IconButton } from "./IconButton";
+export type { IconButtonProps } from "./IconButton";
+export { ResizeHandle } from "./ResizeHandle";
+export type { ResizeHandleProps } from "./ResizeHandle";
+export { PanelErrorBoundary } from "./PanelErrorBoundary";
+export { SlidePreviewFrame } from "./SlidePreviewFrame";
+export type { SlidePreviewFrameProps } from "./SlidePreviewFrame";
+export { BackgroundSwatch } from "./BackgroundSwatch";

@@ -1,0 +1,371 @@
+// Page tests of the operator console (index.html), run by run.mjs in the same browser: the
+// splash until the mocked back end is ready, the console beneath it, and the start-up error
+// screen. The bridge answers from a table of commands (see bridgeMock in run.mjs).
+
+const textStyle = {
+  fontId: "inter",
+  sizeRem: 4.5,
+  weight: 400,
+  color: "#edeff4",
+  align: "center",
+  lineHeight: 1.1,
+  letterSpacingEm: 0,
+  uppercase: false,
+  textCase: "as_typed",
+  shadowEnabled: true,
+  shadowBlurPx: 12,
+  shadowColor: "#000000",
+  outlineEnabled: false,
+  outlineWidthPx: 2,
+  outlineColor: "#000000",
+  glowEnabled: false,
+  glowBlurPx: 16,
+  glowColor: "#ffffff",
+  boxEnabled: false,
+  boxColor: "#000000",
+  boxOpacity: 0.45,
+  boxPaddingRem: 0.75,
+};
+const voidBackground = {
+  background: { kind: "preset", ref: "void", dim: 0, blur: 0, fit: "cover" },
+  mediaUrl: null,
+  mediaKind: null,
+  source: "void",
+};
+
+export const seededProgram = {
+  programId: "p1",
+  title: "Sunday Service",
+  updatedAt: 1000,
+  entries: [
+    {
+      id: "e1",
+      songId: "s1",
+      songTitle: "Amazing Grace",
+      position: 0,
+      songArtist: null,
+      slideCount: 2,
+    },
+  ],
+};
+
+export function liveSnapshot(state = {}) {
+  return {
+    state: {
+      programId: "p1",
+      entryCount: 1,
+      entryIndex: 0,
+      slideIndex: 0,
+      nextEntryIndex: 0,
+      nextSlideIndex: 0,
+      blackout: false,
+      slideCleared: true,
+      seq: 1,
+      ...state,
+    },
+    programId: "p1",
+    programTitle: "Sunday Service",
+    entries: seededProgram.entries,
+    cues: { liveText: null, nextText: null, nextGroup: null, flatSlides: [], liveScene: null },
+    background: voidBackground,
+    textStyle: { style: textStyle, source: "default" },
+    overlays: [],
+  };
+}
+
+/** The answers of a back end that has started on the seeded library. */
+export function readyBackend(over = {}) {
+  return {
+    boot_status: { kind: "ready", serviceInProgress: false },
+    live_snapshot: liveSnapshot(),
+    program_get_current: seededProgram,
+    program_list: [{ programId: "p1", title: "Sunday Service", updatedAt: 1000, entryCount: 1 }],
+    library_list_songs: [{ id: "s1", title: "Amazing Grace", artist: "John Newton" }],
+    media_list: [],
+    windows_list_monitors: [
+      { index: 0, name: "Xvfb", width: 1920, height: 1080, x: 0, y: 0, isPrimary: true },
+    ],
+    windows_open_audience_monitors: [],
+    windows_stage_look_is_open: false,
+    library_song_presentation: {
+      song: { id: "s1", title: "Amazing Grace", artist: "John Newton" },
+      groups: [
+        {
+          id: "g1",
+          name: "Verse 1",
+          color: "#b45309",
+          slideTexts: ["Amazing grace! How sweet the sound\nThat saved a wretch like me!"],
+        },
+      ],
+      flatSlides: [
+        {
+          flatIndex: 0,
+          text: "Amazing grace! How sweet the sound\nThat saved a wretch like me!",
+          groupName: "Verse 1",
+          groupColor: "#b45309",
+          lyricGroupIndex: 0,
+          lyricSlideIndex: 0,
+          background: null,
+          scene: null,
+        },
+      ],
+      linesPerSlide: 2,
+      storedLinesPerSlide: null,
+    },
+    library_get_song_background: voidBackground.background,
+    ...over,
+  };
+}
+
+const commandsOf = (page) =>
+  page.evaluate(() => window.__veltoTest.calls.map((c) => c.cmd).filter((c) => c !== "listen"));
+
+export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }) {
+  await test("console: the splash shows the window, then lifts onto the loaded console", async () => {
+    const { page, context, errors } = await openPage("index.html", {
+      label: "operator",
+      width: 1366,
+      height: 768,
+      answers: readyBackend({ boot_status: { kind: "pending" } }),
+    });
+    const splash = page.locator(".vt-splash");
+    await splash.waitFor({ timeout: WAIT });
+    assert((await splash.getAttribute("aria-label")) === "Velto is starting", "splash label");
+    await page.locator(".vt-splash.vt-splash-live").waitFor({ timeout: WAIT });
+    const reveal = (await commandsOf(page)).filter(
+      (c) => c.startsWith("window:") && c !== "window:setTitle",
+    );
+    assert(
+      JSON.stringify(reveal.slice(0, 3)) ===
+        JSON.stringify(["window:restoreState", "window:innerSize", "window:show"]),
+      `the reveal asked ${JSON.stringify(reveal)}`,
+    );
+    const flags = await page.evaluate(
+      () => window.__veltoTest.calls.find((c) => c.cmd === "window:restoreState").args[0],
+    );
+    assert(flags === 39, `restore flags ${flags}`);
+    const mount = page.locator(".vt-console-mount > div");
+    assert(await mount.evaluate((m) => m.inert), "the console takes input under the splash");
+    assert(
+      !(await commandsOf(page)).includes("program_get_current"),
+      "the console read the program before the back end was ready",
+    );
+    await page.waitForTimeout(1200);
+    await shot(page, "console-splash");
+
+    await page.evaluate(() => {
+      window.__veltoTest.answers.boot_status = { kind: "ready", serviceInProgress: false };
+      window.__veltoTest.push("velto://ready", null);
+    });
+    await page.locator("[data-program-id]").filter({ hasText: "Sunday Service" }).waitFor({
+      timeout: WAIT,
+    });
+    await splash.waitFor({ state: "detached", timeout: WAIT });
+    await page.getByText("Velto is ready").waitFor({ state: "attached", timeout: WAIT });
+    assert(!(await mount.evaluate((m) => m.inert)), "the console stays inert after the splash");
+    const commands = await commandsOf(page);
+    for (const name of ["live_snapshot", "program_list", "library_list_songs", "system_ui_ready"]) {
+      assert(commands.includes(name), `start-up did not call ${name}`);
+    }
+    await page.waitForTimeout(700);
+    await shot(page, "console-ready");
+    const violations = await page.evaluate(() => window.__veltoTest.violations);
+    assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    await context.close();
+  });
+
+  await test("console: a start-up failure shows its text with Retry and Quit", async () => {
+    const message = "database open failed: sqlite: file is not a database";
+    const { page, context } = await openPage("index.html", {
+      label: "operator",
+      width: 1366,
+      height: 768,
+      answers: readyBackend({ boot_status: { kind: "error", message } }),
+    });
+    const alert = page.getByRole("alert", { name: "Velto could not start" });
+    await alert.waitFor({ timeout: WAIT });
+    assert(
+      (await alert.innerText()).includes(message),
+      "the error screen lacks the back end's text",
+    );
+    assert((await page.locator(".vt-splash").count()) === 0, "the splash is still drawn");
+    const focused = await page.evaluate(() => document.activeElement?.textContent);
+    assert(focused === "Retry", `focus on ${focused}`);
+    await shot(page, "console-boot-error");
+
+    await page.evaluate(() => (window.__beforeRetry = true));
+    await page.getByRole("button", { name: "Retry" }).click();
+    await page.waitForFunction(() => !window.__beforeRetry, null, { timeout: WAIT });
+    await alert.waitFor({ timeout: WAIT });
+    await page.getByRole("button", { name: "Quit" }).click();
+    await page.waitForFunction(() =>
+      window.__veltoTest.calls.some((c) => c.cmd === "window:close"),
+    );
+    await context.close();
+  });
+
+  await test("console: a boot-error event replaces the splash while the status is pending", async () => {
+    const { page, context } = await openPage("index.html", {
+      label: "operator",
+      width: 1280,
+      height: 720,
+      answers: readyBackend({ boot_status: { kind: "pending" } }),
+    });
+    await page.locator(".vt-splash.vt-splash-live").waitFor({ timeout: WAIT });
+    await page.waitForFunction(() => window.__veltoTest.listening("velto://boot-error"));
+    await page.evaluate(() =>
+      window.__veltoTest.push("velto://boot-error", { message: "bible seed failed: disk full" }),
+    );
+    await page.getByText("bible seed failed: disk full").waitFor({ timeout: WAIT });
+    await context.close();
+  });
+
+  await test("console: Escape skips the splash once the back end is ready", async () => {
+    const { page, context } = await openPage("index.html", {
+      label: "operator",
+      width: 1280,
+      height: 720,
+      answers: readyBackend({ boot_status: { kind: "pending" } }),
+    });
+    await page.locator(".vt-splash.vt-splash-live").waitFor({ timeout: WAIT });
+    await page.keyboard.press("Escape");
+    await page.locator(".vt-splash.is-fast").waitFor({ timeout: WAIT });
+    await page.waitForTimeout(400);
+    assert(
+      (await page.locator(".vt-splash").count()) === 1,
+      "the skip did not wait for the back end",
+    );
+    const started = Date.now();
+    await page.evaluate(() => {
+      window.__veltoTest.answers.boot_status = { kind: "ready", serviceInProgress: false };
+    });
+    await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
+    const took = Date.now() - started;
+    assert(took < 1200, `the skipped splash took ${took} ms to leave`);
+    await context.close();
+  });
+
+  /** The console on the mocked back end, past its splash. */
+  async function readyConsole(over = {}) {
+    const opened = await openPage("index.html", {
+      label: "operator",
+      width: 1366,
+      height: 768,
+      answers: readyBackend(over),
+    });
+    await opened.page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
+    return opened;
+  }
+  const sent = (page, cmd) =>
+    page.evaluate(
+      (name) => window.__veltoTest.calls.filter((c) => c.cmd === name).map((c) => c.args.request),
+      cmd,
+    );
+
+  await test("setlist: the run order, and an empty program's notice", async () => {
+    const { page, context, errors } = await readyConsole();
+    const setlist = page.getByRole("region", { name: "Setlist" });
+    await setlist.getByText("Run Order").waitFor({ timeout: WAIT });
+    await setlist.getByRole("button", { name: "Live Amazing Grace" }).waitFor({ timeout: WAIT });
+    assert(
+      (await page.getByRole("tab", { name: "Setlist (1)" }).count()) === 1,
+      "setlist tab count",
+    );
+    await context.close();
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+
+    const empty = await readyConsole({
+      program_get_current: { ...seededProgram, entries: [] },
+      live_snapshot: { ...liveSnapshot(), entries: [] },
+    });
+    await empty.page.getByText("Setlist is empty").waitFor({ timeout: WAIT });
+    await empty.page
+      .getByText("Add songs, slides, or media from the Library to build this service.")
+      .waitFor({ timeout: WAIT });
+    await empty.page.getByText("Select a playlist item").waitFor({ timeout: WAIT });
+    await empty.context.close();
+  });
+
+  await test("program dialog: a blank name is refused, the back end's refusal is shown as sent", async () => {
+    const { page, context } = await readyConsole();
+    await page.locator("[data-program-id]").click();
+    await page.getByRole("button", { name: "New program" }).click();
+    const field = page.getByLabel("Program Name");
+    assert((await field.inputValue()) === "New Service", "the dialog starts with New Service");
+    await field.fill("   ");
+    await field.press("Enter");
+    await page.getByRole("alert").filter({ hasText: "Program name is required." }).waitFor({
+      timeout: WAIT,
+    });
+    assert((await sent(page, "program_create")).length === 0, "a blank name was sent");
+    await page.evaluate(() => {
+      window.__veltoTest.answers.program_create = {
+        __error: "a program with this name already exists",
+      };
+    });
+    await field.fill("Sunday Service");
+    await page.getByRole("button", { name: "Create Program" }).click();
+    await page
+      .getByRole("alert")
+      .filter({ hasText: "a program with this name already exists" })
+      .waitFor({ timeout: WAIT });
+    assert(
+      JSON.stringify(await sent(page, "program_create")) ===
+        JSON.stringify([{ title: "Sunday Service" }]),
+      "program_create request",
+    );
+    await shot(page, "console-program-dialog");
+    await context.close();
+  });
+
+  await test("show views: a click stages, a double-click takes live, three views", async () => {
+    const { page, context, errors } = await readyConsole({
+      live_command: liveSnapshot({ slideCleared: false, seq: 2 }),
+    });
+    const card = page.locator('[data-tour=slide-grid] [data-slide-flat-index="0"] button').first();
+    await card.click();
+    await page.waitForFunction(() =>
+      window.__veltoTest.calls.some((c) => c.cmd === "live_command"),
+    );
+    await card.dblclick();
+    await page.waitForFunction(
+      () => window.__veltoTest.calls.filter((c) => c.cmd === "live_command").length === 4,
+    );
+    const commands = (await sent(page, "live_command")).map((r) => r.command);
+    assert(
+      JSON.stringify(commands) ===
+        JSON.stringify([
+          { type: "set_next", entry_index: 0, slide_index: 0 },
+          { type: "set_next", entry_index: 0, slide_index: 0 },
+          { type: "set_next", entry_index: 0, slide_index: 0 },
+          { type: "go_to", entry_index: 0, slide_index: 0 },
+        ]),
+      `live commands ${JSON.stringify(commands)}`,
+    );
+    for (const [view, region] of [
+      ["Table view", "Slide table"],
+      ["Text view", "Slide text view"],
+      ["Grid view", "Slide grid"],
+    ]) {
+      await page.getByRole("button", { name: view }).click();
+      await page.getByRole("region", { name: region }).waitFor({ timeout: WAIT });
+    }
+    assert(
+      (await page.evaluate(() => localStorage.getItem("velto.show.view"))) === "Grid",
+      "the view mode is kept",
+    );
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    await context.close();
+  });
+
+  await test("console: outside the application only a notice is shown", async () => {
+    const { page, context, errors } = await openPage("index.html", { inside: false });
+    await page.getByText("The live console needs the Velto desktop application.").waitFor({
+      timeout: WAIT,
+    });
+    assert((await page.locator(".vt-splash").count()) === 0, "a splash outside the shell");
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    await context.close();
+  });
+}
