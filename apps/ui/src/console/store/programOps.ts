@@ -79,6 +79,23 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
       logFailure("live refresh after program change failed", error);
     }
   };
+  // A playlist edit: the answer becomes the shown program, the live state follows when it shows
+  // this program, and the program list is refreshed in the background.
+  const editPlaylist = async (
+    name: string,
+    send: () => Promise<unknown>,
+    order: "viewFirst" | "liveFirst",
+  ) => {
+    if (!core.inside()) return;
+    core.dispatch({ type: "pinCleared" });
+    const program = await checked(name, send(), programView);
+    const show = () => selection.setProgram(program, core.getState().selectedEntryIndex);
+    if (order === "liveFirst") await helpers.refreshLiveIfShowing(program.programId);
+    await show();
+    if (order === "viewFirst") await helpers.refreshLiveIfShowing(program.programId);
+    helpers.refreshProgramsLater();
+  };
+
   const ops: ProgramOps = {
     async refreshPrograms() {
       if (!core.inside()) return;
@@ -146,39 +163,25 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
       return selection.select(index, true);
     },
 
-    async addSongToPlaylist(songId) {
-      if (!core.inside()) return;
-      core.dispatch({ type: "pinCleared" });
-      const program = await checked("program_add_entry", programAddEntry({ songId }), programView);
-      await selection.setProgram(program, core.getState().selectedEntryIndex);
-      await helpers.refreshLiveIfShowing(program.programId);
-      helpers.refreshProgramsLater();
+    addSongToPlaylist(songId) {
+      return editPlaylist("program_add_entry", () => programAddEntry({ songId }), "viewFirst");
     },
 
-    async reorderPlaylist(entryIds) {
-      if (!core.inside()) return;
-      core.dispatch({ type: "pinCleared" });
-      const program = await checked(
+    reorderPlaylist(entryIds) {
+      return editPlaylist(
         "program_reorder_entries",
-        programReorderEntries({ entryIds }),
-        programView,
+        () => programReorderEntries({ entryIds }),
+        "viewFirst",
       );
-      await selection.setProgram(program, core.getState().selectedEntryIndex);
-      await helpers.refreshLiveIfShowing(program.programId);
-      helpers.refreshProgramsLater();
     },
 
-    async removePlaylistEntry(entryId) {
-      if (!core.inside()) return;
-      core.dispatch({ type: "pinCleared" });
-      const program = await checked(
+    removePlaylistEntry(entryId) {
+      // The live state is refreshed first: the removed entry may be the one on screen.
+      return editPlaylist(
         "program_remove_entry",
-        programRemoveEntry({ entryId }),
-        programView,
+        () => programRemoveEntry({ entryId }),
+        "liveFirst",
       );
-      await helpers.refreshLiveIfShowing(program.programId);
-      await selection.setProgram(program, core.getState().selectedEntryIndex);
-      helpers.refreshProgramsLater();
     },
   };
   return ops;
