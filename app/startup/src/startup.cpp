@@ -36,9 +36,11 @@ shell::ShellResult<void> begin_startup(App& app) {
     return velto::unexpected(std::string("resolve app data dir: no per-user data directory"));
   }
   log()->info("startup_begin");
-  // Nobody waits for this thread; it hands its result to the main thread and ends. A failure to
-  // start it throws out of the setup hook, which ends the process.
-  std::thread([&app, dir] { run_startup_thread(app, dir); }).detach();
+  // The thread hands its result to the main thread and ends; the App owns it and joins it before
+  // anything it uses is destroyed (a window closed during a first run's seeding ends the event
+  // loop while the thread still works). A failure to start it throws out of the setup hook,
+  // which ends the process.
+  app.startup_thread = std::jthread([&app, dir] { run_startup_thread(app, dir); });
   app.runtime.spawn(startup_watchdog(app, kWatchdogDelay));
   return {};
 }
@@ -93,8 +95,9 @@ void finish_startup(App& app, AppStateResult result) {
   if (result) {
     std::shared_ptr<AppState> state(std::move(*result));
     const bool in_progress = service_in_progress(*state);
-    if (boot) boot->mark_ready(in_progress);
+    // Registered first: whoever sees the boot status ready, on any thread, finds the state.
     app.states.manage(state);
+    if (boot) boot->mark_ready(in_progress);
     // Output windows now take their first audience state and the stage-look state from the live
     // engine.
     install_output_window_services(app, live_output_window_services());

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_support.hpp"
@@ -378,6 +380,48 @@ TEST(BootStatusCommand, AnswersBeforeAndAfterStartUp) {
   }
   l.shell.pump();
   EXPECT_EQ(answer, R"({"kind":"ready","serviceInProgress":false})");
+}
+
+// A reader on another thread (an asynchronous command, the harness, a later LAN server) that sees
+// the boot status ready must find the application state registered. Two more threads keep the
+// registry's lock busy, as lookups by commands on the runtime do, so that a registration that
+// came after the ready flag would be seen missing.
+TEST(FinishStartup, TheStateIsRegisteredBeforeTheBootStatusSaysReady) {
+  TempHome home;
+  auto db = db::open_library_database(home.root() / "velto.db");
+  ASSERT_TRUE(db) << db.error().to_string();
+  Launch l;
+  constexpr int kStarts = 300;
+  int seen_ready_without_state = 0;
+  for (int i = 0; i < kStarts; ++i) {
+    App app{l.shell, l.runtime, testing::fixture_context(), {}, {}, {}};
+    auto boot = std::make_shared<BootState>();
+    app.states.manage(boot);
+    auto state = std::make_unique<AppState>(
+        "w", *db, shell::Watch<LanRemoteState>(l.runtime.executor(), LanRemoteState{}), "p");
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&] {
+        ++running;
+        while (!stop) (void)app.states.get<BootState>();
+      });
+    }
+    threads.emplace_back([&] {
+      ++running;
+      while (!boot->ready()) {
+      }
+      if (managed_app_state(app) == nullptr) ++seen_ready_without_state;
+    });
+    while (running < 3) {
+    }
+    finish_startup(app, std::move(state));
+    stop = true;
+    for (auto& t : threads) t.join();
+    l.shell.pump();
+  }
+  EXPECT_EQ(seen_ready_without_state, 0) << "of " << kStarts << " start-ups";
 }
 
 // ---- values ----
