@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <stdexcept>
+#include <string>
 
 #include "test_support.hpp"
 
@@ -98,6 +100,24 @@ TEST(Runtime, RunBlockingReturnsTheResultFromTheBlockingPool) {
   Runtime rt(1, 1);
   auto id = block_on(rt, rt.run_blocking([] { return std::this_thread::get_id(); }));
   EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// A job that throws must not take a pool thread down with it nor leave its awaiting task
+// suspended for ever: the exception reaches the task, and the pool keeps working.
+TEST(Runtime, RunBlockingCarriesTheJobsExceptionToTheAwaitingTask) {
+  Runtime rt(1, 1);
+  auto caught = [](Runtime& r, auto job) -> Task<std::string> {
+    try {
+      co_await r.run_blocking(std::move(job));
+    } catch (const std::runtime_error& e) {
+      co_return e.what();
+    }
+    co_return "no exception";
+  };
+  EXPECT_EQ(block_on(rt, caught(rt, []() -> int { throw std::runtime_error("value job"); })),
+            "value job");
+  EXPECT_EQ(block_on(rt, caught(rt, [] { throw std::runtime_error("void job"); })), "void job");
+  EXPECT_EQ(block_on(rt, rt.run_blocking([] { return 7; })), 7);
 }
 
 TEST(Runtime, StopIsIdempotent) {
