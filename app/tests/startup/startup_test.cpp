@@ -135,7 +135,7 @@ TEST(Startup, FreshStartIsPendingThenReadyAndSeedsTheLibrary) {
       "velto_lib::startup|info|startup_begin",
       "velto_lib::startup|info|db_open_begin path=" + db_path,
       "velto_lib::startup|info|db_ready",
-      "velto_lib::bootstrap|info|seed_songs_list_done count=0",
+      "velto_lib::bootstrap|info|seed_songs_list_done has_songs=false",
       "velto_lib::bootstrap|info|seed_entries_load_done entry_count=0",
       "velto_lib::bootstrap|info|seed_complete",
       "velto_lib::startup|info|seed_done",
@@ -173,7 +173,7 @@ TEST(Startup, SecondStartSeedsNothingAndReportsOneSongAndOneEntry) {
   ASSERT_TRUE(setup_app(second.app).has_value());
   second.wait_for_boot();
   EXPECT_EQ(second.status(), R"({"kind":"ready","serviceInProgress":false})");
-  EXPECT_TRUE(log.contains("velto_lib::bootstrap|info|seed_songs_list_done count=1"));
+  EXPECT_TRUE(log.contains("velto_lib::bootstrap|info|seed_songs_list_done has_songs=true"));
   EXPECT_TRUE(log.contains("velto_lib::bootstrap|info|seed_entries_load_done entry_count=1"));
   EXPECT_FALSE(log.contains("velto_lib::bootstrap|info|seed_song_create_begin"));
   EXPECT_FALSE(log.contains("velto_lib::bootstrap|info|seed_entry_add_begin"));

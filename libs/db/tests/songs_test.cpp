@@ -145,6 +145,17 @@ TEST_F(SongsTest, ListIsScopedSortedWithoutCaseAndSkipsDeleted) {
   EXPECT_EQ(titles(list_songs(db_, "w")), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
 }
 
+TEST_F(SongsTest, HasLiveSongsLooksAtTheWorkspacesLiveSongsOnly) {
+  EXPECT_FALSE(has_live_songs(db_, "w").value());
+  create("Elsewhere", "x", std::nullopt, "w2");
+  EXPECT_FALSE(has_live_songs(db_, "w").value());
+  const SongRow gone = create("Deleted", "x");
+  ASSERT_TRUE(delete_song(db_, gone.id).has_value());
+  EXPECT_FALSE(has_live_songs(db_, "w").value());
+  create("Kept", "x");
+  EXPECT_TRUE(has_live_songs(db_, "w").value());
+}
+
 TEST_F(SongsTest, SearchFindsTitleArtistAndLyricsWithPrefix) {
   create("Amazing Grace", "How sweet the sound", std::string("John Newton"));
   create("Blessed Assurance", "Jesus is mine\nO what a foretaste", std::string("Fanny Crosby"));
