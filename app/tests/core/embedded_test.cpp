@@ -155,7 +155,10 @@ TEST(EmbeddedAssets, AudiencePageKeepsTheStyleDirectiveAndGetsTheScriptHashes) {
   std::string csp = header(get("/audience.html"), "Content-Security-Policy");
   EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline';"), std::string::npos) << csp;
   std::string hashes;
-  for (auto h : embedded_assets().script_hashes) hashes += " " + std::string(h);
+  for (auto h : embedded_assets().script_hashes) {
+    hashes += ' ';
+    hashes += h;
+  }
   EXPECT_NE(csp.find("script-src 'self'" + hashes + ";"), std::string::npos) << csp;
   EXPECT_NE(csp.find("form-action 'none'"), std::string::npos);
 }

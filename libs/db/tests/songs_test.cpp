@@ -110,8 +110,11 @@ TEST_F(SongsTest, FieldChecksGiveTheirMessages) {
 }
 
 TEST_F(SongsTest, SchemaViolationRollsBackTheWholeCreate) {
-  auto song = create_song(db_, "w", "T", std::nullopt, "[" + std::string(41, 'g') + "]\nline", 2,
-                          std::nullopt);
+  // A group label longer than the schema allows (41 characters).
+  std::string lyrics = "[";
+  lyrics.append(41, 'g');
+  lyrics += "]\nline";
+  auto song = create_song(db_, "w", "T", std::nullopt, lyrics, 2, std::nullopt);
   ASSERT_FALSE(song.has_value());
   EXPECT_EQ(song.error().kind, DbError::Kind::Sqlite);
   EXPECT_EQ(song.error().to_string().rfind("sqlite: CHECK constraint failed", 0), 0u)
