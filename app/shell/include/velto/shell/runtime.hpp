@@ -264,6 +264,9 @@ class Unbounded {
   std::shared_ptr<State> s_;
 };
 
+// `fn` is a parameter of this coroutine, so it is moved into the coroutine's frame and lives as
+// long as the task, however late the task is awaited. (Not a coroutine lambda's capture: captures
+// live in the lambda object, which is gone once the statement that called it ends.)
 template <class F>
 Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
   using R = std::invoke_result_t<F>;

@@ -3,7 +3,8 @@
 // entry, and the fatal exit. The process entry that builds an App is startup/run.hpp.
 //
 // Thread-safety: the App handle is shared by every callback; its members are safe to use as
-// their own headers say. An App must be destroyed before the shell and runtime it refers to. handle_page_call and media_scheme_responder run on the main thread.
+// their own headers say. An App must be destroyed before the shell and runtime it refers to.
+// handle_page_call and media_scheme_responder run on the main thread.
 #pragma once
 
 #include <cstddef>
