@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "test_names.hpp"
 
 #include "app_test_support.hpp"
@@ -239,6 +241,8 @@ TEST(Run, ClosingDuringStartUpReturnsOnlyOnceTheStartUpThreadHasEnded) {
     hs.post_to_main([&hs] { (void)hs.find_window("operator")->close(); });
     return r;
   };
+  // A sanitizer's runtime may start a helper thread with the process's first other thread.
+  std::thread([] {}).join();
   const std::size_t threads_before = thread_count();
   EXPECT_EQ(run(std::move(o)), 0);
   EXPECT_TRUE(logs.contains("velto_lib::startup|info|live_ready"))
