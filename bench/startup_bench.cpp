@@ -1,6 +1,8 @@
 // Start-up cost: from begin_startup to the registered application state ("app_state_ready") on
-// a library that was already seeded (target: at most 100 ms), the same path's off-main-thread
-// part (build_app_state) alone, and a first run that also imports the built-in Bible text.
+// the library a first run seeds and on a large one (10,000 songs, 200 programs, the current one
+// of 40 entries; target p99 at most 100 ms there), the same path's off-main-thread part
+// (build_app_state) alone, and a first run that also imports the built-in Bible text. The
+// start-up benchmarks report p50_ms and p99_ms by the wall clock.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -9,15 +11,20 @@
 #include <memory>
 #include <string>
 
+#include "db_bench_support.hpp"
 #include "velto/app/core/app.hpp"
 #include "velto/app/core/config.hpp"
 #include "velto/app/startup/startup.hpp"
+#include "velto/db/repo/programs.hpp"
+#include "velto/db/repo/songs.hpp"
+#include "velto/db/repo/workspace.hpp"
 #include "velto/shell/headless_shell.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace {
 
 using namespace velto;
+using db::bench::or_die;
 
 class TempHome {
  public:
@@ -62,18 +69,63 @@ struct Launch {
   bool boot() {
     if (!app::begin_startup(app)) return false;
     auto boot = app::managed_boot_state(app);
-    while (!boot->ready.load()) {
-      {
-        std::lock_guard lock(boot->error_mu);
-        if (boot->error) return false;
-      }
+    while (!boot->ready()) {
+      if (boot->error()) return false;
       shell.pump_for(std::chrono::milliseconds(1));
     }
     return true;
   }
 };
 
-// begin_startup → the start-up thread → finish_startup on the main thread, on a seeded library.
+// Adds 10,000 songs and 200 programs to the seeded library in `data_dir`; the current program
+// gets 40 entries.
+void grow_library(const std::filesystem::path& data_dir) {
+  db::Database db = or_die(db::open_library_database(data_dir / "velto.db"), "open");
+  const std::string ws = or_die(db::ensure_workspace(db), "workspace").id;
+  db::bench::WordSource words(11);
+  std::vector<std::string> songs;
+  for (int i = 0; i < 10000; ++i) {
+    songs.push_back(or_die(db::create_song(db, ws, words.title(), words.words(2),
+                                           db::bench::make_lyrics(words, 5, 4, 6), 2, std::nullopt),
+                           "create_song")
+                        .id);
+  }
+  for (int p = 0; p < 200; ++p) {
+    const bool current = p == 199;
+    const std::string title = "Service " + std::to_string(p);
+    const std::string id =
+        current ? or_die(db::create_program_and_make_current(db, ws, title), "program").id
+                : or_die(db::create_program(db, ws, title), "program").id;
+    const int entries = current ? 40 : 5 + p % 20;
+    for (int e = 0; e < entries; ++e) {
+      (void)or_die(
+          db::add_program_entry(db, id, ws, songs[(p * 37 + e * 101) % songs.size()], std::nullopt),
+          "entry");
+    }
+  }
+}
+
+// Start-ups on the library already in `home`, each timed from begin_startup to ready.
+void time_startups(benchmark::State& state) {
+  db::bench::Percentiles times;
+  for (auto _ : state) {
+    Launch l;
+    times.start();
+    const auto begin = std::chrono::steady_clock::now();
+    const bool ok = l.boot();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    times.stop();
+    if (!ok) {
+      state.SkipWithError("start-up failed");
+      return;
+    }
+  }
+  times.report(state);
+}
+
+// begin_startup → the start-up thread → finish_startup on the main thread, on the library a
+// first run seeds.
 void BM_StartupSeededLibrary(benchmark::State& state) {
   quiet_logs();
   TempHome home;
@@ -84,18 +136,25 @@ void BM_StartupSeededLibrary(benchmark::State& state) {
       return;
     }
   }
-  for (auto _ : state) {
-    Launch l;
-    auto begin = std::chrono::steady_clock::now();
-    if (!l.boot()) {
-      state.SkipWithError("start-up failed");
+  time_startups(state);
+}
+BENCHMARK(BM_StartupSeededLibrary)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// The same on a library of 10,000 songs and 200 programs.
+void BM_StartupLargeLibrary(benchmark::State& state) {
+  quiet_logs();
+  TempHome home;
+  {
+    Launch first;
+    if (!first.boot()) {
+      state.SkipWithError("first start-up failed");
       return;
     }
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   }
+  grow_library(home.data_dir());
+  time_startups(state);
 }
-BENCHMARK(BM_StartupSeededLibrary)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupLargeLibrary)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 // The start-up thread's work alone on a seeded library.
 void BM_BuildAppStateSeededLibrary(benchmark::State& state) {

@@ -4,6 +4,10 @@
 add_library(velto_warnings INTERFACE)
 target_compile_options(velto_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+# Under clang the locks' annotations (velto/base/thread_annotations.hpp) are checked too.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(velto_warnings INTERFACE -Wthread-safety)
+endif()
 
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer)

@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
   std::string blob;
   std::size_t raw_total = 0;
   for (const auto& f : files) {
-    std::string key = "/" + fs::relative(f, dist).generic_string();
+    // Appended, not "/" + string: GCC 12 -O3 reports that form as a false -Wrestrict overlap.
+    std::string key = "/";
+    key += fs::relative(f, dist).generic_string();
     std::string bytes = read_file(f);
     if (f.extension() == ".html") bytes = add_nonce_placeholders(bytes);
     if (f.extension() == ".js") script_hashes.push_back(sha256_source(bytes));
@@ -207,7 +209,10 @@ int main(int argc, char** argv) {
   }
   if (entries.empty()) cpp += "    {\"\", velto_embedded_blob, 0},\n";
   cpp += "};\nconst std::int32_t kSlots[] = {";
-  for (std::size_t i = 0; i < slots.size(); ++i) cpp += (i ? "," : "") + std::to_string(slots[i]);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (i) cpp += ',';
+    cpp += std::to_string(slots[i]);
+  }
   cpp += "};\nconst std::string_view kScriptHashes[] = {";
   for (const auto& h : script_hashes) cpp += cpp_string(h) + ",";
   if (script_hashes.empty()) cpp += "\"\"";

@@ -93,7 +93,7 @@ class Rig:
         self.env["DISPLAY"] = self.display
         log(f"Xvfb on display {self.display}")
         self.spawn("openbox", ["openbox", "--sm-disable"])
-        time.sleep(0.5)
+        wait_for_window_manager(self.env)
 
     def start_driver(self):
         self.port = free_port()
@@ -157,6 +157,14 @@ class Rig:
             "  .then(v => done({ok: true, value: v}), e => done({ok: false, error: e}));",
             [command, args or {}])
 
+    def read_driver_log(self):
+        """The driver's output, which holds the application's standard output and error."""
+        try:
+            with open(os.path.join(self.tmp, "webdriver.log"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
     def read_log(self):
         try:
             with open(self.log_file, encoding="utf-8", errors="replace") as f:
@@ -172,6 +180,15 @@ class Rig:
                 pass
         for _, p in reversed(self.procs):
             stop_group(p)
+
+
+def wait_for_window_manager(env, timeout=20):
+    """Waits until a window manager has announced itself on the root window (EWMH)."""
+    def announced():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                             capture_output=True, text=True, timeout=10).stdout
+        return "window id" in out
+    wait_for("the window manager", announced, timeout)
 
 
 def stop_group(proc):
@@ -198,6 +215,19 @@ def check(cond, message):
     log(f"ok: {message}")
 
 
+MARKER_LINE = "console_ui_after_audience"
+
+
+def log_marker(rig, read):
+    """Has the application log one more line (a command that only logs) and waits until `read()`
+    shows it: everything the application wrote before that line is in `read()` by then."""
+    before = read().count(MARKER_LINE)
+    answer = rig.invoke("system_console_ui_after_audience")
+    if answer != {"ok": True, "value": None}:
+        raise Failure(f"the log marker command failed: {answer}")
+    wait_for("the log marker line", lambda: read().count(MARKER_LINE) > before, 20)
+
+
 def run_checks(rig):
     url = wait_for("the console page to load", lambda: rig.cmd("GET", "/url").startswith("velto://localhost/") and rig.cmd("GET", "/url"), 30)
     check(url.startswith("velto://localhost/"), f"the console page is served from the executable ({url})")
@@ -220,12 +250,13 @@ def run_checks(rig):
                        lambda: rig.invoke("plugin:window|is_visible", {"label": "operator"}).get("value") is True, 10)
     check(visible, "the hidden operator window is shown (by the page or the watchdog)")
 
-    # boot_status is granted to the console: the call passes the access check and reaches the
-    # dispatcher, which answers it (or, before the command table is installed, reports the name
-    # as not found).
-    granted = rig.invoke("boot_status")
-    check(granted.get("ok") is True or granted == {"ok": False, "error": "Command boot_status not found"},
-          f"a granted command reaches the dispatcher ({granted})")
+    # boot_status is granted to the console and answered inline by the dispatcher; start-up runs
+    # beside the page (a cold first run seeds the library for a second or more), so the commands
+    # that need the application state wait for it to report ready.
+    status = wait_for("start-up to report ready",
+                      lambda: (lambda r: r if r.get("ok") and (r.get("value") or {}).get("kind") == "ready" else None)(
+                          rig.invoke("boot_status")), 60)
+    check(status["value"].get("kind") == "ready", f"boot_status reaches the dispatcher and reports ready ({status})")
 
     # system_ui_ready runs off the main thread: its answer comes back after the message handler
     # has returned, so the page must still receive it (not "the desktop shell sent no answer").
@@ -235,16 +266,16 @@ def run_checks(rig):
              lambda: (rig.invoke("boot_status").get("value") or {}).get("kind") == "ready", 30)
     ready = rig.invoke("system_ui_ready")
     check(ready == {"ok": True, "value": None}, f"an asynchronous command's answer reaches the page ({ready})")
-    time.sleep(0.3)
-    with open(os.path.join(rig.tmp, "webdriver.log"), encoding="utf-8", errors="replace") as f:
-        driver_log = f.read()  # the app's stderr goes to the driver's output
-    check("webkit_script_message_reply_return_value" not in driver_log,
+    # The application's standard output and error both reach the driver's log, in order: once a
+    # line logged after the late answer is there, a WebKit assertion about it would be too.
+    log_marker(rig, lambda: rig.read_driver_log())
+    check("webkit_script_message_reply_return_value" not in rig.read_driver_log(),
           "the late answer is returned on a live reply (no WebKit assertion)")
 
     refused = rig.invoke("system_audience_ready")
     check(refused == {"ok": False, "error": "Command system_audience_ready not allowed by ACL"},
           f"a command the operator capability does not grant is refused ({refused})")
-    time.sleep(0.3)
+    log_marker(rig, rig.read_log)
     check("system_audience_ready" not in rig.read_log(), "the refused command never reached the dispatcher")
 
     fullscreen = rig.invoke("plugin:window|set_fullscreen", {"label": "operator", "value": True})
@@ -362,7 +393,7 @@ def drive(rig, run_checks, keep, skip=(), failures=(), on_failure=None):
     return 0 if ok else 1
 
 def main():
-    a, rc = script_args(lambda: missing_tools(("Xvfb", "openbox")))
+    a, rc = script_args(lambda: missing_tools(("Xvfb", "openbox", "xprop")))
     if a is None:
         return rc
     ok = drive(Rig(a.exe), run_checks, a.keep) == 0

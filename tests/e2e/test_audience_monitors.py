@@ -22,12 +22,12 @@ import socket
 import struct
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import (DRIVER, Failure, Rig, check, drive, free_port, log,  # noqa: E402
-                     missing_tools, read_display_number, script_args, wait_for)
+                     missing_tools, read_display_number, script_args, wait_for,
+                     wait_for_window_manager)
 
 MONITOR_W, MONITOR_H = 1920, 1080
 
@@ -46,8 +46,9 @@ def recv_exact(sock, n):
     return data
 
 
-def set_vnc_layout(port, screens):
-    """Asks Xvnc for a desktop of several screens (x, y, w, h) through RFB SetDesktopSize."""
+def set_vnc_layout(port, screens, applied):
+    """Asks Xvnc for a desktop of several screens (x, y, w, h) through RFB SetDesktopSize and
+    waits until `applied()` gives a true value, which it returns."""
     with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
         recv_exact(s, 12)                       # server version
         s.sendall(b"RFB 003.008\n")
@@ -69,7 +70,8 @@ def set_vnc_layout(port, screens):
             msg += struct.pack(">IHHHHI", i + 1, x, y, w, h, 0)
         s.sendall(msg)
         s.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height))  # update request
-        time.sleep(1.0)
+        # The connection stays open until the X server shows the new layout.
+        return wait_for("the new screen layout", applied, 10)
 
 
 class TwoMonitorRig(Rig):
@@ -91,13 +93,20 @@ class TwoMonitorRig(Rig):
         self.env["DISPLAY"] = self.display
         log(f"Xvnc on display {self.display}, RFB port {rfb_port}")
         wait_for("the RFB port", lambda: socket.create_connection(("127.0.0.1", rfb_port), 1).close() or True, 10)
-        set_vnc_layout(rfb_port, [(0, 0, MONITOR_W, MONITOR_H), (MONITOR_W, 0, MONITOR_W, MONITOR_H)])
-        monitors = self.x(["xrandr", "--listmonitors"])
+        def two_monitors():
+            monitors = self.x(["xrandr", "--listmonitors"])
+            return monitors if monitors.startswith("Monitors: 2") else None
+        try:
+            monitors = set_vnc_layout(
+                rfb_port, [(0, 0, MONITOR_W, MONITOR_H), (MONITOR_W, 0, MONITOR_W, MONITOR_H)],
+                two_monitors)
+        except Failure:
+            monitors = self.x(["xrandr", "--listmonitors"])
         log("xrandr: " + " | ".join(monitors.strip().splitlines()))
         if not monitors.startswith("Monitors: 2"):
             raise Failure(f"Xvnc did not take the two-screen layout: {monitors}")
         self.spawn("openbox", ["openbox", "--sm-disable"])
-        time.sleep(0.5)
+        wait_for_window_manager(self.env)
 
     def x(self, args):
         return subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=10).stdout

@@ -86,7 +86,15 @@ class SlideRig(Rig):
     def page_text(self):
         return self.execute("return document.body ? document.body.innerText : '';") or ""
 
+    def wait_painted(self):
+        """Waits until the page has painted what its DOM holds now: the frame after the next one
+        has begun, so the next one (with every change made so far) has reached the screen."""
+        self.execute_async("const done = arguments[arguments.length - 1];"
+                           "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+
     def screenshot(self, name):
+        """A screenshot of the current window, taken once its current state has been painted."""
+        self.wait_painted()
         data = base64.b64decode(self.cmd("GET", "/screenshot"))
         width, height = png_size(data)
         os.makedirs(self.artifacts, exist_ok=True)

@@ -125,10 +125,10 @@ def run_case(exe, display, home, name):
               f"{name}: the operator window is on screen {WATCHDOG_S:.0f}s (+{SLACK_S}s polling slack) "
               "after start-up began at the latest"
               + (f" (after {after:.2f}s; hidden at start-up: {hidden})" if after is not None else ""))
-        time.sleep(0.3)
-        return after, hidden, read(out_file)
     finally:
         stop_group(proc)
+    # The process has ended: everything it logged is in its output file.
+    return after, hidden, read(out_file)
 
 
 def main():

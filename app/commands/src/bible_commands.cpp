@@ -168,8 +168,15 @@ TextResult<protocol::SongSummaryView> bible_add_to_playlist(
   const core::ScriptureVerse& last = verses.back();
   std::string title =
       first.book_name + " " + std::to_string(first.chapter) + ":" + std::to_string(first.verse);
-  if (last.verse != first.verse) title += "-" + std::to_string(last.verse);
-  title += " (" + request.translation + ")";
+  // Appended piece by piece: GCC 12 at -O3 reports `"literal" + std::string` here as a
+  // -Wrestrict overlap that cannot happen.
+  if (last.verse != first.verse) {
+    title += '-';
+    title += std::to_string(last.verse);
+  }
+  title += " (";
+  title += request.translation;
+  title += ')';
   std::vector<protocol::PptxSlideScene> scenes =
       scripture_slide_scenes(slides, scripture_reference_at_bottom(request.referencePosition),
                              scripture_font_size_class(request.fontSize));

@@ -6,8 +6,7 @@
 #include "velto/app/commands/program_commands.hpp"
 #include "velto/app/commands/stage_theme_commands.hpp"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "velto/app/commands/live_commands.hpp"
@@ -24,36 +23,6 @@ constexpr Family kFamilies[] = {
     &live_commands,         &windows_commands,
 };
 
-// Names are 8 to 34 bytes long; one slot per length.
-constexpr std::size_t kMaxNameLength = 64;
-
-struct Index {
-  std::vector<CommandRow> rows;  // sorted by length, then by name
-  std::array<std::pair<std::size_t, std::size_t>, kMaxNameLength + 1> by_length{};  // [begin, end)
-};
-
-const Index& index() {
-  static const Index built = [] {
-    Index ix;
-    for (Family f : kFamilies) {
-      for (const CommandRow& row : f()) ix.rows.push_back(row);
-    }
-    std::stable_sort(ix.rows.begin(), ix.rows.end(), [](const CommandRow& a, const CommandRow& b) {
-      if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-      return a.name < b.name;
-    });
-    for (std::size_t i = 0; i < ix.rows.size(); ++i) {
-      std::size_t len = ix.rows[i].name.size();
-      if (len > kMaxNameLength) continue;
-      auto& slot = ix.by_length[len];
-      if (slot.first == slot.second) slot.first = i;
-      slot.second = i + 1;
-    }
-    return ix;
-  }();
-  return built;
-}
-
 const std::vector<CommandRow>& table_rows() {
   static const std::vector<CommandRow> rows = [] {
     std::vector<CommandRow> out;
@@ -69,14 +38,32 @@ const std::vector<CommandRow>& table_rows() {
 
 std::span<const CommandRow> command_table() { return table_rows(); }
 
+namespace {
+
+bool shorter_or_before(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+}  // namespace
+
+CommandIndex::CommandIndex(std::span<const CommandRow> rows) : rows_(rows.begin(), rows.end()) {
+  std::stable_sort(rows_.begin(), rows_.end(), [](const CommandRow& a, const CommandRow& b) {
+    return shorter_or_before(a.name, b.name);
+  });
+}
+
+const CommandRow* CommandIndex::find(std::string_view name) const {
+  auto it = std::lower_bound(
+      rows_.begin(), rows_.end(), name,
+      [](const CommandRow& row, std::string_view n) { return shorter_or_before(row.name, n); });
+  if (it == rows_.end() || it->name != name) return nullptr;
+  return &*it;
+}
+
 const CommandRow* find_command(std::string_view name) {
-  if (name.size() > kMaxNameLength) return nullptr;
-  const Index& ix = index();
-  auto [begin, end] = ix.by_length[name.size()];
-  for (std::size_t i = begin; i < end; ++i) {
-    if (std::memcmp(ix.rows[i].name.data(), name.data(), name.size()) == 0) return &ix.rows[i];
-  }
-  return nullptr;
+  static const CommandIndex index(table_rows());
+  return index.find(name);
 }
 
 }  // namespace velto::app::commands

@@ -3,9 +3,14 @@
 #include <brotli/decode.h>
 #include <sys/random.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <map>
+#include <utility>
 #include <vector>
 
+#include "velto/base/result.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::app {
@@ -13,13 +18,19 @@ namespace {
 
 auto log() { return shell::logger("velto_lib::embedded"); }
 
-std::string fresh_nonce() {
+// A nonce from the system's random source. An interrupted read is retried; any other failure
+// (no getrandom, a sandbox refusing it) is returned: retrying would never end.
+velto::Result<std::string, std::string> fresh_nonce() {
   std::uint64_t n = 0;
   auto* p = reinterpret_cast<unsigned char*>(&n);
   std::size_t got = 0;
   while (got < sizeof n) {
     ssize_t r = getrandom(p + got, sizeof n - got, 0);
-    if (r > 0) got += static_cast<std::size_t>(r);
+    if (r > 0) {
+      got += static_cast<std::size_t>(r);
+    } else if (r < 0 && errno != EINTR) {
+      return velto::unexpected(std::string("page nonce unavailable: ") + std::strerror(errno));
+    }
   }
   return std::to_string(n);
 }
@@ -42,11 +53,13 @@ std::string content_type_of(std::string_view path, std::string_view bytes) {
 }
 
 // Replaces every occurrence of `token` with a fresh nonce each; returns the nonces.
-std::vector<std::string> fill_nonces(std::string& page, std::string_view token) {
+velto::Result<std::vector<std::string>, std::string> fill_nonces(std::string& page,
+                                                                 std::string_view token) {
   std::vector<std::string> nonces;
   std::size_t pos = 0;
   while ((pos = page.find(token, pos)) != std::string::npos) {
-    nonces.push_back(fresh_nonce());
+    VELTO_TRY(std::string nonce, fresh_nonce());
+    nonces.push_back(std::move(nonce));
     page.replace(pos, token.size(), nonces.back());
     pos += nonces.back().size();
   }
@@ -219,14 +232,19 @@ shell::SchemeResponse serve_asset(const EmbeddedAssets& assets, const shell::Sch
   resp.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
   if (ends_with(name, ".html")) {
     auto script_nonces = fill_nonces(bytes, kScriptNoncePlaceholder);
-    auto style_nonces = fill_nonces(bytes, kStyleNoncePlaceholder);
+    auto style_nonces = script_nonces ? fill_nonces(bytes, kStyleNoncePlaceholder) : script_nonces;
+    if (!style_nonces) {
+      // Without a nonce the page cannot be given its policy; it is not served without one.
+      log()->error("{} ({})", style_nonces.error(), name);
+      return shell::SchemeResponse::text(500, style_nonces.error());
+    }
     std::span<const std::string_view> page_hashes;
     for (const auto& ph : assets.page_hashes) {
       if (ph.page == "/" + name) page_hashes = ph.inline_script_hashes;
     }
     resp.headers.emplace_back(
         "Content-Security-Policy",
-        build_page_csp(policy, script_nonces, style_nonces, assets.script_hashes, page_hashes));
+        build_page_csp(policy, *script_nonces, *style_nonces, assets.script_hashes, page_hashes));
   }
   resp.body = std::move(bytes);
   return resp;

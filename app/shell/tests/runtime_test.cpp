@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "test_support.hpp"
 
@@ -98,6 +102,56 @@ TEST(Runtime, RunBlockingReturnsTheResultFromTheBlockingPool) {
   Runtime rt(1, 1);
   auto id = block_on(rt, rt.run_blocking([] { return std::this_thread::get_id(); }));
   EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// A job that throws must not take a pool thread down with it nor leave its awaiting task
+// suspended for ever: the exception reaches the task, and the pool keeps working.
+TEST(Runtime, RunBlockingCarriesTheJobsExceptionToTheAwaitingTask) {
+  Runtime rt(1, 1);
+  auto caught = [](Runtime& r, auto job) -> Task<std::string> {
+    try {
+      co_await r.run_blocking(std::move(job));
+    } catch (const std::runtime_error& e) {
+      co_return e.what();
+    }
+    co_return "no exception";
+  };
+  EXPECT_EQ(block_on(rt, caught(rt, []() -> int { throw std::runtime_error("value job"); })),
+            "value job");
+  EXPECT_EQ(block_on(rt, caught(rt, [] { throw std::runtime_error("void job"); })), "void job");
+  EXPECT_EQ(block_on(rt, rt.run_blocking([] { return 7; })), 7);
+}
+
+// A job that can tell when it is run after its destruction.
+struct CanaryJob {
+  static constexpr std::uint64_t kAlive = 0xA11FE, kGone = 0xDEAD;
+  std::string text;
+  std::uint64_t canary = kAlive;
+  explicit CanaryJob(std::string t) : text(std::move(t)) {}
+  CanaryJob(const CanaryJob&) = default;
+  CanaryJob(CanaryJob&&) = default;
+  ~CanaryJob() { canary = kGone; }
+  std::string operator()() const { return canary == kAlive ? text : "the job was destroyed"; }
+};
+
+// The task run_blocking returns may be awaited long after the statement that made it, when the
+// job passed in (here a temporary) is gone: the task must own its job until the job has run.
+TEST(Runtime, RunBlockingOwnsItsJobUntilItRuns) {
+  Runtime rt(1, 1);
+  const std::string text(100, 'x');  // longer than any small-string buffer
+  Task<std::string> later = rt.run_blocking(CanaryJob(text));
+  Task<void> later_void = rt.run_blocking([owned = std::make_unique<std::string>(text)] {
+    if (*owned != std::string(100, 'x')) throw std::runtime_error("the job was destroyed");
+  });
+  EXPECT_EQ(block_on(rt, std::move(later)), text);
+  std::promise<bool> done;
+  rt.spawn([](Task<void> t, std::promise<bool>& out) -> Task<void> {
+    co_await std::move(t);
+    out.set_value(true);
+  }(std::move(later_void), done));
+  auto f = done.get_future();
+  ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(f.get());
 }
 
 TEST(Runtime, StopIsIdempotent) {

@@ -34,11 +34,13 @@ velto::Result<SeededLibrary, std::string> seed_first_run_data(const db::Database
   VELTO_TRY(std::size_t lines, seeded(db::read_max_lines_per_slide(database)));
   log()->info("seed_settings_done max_lines_per_slide={}", lines);
 
+  // One row tells whether the library is empty; the whole list would cost a large library most
+  // of its start-up time.
   log()->info("seed_songs_list_begin");
-  VELTO_TRY(std::vector<db::SongRow> songs, seeded(db::list_songs(database, workspace.id)));
-  log()->info("seed_songs_list_done count={}", songs.size());
+  VELTO_TRY(const bool has_songs, seeded(db::has_live_songs(database, workspace.id)));
+  log()->info("seed_songs_list_done has_songs={}", has_songs);
 
-  if (songs.empty()) {
+  if (!has_songs) {
     log()->info("seed_song_create_begin");
     VELTO_TRY_VOID(seeded(db::create_song(database, workspace.id, kSampleSongTitle,
                                           std::string(kSampleSongArtist), kSampleSongLyrics, lines,

@@ -176,6 +176,9 @@ int run(RunOptions o) {
   });
   if (setup_error) fatal_exit("Failed to setup app: " + *setup_error);
   if (!result) fatal_exit("error while running velto application: " + result.error());
+  // The event loop has ended; start-up may still be working (a window closed during a first
+  // run). Its result has nowhere to go, but it must end before the runtime and the shell do.
+  if (app.startup_thread.joinable()) app.startup_thread.join();
   runtime.stop();
   log()->info("velto exiting");
   shell::flush_logs();

@@ -36,9 +36,11 @@ shell::ShellResult<void> begin_startup(App& app) {
     return velto::unexpected(std::string("resolve app data dir: no per-user data directory"));
   }
   log()->info("startup_begin");
-  // Nobody waits for this thread; it hands its result to the main thread and ends. A failure to
-  // start it throws out of the setup hook, which ends the process.
-  std::thread([&app, dir] { run_startup_thread(app, dir); }).detach();
+  // The thread hands its result to the main thread and ends; the App owns it and joins it before
+  // anything it uses is destroyed (a window closed during a first run's seeding ends the event
+  // loop while the thread still works). A failure to start it throws out of the setup hook,
+  // which ends the process.
+  app.startup_thread = std::jthread([&app, dir] { run_startup_thread(app, dir); });
   app.runtime.spawn(startup_watchdog(app, kWatchdogDelay));
   return {};
 }
@@ -80,11 +82,11 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
   }
   log()->info("live_ready");
 
-  state->lyrics = load_cached_lyrics_config(database);
+  state->set_lyrics(load_cached_lyrics_config(database));
 
   auto media = ensure_media_dir(app_data_dir);
   if (!media) return velto::unexpected(media.error());
-  state->media_root = std::move(*media);
+  state->set_media_root(std::move(*media));
   return state;
 }
 
@@ -93,11 +95,9 @@ void finish_startup(App& app, AppStateResult result) {
   if (result) {
     std::shared_ptr<AppState> state(std::move(*result));
     const bool in_progress = service_in_progress(*state);
-    if (boot) {
-      boot->service_in_progress.exchange(in_progress, std::memory_order_seq_cst);
-      boot->ready.exchange(true, std::memory_order_seq_cst);
-    }
+    // Registered first: whoever sees the boot status ready, on any thread, finds the state.
     app.states.manage(state);
+    if (boot) boot->mark_ready(in_progress);
     // Output windows now take their first audience state and the stage-look state from the live
     // engine.
     install_output_window_services(app, live_output_window_services());
@@ -108,10 +108,7 @@ void finish_startup(App& app, AppStateResult result) {
     return;
   }
   const std::string& error = result.error();
-  if (boot) {
-    std::lock_guard lock(boot->error_mu);
-    boot->error = error;
-  }
+  if (boot) boot->set_error(error);
   log()->error("startup failed: {}", error);
   if (auto r = app.shell.emit(kBootErrorEvent, serialize_boot_error_event({error})); !r) {
     log()->warn("emit boot error failed: {}", r.error());

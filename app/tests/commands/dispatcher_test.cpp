@@ -59,6 +59,29 @@ TEST(FindCommand, NamesThatAreNotExactlyACommandAreUnknown) {
   EXPECT_EQ(commands::find_command(with_nul), nullptr);
 }
 
+// The index holds whatever rows a family lists: a long name (a later command, a typo in a row)
+// is found like any other, never silently left out.
+TEST(CommandIndex, FindsRowsOfAnyNameLength) {
+  const CommandRow base = commands::command_table().front();
+  std::vector<std::string> names = {"a", "lan_stop", std::string(64, 'x'), std::string(65, 'y'),
+                                    std::string(200, 'z') + "_command"};
+  std::vector<CommandRow> rows;
+  for (const std::string& name : names) {
+    CommandRow row = base;
+    row.name = name;
+    rows.push_back(row);
+  }
+  const commands::CommandIndex index(rows);
+  for (const std::string& name : names) {
+    const CommandRow* found = index.find(name);
+    ASSERT_NE(found, nullptr) << name.size() << " bytes";
+    EXPECT_EQ(found->name, name);
+  }
+  EXPECT_EQ(index.find(std::string(65, 'x')), nullptr);
+  EXPECT_EQ(index.find(std::string(66, 'y')), nullptr);
+  EXPECT_EQ(index.find(""), nullptr);
+}
+
 TEST(InvokeHandler, UnknownNameLeavesTheCallUntouched) {
   Harness h(not_started());
   std::atomic<int> deliveries{0};
@@ -139,7 +162,7 @@ std::string take_text(std::string text) {
 
 velto::Result<std::uint64_t, std::string> fail_or_count(App&, AppState& state, std::string text) {
   if (text == "fail") return velto::unexpected(std::string("it failed: \"quoted\""));
-  return state.ping_counter.load();
+  return state.ping_count();
 }
 
 shell::Task<velto::Result<std::string, std::string>> async_body(std::string text) {

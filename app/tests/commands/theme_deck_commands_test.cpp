@@ -146,19 +146,30 @@ TEST_F(StageThemeCommandsTest, ListIsOldestFirst) {
 
 // --- Custom slide decks ---
 
+// Appends `items` to `out`, comma-separated. (Appended, not `(i ? "," : "") + item`: GCC 12 at -O3
+// reports that form as a -Wrestrict overlap that cannot happen.)
+void append_joined(std::string& out, const std::vector<std::string>& items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += items[i];
+  }
+}
+
 std::string run(const std::string& text) {
   return R"({"text":)" + json::to_compact(text) +
          R"(,"fontSizePt":null,"fontFamily":null,"bold":false,"italic":false,"color":null,"highlightColor":null})";
 }
 std::string paragraph(const std::vector<std::string>& runs) {
   std::string out = R"({"align":"left","bullet":null,"runs":[)";
-  for (std::size_t i = 0; i < runs.size(); ++i) out += (i ? "," : "") + run(runs[i]);
+  std::vector<std::string> runs_json;
+  for (const std::string& r : runs) runs_json.push_back(run(r));
+  append_joined(out, runs_json);
   return out + "]}";
 }
 std::string text_element(const std::vector<std::string>& paragraphs) {
   std::string out =
       R"({"kind":"text","xPct":5.0,"yPct":5.0,"wPct":90.0,"hPct":20.0,"fillColor":null,"imageUrl":null,"verticalAlign":null,"paragraphs":[)";
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) out += (i ? "," : "") + paragraphs[i];
+  append_joined(out, paragraphs);
   return out + "]}";
 }
 std::string image_element(const std::string& url) {
@@ -169,7 +180,7 @@ std::string scene(const std::vector<std::string>& elements,
                   const std::string& font_scale = "null") {
   std::string out = R"({"backgroundColor":"#000000","backgroundImageUrl":null,"fontScale":)" +
                     font_scale + R"(,"elements":[)";
-  for (std::size_t i = 0; i < elements.size(); ++i) out += (i ? "," : "") + elements[i];
+  append_joined(out, elements);
   return out + "]}";
 }
 std::string text_scene(const std::string& text) {
@@ -179,7 +190,7 @@ std::string deck_request(const std::string& id_json, const std::string& title,
                          const std::vector<std::string>& scenes) {
   std::string out =
       R"({"id":)" + id_json + R"(,"title":)" + json::to_compact(title) + R"(,"slides":[)";
-  for (std::size_t i = 0; i < scenes.size(); ++i) out += (i ? "," : "") + scenes[i];
+  append_joined(out, scenes);
   return out + "]}";
 }
 

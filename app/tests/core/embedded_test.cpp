@@ -4,9 +4,33 @@
 
 #include "test_names.hpp"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <regex>
 
 #include "velto/app/core/config.hpp"
+
+// getrandom, interposed for this test program: while `g_getrandom_failures` is above zero each
+// call fails with `g_getrandom_errno`; otherwise it is the system call.
+namespace {
+std::atomic<int> g_getrandom_failures{0};
+std::atomic<int> g_getrandom_errno{0};
+std::atomic<int> g_getrandom_failed_calls{0};
+}  // namespace
+
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags) {
+  if (g_getrandom_failures.load() > 0) {
+    --g_getrandom_failures;
+    ++g_getrandom_failed_calls;
+    errno = g_getrandom_errno.load();
+    return -1;
+  }
+  return syscall(SYS_getrandom, buffer, length, flags);
+}
 
 namespace velto::app {
 namespace {
@@ -93,11 +117,48 @@ TEST(EmbeddedAssets, ConsolePageGetsAFreshStyleNonceMatchingItsHeader) {
   EXPECT_EQ(a.body.find(kStyleNoncePlaceholder), std::string::npos);
 }
 
+// A page nonce comes from the system's random source. An interrupted read is retried; any other
+// failure ends the page request with an error at once instead of retrying for ever.
+TEST(EmbeddedAssets, PageNonceSourceFailuresAreRetriedOnlyWhenInterrupted) {
+  struct Case {
+    const char* name;
+    int error;
+    int failures;
+    int status;
+    int failed_calls;
+  };
+  const Case cases[] = {
+      {"interrupted twice", EINTR, 2, 200, 2},
+      {"no random source", ENOSYS, 1000, 500, 1},
+      {"bad address", EFAULT, 1000, 500, 1},
+  };
+  for (const Case& c : cases) {
+    g_getrandom_errno = c.error;
+    g_getrandom_failures = c.failures;
+    g_getrandom_failed_calls = 0;
+    auto resp = get("/index.html");
+    g_getrandom_failures = 0;
+    EXPECT_EQ(resp.status, c.status) << c.name;
+    EXPECT_EQ(g_getrandom_failed_calls.load(), c.failed_calls) << c.name;
+    if (c.status == 500) {
+      EXPECT_EQ(resp.body, std::string("page nonce unavailable: ") + std::strerror(c.error))
+          << c.name;
+      EXPECT_EQ(header(resp, "Content-Security-Policy"), "") << c.name;
+    } else {
+      EXPECT_EQ(resp.body.find(kStyleNoncePlaceholder), std::string::npos) << c.name;
+    }
+  }
+  EXPECT_EQ(get("/index.html").status, 200);
+}
+
 TEST(EmbeddedAssets, AudiencePageKeepsTheStyleDirectiveAndGetsTheScriptHashes) {
   std::string csp = header(get("/audience.html"), "Content-Security-Policy");
   EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline';"), std::string::npos) << csp;
   std::string hashes;
-  for (auto h : embedded_assets().script_hashes) hashes += " " + std::string(h);
+  for (auto h : embedded_assets().script_hashes) {
+    hashes += ' ';
+    hashes += h;
+  }
   EXPECT_NE(csp.find("script-src 'self'" + hashes + ";"), std::string::npos) << csp;
   EXPECT_NE(csp.find("form-action 'none'"), std::string::npos);
 }

@@ -133,7 +133,7 @@ TEST_F(SeedTest, FreshLibraryGetsWorkspaceSampleSongAndSundayServiceWithTheSong)
   const std::vector<std::string> expected = {
       "seed_workspace_begin",    "seed_workspace_done workspace_id=" + seeded.workspace_id,
       "seed_settings_begin",     "seed_settings_done max_lines_per_slide=2",
-      "seed_songs_list_begin",   "seed_songs_list_done count=0",
+      "seed_songs_list_begin",   "seed_songs_list_done has_songs=false",
       "seed_song_create_begin",  "seed_song_create_done",
       "seed_program_begin",      "seed_program_done program_id=" + seeded.program_id,
       "seed_entries_load_begin", "seed_entries_load_done entry_count=0",
@@ -152,7 +152,7 @@ TEST_F(SeedTest, SecondRunCreatesNothingAndLogsOneSongAndOneEntry) {
   EXPECT_EQ(second.workspace_id, first.workspace_id);
   EXPECT_EQ(second.program_id, first.program_id);
   EXPECT_EQ(row_counts(db_), before);
-  EXPECT_TRUE(log.contains("seed_songs_list_done count=1"));
+  EXPECT_TRUE(log.contains("seed_songs_list_done has_songs=true"));
   EXPECT_TRUE(log.contains("seed_entries_load_done entry_count=1"));
   EXPECT_FALSE(log.contains("seed_song_create_begin"));
   EXPECT_FALSE(log.contains("seed_entry_add_begin"));
@@ -170,7 +170,7 @@ TEST_F(SeedTest, LibraryWithSongsGetsNoSampleAndItsFirstTitleBecomesTheEntry) {
   SeedLog log;
   SeededLibrary seeded = seed();
   EXPECT_FALSE(log.contains("seed_song_create_begin"));
-  EXPECT_TRUE(log.contains("seed_songs_list_done count=3"));
+  EXPECT_TRUE(log.contains("seed_songs_list_done has_songs=true"));
   auto program = db::load_program(db_, seeded.program_id);
   ASSERT_TRUE(program.has_value());
   ASSERT_EQ(program->entries.size(), 1u);
@@ -186,7 +186,7 @@ TEST_F(SeedTest, LibraryWhoseSongsWereAllDeletedGetsTheSampleAgain) {
 
   SeedLog log;
   SeededLibrary second = seed();
-  EXPECT_TRUE(log.contains("seed_songs_list_done count=0"));
+  EXPECT_TRUE(log.contains("seed_songs_list_done has_songs=false"));
   EXPECT_TRUE(log.contains("seed_song_create_done"));
   auto again = db::list_songs(db_, second.workspace_id);
   ASSERT_TRUE(again.has_value());
@@ -275,7 +275,7 @@ TEST_F(SeedTest, RepositoryFailureEndsSeedingWithTheFullErrorText) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "sqlite: no such table: songs");
   EXPECT_TRUE(log.contains("seed_songs_list_begin"));
-  EXPECT_FALSE(log.contains("seed_songs_list_done count=0"));
+  EXPECT_FALSE(log.contains("seed_songs_list_done has_songs=false"));
   // The workspace written before the failure stays.
   EXPECT_EQ(count_rows(db_, "SELECT COUNT(*) FROM workspace"), 1);
 }

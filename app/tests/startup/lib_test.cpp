@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "test_names.hpp"
 
 #include "app_test_support.hpp"
+#include "log_capture.hpp"
+#include "velto/app/startup/startup.hpp"
 #include "velto/app/windows/operator_window.hpp"
 
 namespace velto::app {
@@ -214,6 +218,36 @@ TEST(Run, ClosingTheLastWindowReturnsZero) {
       std::filesystem::exists(home.root() / "data" / "app.velto.desktop" / "logs" / "velto.log"));
   EXPECT_TRUE(
       std::filesystem::exists(home.root() / "config" / "app.velto.desktop" / ".window-state.json"));
+}
+
+// The threads of this process.
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A first run seeds the Bible text for most of a second. Closing the window meanwhile ends the
+// event loop; run() must not return (and destroy the App, shell and runtime the start-up thread
+// uses) before that thread has ended. Under AddressSanitizer the old detached thread was a
+// use-after-free.
+TEST(Run, ClosingDuringStartUpReturnsOnlyOnceTheStartUpThreadHasEnded) {
+  testing::TempHome home;
+  testing::LogCapture logs({"velto_lib::startup"});
+  RunOptions o = headless_options();
+  o.setup_app = [](App& app) -> shell::ShellResult<void> {
+    auto& hs = static_cast<shell::HeadlessShell&>(app.shell);
+    auto r = setup_app(app);  // the real start-up
+    hs.post_to_main([&hs] { (void)hs.find_window("operator")->close(); });
+    return r;
+  };
+  // A sanitizer's runtime may start a helper thread with the process's first other thread.
+  std::thread([] {}).join();
+  const std::size_t threads_before = thread_count();
+  EXPECT_EQ(run(std::move(o)), 0);
+  EXPECT_TRUE(logs.contains("velto_lib::startup|info|live_ready"))
+      << "run() returned while start-up was still building the state";
+  EXPECT_LE(thread_count(), threads_before);
 }
 
 TEST(RunDeathTest, ConfigurationThreadThatCannotStartExits101) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_support.hpp"
@@ -107,23 +109,16 @@ TEST(Startup, FreshStartIsPendingThenReadyAndSeedsTheLibrary) {
   EXPECT_EQ(l.status(), R"({"kind":"ready","serviceInProgress":false})");
   std::shared_ptr<AppState> state = managed_app_state(l.app);
   ASSERT_NE(state, nullptr);
-  EXPECT_EQ(state->media_root, data_dir(home) / "media");
-  EXPECT_TRUE(std::filesystem::is_directory(state->media_root));
+  EXPECT_EQ(state->media_root(), data_dir(home) / "media");
+  EXPECT_TRUE(std::filesystem::is_directory(state->media_root()));
   EXPECT_TRUE(std::filesystem::exists(data_dir(home) / "velto.db"));
   EXPECT_FALSE(state->workspace_id.empty());
-  {
-    std::lock_guard lock(state->current_program_mu);
-    ASSERT_TRUE(state->current_program.has_value());
-    std::lock_guard live(state->live.program_mu);
-    EXPECT_EQ(state->live.program_id, state->current_program);
-  }
-  EXPECT_EQ(state->ping_counter.load(), 0u);
+  ASSERT_TRUE(state->current_program().has_value());
+  EXPECT_EQ(state->live.program_id(), state->current_program());
+  EXPECT_EQ(state->ping_count(), 0u);
   EXPECT_EQ(state->lan_state.borrow(), LanRemoteState{});
-  {
-    std::lock_guard lock(state->lyrics_mu);
-    EXPECT_EQ(state->lyrics.config, default_lyrics_config());
-    EXPECT_EQ(state->lyrics.fetched_at, std::nullopt);
-  }
+  EXPECT_EQ(state->lyrics().config, default_lyrics_config());
+  EXPECT_EQ(state->lyrics().fetched_at, std::nullopt);
   EXPECT_EQ(count_rows(state->db, "SELECT COUNT(*) FROM songs"), 1);
   EXPECT_EQ(count_rows(state->db, "SELECT COUNT(*) FROM program_entries"), 1);
   EXPECT_GT(count_rows(state->db, "SELECT COUNT(*) FROM bible_verses"), 30000);
@@ -140,7 +135,7 @@ TEST(Startup, FreshStartIsPendingThenReadyAndSeedsTheLibrary) {
       "velto_lib::startup|info|startup_begin",
       "velto_lib::startup|info|db_open_begin path=" + db_path,
       "velto_lib::startup|info|db_ready",
-      "velto_lib::bootstrap|info|seed_songs_list_done count=0",
+      "velto_lib::bootstrap|info|seed_songs_list_done has_songs=false",
       "velto_lib::bootstrap|info|seed_entries_load_done entry_count=0",
       "velto_lib::bootstrap|info|seed_complete",
       "velto_lib::startup|info|seed_done",
@@ -178,7 +173,7 @@ TEST(Startup, SecondStartSeedsNothingAndReportsOneSongAndOneEntry) {
   ASSERT_TRUE(setup_app(second.app).has_value());
   second.wait_for_boot();
   EXPECT_EQ(second.status(), R"({"kind":"ready","serviceInProgress":false})");
-  EXPECT_TRUE(log.contains("velto_lib::bootstrap|info|seed_songs_list_done count=1"));
+  EXPECT_TRUE(log.contains("velto_lib::bootstrap|info|seed_songs_list_done has_songs=true"));
   EXPECT_TRUE(log.contains("velto_lib::bootstrap|info|seed_entries_load_done entry_count=1"));
   EXPECT_FALSE(log.contains("velto_lib::bootstrap|info|seed_song_create_begin"));
   EXPECT_FALSE(log.contains("velto_lib::bootstrap|info|seed_entry_add_begin"));
@@ -200,9 +195,8 @@ TEST(Startup, RestartDuringAServiceReportsServiceInProgress) {
   EXPECT_EQ(second.status(), R"({"kind":"ready","serviceInProgress":true})");
   auto state = managed_app_state(second.app);
   ASSERT_NE(state, nullptr);
-  std::lock_guard lock(state->live.state_mu);
-  EXPECT_EQ(state->live.state.slide_index, 1u);
-  EXPECT_EQ(state->live.state.seq, 7u);  // a load of the stored program keeps the counter
+  EXPECT_EQ(state->live.state().slide_index, 1u);
+  EXPECT_EQ(state->live.state().seq, 7u);  // a load of the stored program keeps the counter
 }
 
 // ---- failures ----
@@ -388,6 +382,48 @@ TEST(BootStatusCommand, AnswersBeforeAndAfterStartUp) {
   EXPECT_EQ(answer, R"({"kind":"ready","serviceInProgress":false})");
 }
 
+// A reader on another thread (an asynchronous command, the harness, a later LAN server) that sees
+// the boot status ready must find the application state registered. Two more threads keep the
+// registry's lock busy, as lookups by commands on the runtime do, so that a registration that
+// came after the ready flag would be seen missing.
+TEST(FinishStartup, TheStateIsRegisteredBeforeTheBootStatusSaysReady) {
+  TempHome home;
+  auto db = db::open_library_database(home.root() / "velto.db");
+  ASSERT_TRUE(db) << db.error().to_string();
+  Launch l;
+  constexpr int kStarts = 300;
+  int seen_ready_without_state = 0;
+  for (int i = 0; i < kStarts; ++i) {
+    App app{l.shell, l.runtime, testing::fixture_context(), {}, {}, {}};
+    auto boot = std::make_shared<BootState>();
+    app.states.manage(boot);
+    auto state = std::make_unique<AppState>(
+        "w", *db, shell::Watch<LanRemoteState>(l.runtime.executor(), LanRemoteState{}), "p");
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&] {
+        ++running;
+        while (!stop) (void)app.states.get<BootState>();
+      });
+    }
+    threads.emplace_back([&] {
+      ++running;
+      while (!boot->ready()) {
+      }
+      if (managed_app_state(app) == nullptr) ++seen_ready_without_state;
+    });
+    while (running < 3) {
+    }
+    finish_startup(app, std::move(state));
+    stop = true;
+    for (auto& t : threads) t.join();
+    l.shell.pump();
+  }
+  EXPECT_EQ(seen_ready_without_state, 0) << "of " << kStarts << " start-ups";
+}
+
 // ---- values ----
 
 TEST(BootStatusJson, VariantsAreTaggedByKind) {
@@ -410,11 +446,10 @@ TEST(BootStatusJson, VariantsAreTaggedByKind) {
 TEST(BootStatus, ErrorIsReportedBeforeReadiness) {
   BootState boot;
   EXPECT_EQ(serialize_boot_status(boot_status(boot)), R"({"kind":"pending"})");
-  boot.service_in_progress = true;
-  boot.ready = true;
+  boot.mark_ready(true);
   EXPECT_EQ(serialize_boot_status(boot_status(boot)),
             R"({"kind":"ready","serviceInProgress":true})");
-  boot.error = "live load failed: not found: program";
+  boot.set_error("live load failed: not found: program");
   EXPECT_EQ(serialize_boot_status(boot_status(boot)),
             R"({"kind":"error","message":"live load failed: not found: program"})");
 }

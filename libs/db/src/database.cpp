@@ -121,6 +121,16 @@ DbResult<Database> open_library_database(const std::filesystem::path& path) {
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
+  // SQLite opens a file it may not write read-only without a word; the library would then fail
+  // on its first write, far from the cause.
+  if (sqlite3_db_readonly(raw, "main") == 1) {
+    return unexpected(DbError::sqlite("the library file is read-only: " + utf8, SQLITE_READONLY,
+                                      SQLITE_READONLY));
+  }
+  // A file this build cannot migrate is refused before anything is set on it: the journal mode
+  // below rewrites the file header of a rollback-journal file.
+  VELTO_TRY_VOID(check_schema_version(raw));
+
   for (const char* pragma : {"PRAGMA journal_mode = 'WAL'", "PRAGMA foreign_keys = 'ON'",
                              "PRAGMA synchronous = 'NORMAL'"}) {
     VELTO_TRY_VOID(execute_batch(raw, pragma));

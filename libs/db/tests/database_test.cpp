@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -125,6 +128,80 @@ TEST(OpenLibraryDatabase, NewerSchemaVersionIsRefusedAndFileUntouched) {
             "number that is "
             "too high");
   EXPECT_EQ(read_file(path), before);
+}
+
+// A file newer than this build is refused before anything is set on the connection: a file in
+// rollback-journal mode is not switched to WAL on the way (header bytes 18 and 19 stay 1 and 1).
+TEST(OpenLibraryDatabase, NewerFileInRollbackJournalModeStaysByteIdentical) {
+  TempDir dir;
+  const auto path = dir.path() / "velto.db";
+  make_file_at_version(path, 9, "PRAGMA journal_mode = DELETE;");
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 10", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  const std::string before = read_file(path);
+  ASSERT_GT(before.size(), 20u);
+  ASSERT_EQ(before[18], 1);
+  ASSERT_EQ(before[19], 1);
+  auto db = open_library_database(path);
+  ASSERT_FALSE(db.has_value());
+  EXPECT_EQ(db.error().to_string(),
+            "migration: migration definition error: Attempt to migrate a database with a migration "
+            "number that is too high");
+  const std::string after = read_file(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[18], 1);
+  EXPECT_EQ(after[19], 1);
+  EXPECT_TRUE(after == before) << "the file changed";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "velto.db-wal"));
+}
+
+// open_library_database(path) by a user who may read `path` but not write it: as this user when
+// it is not root (root writes read-only files), else in a child process as "nobody". The text
+// of the error, or "opened".
+std::string open_as_reader(const std::filesystem::path& path) {
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  auto open_text = [&] {
+    auto db = open_library_database(path);
+    return db ? std::string("opened") : db.error().to_string();
+  };
+  if (geteuid() != 0) return open_text();
+  // The folder stays writable, as the user's data folder is: only the file is read-only.
+  std::filesystem::permissions(path.parent_path(), std::filesystem::perms::all);
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string text = (setgid(65534) == 0 && setuid(65534) == 0) ? open_text() : "setuid failed";
+    (void)!write(fds[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
+// SQLite opens a file it may not write read-only without a word; start-up then failed later,
+// on its first write. The open refuses it at once.
+TEST(OpenLibraryDatabase, ReadOnlyFileIsRefusedAtOpenAndLeftAsItWas) {
+  TempDir dir;
+  const auto path = dir.path() / "velto.db";
+  { Database db = open_or_die(path); }
+  const std::string before = read_file(path);
+  EXPECT_EQ(open_as_reader(path), "sqlite: the library file is read-only: " + path.string());
+  EXPECT_TRUE(read_file(path) == before) << "the file changed";
 }
 
 TEST(OpenLibraryDatabase, FileThatIsNoDatabaseIsRefusedAndUnchanged) {

@@ -110,8 +110,11 @@ TEST_F(SongsTest, FieldChecksGiveTheirMessages) {
 }
 
 TEST_F(SongsTest, SchemaViolationRollsBackTheWholeCreate) {
-  auto song = create_song(db_, "w", "T", std::nullopt, "[" + std::string(41, 'g') + "]\nline", 2,
-                          std::nullopt);
+  // A group label longer than the schema allows (41 characters).
+  std::string lyrics = "[";
+  lyrics.append(41, 'g');
+  lyrics += "]\nline";
+  auto song = create_song(db_, "w", "T", std::nullopt, lyrics, 2, std::nullopt);
   ASSERT_FALSE(song.has_value());
   EXPECT_EQ(song.error().kind, DbError::Kind::Sqlite);
   EXPECT_EQ(song.error().to_string().rfind("sqlite: CHECK constraint failed", 0), 0u)
@@ -143,6 +146,17 @@ TEST_F(SongsTest, ListIsScopedSortedWithoutCaseAndSkipsDeleted) {
   const SongRow gone = create("Deleted", "x");
   ASSERT_TRUE(delete_song(db_, gone.id).has_value());
   EXPECT_EQ(titles(list_songs(db_, "w")), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
+}
+
+TEST_F(SongsTest, HasLiveSongsLooksAtTheWorkspacesLiveSongsOnly) {
+  EXPECT_FALSE(has_live_songs(db_, "w").value());
+  create("Elsewhere", "x", std::nullopt, "w2");
+  EXPECT_FALSE(has_live_songs(db_, "w").value());
+  const SongRow gone = create("Deleted", "x");
+  ASSERT_TRUE(delete_song(db_, gone.id).has_value());
+  EXPECT_FALSE(has_live_songs(db_, "w").value());
+  create("Kept", "x");
+  EXPECT_TRUE(has_live_songs(db_, "w").value());
 }
 
 TEST_F(SongsTest, SearchFindsTitleArtistAndLyricsWithPrefix) {

@@ -191,9 +191,12 @@ class GtkShell final : public Shell {
         main_id_(std::this_thread::get_id()) {}
 
   ~GtkShell() override {
-    std::lock_guard lock(mu_);
-    ended_ = true;
-    queue_.clear();
+    {
+      std::lock_guard lock(mu_);
+      ended_ = true;
+      queue_.clear();
+    }
+    release_pending_replies();
   }
 
   void register_uri_scheme(const std::string& scheme, SchemeHandler handler) override {
@@ -243,6 +246,9 @@ class GtkShell final : public Shell {
       ended_ = true;
       queue_.clear();
     }
+    // Answers still to come have nowhere to go now (posting to the main thread fails); the
+    // replies they would have used are released here, on the main thread.
+    release_pending_replies();
     running_ = false;
     return exit_code_.value_or(0);
   }
@@ -423,6 +429,38 @@ class GtkShell final : public Shell {
     return reply_context_;
   }
 
+  // Main thread only: keeps a reference to `reply` until it is answered; returns its key.
+  std::uint64_t hold_reply(WebKitScriptMessageReply* reply) {
+    const std::uint64_t key = next_reply_key_++;
+    pending_replies_.emplace(key, webkit_script_message_reply_ref(reply));
+    return key;
+  }
+
+  // Main thread only: answers the held reply `key` with the envelope and lets it go. Reply
+  // values are built in the shell's own JavaScript context: the context of the posted value
+  // belongs to WebKit and may be gone by the time an asynchronous command answers.
+  void return_reply(std::uint64_t key, const std::string& envelope) {
+    auto it = pending_replies_.find(key);
+    if (it == pending_replies_.end()) return;
+    WebKitScriptMessageReply* reply = it->second;
+    pending_replies_.erase(it);
+    JSCContext* ctx = reply_context();
+    JSCValue* v = jsc_value_new_from_json(ctx, envelope.c_str());
+    if (!v || jsc_value_is_undefined(v)) {
+      if (v) g_object_unref(v);
+      v = jsc_value_new_from_json(ctx, "{\"ok\":false,\"error\":\"invalid reply\"}");
+    }
+    webkit_script_message_reply_return_value(reply, v);
+    g_object_unref(v);
+    webkit_script_message_reply_unref(reply);
+  }
+
+  // Main thread only: lets every reply still held go unanswered.
+  void release_pending_replies() {
+    for (auto& [key, reply] : pending_replies_) webkit_script_message_reply_unref(reply);
+    pending_replies_.clear();
+  }
+
   static GtkWindowImpl* impl_of(gpointer obj) {
     return static_cast<GtkWindowImpl*>(g_object_get_data(G_OBJECT(obj), "velto-window"));
   }
@@ -454,20 +492,13 @@ class GtkShell final : public Shell {
     std::string origin = self.page_origin() + "/";
     call.own_origin = uri.compare(0, origin.size(), origin) == 0;
 
-    // Reply values are built in the shell's own JavaScript context: the context of the posted
-    // value belongs to WebKit and may be gone by the time an asynchronous command answers.
-    // The reply is held by exactly one owner: a copied holder would drop the reference when the
-    // temporary dies, WebKit would then finish the message unanswered, and the late answer would
-    // land on a freed reply.
-    struct Pending {
-      explicit Pending(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
-      Pending(const Pending&) = delete;
-      Pending& operator=(const Pending&) = delete;
-      ~Pending() { webkit_script_message_reply_unref(reply); }
-      WebKitScriptMessageReply* reply;
-    };
-    auto pending = std::make_shared<Pending>(reply);
-    call.reply = Reply(call.command, [&self, pending](bool ok, std::string json) {
+    // WebKit reply objects are touched on the main thread only, as every WebKit object: the
+    // shell keeps the reference in its table and the Reply, which may be answered or dropped on
+    // any thread, carries only the table key. An answer that arrives once the loop has ended
+    // finds nothing to post to; the table is emptied on the main thread at the end of run().
+    const std::uint64_t key = self.hold_reply(reply);
+    GtkShell* shell = &self;
+    call.reply = Reply(call.command, [shell, key](bool ok, std::string json) {
       std::string envelope;
       json::Writer w(envelope);
       w.begin_object();
@@ -476,20 +507,11 @@ class GtkShell final : public Shell {
       w.key(ok ? "value" : "error");
       w.out() += json;  // the command's answer, already JSON
       w.end_object();
-      auto finish = [&self, pending, envelope = std::move(envelope)] {
-        JSCContext* ctx = self.reply_context();
-        JSCValue* v = jsc_value_new_from_json(ctx, envelope.c_str());
-        if (!v || jsc_value_is_undefined(v)) {
-          if (v) g_object_unref(v);
-          v = jsc_value_new_from_json(ctx, "{\"ok\":false,\"error\":\"invalid reply\"}");
-        }
-        webkit_script_message_reply_return_value(pending->reply, v);
-        g_object_unref(v);
-      };
-      if (self.on_main_thread()) {
-        finish();
+      if (shell->on_main_thread()) {
+        shell->return_reply(key, envelope);
       } else {
-        (void)self.post_to_main(finish);  // fails only once the loop has ended with the pages
+        (void)shell->post_to_main(
+            [shell, key, envelope = std::move(envelope)] { shell->return_reply(key, envelope); });
       }
     });
     self.deliver_call(std::move(call));
@@ -646,6 +668,9 @@ class GtkShell final : public Shell {
   std::thread::id main_id_;
   WebKitWebContext* context_ = nullptr;
   JSCContext* reply_context_ = nullptr;  // main thread only
+  // Replies of page calls not answered yet, by key; main thread only.
+  std::map<std::uint64_t, WebKitScriptMessageReply*> pending_replies_;
+  std::uint64_t next_reply_key_ = 1;  // main thread only
   std::map<std::string, SchemeHandler> schemes_;
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::optional<int> exit_code_;

@@ -1,12 +1,34 @@
 // State of the audience output: the last pushed audience view, checked and
 // repaired field by field before it reaches the page, and the rules that decide
 // what the congregation sees.
+import {
+  flag,
+  isPlainObject,
+  listOf,
+  nullable,
+  number,
+  oneOf,
+  optional,
+  orDefault,
+  record,
+  repairedRecord,
+  text,
+} from "../api/records";
 import type {
   AudienceViewState,
+  BackgroundFit,
+  BackgroundKind,
   EffectiveBackgroundView,
   EffectiveTextStyleView,
+  PptxParagraph,
+  PptxRun,
+  PptxSlideElement,
   PptxSlideScene,
+  SlideTextStylePayload,
+  SongBackgroundPayload,
   StageOverlayView,
+  TextAlign,
+  TextCase,
 } from "../api/types";
 import { defaultEffectiveBackground } from "../render/backgrounds";
 import {
@@ -26,71 +48,137 @@ export const initialAudienceState: AudienceViewState = Object.freeze({
   overlays: [],
 });
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
+const songBackground = record<SongBackgroundPayload>({
+  kind: oneOf<BackgroundKind>("preset", "color", "media"),
+  ref: text,
+  dim: optional(number),
+  blur: optional(number),
+  fit: optional(oneOf<BackgroundFit>("cover", "contain")),
+});
+
+const effectiveBackground = record<EffectiveBackgroundView>({
+  background: songBackground,
+  mediaUrl: orDefault(optional(text), null),
+  mediaKind: orDefault(optional(text), null),
+  source: orDefault(text, "void"),
+});
+
+const slideTextStyle = repairedRecord<SlideTextStylePayload>(
+  {
+    fontId: text,
+    sizeRem: number,
+    weight: number,
+    color: text,
+    align: oneOf<TextAlign>("left", "center", "right"),
+    lineHeight: number,
+    letterSpacingEm: number,
+    uppercase: flag,
+    // Sent as null when the style has none; left out, it keeps the default.
+    textCase: nullable(oneOf<TextCase>("as_typed", "uppercase", "title", "sentence", "lowercase")),
+    shadowEnabled: flag,
+    shadowBlurPx: number,
+    shadowColor: text,
+    outlineEnabled: flag,
+    outlineWidthPx: number,
+    outlineColor: text,
+    glowEnabled: flag,
+    glowBlurPx: number,
+    glowColor: text,
+    boxEnabled: flag,
+    boxColor: text,
+    boxOpacity: number,
+    boxPaddingRem: number,
+  },
+  defaultSlideTextStyle,
+);
+
+const pptxRun = record<PptxRun>({
+  text,
+  fontSizePt: optional(number),
+  fontFamily: optional(text),
+  bold: orDefault(flag, false),
+  italic: orDefault(flag, false),
+  color: optional(text),
+  highlightColor: optional(text),
+});
+
+const pptxParagraph = record<PptxParagraph>({
+  align: orDefault(text, "left"),
+  bullet: optional(text),
+  runs: orDefault(listOf(pptxRun), []),
+});
+
+const pptxElement = record<PptxSlideElement>({
+  kind: text,
+  xPct: number,
+  yPct: number,
+  wPct: number,
+  hPct: number,
+  fillColor: optional(text),
+  imageUrl: optional(text),
+  verticalAlign: optional(text),
+  paragraphs: orDefault(listOf(pptxParagraph), []),
+});
+
+const pptxScene = record<PptxSlideScene>({
+  backgroundColor: orDefault(optional(text), null),
+  backgroundImageUrl: orDefault(optional(text), null),
+  fontScale: orDefault(optional(number), null),
+  elements: listOf(pptxElement),
+});
+
+const stageOverlay = record<StageOverlayView>({
+  id: text,
+  name: text,
+  kind: text,
+  enabled: flag,
+  xPct: number,
+  yPct: number,
+  wPct: number,
+  hPct: number,
+  opacity: number,
+  mediaId: optional(text),
+  text: optional(text),
+  fontSizePt: optional(number),
+  color: optional(text),
+  backgroundColor: optional(text),
+  backgroundOpacity: optional(number),
+  align: optional(text),
+  bold: optional(flag),
+  mediaUrl: optional(text),
+});
 
 function readBackground(value: unknown): EffectiveBackgroundView {
-  if (
-    !isObject(value) ||
-    !isObject(value.background) ||
-    typeof value.background.kind !== "string"
-  ) {
-    return defaultEffectiveBackground;
-  }
-  return {
-    background: value.background as unknown as EffectiveBackgroundView["background"],
-    mediaUrl: typeof value.mediaUrl === "string" ? value.mediaUrl : null,
-    mediaKind: typeof value.mediaKind === "string" ? value.mediaKind : null,
-    source: typeof value.source === "string" ? value.source : "void",
-  };
+  return effectiveBackground(value) ?? defaultEffectiveBackground;
 }
 
 function readTextStyle(value: unknown): EffectiveTextStyleView {
-  if (!isObject(value) || !isObject(value.style)) return defaultEffectiveTextStyle;
+  if (!isPlainObject(value) || !isPlainObject(value.style)) return defaultEffectiveTextStyle;
   return {
-    style: { ...defaultSlideTextStyle, ...(value.style as object) },
+    style: slideTextStyle(value.style),
     source: typeof value.source === "string" ? value.source : "default",
   };
 }
 
-function readScene(value: unknown): PptxSlideScene | null {
-  if (!isObject(value) || !Array.isArray(value.elements)) return null;
-  const elements = value.elements
-    .filter(isObject)
-    .map((el) => ({
-      ...el,
-      paragraphs: Array.isArray(el.paragraphs) ? el.paragraphs.filter(isObject) : [],
-    }))
-    .map((el) => ({
-      ...el,
-      paragraphs: el.paragraphs.map((p) => ({
-        ...p,
-        runs: Array.isArray(p.runs) ? p.runs.filter(isObject) : [],
-      })),
-    }));
-  return { ...(value as object), elements } as unknown as PptxSlideScene;
-}
-
-function readOverlays(value: unknown): StageOverlayView[] {
-  return Array.isArray(value) ? (value.filter(isObject) as unknown as StageOverlayView[]) : [];
-}
-
 /**
  * The audience view of an event payload, or undefined when the payload is no
- * object at all. Each field that is missing or of the wrong type takes its
- * start value; the view then replaces the page state whole.
+ * object at all. Every record inside is checked down to its leaves before it
+ * can reach the renderer: a field that is missing or of the wrong type takes
+ * its start value, a text style is repaired field by field, and a scene
+ * element, paragraph, run or overlay that does not hold together is dropped
+ * on its own. The view then replaces the page state whole.
  */
 export function readAudienceView(payload: unknown): AudienceViewState | undefined {
-  if (!isObject(payload)) return undefined;
+  if (!isPlainObject(payload)) return undefined;
   return {
     blackout: payload.blackout === true,
     slideCleared: typeof payload.slideCleared === "boolean" ? payload.slideCleared : true,
     text: typeof payload.text === "string" ? payload.text : null,
     background: readBackground(payload.background),
     textStyle: readTextStyle(payload.textStyle),
-    seq: typeof payload.seq === "number" ? payload.seq : 0,
-    scene: readScene(payload.scene),
-    overlays: readOverlays(payload.overlays),
+    seq: typeof payload.seq === "number" && Number.isFinite(payload.seq) ? payload.seq : 0,
+    scene: pptxScene(payload.scene) ?? null,
+    overlays: listOf(stageOverlay)(payload.overlays) ?? [],
   };
 }
 
@@ -110,7 +198,7 @@ export function mutedFromStorage(value: string | null | undefined): boolean {
 
 /** The video mute flag from a "live://video-mute" payload: a missing or false value gives false. */
 export function mutedFromEvent(payload: unknown): boolean {
-  return isObject(payload) && payload.muted === true;
+  return isPlainObject(payload) && payload.muted === true;
 }
 
 /** How the background video of the audience plays: a song's own video plays once, with sound unless muted. */

@@ -31,25 +31,34 @@ export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boole
       if (event.key === VIDEO_MUTED_STORAGE_KEY) setVideoMuted(mutedFromStorage(event.newValue));
     };
 
+    // A subscription that resolves once the effect is gone (StrictMode mounts, unmounts and
+    // mounts again at once) is let go at once instead of being kept for a cleanup that has
+    // already run. Returns whether it was kept.
+    const keep = (unlisten: () => Promise<void>): boolean => {
+      if (disposed) {
+        unlisten().catch(() => undefined);
+        return false;
+      }
+      unlisteners.push(unlisten);
+      return true;
+    };
+
     // Every failure is caught and logged inside, so nothing awaits this.
     void (async () => {
       try {
-        unlisteners.push(
-          await listenEvent<unknown>(LIVE_AUDIENCE_EVENT, (envelope) => {
-            const next = readAudienceView(envelope.payload);
-            if (next && !disposed) setState(next);
-          }),
-        );
-        unlisteners.push(
-          await listenEvent<unknown>(VIDEO_MUTE_EVENT, (envelope) => {
-            if (!disposed) setVideoMuted(mutedFromEvent(envelope.payload));
-          }),
-        );
+        const audience = await listenEvent<unknown>(LIVE_AUDIENCE_EVENT, (envelope) => {
+          const next = readAudienceView(envelope.payload);
+          if (next && !disposed) setState(next);
+        });
+        if (!keep(audience)) return;
+        const mute = await listenEvent<unknown>(VIDEO_MUTE_EVENT, (envelope) => {
+          if (!disposed) setVideoMuted(mutedFromEvent(envelope.payload));
+        });
+        if (!keep(mute)) return;
       } catch (error) {
         console.warn("audience subscription failed", error);
         return;
       }
-      if (disposed) return;
       window.addEventListener("storage", onStorage);
       try {
         await invokeCommand("system_audience_ready");

@@ -1,3 +1,4 @@
+import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { AudienceView } from "../../src/audience/AudiencePage";
@@ -88,6 +89,109 @@ describe("audience rules", () => {
     expect(state?.textStyle?.style.sizeRem).toBe(6);
     expect(state?.textStyle?.style.fontId).toBe("inter");
     expect(state?.background?.source).toBe("void");
+  });
+
+  const overlay = {
+    id: "o",
+    name: "n",
+    kind: "text",
+    enabled: true,
+    xPct: 0,
+    yPct: 0,
+    wPct: 9,
+    hPct: 9,
+    opacity: 100,
+    text: "Logo",
+  };
+  const run = { text: "Hi", bold: false, italic: false };
+  const element = {
+    kind: "text",
+    xPct: 0,
+    yPct: 0,
+    wPct: 50,
+    hPct: 20,
+    paragraphs: [{ align: "center", runs: [run] }],
+  };
+  const scene = (elements: unknown[]) => ({ elements });
+
+  it.each<[string, Record<string, unknown>, (s: AudienceViewState) => unknown, unknown]>([
+    [
+      "an overlay whose text is a record is dropped",
+      { overlays: [overlay, { ...overlay, id: "bad", text: { html: "<b>x</b>" } }] },
+      (s) => s.overlays?.map((o) => o.id),
+      ["o"],
+    ],
+    [
+      "an overlay without a position is dropped",
+      {
+        overlays: [
+          { ...overlay, xPct: "left" },
+          { ...overlay, id: "ok" },
+        ],
+      },
+      (s) => s.overlays?.map((o) => o.id),
+      ["ok"],
+    ],
+    [
+      "a run whose text is a record is dropped",
+      {
+        scene: scene([{ ...element, paragraphs: [{ align: "left", runs: [run, { text: {} }] }] }]),
+      },
+      (s) => s.scene?.elements[0].paragraphs[0].runs.map((r) => r.text),
+      ["Hi"],
+    ],
+    [
+      "an element whose box is not numbers is dropped",
+      { scene: scene([{ ...element, wPct: null }, element]) },
+      (s) => s.scene?.elements.length,
+      1,
+    ],
+    [
+      "a scene whose font scale is text keeps the rest",
+      { scene: { ...scene([element]), fontScale: "big" } },
+      (s) => [s.scene?.fontScale ?? null, s.scene?.elements.length],
+      [null, 1],
+    ],
+    [
+      "a background of an unknown kind falls back to the start background",
+      { background: { background: { kind: "video", ref: "v" }, source: "song" } },
+      (s) => s.background?.background.ref,
+      "void",
+    ],
+    [
+      "a background whose reference is no text falls back",
+      { background: { background: { kind: "color", ref: 7 }, source: "song" } },
+      (s) => s.background?.source,
+      "void",
+    ],
+    [
+      "text style fields of the wrong type take their defaults one by one",
+      {
+        textStyle: {
+          style: { sizeRem: "huge", color: 5, align: "middle", weight: 700, extra: 1 },
+          source: "song",
+        },
+      },
+      (s) => {
+        const style = s.textStyle?.style as unknown as Record<string, unknown>;
+        return [style.sizeRem, style.color, style.align, style.weight, "extra" in style];
+      },
+      [4.5, "#edeff4", "center", 700, false],
+    ],
+    ["a sequence number given as text reads as 0", { seq: "5" }, (s) => s.seq, 0],
+  ])("%s", (_name, payload, pick, expected) => {
+    const state = readAudienceView({ ...view({}), ...payload });
+    expect(state).toBeDefined();
+    expect(pick(state!)).toEqual(expected);
+  });
+
+  it("draws a payload whose nested records are damaged without failing", () => {
+    const state = readAudienceView({
+      ...view({ slideCleared: false }),
+      scene: scene([{ ...element, paragraphs: [{ align: "left", runs: [{ text: { a: 1 } }] }] }]),
+      overlays: [{ ...overlay, text: ["x"] }],
+    });
+    expect(() => render(<AudienceView state={state!} videoMuted={false} />)).not.toThrow();
   });
 
   it("swallows typed characters but not shortcuts or named keys", () => {
@@ -214,6 +318,47 @@ describe("audience feed", () => {
     await act(async () => fake.push("live://audience", { ...view({ text: "one" }), seq: 3 }));
     await act(async () => fake.push("live://video-mute", { muted: true }));
     expect(screen.getByTestId("probe").textContent).toBe("one|3|true");
+  });
+
+  it("keeps one subscription per event through a StrictMode double mount and none after", async () => {
+    const fake = installFakeShell();
+    const { unmount } = render(
+      <StrictMode>
+        <Probe />
+      </StrictMode>,
+    );
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(fake.handlerCount("live://audience")).toBe(1);
+    expect(fake.handlerCount("live://video-mute")).toBe(1);
+    expect(fake.calls.filter((c) => c.cmd === "system_audience_ready")).toHaveLength(1);
+    unmount();
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(fake.handlerCount("live://audience")).toBe(0);
+    expect(fake.handlerCount("live://video-mute")).toBe(0);
+  });
+
+  it("lets a subscription that arrives after unmount go at once", async () => {
+    const fake = installFakeShell();
+    let release = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    const listen = fake.shell.listen.bind(fake.shell);
+    (fake.shell as { listen: typeof listen }).listen = async (event, handler) => {
+      await gate;
+      return listen(event, handler);
+    };
+    const { unmount } = render(<Probe />);
+    unmount();
+    await act(async () => {
+      release();
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(fake.handlerCount("live://audience")).toBe(0);
+    expect(fake.handlerCount("live://video-mute")).toBe(0);
+    expect(fake.calls.filter((c) => c.cmd === "system_audience_ready")).toHaveLength(0);
   });
 
   it("makes no call outside the shell", async () => {

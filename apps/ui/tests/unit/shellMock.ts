@@ -12,6 +12,8 @@ export interface FakeShell {
   emits: Array<{ event: string; payload: unknown }>;
   unlistened: string[];
   push(event: string, payload: unknown): void;
+  /** How many handlers are subscribed to `event` now. */
+  handlerCount(event: string): number;
   respond(fn: (cmd: string, args: Record<string, unknown> | undefined) => unknown): void;
 }
 
@@ -49,6 +51,9 @@ export function installFakeShell(): FakeShell {
     unlistened,
     push(event, payload) {
       for (const handler of handlers.get(event) ?? []) handler({ event, id: 1, payload });
+    },
+    handlerCount(event) {
+      return handlers.get(event)?.size ?? 0;
     },
     respond(fn) {
       responder = fn;

@@ -275,23 +275,34 @@ DbResult<int> read_user_version(sqlite3* connection) {
   return static_cast<int>(version);
 }
 
-}  // namespace
-
-const std::array<std::string_view, kSchemaVersion>& migration_scripts() { return kScripts; }
-
-DbResult<void> run_migrations(sqlite3* connection) {
-  auto version = read_user_version(connection);
-  if (!version) return unexpected(query_failed({}, version.error()));
-  if (*version < 0) {
+// The refusals of a stored version this build cannot migrate; nothing is written for them.
+DbResult<void> refuse_unknown_version(int version) {
+  if (version < 0) {
     return unexpected(
-        DbError::migration("invalid user version received: " + std::to_string(*version)));
+        DbError::migration("invalid user version received: " + std::to_string(version)));
   }
-  if (*version == kSchemaVersion) return {};
-  if (*version > kSchemaVersion) {
+  if (version > kSchemaVersion) {
     return unexpected(
         DbError::migration("migration definition error: Attempt to migrate a database with a "
                            "migration number that is too high"));
   }
+  return {};
+}
+
+}  // namespace
+
+const std::array<std::string_view, kSchemaVersion>& migration_scripts() { return kScripts; }
+
+DbResult<void> check_schema_version(sqlite3* connection) {
+  VELTO_TRY(const int version, read_user_version(connection));
+  return refuse_unknown_version(version);
+}
+
+DbResult<void> run_migrations(sqlite3* connection) {
+  auto version = read_user_version(connection);
+  if (!version) return unexpected(query_failed({}, version.error()));
+  VELTO_TRY_VOID(refuse_unknown_version(*version));
+  if (*version == kSchemaVersion) return {};
 
   auto tx = Transaction::begin(connection);
   if (!tx) return unexpected(query_failed({}, tx.error()));

@@ -20,6 +20,11 @@ inline constexpr int kSchemaVersion = 9;
 // The scripts in order; migration N (1-based) is element N - 1.
 const std::array<std::string_view, kSchemaVersion>& migration_scripts();
 
+// Reads the stored version without writing anything and refuses one this build cannot migrate
+// (negative, or newer than 9) with the runner's texts. A file that cannot be read at all (no
+// database) gives the SQLite error.
+DbResult<void> check_schema_version(sqlite3* connection);
+
 // Brings the file to version 9. Errors are `Migration` with the runner's
 // message: a failed query names the script in single quotes and SQLite's
 // message; a newer file gives the definition error "Attempt to migrate a

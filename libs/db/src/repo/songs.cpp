@@ -156,6 +156,15 @@ DbResult<std::vector<SongRow>> list_songs(const Database& db, std::string_view w
   return permuted(std::move(songs), order);
 }
 
+DbResult<bool> has_live_songs(const Database& db, std::string_view workspace_id) {
+  auto guard = lock_connection(db);
+  VELTO_TRY(Statement stmt,
+            prepare(guard.connection(),
+                    "SELECT 1 FROM songs WHERE workspace_id = ?1 AND deleted_at IS NULL LIMIT 1",
+                    workspace_id));
+  return stmt.step();
+}
+
 DbResult<std::vector<SongRow>> search_songs(const Database& db, std::string_view workspace_id,
                                             std::string_view query) {
   const std::string_view trimmed = core::trim_white_space(query);

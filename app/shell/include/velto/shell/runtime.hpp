@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -52,7 +54,8 @@ class Runtime {
   void spawn(Task<void> task);
   // Runs `fn` on the blocking pool, detached.
   void spawn_blocking(std::function<void()> fn);
-  // Runs `fn` on the blocking pool and resumes the awaiting task with its result.
+  // Runs `fn` on the blocking pool and resumes the awaiting task with its result; an exception
+  // `fn` throws is rethrown in the awaiting task.
   template <class F>
   Task<std::invoke_result_t<F>> run_blocking(F fn);
 
@@ -261,22 +264,32 @@ class Unbounded {
   std::shared_ptr<State> s_;
 };
 
+// `fn` is a parameter of this coroutine, so it is moved into the coroutine's frame and lives as
+// long as the task, however late the task is awaited. (Not a coroutine lambda's capture: captures
+// live in the lambda object, which is gone once the statement that called it ends.)
 template <class F>
 Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
   using R = std::invoke_result_t<F>;
-  auto ex = co_await boost::asio::this_coro::executor;
-  if constexpr (std::is_void_v<R>) {
-    OneShot<bool> done(ex);
-    boost::asio::post(blocking_, [fn = std::move(fn), done]() mutable {
-      fn();
-      done.send(true);
-    });
-    co_await done.recv();
-  } else {
-    OneShot<R> done(ex);
-    boost::asio::post(blocking_, [fn = std::move(fn), done]() mutable { done.send(fn()); });
-    co_return std::move(*(co_await done.recv()));
-  }
+  // The job's value, or the exception it threw. An exception must not escape into the pool
+  // (that ends the process) nor leave the awaiting task suspended: it is rethrown in the task.
+  using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+  using Outcome = std::variant<Value, std::exception_ptr>;
+  OneShot<Outcome> done(co_await boost::asio::this_coro::executor);
+  boost::asio::post(blocking_, [fn = std::move(fn), done]() mutable {
+    try {
+      if constexpr (std::is_void_v<R>) {
+        fn();
+        done.send(Outcome(std::in_place_index<0>));
+      } else {
+        done.send(Outcome(std::in_place_index<0>, fn()));
+      }
+    } catch (...) {
+      done.send(Outcome(std::in_place_index<1>, std::current_exception()));
+    }
+  });
+  std::optional<Outcome> outcome = co_await done.recv();
+  if (outcome->index() == 1) std::rethrow_exception(std::get<1>(*outcome));
+  if constexpr (!std::is_void_v<R>) co_return std::move(std::get<0>(*outcome));
 }
 
 // Runs `fn` on the shell's main thread and waits at most `timeout` for its result (directly when

@@ -62,9 +62,13 @@ class ConnectionGuard {
 
 // Opens (creating folders and file as needed) and configures the connection:
 // extended result codes, busy timeout 5,000 ms, journal_mode WAL, foreign_keys
-// ON, synchronous NORMAL; then brings the schema to the latest version.
+// ON, synchronous NORMAL; then brings the schema to the latest version. A file
+// that cannot be written or whose schema is newer than this build (or invalid)
+// is refused before anything is set on it, so it is left exactly as it was.
 // Errors: "io: …" (folder), "sqlite: …" (path, open, pragmas; for a file that is
-// no database "sqlite: file is not a database"), "migration: …" (schema).
+// no database "sqlite: file is not a database"; for a file that may not be
+// written "sqlite: the library file is read-only: {path}"), "migration: …"
+// (schema).
 DbResult<Database> open_library_database(const std::filesystem::path& path);
 
 // Locks the connection. REQUIRES: `db` is an open handle.

@@ -13,16 +13,29 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "velto/app/commands/glue.hpp"
 
 namespace velto::app::commands {
 
+// Rows looked up by their exact name. Read-only once built; safe from any thread.
+class CommandIndex {
+ public:
+  explicit CommandIndex(std::span<const CommandRow> rows);
+  // The row named exactly `name` (byte for byte, case-sensitive, no trimming), or nullptr. A
+  // binary search over the rows ordered by length, then by bytes: it selects by length first,
+  // then compares with the few names of that length. Any name length; allocates nothing.
+  const CommandRow* find(std::string_view name) const;
+
+ private:
+  std::vector<CommandRow> rows_;  // sorted by name length, then by name
+};
+
 // Every row, families in the order of command_table.cpp, rows in their list's order.
 std::span<const CommandRow> command_table();
 
-// The row named exactly `name` (byte for byte, case-sensitive, no trimming), or nullptr.
-// Selects by length first, then compares with the few names of that length; allocates nothing.
+// The row of the command table named exactly `name` (CommandIndex::find), or nullptr.
 const CommandRow* find_command(std::string_view name);
 
 // The families' lists.

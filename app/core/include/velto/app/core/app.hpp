@@ -3,13 +3,15 @@
 // entry, and the fatal exit. The process entry that builds an App is startup/run.hpp.
 //
 // Thread-safety: the App handle is shared by every callback; its members are safe to use as
-// their own headers say. handle_page_call and media_scheme_responder run on the main thread.
+// their own headers say. An App must be destroyed before the shell and runtime it refers to.
+// handle_page_call and media_scheme_responder run on the main thread.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "velto/app/core/config.hpp"
 #include "velto/app/core/state.hpp"
@@ -29,6 +31,10 @@ struct App {
   std::function<shell::SchemeResponse(App&, const shell::SchemeRequest&)> serve_media_request;
   // The managed states (BootState, AppState), looked up by type.
   ManagedStates states{};
+  // The start-up thread (startup.hpp), which uses this handle, its shell and its runtime. It is
+  // joined once the event loop has ended (run), and at the latest when the App is destroyed, so
+  // it never outlives what it uses. Main thread only.
+  std::jthread startup_thread{};
 };
 
 // The command dispatcher: takes the call (moving it out) and returns true when it recognised

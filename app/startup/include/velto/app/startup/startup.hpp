@@ -3,9 +3,10 @@
 // "velto://ready" or "velto://boot-error" (boot_state.hpp). Log target "velto_lib::startup".
 //
 // Sequence: setup_app (main thread) restores the operator window's geometry, registers a pending
-// BootState, resolves the data directory, logs "startup_begin", starts the detached start-up
-// thread and the 3-second watchdog. The thread runs build_app_state and posts finish_startup to
-// the main thread, which stores the boot flags, registers the AppState and emits the event.
+// BootState, resolves the data directory, logs "startup_begin", starts the start-up thread (the
+// App owns it) and the 3-second watchdog. The thread runs build_app_state and posts
+// finish_startup to the main thread, which registers the AppState, then marks the boot status
+// ready and emits the event.
 //
 // Thread-safety: setup_app, begin_startup and finish_startup run on the main thread;
 // run_startup_thread and build_app_state on the start-up thread.
@@ -31,7 +32,8 @@ namespace velto::app {
 shell::ShellResult<void> setup_app(App& app);
 
 // Registers a pending BootState, resolves the data directory ("resolve app data dir: {error}"),
-// logs "startup_begin", starts the detached start-up thread and spawns startup_watchdog.
+// logs "startup_begin", starts the start-up thread (owned by the App, joined before it goes)
+// and spawns startup_watchdog.
 shell::ShellResult<void> begin_startup(App& app);
 
 // The start-up thread's body: build_app_state, then finish_startup posted to the main thread
@@ -49,9 +51,9 @@ using AppStateResult = velto::Result<std::unique_ptr<AppState>, std::string>;
 AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
                                boost::asio::any_io_executor executor);
 
-// On the main thread: records the outcome in the BootState, registers the AppState and emits
-// "velto://ready" (payload null), or logs "startup failed: {error}" and emits
-// "velto://boot-error" with the error.
+// On the main thread: registers the AppState, then records the outcome in the BootState (so a
+// reader on any thread that sees ready finds the state), and emits "velto://ready" (payload null),
+// or logs "startup failed: {error}" and emits "velto://boot-error" with the error.
 void finish_startup(App& app, AppStateResult result);
 
 // The live output's progress as start-up reads it.

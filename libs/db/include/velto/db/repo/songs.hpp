@@ -52,6 +52,9 @@ struct SlideGroupRow {
 // The workspace's live songs ordered by title (NOCASE).
 DbResult<std::vector<SongRow>> list_songs(const Database& db, std::string_view workspace_id);
 
+// Whether the workspace has at least one live song; reads at most one row.
+DbResult<bool> has_live_songs(const Database& db, std::string_view workspace_id);
+
 // Full-text search over title, artist and lyrics of the workspace's live
 // songs, best match first. The trimmed query is searched as one phrase whose
 // last word is a prefix ("amazing gr" finds "Amazing grace"); every character

@@ -1,0 +1,111 @@
+// The GTK shell against a real WebKit web view (run under Xvfb by CTest): the replies of page
+// calls are touched on the main thread only, even when the call is answered or dropped on
+// another thread after the event loop has ended.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "../tests/test_support.hpp"
+#include "velto/shell/shell.hpp"
+
+// The WebKit calls that touch a reply, interposed: each records whether it ran off the thread
+// that owns the shell, then goes on to WebKit's own function.
+namespace {
+
+std::thread::id g_main_thread;
+std::atomic<int> g_off_main_touches{0};
+
+void note_touch() {
+  if (std::this_thread::get_id() != g_main_thread) ++g_off_main_touches;
+}
+
+template <class Fn>
+Fn real(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+struct _WebKitScriptMessageReply;
+struct _JSCValue;
+
+_WebKitScriptMessageReply* webkit_script_message_reply_ref(_WebKitScriptMessageReply* reply) {
+  note_touch();
+  static auto fn = real<_WebKitScriptMessageReply* (*)(_WebKitScriptMessageReply*)>(
+      "webkit_script_message_reply_ref");
+  return fn(reply);
+}
+
+void webkit_script_message_reply_unref(_WebKitScriptMessageReply* reply) {
+  note_touch();
+  static auto fn = real<void (*)(_WebKitScriptMessageReply*)>("webkit_script_message_reply_unref");
+  fn(reply);
+}
+
+void webkit_script_message_reply_return_value(_WebKitScriptMessageReply* reply, _JSCValue* value) {
+  note_touch();
+  static auto fn = real<void (*)(_WebKitScriptMessageReply*, _JSCValue*)>(
+      "webkit_script_message_reply_return_value");
+  fn(reply, value);
+}
+}
+
+namespace velto::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPage =
+    "<!doctype html><html><body><script>"
+    "window.__VELTO__.invoke('late').catch(function () {});"
+    "window.__VELTO__.invoke('dropped').catch(function () {});"
+    "</script></body></html>";
+
+TEST(GtkShellReplies, AnswersAndDropsAfterTheLoopEndedNeverTouchWebKitOffTheMainThread) {
+  testing::TempDir dir;
+  g_main_thread = std::this_thread::get_id();
+  std::unique_ptr<Shell> shell = make_gtk_shell(testing::paths_in(dir.path()), {});
+  shell->register_uri_scheme("velto", [](const SchemeRequest&) {
+    SchemeResponse r = SchemeResponse::text(200, kPage);
+    r.content_type = "text/html";
+    return r;
+  });
+  std::vector<Call> held;  // main thread
+  shell->set_ipc_handler([&](Call call) {
+    held.push_back(std::move(call));
+    if (held.size() == 2) shell->exit(0);
+  });
+  WindowConfig window = testing::window_config("operator");
+  window.page = "index.html";
+
+  std::atomic<bool> loop_ended{false};
+  std::thread deadline([&] {
+    for (int i = 0; i < 600 && !loop_ended; ++i) std::this_thread::sleep_for(100ms);
+    if (!loop_ended) shell->exit(1);  // the page never called
+  });
+  auto ran = shell->run({window}, nullptr);
+  loop_ended = true;
+  deadline.join();
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  ASSERT_EQ(*ran, 0) << "the page's calls did not arrive";
+  ASSERT_EQ(held.size(), 2u);
+
+  // A task answers one call and drops the other, after the event loop has ended.
+  std::thread worker([calls = std::move(held)]() mutable {
+    calls[0].reply.resolve("null");
+    calls.clear();
+  });
+  worker.join();
+  EXPECT_EQ(g_off_main_touches.load(), 0);
+  shell.reset();
+  EXPECT_EQ(g_off_main_touches.load(), 0);
+}
+
+}  // namespace
+}  // namespace velto::shell
