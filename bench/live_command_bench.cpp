@@ -69,10 +69,7 @@ void BM_LiveCommandNext(benchmark::State& st) {
   const velto::db::Database& db = state->db;
   const std::string program = make_program(db, state->workspace_id);
   (void)velto::db::set_current_program(db, program);
-  {
-    std::lock_guard lock(state->current_program_mu);
-    state->current_program = program;
-  }
+  state->set_current_program(program);
   if (!velto::app::commands::live_refresh_after_program_change(h.app(), *state)) {
     st.SkipWithError("refresh failed");
     return;
@@ -124,11 +121,7 @@ void BM_LiveCommandParts(benchmark::State& st) {
   const velto::db::Database& db = state->db;
   const std::string program = make_program(db, state->workspace_id);
   (void)velto::app::load_live_program(state->live, db, program);
-  velto::core::LiveState live;
-  {
-    std::lock_guard lock(state->live.state_mu);
-    live = state->live.state;
-  }
+  velto::core::LiveState live = state->live.state();
   live.slide_cleared = false;
   for (auto _ : st) {
     if (st.range(0) == 0) {

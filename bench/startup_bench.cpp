@@ -62,11 +62,8 @@ struct Launch {
   bool boot() {
     if (!app::begin_startup(app)) return false;
     auto boot = app::managed_boot_state(app);
-    while (!boot->ready.load()) {
-      {
-        std::lock_guard lock(boot->error_mu);
-        if (boot->error) return false;
-      }
+    while (!boot->ready()) {
+      if (boot->error()) return false;
       shell.pump_for(std::chrono::milliseconds(1));
     }
     return true;

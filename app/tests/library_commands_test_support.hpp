@@ -101,20 +101,11 @@ class CommandTest : public ::testing::Test {
     return text_at(v, {"id"});
   }
 
-  std::string current_program_id() {
-    std::lock_guard lock(state->current_program_mu);
-    return state->current_program.value_or("");
-  }
+  std::string current_program_id() { return state->current_program().value_or(""); }
 
-  core::LiveState live_state() {
-    std::lock_guard lock(state->live.state_mu);
-    return state->live.state;
-  }
+  core::LiveState live_state() { return state->live.state(); }
 
-  std::optional<std::string> live_program() {
-    std::lock_guard lock(state->live.program_mu);
-    return state->live.program_id;
-  }
+  std::optional<std::string> live_program() { return state->live.program_id(); }
 
   testing::Harness h;
   std::shared_ptr<AppState> state;

@@ -133,10 +133,7 @@ struct Fixture : AppFixture {
         windows_open_audience(app, *state, protocol::OpenAudienceRequest{index, new_instance}));
   }
 
-  std::optional<std::size_t> stored_index() {
-    std::lock_guard lock(state->audience_window_mu);
-    return state->audience_window_index;
-  }
+  std::optional<std::size_t> stored_index() { return state->audience_window_index(); }
 
   // Payloads of the events `event` sent to `label`, in order.
   std::vector<std::string> payloads(const std::string& label, const std::string& event) {

@@ -57,11 +57,7 @@ LiveResult<protocol::LiveSnapshotView> live_command(App& app, AppState& state,
 
 LiveResult<protocol::LiveSnapshotView> live_refresh_after_program_change(App& app,
                                                                          AppState& state) {
-  std::optional<std::string> open;
-  {
-    std::lock_guard lock(state.current_program_mu);
-    open = state.current_program;
-  }
+  std::optional<std::string> open = state.current_program();
   if (!open) return velto::unexpected(std::string("no program"));
   VELTO_TRY(protocol::LiveSnapshotView snapshot,
             sync_live_to_program(state.live, state.db, *open, live_state_publisher(app)));

@@ -1,14 +1,11 @@
 #include "velto/app/commands/lyrics_commands.hpp"
 
-#include <mutex>
-
 #include "velto/app/commands/command_table.hpp"
 
 namespace velto::app::commands {
 
 protocol::LyricsConfigView lyrics_config_get(AppState& state) {
-  std::lock_guard lock(state.lyrics_mu);
-  const LyricsConfigSnapshot& c = state.lyrics.config;
+  const LyricsConfigSnapshot c = state.lyrics().config;
   return protocol::LyricsConfigView{c.enabled, c.provider, c.maxResults};
 }
 

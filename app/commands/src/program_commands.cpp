@@ -1,7 +1,6 @@
 #include "velto/app/commands/program_commands.hpp"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "velto/db/repo/programs.hpp"
@@ -16,15 +15,10 @@ TextResult<T> worded(db::DbResult<T>&& r) {
   return velto::map_error(std::move(r), program_db_error_message);
 }
 
-void set_slot(AppState& state, const std::string& program_id) {
-  std::lock_guard lock(state.current_program_mu);
-  state.current_program = program_id;
-}
-
 // Makes `program_id` the program open in the console: setting, slot, then the live engine.
 TextResult<ProgramView> switch_to(AppState& state, const std::string& program_id) {
   VELTO_TRY_VOID(worded(db::set_current_program(state.db, program_id)));
-  set_slot(state, program_id);
+  state.set_current_program(program_id);
   VELTO_TRY_VOID(load_live_program(state.live, state.db, program_id));
   return worded(load_program_view(state.db, program_id));
 }
@@ -32,9 +26,9 @@ TextResult<ProgramView> switch_to(AppState& state, const std::string& program_id
 }  // namespace
 
 TextResult<std::string> read_current_program_id(AppState& state) {
-  std::lock_guard lock(state.current_program_mu);
-  if (!state.current_program) return velto::unexpected(std::string("no program"));
-  return *state.current_program;
+  std::optional<std::string> current = state.current_program();
+  if (!current) return velto::unexpected(std::string("no program"));
+  return *current;
 }
 
 db::DbResult<ProgramView> load_program_view(const db::Database& db, const std::string& program_id) {
@@ -114,7 +108,7 @@ TextResult<ProgramView> program_delete(AppState& state,
     next = first.id;
   }
   VELTO_TRY_VOID(worded(db::set_current_program(state.db, next)));
-  set_slot(state, next);
+  state.set_current_program(next);
   if (deleted_current) VELTO_TRY_VOID(load_live_program(state.live, state.db, next));
   return worded(load_program_view(state.db, next));
 }

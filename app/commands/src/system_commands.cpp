@@ -62,7 +62,7 @@ velto::Result<protocol::PingReply, std::string> system_ping(App& app, AppState& 
   if (auto ok = core::validate_text_field("message", request.message, kPingMessageMaxChars); !ok) {
     return velto::unexpected(ok.error().to_string());
   }
-  const std::uint64_t seq = state.ping_counter.fetch_add(1, std::memory_order_seq_cst) + 1;
+  const std::uint64_t seq = state.next_ping();
   std::string echoed = "pong: " + std::string(core::trim_white_space(request.message));
   protocol::PingEvent event{seq, echoed};
   if (auto emitted = app.shell.emit(kPingEvent, json::to_compact(event)); !emitted) {

@@ -15,13 +15,8 @@ std::shared_ptr<BootState> managed_boot_state(App& app) { return app.states.get<
 std::shared_ptr<AppState> managed_app_state(App& app) { return app.states.get<AppState>(); }
 
 BootStatus boot_status(BootState& boot) {
-  {
-    std::lock_guard lock(boot.error_mu);
-    if (boot.error) return {BootStatus::Error{*boot.error}};
-  }
-  if (boot.ready.load(std::memory_order_seq_cst)) {
-    return {BootStatus::Ready{boot.service_in_progress.load(std::memory_order_seq_cst)}};
-  }
+  if (std::optional<std::string> error = boot.error()) return {BootStatus::Error{*error}};
+  if (boot.ready()) return {BootStatus::Ready{boot.service_in_progress()}};
   return {BootStatus::Pending{}};
 }
 

@@ -80,11 +80,11 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
   }
   log()->info("live_ready");
 
-  state->lyrics = load_cached_lyrics_config(database);
+  state->set_lyrics(load_cached_lyrics_config(database));
 
   auto media = ensure_media_dir(app_data_dir);
   if (!media) return velto::unexpected(media.error());
-  state->media_root = std::move(*media);
+  state->set_media_root(std::move(*media));
   return state;
 }
 
@@ -93,10 +93,7 @@ void finish_startup(App& app, AppStateResult result) {
   if (result) {
     std::shared_ptr<AppState> state(std::move(*result));
     const bool in_progress = service_in_progress(*state);
-    if (boot) {
-      boot->service_in_progress.exchange(in_progress, std::memory_order_seq_cst);
-      boot->ready.exchange(true, std::memory_order_seq_cst);
-    }
+    if (boot) boot->mark_ready(in_progress);
     app.states.manage(state);
     // Output windows now take their first audience state and the stage-look state from the live
     // engine.
@@ -108,10 +105,7 @@ void finish_startup(App& app, AppStateResult result) {
     return;
   }
   const std::string& error = result.error();
-  if (boot) {
-    std::lock_guard lock(boot->error_mu);
-    boot->error = error;
-  }
+  if (boot) boot->set_error(error);
   log()->error("startup failed: {}", error);
   if (auto r = app.shell.emit(kBootErrorEvent, serialize_boot_error_event({error})); !r) {
     log()->warn("emit boot error failed: {}", r.error());

@@ -176,9 +176,7 @@ struct Harness::Impl {
   bool startup_finished() const {
     auto boot = app->states.get<BootState>();
     if (!boot) return false;
-    if (boot->ready.load()) return true;
-    std::lock_guard lock(boot->error_mu);
-    return boot->error.has_value();
+    return boot->ready() || boot->error().has_value();
   }
 
   Reply await(const std::shared_ptr<shell::HeadlessShell::Outcome>& outcome) {
@@ -301,8 +299,7 @@ bool Harness::wait_ready(std::chrono::milliseconds timeout) {
 std::string Harness::boot_error() const {
   auto boot = impl_->app->states.get<BootState>();
   if (!boot) return "";
-  std::lock_guard lock(boot->error_mu);
-  return boot->error.value_or("");
+  return boot->error().value_or("");
 }
 
 Reply Harness::invoke(std::string_view window_label, std::string_view command,

@@ -53,10 +53,6 @@ class BibleCommandsTest : public CommandTest {
     }
     return out;
   }
-  void unload_live_program() {
-    std::lock_guard lock(state->live.program_mu);
-    state->live.program_id.reset();
-  }
 };
 
 TEST_F(BibleCommandsTest, TranslationsListTheBuiltInKjvWithoutItsFlags) {
@@ -237,9 +233,13 @@ TEST_F(BibleCommandsTest, LibraryErrorsKeepTheirPrefixAndUnreadableRequestsAreFr
 }
 
 TEST_F(BibleCommandsTest, SendAndClearWithNoProgramLoadedFailAndEmitNothing) {
-  unload_live_program();
-  EXPECT_EQ(error(call("bible_send_live", send_request("[16]"))), "no program loaded");
-  EXPECT_EQ(error(call0("bible_clear_live")), "no program loaded");
+  // Start-up always loads a program; a state beside it whose engine never did.
+  AppState unloaded(state->workspace_id, state->db, state->lan_state,
+                    state->current_program().value_or(""));
+  const protocol::BibleSendRequest request{"KJV", "jo", 3, {16}, "one_per_slide", "bottom", "l"};
+  EXPECT_EQ(commands::bible_send_live(h.app(), unloaded, request).error(), "no program loaded");
+  EXPECT_EQ(commands::bible_clear_live(h.app(), unloaded).error(), "no program loaded");
+  h.pump();
   EXPECT_TRUE(event_names().empty());
 }
 

@@ -138,7 +138,7 @@ std::string take_text(std::string text) {
 
 velto::Result<std::uint64_t, std::string> fail_or_count(App&, AppState& state, std::string text) {
   if (text == "fail") return velto::unexpected(std::string("it failed: \"quoted\""));
-  return state.ping_counter.load();
+  return state.ping_count();
 }
 
 shell::Task<velto::Result<std::string, std::string>> async_body(std::string text) {

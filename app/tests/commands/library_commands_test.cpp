@@ -284,10 +284,7 @@ TEST_F(LibraryCommandsTest, DeletingASongOnlyInAnotherProgramKeepsTheLivePositio
 
 TEST_F(LibraryCommandsTest, DeleteWithNoProgramOpenFailsBeforeDeletingAnything) {
   const std::string song = create_song("Safe", "s");
-  {
-    std::lock_guard lock(state->current_program_mu);
-    state->current_program.reset();
-  }
+  state->set_current_program(std::nullopt);
   EXPECT_EQ(error(call("library_delete_song", R"({"id":")" + song + R"("})")), "no program");
   EXPECT_TRUE(db::get_song(state->db, song));
 }

@@ -115,10 +115,7 @@ class LiveCommandsTest : public ::testing::Test {
           db::add_program_entry(db, program, state->workspace_id, s, std::nullopt).value().id);
     }
     ASSERT_TRUE(db::set_current_program(db, program));
-    {
-      std::lock_guard lock(state->current_program_mu);
-      state->current_program = program;
-    }
+    state->set_current_program(program);
     auto r = h.invoke("operator", "live_refresh_after_program_change", "{}");
     ASSERT_TRUE(r.ok) << r.json;
     load_seq = seq_of(r.json);
@@ -357,10 +354,7 @@ TEST_F(LiveCommandsTest, RefreshAfterAnAppendedEntryRaisesTheCountButNotSeq) {
 }
 
 TEST_F(LiveCommandsTest, RefreshWithoutAnOpenProgramAnswersNoProgram) {
-  {
-    std::lock_guard lock(state->current_program_mu);
-    state->current_program.reset();
-  }
+  state->set_current_program(std::nullopt);
   auto r = h.invoke("operator", "live_refresh_after_program_change", "{}");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.json, "\"no program\"");

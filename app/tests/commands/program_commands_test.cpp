@@ -67,10 +67,7 @@ TEST_F(ProgramCommandsTest, GetCurrentAnswersTheSeededProgramWithItsEntries) {
 }
 
 TEST_F(ProgramCommandsTest, CommandsOnTheOpenProgramFailWithNoProgramWhenNoneIsOpen) {
-  {
-    std::lock_guard lock(state->current_program_mu);
-    state->current_program.reset();
-  }
+  state->set_current_program(std::nullopt);
   EXPECT_EQ(error(call0("program_get_current")), "no program");
   EXPECT_EQ(error(call0("program_save")), "no program");
   EXPECT_EQ(error(call("program_add_entry", R"({"songId":"x"})")), "no program");

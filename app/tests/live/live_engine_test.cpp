@@ -45,10 +45,7 @@ class LiveEngineTest : public ::testing::Test {
   std::string add_entry(const std::string& program_id, const std::string& song_id) {
     return db::add_program_entry(db, program_id, ws, song_id, std::nullopt).value().id;
   }
-  core::LiveState memory() {
-    std::lock_guard lock(engine.state_mu);
-    return engine.state;
-  }
+  core::LiveState memory() { return engine.state(); }
   core::LiveState row() { return db::load_live_state(db).value(); }
   protocol::LiveSnapshotView run(LiveCommand command) {
     auto r = run_live_command(engine, db, std::move(command));

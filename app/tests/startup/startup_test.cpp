@@ -107,23 +107,16 @@ TEST(Startup, FreshStartIsPendingThenReadyAndSeedsTheLibrary) {
   EXPECT_EQ(l.status(), R"({"kind":"ready","serviceInProgress":false})");
   std::shared_ptr<AppState> state = managed_app_state(l.app);
   ASSERT_NE(state, nullptr);
-  EXPECT_EQ(state->media_root, data_dir(home) / "media");
-  EXPECT_TRUE(std::filesystem::is_directory(state->media_root));
+  EXPECT_EQ(state->media_root(), data_dir(home) / "media");
+  EXPECT_TRUE(std::filesystem::is_directory(state->media_root()));
   EXPECT_TRUE(std::filesystem::exists(data_dir(home) / "velto.db"));
   EXPECT_FALSE(state->workspace_id.empty());
-  {
-    std::lock_guard lock(state->current_program_mu);
-    ASSERT_TRUE(state->current_program.has_value());
-    std::lock_guard live(state->live.program_mu);
-    EXPECT_EQ(state->live.program_id, state->current_program);
-  }
-  EXPECT_EQ(state->ping_counter.load(), 0u);
+  ASSERT_TRUE(state->current_program().has_value());
+  EXPECT_EQ(state->live.program_id(), state->current_program());
+  EXPECT_EQ(state->ping_count(), 0u);
   EXPECT_EQ(state->lan_state.borrow(), LanRemoteState{});
-  {
-    std::lock_guard lock(state->lyrics_mu);
-    EXPECT_EQ(state->lyrics.config, default_lyrics_config());
-    EXPECT_EQ(state->lyrics.fetched_at, std::nullopt);
-  }
+  EXPECT_EQ(state->lyrics().config, default_lyrics_config());
+  EXPECT_EQ(state->lyrics().fetched_at, std::nullopt);
   EXPECT_EQ(count_rows(state->db, "SELECT COUNT(*) FROM songs"), 1);
   EXPECT_EQ(count_rows(state->db, "SELECT COUNT(*) FROM program_entries"), 1);
   EXPECT_GT(count_rows(state->db, "SELECT COUNT(*) FROM bible_verses"), 30000);
@@ -200,9 +193,8 @@ TEST(Startup, RestartDuringAServiceReportsServiceInProgress) {
   EXPECT_EQ(second.status(), R"({"kind":"ready","serviceInProgress":true})");
   auto state = managed_app_state(second.app);
   ASSERT_NE(state, nullptr);
-  std::lock_guard lock(state->live.state_mu);
-  EXPECT_EQ(state->live.state.slide_index, 1u);
-  EXPECT_EQ(state->live.state.seq, 7u);  // a load of the stored program keeps the counter
+  EXPECT_EQ(state->live.state().slide_index, 1u);
+  EXPECT_EQ(state->live.state().seq, 7u);  // a load of the stored program keeps the counter
 }
 
 // ---- failures ----
@@ -410,11 +402,10 @@ TEST(BootStatusJson, VariantsAreTaggedByKind) {
 TEST(BootStatus, ErrorIsReportedBeforeReadiness) {
   BootState boot;
   EXPECT_EQ(serialize_boot_status(boot_status(boot)), R"({"kind":"pending"})");
-  boot.service_in_progress = true;
-  boot.ready = true;
+  boot.mark_ready(true);
   EXPECT_EQ(serialize_boot_status(boot_status(boot)),
             R"({"kind":"ready","serviceInProgress":true})");
-  boot.error = "live load failed: not found: program";
+  boot.set_error("live load failed: not found: program");
   EXPECT_EQ(serialize_boot_status(boot_status(boot)),
             R"({"kind":"error","message":"live load failed: not found: program"})");
 }

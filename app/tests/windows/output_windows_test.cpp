@@ -446,10 +446,7 @@ TEST(ToggleFullscreen, TargetsLabelThenMonitorIndexThenTheStoredIndex) {
   f.open("audience-1");
   f.open("audience-2");
   f.open("audience-5");
-  {
-    std::lock_guard lock(f.state->audience_window_mu);
-    f.state->audience_window_index = 5;
-  }
+  f.state->set_audience_window_index(5);
   ASSERT_TRUE(
       windows_toggle_audience_fullscreen(f.app, *f.state, 2, std::string("audience-1")).value());
   EXPECT_TRUE(f.shell.window("audience-1")->is_fullscreen());
@@ -486,10 +483,7 @@ TEST(ExitFullscreen, LeavesFullScreenOfTheLastOpenedWindowOnly) {
 TEST(ExitFullscreen, StoredIndexNamingAClosedWindowAnswersFalse) {
   Fixture f;
   f.open("audience-0")->set_fullscreen(true).value();
-  {
-    std::lock_guard lock(f.state->audience_window_mu);
-    f.state->audience_window_index = 3;
-  }
+  f.state->set_audience_window_index(3);
   EXPECT_EQ(windows_exit_audience_fullscreen(f.app, *f.state).value(), false);
   EXPECT_TRUE(f.shell.window("audience-0")->is_fullscreen());
 }
@@ -499,10 +493,7 @@ TEST(AudienceReady, SendsTheFirstStateToTheLastOpenedWindow) {
   LogCapture logs({"velto_lib::commands::system"});
   ASSERT_TRUE(system_audience_ready(f.app, *f.state).has_value());
   EXPECT_EQ(f.initial_state_labels, std::vector<std::string>{"audience-0"});
-  {
-    std::lock_guard lock(f.state->audience_window_mu);
-    f.state->audience_window_index = 2;
-  }
+  f.state->set_audience_window_index(2);
   f.initial_state_error = "audience window audience-2 is not open";
   EXPECT_EQ(system_audience_ready(f.app, *f.state).error(),
             "audience window audience-2 is not open");

@@ -27,8 +27,7 @@ protocol::PlatformMonitor platform_monitor(const shell::MonitorInfo& m) {
 
 // "audience-" + the stored index of the last open request (0 when none).
 std::string last_opened_audience_label(AppState& state) {
-  std::lock_guard lock(state.audience_window_mu);
-  return protocol::audience_window_label(state.audience_window_index.value_or(0));
+  return protocol::audience_window_label(state.audience_window_index().value_or(0));
 }
 
 }  // namespace

@@ -131,10 +131,7 @@ shell::Task<velto::Result<protocol::OpenAudienceResult, std::string>> windows_op
   const shell::MonitorInfo monitor = desk->monitors[index];
   std::optional<std::string> monitor_name;
   if (!monitor.name.empty()) monitor_name = monitor.name;
-  {
-    std::lock_guard lock(state.audience_window_mu);
-    state.audience_window_index = static_cast<std::size_t>(index);
-  }
+  state.set_audience_window_index(static_cast<std::size_t>(index));
 
   const AudienceSlot slot =
       choose_audience_slot(index, request.newInstance.value_or(false), desk->labels);

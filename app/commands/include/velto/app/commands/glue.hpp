@@ -53,7 +53,7 @@
 #include "velto/shell/runtime.hpp"
 
 namespace velto::app {
-struct BootState;  // startup.hpp
+class BootState;  // boot_state.hpp
 }
 
 namespace velto::app::commands {

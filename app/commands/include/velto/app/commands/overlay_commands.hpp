@@ -18,7 +18,7 @@
 namespace velto::app {
 
 struct App;
-struct AppState;
+class AppState;
 
 // Errors: the settings write's full database text ("sqlite: …"); the snapshot's text ("no
 // program loaded"), in which case the new list is already stored and nothing is emitted.

@@ -2,20 +2,21 @@
 // arrive), the answer of the command boot_status, the payload of "velto://boot-error", and the
 // lookups of the two managed states every command needs.
 //
-// Thread-safety: BootState's error is guarded by its mutex, its flags are atomics: start-up
-// stores service_in_progress before ready and boot_status reads ready first, so a reader that
-// sees ready sees the final flag. The lookups are safe from any thread.
+// Thread-safety: BootState is safe from any thread. Its error has its own lock, its flags are
+// atomics: mark_ready stores the service flag before ready and boot_status reads ready first, so
+// a reader that sees ready sees the final flag. The lookups are safe from any thread.
 #pragma once
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "velto/app/core/app.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/base/mutex.hpp"
+#include "velto/base/thread_annotations.hpp"
 #include "velto/json/json.hpp"
 
 namespace velto::app {
@@ -24,11 +25,31 @@ inline constexpr const char* kReadyEvent = "velto://ready";
 inline constexpr const char* kBootErrorEvent = "velto://boot-error";
 
 // How far start-up has come; registered (pending) before any command can arrive.
-struct BootState {
-  std::mutex error_mu;
-  std::optional<std::string> error;  // guarded by error_mu; the start-up failure text
-  std::atomic<bool> ready{false};
-  std::atomic<bool> service_in_progress{false};
+class BootState {
+ public:
+  // Start-up succeeded: stores the service flag, then ready.
+  void mark_ready(bool service_in_progress) {
+    service_in_progress_.exchange(service_in_progress, std::memory_order_seq_cst);
+    ready_.exchange(true, std::memory_order_seq_cst);
+  }
+  // Start-up failed with `error`.
+  void set_error(std::string error) EXCLUDES(error_mu_) {
+    MutexLock lock(error_mu_);
+    error_ = std::move(error);
+  }
+
+  bool ready() const { return ready_.load(std::memory_order_seq_cst); }
+  bool service_in_progress() const { return service_in_progress_.load(std::memory_order_seq_cst); }
+  std::optional<std::string> error() const EXCLUDES(error_mu_) {
+    MutexLock lock(error_mu_);
+    return error_;
+  }
+
+ private:
+  mutable Mutex error_mu_;
+  std::optional<std::string> error_ GUARDED_BY(error_mu_);  // the start-up failure text
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> service_in_progress_{false};
 };
 
 // The answer of the command boot_status: {"kind":"pending"},

@@ -4,12 +4,12 @@
 // the LAN remote state channel.
 //
 // AppState is built once on the start-up thread, handed to the main thread by value and
-// registered there; it lives until the process ends. Parts that belong to later subsystems (the
-// LAN server slot, the live engine's operations) join it with their issues.
+// registered there; it lives until the process ends. Parts that belong to later subsystems join
+// it with their issues, each replaceable slot behind its own Mutex with GUARDED_BY.
 //
-// Thread-safety: ManagedStates is safe from any thread. Each AppState member says what guards
-// it; the locks are independent and no code path holds two of them at once. LiveEngine's two
-// mutexes are never held together and never across a database call.
+// Thread-safety: ManagedStates is safe from any thread. AppState is safe from any thread: its
+// immutable fields need no lock, the live engine locks itself, and each replaceable slot has its
+// own private lock, held only inside its accessor (so no code path holds two of them at once).
 #pragma once
 
 #include <atomic>
@@ -17,14 +17,16 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <utility>
 
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/settings_records.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/base/result.hpp"
+#include "velto/base/thread_annotations.hpp"
 #include "velto/core/live.hpp"
 #include "velto/db/database.hpp"
 #include "velto/json/json.hpp"
@@ -39,22 +41,22 @@ class ManagedStates {
   // Registers `state` as the state of type T; false (and nothing changes) when one is already
   // registered.
   template <class T>
-  bool manage(std::shared_ptr<T> state) {
-    std::lock_guard lock(mu_);
+  bool manage(std::shared_ptr<T> state) EXCLUDES(mu_) {
+    MutexLock lock(mu_);
     return states_.emplace(std::type_index(typeid(T)), std::move(state)).second;
   }
   // The registered state of type T, or nullptr.
   template <class T>
-  std::shared_ptr<T> get() const {
-    std::lock_guard lock(mu_);
+  std::shared_ptr<T> get() const EXCLUDES(mu_) {
+    MutexLock lock(mu_);
     auto it = states_.find(std::type_index(typeid(T)));
     if (it == states_.end()) return nullptr;
     return std::static_pointer_cast<T>(it->second);
   }
 
  private:
-  mutable std::mutex mu_;
-  std::map<std::type_index, std::shared_ptr<void>> states_;
+  mutable Mutex mu_;
+  std::map<std::type_index, std::shared_ptr<void>> states_ GUARDED_BY(mu_);
 };
 
 // The state the LAN remote server sends to its clients; every optional value is written as null.
@@ -88,34 +90,85 @@ struct LyricsState {
   friend bool operator==(const LyricsState&, const LyricsState&) = default;
 };
 
-struct AppState {
+// The application state. The fields that never change after start-up (workspace, database, LAN
+// channel, live engine, media root) are reached directly; the slots that commands replace are
+// reached through the methods below, each of which takes the slot's own lock for the duration of
+// one copy in or out.
+class AppState {
+ public:
   AppState(std::string workspace_id, db::Database db, shell::Watch<LanRemoteState> lan_state,
            std::string program_id)
       : workspace_id(std::move(workspace_id)),
         db(std::move(db)),
         lan_state(std::move(lan_state)),
-        current_program(std::move(program_id)) {}
+        current_program_(std::move(program_id)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  // "media" in the application data directory; set while the state is built, then never changed.
-  std::filesystem::path media_root;
   const std::string workspace_id;                // the workspace of every list and search
   const db::Database db;                         // the library database ("velto.db")
   const shell::Watch<LanRemoteState> lan_state;  // sender; the LAN server subscribes
-  LiveEngine live;
+  LiveEngine live;                               // locks itself (live_engine.hpp)
 
-  std::mutex lyrics_mu;
-  LyricsState lyrics;  // guarded by lyrics_mu
+  // "media" in the application data directory.
+  const std::filesystem::path& media_root() const { return media_root_; }
+  // REQUIRES: start-up, before the state is shared with any other thread.
+  void set_media_root(std::filesystem::path root) { media_root_ = std::move(root); }
 
-  std::mutex current_program_mu;
-  std::optional<std::string> current_program;  // guarded by current_program_mu
+  // The lyrics configuration in force and the time of its last fetch.
+  LyricsState lyrics() const EXCLUDES(lyrics_mu_) {
+    MutexLock lock(lyrics_mu_);
+    return lyrics_;
+  }
+  void set_lyrics(LyricsState lyrics) EXCLUDES(lyrics_mu_) {
+    MutexLock lock(lyrics_mu_);
+    lyrics_ = std::move(lyrics);
+  }
+  // Runs `fn(LyricsState&)` with the lyrics lock held (a read-modify-write); returns its result.
+  // `fn` must not block or call back into the state.
+  template <class F>
+  auto with_lyrics(F&& fn) EXCLUDES(lyrics_mu_) {
+    MutexLock lock(lyrics_mu_);
+    return std::forward<F>(fn)(lyrics_);
+  }
 
-  std::atomic<std::uint64_t> ping_counter{0};
+  // The program open in the console.
+  std::optional<std::string> current_program() const EXCLUDES(current_program_mu_) {
+    MutexLock lock(current_program_mu_);
+    return current_program_;
+  }
+  void set_current_program(std::optional<std::string> program_id) EXCLUDES(current_program_mu_) {
+    MutexLock lock(current_program_mu_);
+    current_program_ = std::move(program_id);
+  }
 
-  std::mutex audience_window_mu;
-  // Monitor index of the last audience-window open request; guarded by audience_window_mu.
-  std::optional<std::size_t> audience_window_index;
+  // Counts system_ping calls: adds one and returns the new count.
+  std::uint64_t next_ping() { return ping_counter_.fetch_add(1, std::memory_order_seq_cst) + 1; }
+  std::uint64_t ping_count() const { return ping_counter_.load(std::memory_order_seq_cst); }
+
+  // Monitor index of the last audience-window open request; never cleared.
+  std::optional<std::size_t> audience_window_index() const EXCLUDES(audience_window_mu_) {
+    MutexLock lock(audience_window_mu_);
+    return audience_window_index_;
+  }
+  void set_audience_window_index(std::size_t index) EXCLUDES(audience_window_mu_) {
+    MutexLock lock(audience_window_mu_);
+    audience_window_index_ = index;
+  }
+
+ private:
+  std::filesystem::path media_root_;  // set while the state is built, then never changed
+
+  mutable Mutex lyrics_mu_;
+  LyricsState lyrics_ GUARDED_BY(lyrics_mu_);
+
+  mutable Mutex current_program_mu_;
+  std::optional<std::string> current_program_ GUARDED_BY(current_program_mu_);
+
+  std::atomic<std::uint64_t> ping_counter_{0};
+
+  mutable Mutex audience_window_mu_;
+  std::optional<std::size_t> audience_window_index_ GUARDED_BY(audience_window_mu_);
 };
 
 }  // namespace velto::app

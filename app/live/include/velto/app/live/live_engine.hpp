@@ -6,23 +6,25 @@
 //
 // Thread-safety: every operation may be called from any thread and runs to its end on the
 // caller's thread. Whole operations (load, refresh, command, snapshot read-out) are serialised
-// by `operation_mu`, taken before any other lock, so two callers never compute from the same
-// state and the seq values they produce reach the publisher in rising order. Below it,
-// `program_mu` and `state_mu` are never held together and never across a database call; each is
-// held only to copy a value in or out (and, for `state_mu`, while the reducer runs). The
-// database's connection lock is taken inside each library call and never held while the engine
-// is entered or while anything is published.
+// by the engine's operation lock, taken before any other lock, so two callers never compute from
+// the same state and the seq values they produce reach the publisher in rising order. Below it,
+// the program lock and the state lock are never held together and never across a database call;
+// each is held only to copy a value in or out (and, for the state lock, while the reducer runs).
+// The database's connection lock is taken inside each library call and never held while the
+// engine is entered or while anything is published. The locks are private; clang's
+// -Wthread-safety checks their use.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "velto/app/protocol/live_views.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/base/result.hpp"
+#include "velto/base/thread_annotations.hpp"
 #include "velto/core/live.hpp"
 #include "velto/db/database.hpp"
 
@@ -30,20 +32,30 @@ namespace velto::app {
 
 // One engine lives in the application state for the life of the process. Start-up loads the
 // current program into it before the state is handed to the commands; until a program is
-// loaded, commands and snapshots fail with "no program loaded".
-struct LiveEngine {
+// loaded, commands and snapshots fail with "no program loaded". The engine is changed only by
+// the operations below; its two read-outs copy what it holds at the moment of the call.
+class LiveEngine {
+ public:
   LiveEngine() = default;
   LiveEngine(const LiveEngine&) = delete;
   LiveEngine& operator=(const LiveEngine&) = delete;
 
-  // Held for a whole operation; taken before program_mu, state_mu and the database.
-  std::mutex operation_mu;
+  // The id of the program loaded live; none until the first load.
+  std::optional<std::string> program_id() const EXCLUDES(program_mu_);
+  // A copy of the live state; the default state until a program is loaded.
+  core::LiveState state() const EXCLUDES(state_mu_);
 
-  std::mutex program_mu;
-  std::optional<std::string> program_id;  // guarded by program_mu; none until the first load
+ private:
+  friend struct LiveEngineAccess;  // the operations' bodies (live_engine.cpp)
 
-  std::mutex state_mu;
-  core::LiveState state;  // guarded by state_mu; the default state until a program is loaded
+  // Held for a whole operation; taken before program_mu_, state_mu_ and the database.
+  mutable Mutex operation_mu_ ACQUIRED_BEFORE(program_mu_, state_mu_);
+
+  mutable Mutex program_mu_;
+  std::optional<std::string> program_id_ GUARDED_BY(program_mu_);
+
+  mutable Mutex state_mu_;
+  core::LiveState state_ GUARDED_BY(state_mu_);
 };
 
 template <class T>

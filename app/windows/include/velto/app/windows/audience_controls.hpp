@@ -20,7 +20,7 @@
 namespace velto::app {
 
 struct App;
-struct AppState;
+class AppState;
 
 // Every monitor in the shell's order; `isPrimary` when its name equals the primary's name.
 velto::Result<std::vector<protocol::MonitorInfo>, std::string> windows_list_monitors(App& app);

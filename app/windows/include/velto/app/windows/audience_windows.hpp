@@ -26,7 +26,7 @@
 namespace velto::app {
 
 struct App;
-struct AppState;
+class AppState;
 
 // Size of the box an audience window opens in (logical units) and the step between instances.
 inline constexpr double kAudienceBoxWidth = 1280;

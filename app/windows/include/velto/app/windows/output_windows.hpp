@@ -34,7 +34,7 @@
 namespace velto::app {
 
 struct App;
-struct AppState;
+class AppState;
 
 inline constexpr const char* kWindowsLogTarget = "velto_lib::commands::windows";
 inline constexpr std::chrono::milliseconds kWindowBuildWait{60'000};

@@ -23,7 +23,7 @@
 namespace velto::app {
 
 struct App;
-struct AppState;
+class AppState;
 
 inline constexpr const char* kStageLookLabel = "stage-look";
 inline constexpr double kStageLookBoxWidth = 1120;
