@@ -364,7 +364,9 @@ class GtkShell final : public Shell {
     for (const auto& f : options.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, f.name.c_str());
-      for (const auto& p : f.patterns) gtk_file_filter_add_pattern(filter, p.c_str());
+      for (const auto& p : f.patterns) {
+        gtk_file_filter_add_pattern(filter, any_case_glob(p).c_str());
+      }
       gtk_file_chooser_add_filter(chooser, filter);
     }
     auto* holder = new FileDialogCallback(std::move(done));
@@ -612,7 +614,9 @@ class GtkShell final : public Shell {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(resp.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, resp.content_type.c_str());
+    if (!resp.content_type.empty()) {
+      webkit_uri_scheme_response_set_content_type(response, resp.content_type.c_str());
+    }
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [k, v] : resp.headers)
       soup_message_headers_append(headers, k.c_str(), v.c_str());

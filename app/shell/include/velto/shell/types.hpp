@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -109,8 +110,12 @@ ShellResult<BodyReader> file_range_reader(const std::filesystem::path& file, std
 
 struct FileFilter {
   std::string name;
-  std::vector<std::string> patterns;  // e.g. "*.png"
+  std::vector<std::string> patterns;  // e.g. "*.png"; letters match in either case
 };
+
+// A glob that matches what `pattern` matches with its ASCII letters in either case
+// ("*.png" -> "*.[pP][nN][gG]"); a pattern that holds a bracket expression is left as it is.
+std::string any_case_glob(std::string_view pattern);
 
 enum class FileDialogKind { kOpen, kOpenMultiple, kSave };
 

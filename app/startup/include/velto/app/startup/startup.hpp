@@ -49,8 +49,9 @@ using AppStateResult = velto::Result<std::unique_ptr<AppState>, std::string>;
 AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
                                boost::asio::any_io_executor executor);
 
-// On the main thread: records the outcome in the BootState, registers the AppState and emits
-// "velto://ready" (payload null), or logs "startup failed: {error}" and emits
+// On the main thread: records the outcome in the BootState, registers the AppState, installs the
+// output-window services and the "velto-media" responder and emits "velto://ready" (payload
+// null), or logs "startup failed: {error}" and emits
 // "velto://boot-error" with the error.
 void finish_startup(App& app, AppStateResult result);
 
