@@ -116,7 +116,7 @@ class MediaRig(SlideRig):
         super().__init__(exe, artifacts)
         self.gst_log = os.path.join(self.tmp, "gst.log")
         # WebKit's media source logs every request it makes, byte ranges included.
-        self.env.update({"GST_DEBUG": "webkitwebsrc:6", "GST_DEBUG_FILE": self.gst_log,
+        self.env.update({"GST_DEBUG": "veltomediasrc:5,webkitwebsrc:6", "GST_DEBUG_FILE": self.gst_log,
                          "GST_DEBUG_NO_COLOR": "1"})
         self.audience_handle = None
 
@@ -124,26 +124,32 @@ class MediaRig(SlideRig):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=20).stdout.split()
 
-    def visible_windows(self):
-        return set(self.xdotool("search", "--onlyvisible", "--name", ".*"))
+    def file_dialog(self):
+        """The visible dialog window of the application, or None."""
+        for window in self.xdotool("search", "--onlyvisible", "--class", "velto"):
+            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=self.env,
+                                  capture_output=True, text=True, timeout=10).stdout
+            if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                return window
+        return None
 
     def import_through_dialog(self, path):
         """media_import_dialog from the operator window, the dialog answered with `path`."""
         self.switch_to(self.operator_handle)
-        before = self.visible_windows()
         self.execute("window.__import = null;"
                      "window.__VELTO__.invoke('media_import_dialog')"
                      "  .then(v => { window.__import = {ok: true, value: v}; },"
                      "        e => { window.__import = {ok: false, error: e}; });"
                      "return true;")
-        dialog = wait_for("the file dialog", lambda: next(iter(self.visible_windows() - before), None), 15)
+        dialog = wait_for("the file dialog", self.file_dialog, 15)
+        # The way an operator types a path: focus the dialog, open its location field, type, Enter.
         self.xdotool("windowactivate", "--sync", dialog)
         time.sleep(0.5)
-        self.xdotool("key", "--window", dialog, "ctrl+l")
-        time.sleep(0.3)
-        self.xdotool("type", "--window", dialog, "--delay", "10", path)
-        time.sleep(0.3)
-        self.xdotool("key", "--window", dialog, "Return")
+        self.xdotool("key", "--clearmodifiers", "ctrl+l")
+        time.sleep(0.5)
+        self.xdotool("type", "--clearmodifiers", "--delay", "20", path)
+        time.sleep(0.5)
+        self.xdotool("key", "--clearmodifiers", "Return")
         outcome = wait_for("the import's answer", lambda: self.execute("return window.__import;"), 60)
         if not outcome.get("ok"):
             raise Failure(f"media_import_dialog of {path} failed: {outcome}")
@@ -205,6 +211,11 @@ def close_to(rgb, expected, tolerance=16):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
+def grid(at, columns=64, rows=36):
+    """The stage's colours at a grid of points."""
+    return [at((i + 0.5) / columns, (j + 0.5) / rows) for j in range(rows) for i in range(columns)]
+
+
 def video_state(rig):
     return rig.execute("const v = document.querySelector('video.velto-bg-media');"
                        "return v ? {src: v.currentSrc, ready: v.readyState, t: v.currentTime,"
@@ -257,9 +268,8 @@ def run_checks(rig, image_path, video_path):
                                                       and not s["paused"] else None)(video_state(rig)), 40)
     check(playing["src"] == "velto-media://localhost/" + video["id"] and playing["w"] == 1280,
           f"the audience window plays the video through the media scheme ({json.dumps(playing)})")
-    at = rig.stage_pixels("media-2-video-playing.png")
-    playing_pixels = [at(fx, 0.5) for fx in (0.1, 0.3, 0.5, 0.7, 0.9)]
-    check(len(set(playing_pixels)) > 1, f"video frames reach the screen ({playing_pixels})")
+    playing_frame = grid(rig.stage_pixels("media-2-video-playing.png"))
+    check(len(set(playing_frame)) > 6, f"video frames reach the screen ({len(set(playing_frame))} colours)")
     ranges_before_seek = len(range_requests(rig))
 
     rig.execute("document.querySelector('video.velto-bg-media').currentTime = arguments[0]; return true;",
@@ -267,9 +277,9 @@ def run_checks(rig, image_path, video_path):
     seeked = wait_for("the seek to finish", lambda: (lambda s: s if s and not s["seeking"] and s["ready"] >= 2
                                                      and s["t"] >= SEEK_TO_S else None)(video_state(rig)), 40)
     check(seeked["error"] is None, f"the video plays on from {SEEK_TO_S} s ({json.dumps(seeked)})")
-    at = rig.stage_pixels("media-3-video-seeked.png")
-    seeked_pixels = [at(fx, 0.5) for fx in (0.1, 0.3, 0.5, 0.7, 0.9)]
-    check(seeked_pixels != playing_pixels, "the picture after the seek is another frame")
+    seeked_frame = grid(rig.stage_pixels("media-3-video-seeked.png"))
+    changed = sum(1 for a, b in zip(playing_frame, seeked_frame) if not close_to(a, b))
+    check(changed >= 20, f"the picture after the seek is another frame ({changed} of {len(seeked_frame)} points differ)")
 
     ranges = range_requests(rig)
     log("byte ranges asked: " + ", ".join(r.split("bytes=")[-1] for r in ranges[:12])

@@ -88,7 +88,8 @@ struct SchemeRequest {
 };
 
 // Reads the next bytes of a streamed body into the buffer; returns how many were read
-// (0 at the end) or an error text. Called on the main thread, possibly after the handler returned.
+// (0 at the end) or an error text. Called after the handler returned, on a worker thread of the
+// GTK shell (one call at a time), so a large body never holds up the main thread.
 using BodyReader = std::function<ShellResult<std::size_t>(char* buffer, std::size_t capacity)>;
 
 struct SchemeResponse {
