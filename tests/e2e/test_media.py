@@ -9,8 +9,8 @@ dialog with xdotool (location field, path, Enter). Each item becomes a media son
 (`media_add_to_program`), joins the open program and goes live; the audience window then shows
 the image as the song's background (its two colours checked in a screenshot), and plays the
 video, which is then sought to 9 s. The player's byte-range requests are read from the
-GStreamer log of WebKit's media source (webkitwebsrc), kept with the screenshots in
-<build folder>/e2e-artifacts/.
+GStreamer log of the shell's media source (veltomediasrc, which logs each request it makes), kept
+with the screenshots in <build folder>/e2e-artifacts/.
 Exit code 0: passed; 1: a check failed; 77: a required tool is missing.
 """
 import json
@@ -115,8 +115,8 @@ class MediaRig(SlideRig):
     def __init__(self, exe, artifacts):
         super().__init__(exe, artifacts)
         self.gst_log = os.path.join(self.tmp, "gst.log")
-        # WebKit's media source logs every request it makes, byte ranges included.
-        self.env.update({"GST_DEBUG": "veltomediasrc:5,webkitwebsrc:6", "GST_DEBUG_FILE": self.gst_log,
+        # The shell's media source logs every request it makes, byte ranges included.
+        self.env.update({"GST_DEBUG": "veltomediasrc:4", "GST_DEBUG_FILE": self.gst_log,
                          "GST_DEBUG_NO_COLOR": "1"})
         self.audience_handle = None
 

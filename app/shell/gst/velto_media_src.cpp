@@ -18,7 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -48,7 +48,7 @@ struct VeltoMediaSrc {
   guint64 body_offset;            // file position of the body's next byte
   guint64 body_left;              // bytes the body still holds
   guint64 size;                   // the file's size once an answer told it
-  std::deque<Block>* blocks;      // the blocks read last, newest at the back
+  std::list<Block>* blocks;       // the blocks read last, newest at the back
 };
 
 struct VeltoMediaSrcClass {
@@ -223,8 +223,8 @@ gboolean src_unlock_stop(GstBaseSrc* base) {
 const Block* block_at(VeltoMediaSrc* self, guint64 index, GstFlowReturn* flow) {
   for (auto it = self->blocks->begin(); it != self->blocks->end(); ++it) {
     if (it->index != index) continue;
-    self->blocks->push_back(std::move(*it));
-    self->blocks->erase(it);
+    // Moved to the back in place: no block is copied and no other element moves.
+    self->blocks->splice(self->blocks->end(), *self->blocks, it);
     return &self->blocks->back();
   }
   const guint64 start = index * kBlockBytes;
@@ -317,7 +317,7 @@ void velto_media_src_init(VeltoMediaSrc* self) {
   self->body_offset = 0;
   self->body_left = 0;
   self->size = kUnknownSize;
-  self->blocks = new std::deque<Block>();
+  self->blocks = new std::list<Block>();
 }
 
 void velto_media_src_class_init(VeltoMediaSrcClass* klass) {

@@ -1,16 +1,23 @@
 // The media player's way to the shell's schemes: the request and answer framing of the player
-// socket, and the GStreamer source (the built plugin, loaded here) reading a file through the
-// socket in byte ranges, as WebKit's player does.
+// socket, the socket's server as a plain client sees it, and the GStreamer source (the built
+// plugin, loaded here) reading a file through the socket in byte ranges, as WebKit's player does.
 #include "gtk/player_socket.hpp"
 
 #include <gst/gst.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -59,21 +66,13 @@ TEST(PlayerAnswerHead, CarriesStatusTypeHeadersAndLength) {
             "Content-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
-// A file of `size` bytes whose values follow their position, served with ranges of at most
-// 4 MiB from a streamed body, on a GLib main loop of its own thread.
-class PlayerSource : public ::testing::Test {
+// The player socket on a GLib main loop of its own thread, answering "/clip": a file of kSize
+// bytes whose values follow their position, served with ranges of at most 4 MiB from a streamed
+// body.
+class PlayerServer : public ::testing::Test {
  protected:
   static constexpr std::uint64_t kSize = 10485760;
   static constexpr std::uint64_t kCap = 4194304;
-
-  static void SetUpTestSuite() {
-    g_setenv("VELTO_PLAYER_SCHEMES", "velto-media", TRUE);
-    gst_init(nullptr, nullptr);
-    GError* error = nullptr;
-    GstPlugin* plugin = gst_plugin_load_file(VELTO_GST_MEDIA_PLUGIN, &error);
-    ASSERT_NE(plugin, nullptr) << (error ? error->message : "");
-    gst_object_unref(plugin);
-  }
 
   void SetUp() override {
     std::mutex mu;
@@ -104,12 +103,11 @@ class PlayerSource : public ::testing::Test {
     ASSERT_NE(socket_, nullptr);
   }
 
-  void TearDown() override {
-    if (source_) {
-      gst_pad_activate_mode(pad_, GST_PAD_MODE_PULL, FALSE);
-      gst_object_unref(pad_);
-      gst_object_unref(source_);
-    }
+  void TearDown() override { stop(); }
+
+  // Stops the loop; the socket goes with it.
+  void stop() {
+    if (!loop_thread_.joinable()) return;
     g_main_loop_quit(loop_);
     loop_thread_.join();
   }
@@ -133,12 +131,120 @@ class PlayerSource : public ::testing::Test {
                                          "/" + std::to_string(kSize)}};
     out.length = static_cast<std::int64_t>(end - start + 1);
     auto next = std::make_shared<std::uint64_t>(start);
-    out.reader = [next, end](char* buffer, std::size_t capacity) -> ShellResult<std::size_t> {
+    out.reader = [this, next, end](char* buffer, std::size_t capacity) -> ShellResult<std::size_t> {
+      {
+        std::lock_guard lock(reader_mu_);
+        reader_threads_.insert(std::this_thread::get_id());
+      }
       std::size_t n = 0;
       while (n < capacity && *next <= end) buffer[n++] = byte_at((*next)++);
       return n;
     };
     return out;
+  }
+
+  static std::string expected(std::uint64_t offset, std::uint64_t length) {
+    std::string out;
+    for (std::uint64_t i = offset; i < offset + length && i < kSize; ++i) out += byte_at(i);
+    return out;
+  }
+
+  std::thread loop_thread_;
+  GMainLoop* loop_ = nullptr;
+  std::unique_ptr<PlayerSocket> socket_;
+  std::vector<std::string> requests_;  // touched on the loop's thread only while reads run
+  std::mutex reader_mu_;
+  std::set<std::thread::id> reader_threads_;  // where body reads ran; guarded by reader_mu_
+};
+
+// What a client of the socket sends and receives: `request` written whole, then everything the
+// server writes until it closes the connection.
+std::string send_request(const std::string& socket_path, const std::string& request) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval patience{10, 0};  // a server that never closes fails the test, not the run
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "connect failed";
+  }
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;  // the server may close before it has read everything
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string out;
+  char buffer[65536];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) out.append(buffer, n);
+  ::close(fd);
+  return out;
+}
+
+TEST_F(PlayerServer, ListensInAFolderOnlyTheUserCanOpenAndRemovesItWhenItStops) {
+  const std::filesystem::path socket = socket_->path();
+  struct stat st {};
+  ASSERT_EQ(::stat(socket.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  stop();
+  EXPECT_FALSE(std::filesystem::exists(socket.parent_path()));
+}
+
+TEST_F(PlayerServer, AnswersOneRequestWithItsBodyReadOffTheLoopThreadThenCloses) {
+  const std::string answer =
+      send_request(socket_->path(),
+                   "GET velto-media://localhost/clip HTTP/1.1\r\nRange: bytes=4194000-\r\n\r\n");
+  const std::size_t head_end = answer.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos) << answer.substr(0, 200);
+  EXPECT_EQ(answer.substr(0, head_end + 4),
+            "HTTP/1.1 206 Partial Content\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Range: bytes 4194000-8388303/10485760\r\nContent-Length: 4194304\r\n"
+            "Connection: close\r\n\r\n");
+  EXPECT_TRUE(answer.compare(head_end + 4, std::string::npos, expected(4194000, kCap)) == 0);
+  EXPECT_EQ(requests_, std::vector<std::string>{"/clip bytes=4194000-"});
+  std::thread::id loop_id = loop_thread_.get_id();
+  stop();
+  std::lock_guard lock(reader_mu_);
+  EXPECT_FALSE(reader_threads_.empty());
+  EXPECT_EQ(reader_threads_.count(loop_id), 0u);
+}
+
+TEST_F(PlayerServer, RefusesWhatIsNotOneShortRequest) {
+  const std::string bad_request = send_request(socket_->path(), "HELLO\r\n\r\n");
+  EXPECT_EQ(bad_request.substr(0, bad_request.find("\r\n")), "HTTP/1.1 400 Bad Request");
+  EXPECT_TRUE(bad_request.ends_with("\r\n\r\nmalformed request")) << bad_request;
+
+  std::string many_lines = "GET velto-media://localhost/clip HTTP/1.1\r\n";
+  for (int i = 0; i < 100; ++i) many_lines += "X-Filler: " + std::to_string(i) + "\r\n";
+  std::string long_line = "GET velto-media://localhost/clip HTTP/1.1\r\nX-Filler: ";
+  long_line += std::string(20000, 'x') + "\r\n";
+  for (const std::string& request : {many_lines + "\r\n", long_line + "\r\n", many_lines}) {
+    EXPECT_EQ(send_request(socket_->path(), request), "") << request.size() << " bytes";
+  }
+  EXPECT_TRUE(requests_.empty());
+}
+
+// The GStreamer source (the built plugin) reading "/clip" through the socket.
+class PlayerSource : public PlayerServer {
+ protected:
+  static void SetUpTestSuite() {
+    g_setenv("VELTO_PLAYER_SCHEMES", "velto-media", TRUE);
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstPlugin* plugin = gst_plugin_load_file(VELTO_GST_MEDIA_PLUGIN, &error);
+    ASSERT_NE(plugin, nullptr) << (error ? error->message : "");
+    gst_object_unref(plugin);
+  }
+
+  void TearDown() override {
+    if (source_) {
+      gst_pad_activate_mode(pad_, GST_PAD_MODE_PULL, FALSE);
+      gst_object_unref(pad_);
+      gst_object_unref(source_);
+    }
+    PlayerServer::TearDown();
   }
 
   // The source for `address`, activated for random access; false when it refuses to start.
@@ -163,16 +269,6 @@ class PlayerSource : public ::testing::Test {
     return out;
   }
 
-  static std::string expected(std::uint64_t offset, std::uint64_t length) {
-    std::string out;
-    for (std::uint64_t i = offset; i < offset + length && i < kSize; ++i) out += byte_at(i);
-    return out;
-  }
-
-  std::thread loop_thread_;
-  GMainLoop* loop_ = nullptr;
-  std::unique_ptr<PlayerSocket> socket_;
-  std::vector<std::string> requests_;  // touched on the loop's thread only while reads run
   GstElement* source_ = nullptr;
   GstPad* pad_ = nullptr;
 };
@@ -192,6 +288,25 @@ TEST_F(PlayerSource, ReadsAnyPieceOfTheFileThroughRangeRequests) {
   // The start asks from 0 (and learns the size); then one request per jump, in whole blocks.
   EXPECT_EQ(requests_, (std::vector<std::string>{"/clip bytes=0-", "/clip bytes=4128768-",
                                                  "/clip bytes=10420224-"}));
+}
+
+// The demuxer goes back and forth over the pieces it read last (the head, the index, the frames
+// around the position): every one of those reads is answered from the kept blocks, whatever
+// their order, without asking again.
+TEST_F(PlayerSource, KeptBlocksAreReadAgainInAnyOrder) {
+  constexpr std::uint64_t kBlock = 64 * 1024;
+  ASSERT_TRUE(open("velto-media://localhost/clip"));
+  for (std::uint64_t b = 0; b < 8; ++b) {
+    ASSERT_EQ(std::get<std::string>(read(b * kBlock, 16)), expected(b * kBlock, 16));
+  }
+  const std::size_t asked = requests_.size();
+  for (std::uint64_t i = 0; i < 5000; ++i) {
+    const std::uint64_t at = ((i * 5) % 8) * kBlock + (i * 7919) % (kBlock - 64);
+    const auto got = read(at, 64);
+    ASSERT_TRUE(std::holds_alternative<std::string>(got)) << "read " << i;
+    ASSERT_EQ(std::get<std::string>(got), expected(at, 64)) << "read " << i;
+  }
+  EXPECT_EQ(requests_.size(), asked);
 }
 
 TEST_F(PlayerSource, ARefusedAddressDoesNotStart) {
