@@ -6,12 +6,16 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "unique_fd.hpp"
 #include "velto/app/media/media_sniff.hpp"
@@ -96,6 +100,91 @@ struct Copied {
   std::uint64_t bytes = 0;
 };
 
+// Writes the chunks handed to it to a file, in order, on a thread of its own, so that hashing
+// one chunk and writing the one before go on at the same time: the import runs at the pace of the
+// slower of the two, not of their sum. A few chunks are in flight at most.
+class ChunkWriter {
+ public:
+  static constexpr std::size_t kSlots = 4;
+
+  explicit ChunkWriter(int fd) : fd_(fd) {
+    for (auto& slot : slots_) slot.data = std::make_unique<char[]>(kChunkBytes);
+    thread_ = std::thread([this] { run(); });
+  }
+  ChunkWriter(const ChunkWriter&) = delete;
+  ~ChunkWriter() { (void)finish(); }
+
+  // The next free buffer of kChunkBytes, once the writer has written what it held; nullptr after
+  // a failed write (see finish).
+  char* next_buffer() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return error_ != 0 || handed_ - written_ < kSlots; });
+    return error_ != 0 ? nullptr : slots_[handed_ % kSlots].data.get();
+  }
+  // Hands the buffer next_buffer gave, holding `size` bytes, to the writer.
+  void hand_on(std::size_t size) {
+    std::lock_guard lock(mu_);
+    slots_[handed_ % kSlots].size = size;
+    ++handed_;
+    cv_.notify_all();
+  }
+  // Waits until everything handed on is written; 0 or the error number of the failed write.
+  int finish() {
+    {
+      std::lock_guard lock(mu_);
+      done_ = true;
+      cv_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+  };
+
+  void run() {
+    for (;;) {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return done_ || written_ < handed_; });
+      if (written_ == handed_) return;  // done, and all written
+      const Slot& slot = slots_[written_ % kSlots];
+      lock.unlock();
+      // The slot is the writer's until written_ moves past it.
+      const int err = write_all(fd_, slot.data.get(), slot.size);
+      if (err == 0) {
+        // The disk starts on these bytes now, not at the closing fsync (a gigabyte stays below
+        // the kernel's own threshold for writing back): the disk works while the next chunks are
+        // hashed. A failure here only loses that head start.
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(slot.size),
+                                SYNC_FILE_RANGE_WRITE);
+        offset_ += slot.size;
+      }
+      lock.lock();
+      if (err != 0) {
+        error_ = err;
+        cv_.notify_all();
+        return;
+      }
+      ++written_;
+      cv_.notify_all();
+    }
+  }
+
+  const int fd_;
+  std::uint64_t offset_ = 0;  // the file's length so far; the writer thread's own
+  std::array<Slot, kSlots> slots_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::uint64_t handed_ = 0;   // chunks handed on; guarded by mu_
+  std::uint64_t written_ = 0;  // chunks written; guarded by mu_
+  bool done_ = false;          // nothing more will be handed on; guarded by mu_
+  int error_ = 0;              // the failed write's error number; guarded by mu_
+  std::thread thread_;
+};
+
 // The one pass: `prefix` (already read from `source`) and the rest of `source` are hashed and
 // written to `out`. Fails once more than `limit` bytes arrive (a file that grows while it is
 // read).
@@ -105,26 +194,33 @@ velto::Result<Copied, std::string> copy_and_hash(int source, std::string_view pr
   if (!hash.ctx || EVP_DigestInit_ex(hash.ctx, EVP_sha256(), nullptr) != 1) {
     return velto::unexpected(std::string("read file: sha-256 unavailable"));
   }
+  ChunkWriter writer(out);
+  auto write_failed = [&] { return system_text("copy media file: ", writer.finish()); };
   std::uint64_t total = 0;
-  auto take = [&](const char* data, std::size_t size) -> velto::Result<void, std::string> {
+  bool first = true;
+  for (;;) {
+    char* buffer = writer.next_buffer();
+    if (buffer == nullptr) return velto::unexpected(write_failed());
+    std::size_t size = 0;
+    if (first) {  // the sniffed prefix starts the file
+      std::copy(prefix.begin(), prefix.end(), buffer);
+      size = prefix.size();
+      first = false;
+    }
+    while (size < kChunkBytes) {
+      const ssize_t n = read_some(source, buffer + size, kChunkBytes - size);
+      if (n < 0) return velto::unexpected(system_text("read file: ", errno));
+      if (n == 0) break;
+      size += static_cast<std::size_t>(n);
+    }
+    if (size == 0) break;
     total += size;
     if (total > limit) return velto::unexpected(*media_size_error(kind, total));
-    EVP_DigestUpdate(hash.ctx, data, size);
-    if (int err = write_all(out, data, size)) {
-      return velto::unexpected(system_text("copy media file: ", err));
-    }
-    return {};
-  };
-  if (auto r = take(prefix.data(), prefix.size()); !r) return velto::unexpected(r.error());
-  auto buffer = std::make_unique<char[]>(kChunkBytes);
-  for (;;) {
-    const ssize_t n = read_some(source, buffer.get(), kChunkBytes);
-    if (n < 0) return velto::unexpected(system_text("read file: ", errno));
-    if (n == 0) break;
-    if (auto r = take(buffer.get(), static_cast<std::size_t>(n)); !r) {
-      return velto::unexpected(r.error());
-    }
+    EVP_DigestUpdate(hash.ctx, buffer, size);
+    writer.hand_on(size);
+    if (size < kChunkBytes) break;  // the end of the file
   }
+  if (writer.finish() != 0) return velto::unexpected(write_failed());
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
   EVP_DigestFinal_ex(hash.ctx, digest.data(), &size);

@@ -4,6 +4,7 @@
 #include "velto/app/media/media_import.hpp"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,29 @@ TEST_F(MediaImportTest, AFailedCopyLeavesNoTemporaryFile) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "copy media file: No such file or directory");
   EXPECT_FALSE(fs::exists(missing_root));
+  EXPECT_EQ(live_items(), 0);
+}
+
+TEST_F(MediaImportTest, AWriteThatFailsMidwayEndsTheImportAndLeavesNoTemporaryFile) {
+  // Files of this process may not grow past 2.5 MiB for the moment: the copy of a 6 MiB video
+  // fails on a write some chunks in, while earlier chunks are still being hashed and written.
+  const fs::path file = source("clip.mp4", patterned(kMp4Head, 6 << 20));
+  struct sigaction ignore {
+  }, before_signal{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before_signal), 0);
+  rlimit before_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before_limit), 0);
+  rlimit small = before_limit;
+  small.rlim_cur = (5 << 20) / 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto files_before = files_below(lib_.root());
+  auto r = import(file);
+  ::setrlimit(RLIMIT_FSIZE, &before_limit);
+  ::sigaction(SIGXFSZ, &before_signal, nullptr);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "copy media file: File too large");
+  EXPECT_EQ(files_below(lib_.root()), files_before);
   EXPECT_EQ(live_items(), 0);
 }
 

@@ -4,6 +4,8 @@
 // media item of the workspace (at most one live item per workspace and content).
 //
 // Thread-safety: safe from any thread; the database lock is taken inside each repository call.
+// While the calling thread reads and hashes, the writes run on a thread the import starts and
+// joins before it returns.
 // Two imports of the same content at once both end with the one item (or the loser with the
 // database's error), and the stored file is whole either way.
 #pragma once
