@@ -13,14 +13,17 @@ packages=(
   libsqlite3-dev sqlite3 libicu-dev libssl-dev libspdlog-dev libfmt-dev
   libzip-dev libminizip-dev zlib1g-dev libcurl4-openssl-dev libsecret-1-dev
   libboost1.81-dev libbrotli-dev brotli
-  # desktop shell
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # desktop shell; its GStreamer source for the media player, and what plays video and audio
+  libgtk-3-dev libwebkit2gtk-4.1-dev libgstreamer1.0-dev
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # built-in Bible text source
   bible-kjv-text
   # GUI and page tests
   xvfb xauth openbox x11-utils x11-xserver-utils webkit2gtk-driver chromium
   # a two-monitor X server for the audience-window end-to-end test
   tigervnc-standalone-server
+  # the media end-to-end test: its video made at test time, the file dialog answered
+  ffmpeg xdotool
   python3
 )
 

@@ -71,7 +71,7 @@ bool is_void_preset(const core::SongBackground& background) {
 // The background of a media song, shown on every slide without its own.
 std::optional<core::SongBackground> media_song_fallback(const db::Database& db,
                                                         const db::SongRow& song) {
-  if (!song.artist || *song.artist != "Media") return std::nullopt;
+  if (!song.artist || *song.artist != kMediaSongArtist) return std::nullopt;
   auto background = db::get_song_background(db, song.id);
   if (!background || is_void_preset(*background)) return std::nullopt;
   return std::move(background).value();

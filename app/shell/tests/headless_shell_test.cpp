@@ -141,6 +141,36 @@ TEST_F(HeadlessShellTest, BridgeScriptNamesTheWindowLabel) {
   EXPECT_NE(script.find("__VELTO__"), std::string::npos);
 }
 
+TEST_F(HeadlessShellTest, FileDialogsTakeQueuedAnswersOnTheMainQueueElseWait) {
+  std::vector<std::string> outcomes;
+  auto record = [&](ShellResult<std::vector<std::filesystem::path>> r) {
+    outcomes.push_back(r ? (r->empty() ? "none" : r->front().string()) : "error: " + r.error());
+  };
+  shell_.dialog_answers.push_back(std::vector<std::filesystem::path>{"/a.png"});
+  shell_.dialog_answers.push_back(velto::unexpected(std::string(kDialogCancelled)));
+  FileDialogOptions options;
+  options.title = "first";
+  shell_.show_file_dialog(options, record);
+  shell_.show_file_dialog(FileDialogOptions{}, record);
+  shell_.show_file_dialog(FileDialogOptions{}, record);
+  EXPECT_TRUE(outcomes.empty()) << "answered before the main queue ran";
+  shell_.pump();
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"/a.png", "error: dialog cancelled"}));
+  ASSERT_EQ(shell_.dialogs.size(), 3u);
+  EXPECT_EQ(shell_.dialogs[0].options.title, "first");
+  EXPECT_FALSE(shell_.dialogs[0].done);
+  ASSERT_TRUE(shell_.dialogs[2].done) << "the third dialog waits for the test";
+  shell_.dialogs[2].done(std::vector<std::filesystem::path>{});
+  EXPECT_EQ(outcomes.back(), "none");
+}
+
+TEST(FileFilterGlob, LettersMatchInEitherCase) {
+  EXPECT_EQ(any_case_glob("*.png"), "*.[pP][nN][gG]");
+  EXPECT_EQ(any_case_glob("*.MP4"), "*.[mM][pP]4");
+  EXPECT_EQ(any_case_glob("*"), "*");
+  EXPECT_EQ(any_case_glob("*.[jJ]pg"), "*.[jJ]pg");
+}
+
 TEST(SchemeResponseBody, FileRangeReaderStreamsOnlyTheRange) {
   testing::TempDir dir;
   testing::write_all(dir.path() / "f.bin", "0123456789");

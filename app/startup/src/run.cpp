@@ -116,6 +116,7 @@ int run(RunOptions o) {
       gopts.automation = automation;
       gopts.application_name = kProductName;
       gopts.application_version = kVersion;
+      gopts.player_schemes = {"velto-media"};  // video and audio of the media library
       return shell::make_gtk_shell(std::move(paths), gopts);
     };
   }

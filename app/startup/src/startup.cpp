@@ -5,6 +5,7 @@
 
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/lyrics/lyrics_cache.hpp"
+#include "velto/app/media/media_scheme.hpp"
 #include "velto/app/media/media_store.hpp"
 #include "velto/app/startup/bootstrap.hpp"
 #include "velto/app/startup/run.hpp"
@@ -95,12 +96,15 @@ void finish_startup(App& app, AppStateResult result) {
   if (result) {
     std::shared_ptr<AppState> state(std::move(*result));
     const bool in_progress = service_in_progress(*state);
-    // Registered first: whoever sees the boot status ready, on any thread, finds the state.
     app.states.manage(state);
-    if (boot) boot->mark_ready(in_progress);
     // Output windows now take their first audience state and the stage-look state from the live
     // engine.
     install_output_window_services(app, live_output_window_services());
+    // The "velto-media" scheme answers from the media store from now on.
+    app.serve_media_request = serve_media_request;
+    // Marked last: whoever sees the boot status ready, on any thread, finds the state registered
+    // and the output services and media scheme in place.
+    if (boot) boot->mark_ready(in_progress);
     log()->info("app_state_ready");
     if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {
       log()->warn("emit boot ready failed: {}", r.error());

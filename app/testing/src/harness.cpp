@@ -222,6 +222,9 @@ Harness::Harness(HarnessOptions options) : impl_(std::make_unique<Impl>()) {
   d.shell->set_page_origin(kPageOrigin);
   d.shell->window_state().set_label_filter(window_state_label_filter);
   App* app = d.app.get();
+  d.shell->register_uri_scheme("velto-media", [app](const shell::SchemeRequest& r) {
+    return media_scheme_responder(*app, r);
+  });
   d.shell->set_ipc_handler([app](shell::Call call) {
     handle_page_call(*app, InvokeHandler(&invoke_handler), std::move(call));
   });

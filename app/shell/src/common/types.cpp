@@ -52,4 +52,21 @@ ShellResult<BodyReader> file_range_reader(const std::filesystem::path& file, std
   return reader;
 }
 
+std::string any_case_glob(std::string_view pattern) {
+  if (pattern.find('[') != std::string_view::npos) return std::string(pattern);
+  std::string out;
+  for (char c : pattern) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower >= 'a' && lower <= 'z') {
+      out += '[';
+      out += lower;
+      out += static_cast<char>(lower - 'a' + 'A');
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace velto::shell

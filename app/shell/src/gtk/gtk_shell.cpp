@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "common/bridge_script.hpp"
 #include "gtk/body_stream.hpp"
+#include "gtk/player_socket.hpp"
 #include "velto/json/writer.hpp"
 #include "velto/shell/logging.hpp"
 #include "velto/shell/shell.hpp"
@@ -208,6 +210,7 @@ class GtkShell final : public Shell {
     if (!gtk_init_check(nullptr, nullptr)) {
       return velto::unexpected(std::string("cannot open the display (is DISPLAY set?)"));
     }
+    start_player_socket();
     context_ = webkit_web_context_new();
     WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
     for (auto& [name, handler] : schemes_) {
@@ -370,7 +373,9 @@ class GtkShell final : public Shell {
     for (const auto& f : options.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, f.name.c_str());
-      for (const auto& p : f.patterns) gtk_file_filter_add_pattern(filter, p.c_str());
+      for (const auto& p : f.patterns) {
+        gtk_file_filter_add_pattern(filter, any_case_glob(p).c_str());
+      }
       gtk_file_chooser_add_filter(chooser, filter);
     }
     auto* holder = new FileDialogCallback(std::move(done));
@@ -594,6 +599,45 @@ class GtkShell final : public Shell {
     g_object_unref(dlg);
   }
 
+  // Lets WebKit's media player reach the player schemes (player_socket.hpp). The web processes
+  // that WebKit starts later inherit the environment set here.
+  void start_player_socket() {
+    if (options_.player_schemes.empty()) return;
+    std::string schemes;
+    for (const auto& name : options_.player_schemes) schemes += (schemes.empty() ? "" : ",") + name;
+    std::error_code ec;
+    const std::filesystem::path plugins =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "gst";
+    if (!std::filesystem::exists(plugins / "libgstveltomedia.so", ec)) {
+      logger("velto_shell")
+          ->warn("media player plugin missing in {}: audio and video of {} cannot play",
+                 plugins.string(), schemes);
+      return;
+    }
+    auto socket = PlayerSocket::start([this](const SchemeRequest& r) -> SchemeResponse {
+      const char* scheme = g_uri_peek_scheme(r.uri.c_str());  // interned: not freed
+      const std::string name = scheme ? scheme : "";
+      const bool listed = std::find(options_.player_schemes.begin(), options_.player_schemes.end(),
+                                    name) != options_.player_schemes.end();
+      auto it = schemes_.find(name);
+      if (!listed || it == schemes_.end()) return SchemeResponse::text(404, "unknown scheme");
+      return it->second(r);
+    });
+    if (!socket) {
+      logger("velto_shell")->warn("{}: audio and video of {} cannot play", socket.error(), schemes);
+      return;
+    }
+    player_ = std::move(*socket);
+    auto prepend = [](const char* name, const std::string& value, const char* separator) {
+      const char* old = g_getenv(name);
+      g_setenv(name, (old && *old ? value + separator + old : value).c_str(), TRUE);
+    };
+    prepend("GST_PLUGIN_PATH", plugins.string(), ":");
+    prepend("WEBKIT_GST_ALLOWED_URI_PROTOCOLS", schemes, ",");
+    g_setenv("VELTO_PLAYER_SCHEMES", schemes.c_str(), TRUE);
+    g_setenv("VELTO_PLAYER_SOCKET", player_->path().c_str(), TRUE);
+  }
+
   static void on_scheme(WebKitURISchemeRequest* request, gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     SchemeRequest r;
@@ -634,7 +678,9 @@ class GtkShell final : public Shell {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(resp.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, resp.content_type.c_str());
+    if (!resp.content_type.empty()) {
+      webkit_uri_scheme_response_set_content_type(response, resp.content_type.c_str());
+    }
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [k, v] : resp.headers)
       soup_message_headers_append(headers, k.c_str(), v.c_str());
@@ -672,6 +718,7 @@ class GtkShell final : public Shell {
   std::map<std::uint64_t, WebKitScriptMessageReply*> pending_replies_;
   std::uint64_t next_reply_key_ = 1;  // main thread only
   std::map<std::string, SchemeHandler> schemes_;
+  std::unique_ptr<PlayerSocket> player_;
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::optional<int> exit_code_;
   bool running_ = false;

@@ -169,7 +169,15 @@ void HeadlessShell::destroy_window(const std::string& label) {
 }
 
 void HeadlessShell::show_file_dialog(const FileDialogOptions& options, FileDialogCallback done) {
-  dialogs.push_back({options, std::move(done)});
+  if (dialog_answers.empty()) {
+    dialogs.push_back({options, std::move(done)});
+    return;
+  }
+  dialogs.push_back({options, nullptr});
+  auto answer = std::make_shared<ShellResult<std::vector<std::filesystem::path>>>(
+      std::move(dialog_answers.front()));
+  dialog_answers.pop_front();
+  post_to_main([done = std::move(done), answer] { done(std::move(*answer)); });
 }
 
 ShellResult<void> HeadlessShell::open_url(const std::string& url) {

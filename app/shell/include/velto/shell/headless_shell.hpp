@@ -1,6 +1,6 @@
 // HeadlessShell: the shell without a display, for tests. Fake monitors and windows, a
 // main-thread queue that tests pump, recorded emits, scripted page calls and scheme requests,
-// pending file dialogs that tests answer, and recorded opened URLs.
+// file dialogs that tests answer (or script answers for ahead), and recorded opened URLs.
 //
 // Thread-safety: the thread that constructs it is the main thread. post_to_main, emit, emit_to
 // and exit may be called from any thread; everything else from the main thread only.
@@ -119,11 +119,15 @@ class HeadlessShell final : public Shell {
   std::optional<SchemeResponse> request(const std::string& uri,
                                         const std::string& label = "operator");
 
+  // Every file dialog shown, in order. A dialog shown while `dialog_answers` holds an answer
+  // takes the first one: it is answered from the main-thread queue (pump) and its `done` is left
+  // empty; otherwise it stays pending until the test calls `done`.
   struct PendingDialog {
     FileDialogOptions options;
     FileDialogCallback done;
   };
   std::vector<PendingDialog> dialogs;
+  std::deque<ShellResult<std::vector<std::filesystem::path>>> dialog_answers;
   std::vector<std::string> opened_urls;
   std::optional<int> exit_code() const;
 

@@ -115,6 +115,11 @@ struct GtkShellOptions {
   bool automation = false;
   std::string application_name = "Velto";
   std::string application_version{velto::kVersion};
+  // Registered schemes whose addresses audio and video elements may play. WebKitGTK's media
+  // player cannot load a custom scheme itself: the shell serves these through its own GStreamer
+  // source (the plugin "gst/libgstveltomedia.so" beside the executable), answered by the scheme's
+  // handler like any other request of that scheme.
+  std::vector<std::string> player_schemes;
 };
 std::unique_ptr<Shell> make_gtk_shell(ShellPaths paths, GtkShellOptions options);
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,8 @@ struct SchemeRequest {
 };
 
 // Reads the next bytes of a streamed body into the buffer; returns how many were read
-// (0 at the end) or an error text. Called on the main thread, possibly after the handler returned.
+// (0 at the end) or an error text. Called after the handler returned, on a worker thread of the
+// GTK shell (one call at a time), so a large body never holds up the main thread.
 using BodyReader = std::function<ShellResult<std::size_t>(char* buffer, std::size_t capacity)>;
 
 struct SchemeResponse {
@@ -109,8 +111,12 @@ ShellResult<BodyReader> file_range_reader(const std::filesystem::path& file, std
 
 struct FileFilter {
   std::string name;
-  std::vector<std::string> patterns;  // e.g. "*.png"
+  std::vector<std::string> patterns;  // e.g. "*.png"; letters match in either case
 };
+
+// A glob that matches what `pattern` matches with its ASCII letters in either case
+// ("*.png" -> "*.[pP][nN][gG]"); a pattern that holds a bracket expression is left as it is.
+std::string any_case_glob(std::string_view pattern);
 
 enum class FileDialogKind { kOpen, kOpenMultiple, kSave };
 

@@ -23,6 +23,8 @@
 //   velto::Result<V, E>        -> V as above (void: null), or failure: E written as JSON (a
 //                                 text becomes a JSON string, a record its object)
 //   shell::Task<one of these>  -> only for Route::kAsync; awaited inside the task
+//   Later<V, E>                -> answered when the body's code settles it, from any thread
+//                                 (a file dialog's outcome, work on the blocking pool)
 // A kAsync row runs everything (state lookup, arguments, body, reply) in a task on the
 // asynchronous runtime; the other routes run on the calling (main) thread.
 //
@@ -35,6 +37,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -181,6 +184,67 @@ struct CommandRow {
   shell::Task<void> (*task)(App* app, shell::Call call) = nullptr;
 };
 
+template <class V, class E>
+class Later;
+
+namespace detail {
+template <class T>
+struct IsLater : std::false_type {};
+template <class V, class E>
+struct IsLater<Later<V, E>> : std::true_type {};
+template <class Out>
+void answer(shell::Reply& reply, Out&& out);
+}  // namespace detail
+
+// The outcome of a body that answers after it has returned: the body hands a Later to the glue
+// and settles it once, from any thread, when the outcome is known. Copies share one outcome. A
+// Later dropped unsettled leaves the call's reply to reject itself ("… dropped without a reply").
+template <class V, class E = std::string>
+class Later {
+ public:
+  using Outcome = velto::Result<V, E>;
+  Later() : s_(std::make_shared<State>()) {}
+
+  // The first settle wins; later ones do nothing.
+  void settle(Outcome outcome) const {
+    std::optional<shell::Reply> reply;
+    {
+      std::lock_guard lock(s_->mu);
+      if (s_->settled) return;
+      s_->settled = true;
+      if (!s_->reply) {
+        s_->outcome.emplace(std::move(outcome));
+        return;
+      }
+      reply = std::move(s_->reply);
+    }
+    detail::answer(*reply, std::move(outcome));
+  }
+
+  // The glue's side: the reply the outcome goes to (answered at once when already settled).
+  void attach(shell::Reply reply) const {
+    std::optional<Outcome> outcome;
+    {
+      std::lock_guard lock(s_->mu);
+      if (!s_->outcome) {
+        s_->reply.emplace(std::move(reply));
+        return;
+      }
+      outcome = std::move(s_->outcome);
+    }
+    detail::answer(reply, std::move(*outcome));
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    bool settled = false;               // guarded by mu
+    std::optional<Outcome> outcome;     // settled before the glue attached; guarded by mu
+    std::optional<shell::Reply> reply;  // attached before the outcome came; guarded by mu
+  };
+  std::shared_ptr<State> s_;
+};
+
 namespace detail {
 
 template <class T>
@@ -260,6 +324,8 @@ void run_and_answer(std::tuple<typename ArgTraits<A>::Held...>& held, shell::Rep
   if constexpr (std::is_void_v<Out>) {
     call_body<Body, A...>(held);
     reply.resolve("null");
+  } else if constexpr (IsLater<std::decay_t<Out>>::value) {
+    call_body<Body, A...>(held).attach(std::move(reply));
   } else {
     answer(reply, call_body<Body, A...>(held));
   }

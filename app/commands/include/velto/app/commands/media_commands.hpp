@@ -1,19 +1,26 @@
-// The media library commands whose bodies live in their glue: the workspace's media items
-// (newest first, each with its velto-media address) and deleting one (the row is marked
-// deleted; the file stays in the media store). Other media commands join this family.
+// The media library commands: the workspace's media items (newest first, each with its
+// velto-media address), importing one file picked in the file dialog, deleting an item (the row
+// is marked deleted; the file stays in the media store), and turning an item into a one-slide
+// media song that a program can hold.
 //
 // Thread-safety: run on the main thread; each library call takes the database lock for itself.
+// The import answers later: the dialog's outcome comes back on the main thread, and the copy runs
+// on the runtime's blocking pool.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "velto/app/commands/glue.hpp"
+#include "velto/app/core/app.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
+#include "velto/app/protocol/program_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
 #include "velto/base/result.hpp"
 #include "velto/db/error.hpp"
 #include "velto/db/repo/media.hpp"
+#include "velto/shell/types.hpp"
 
 namespace velto::app::commands {
 
@@ -29,5 +36,22 @@ velto::Result<std::vector<protocol::MediaItemView>, std::string> media_list(AppS
 // Fails with "media" when no live item has the id (in any workspace).
 velto::Result<void, std::string> media_delete(AppState& state,
                                               protocol::MediaDeleteRequest request);
+
+// The open-file dialog of the import: one file, the filter "Media" (17 extensions) then
+// "All Files".
+shell::FileDialogOptions media_import_dialog_options();
+
+// Lets the operator pick one file and imports it (import_media_file): the item's view, the
+// import's error text unchanged, or "import cancelled" when no file was chosen. A file whose
+// content is already in the workspace answers the existing item.
+Later<protocol::MediaItemView> media_import_dialog(App& app, AppState& state);
+
+// Creates the song {title, artist "Media", lyrics "[Media]"} whose background is the item (dim 0,
+// blur 0, cover) and answers its summary; the title is the request's, trimmed, else "Video
+// Slide", "Audio Track" or "Image Slide" by the item's kind. Adds no program entry. Errors go
+// through media_db_error_message ("media" for no live item); a failure to set the background
+// leaves the song created.
+velto::Result<protocol::SongSummaryView, std::string> media_add_to_program(
+    AppState& state, protocol::MediaAddToProgramRequest request);
 
 }  // namespace velto::app::commands

@@ -1,11 +1,14 @@
-// The media store: the folder "media" inside the application data directory, where imported
-// images and videos are kept under their content digest.
+// The media store: the folder "media" inside the application data directory. Imported files are
+// kept there once, named by their SHA-256 in two-character shard folders ("3f/3fa9….png"); the
+// images of imported presentations live under "pptx/<song id>/". Every stored file that is
+// served (the "velto-media" scheme, the LAN server) is opened through resolve_media_path.
 //
 // Thread-safety: free functions over the file system; safe from any thread.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "velto/base/result.hpp"
 
@@ -15,5 +18,28 @@ namespace velto::app {
 // its path. Error: "create media dir: {system error}".
 velto::Result<std::filesystem::path, std::string> ensure_media_dir(
     const std::filesystem::path& app_data_dir);
+
+// "{first two characters of the digest}/{digest}.{extension}", always with forward slashes.
+// REQUIRES: `sha256_hex` holds at least two characters.
+std::string media_rel_path(std::string_view sha256_hex, std::string_view extension);
+
+// Why a relative path was refused; `message` is the text callers show.
+struct MediaPathError {
+  enum class Kind {
+    kRootMissing,  // "media root missing: {system error}"
+    kFileMissing,  // "media file missing: {system error}"
+    kEscapes,      // "path escapes media root"
+    kLink,         // "symlink not allowed"
+  };
+  Kind kind;
+  std::string message;
+};
+
+// The canonical path of the existing file that `rel_path` names under `root`. The path is checked
+// before it is resolved: no component below the root may be a symbolic link (checked without
+// following it), then the canonical path must lie strictly below the canonical root, compared
+// component by component. The root itself may be reached through links.
+velto::Result<std::filesystem::path, MediaPathError> resolve_media_path(
+    const std::filesystem::path& root, std::string_view rel_path);
 
 }  // namespace velto::app

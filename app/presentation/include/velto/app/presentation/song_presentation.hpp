@@ -27,6 +27,9 @@
 
 namespace velto::app {
 
+// The artist of a media song (one slide showing a media item as its background).
+inline constexpr std::string_view kMediaSongArtist = "Media";
+
 struct SongPresentation {
   std::vector<protocol::SlideGroupView> groups;             // one per resolved arrangement position
   std::vector<protocol::PresentationSlideView> flatSlides;  // flatIndex 0, 1, 2, … without gaps
@@ -42,7 +45,7 @@ struct SongPresentation {
 // A group that occurs once in the arrangement keeps its stored id as view id;
 // a repeated group gets "{id}-{position}" at each occurrence, positions
 // counted over the arrangement ids that name a stored group. A song whose
-// artist is exactly "Media" shows its own background (unless it is the void
+// artist is exactly kMediaSongArtist shows its own background (unless it is the void
 // preset) on every slide without a background of its own.
 db::DbResult<SongPresentation> build_song_presentation(
     const db::Database& db, std::string_view song_id,

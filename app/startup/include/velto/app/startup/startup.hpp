@@ -52,8 +52,9 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
                                boost::asio::any_io_executor executor);
 
 // On the main thread: registers the AppState, then records the outcome in the BootState (so a
-// reader on any thread that sees ready finds the state), and emits "velto://ready" (payload null),
-// or logs "startup failed: {error}" and emits "velto://boot-error" with the error.
+// reader on any thread that sees ready finds the state), installs the output-window services and
+// the "velto-media" responder and emits "velto://ready" (payload null), or logs
+// "startup failed: {error}" and emits "velto://boot-error" with the error.
 void finish_startup(App& app, AppStateResult result);
 
 // The live output's progress as start-up reads it.

@@ -2,7 +2,9 @@
 // (HOME, XDG_DATA_HOME, XDG_CONFIG_HOME pointed into it, restored afterwards), the built-in
 // configuration and access table, the real start-up (real SQLite "velto.db", first-run
 // seeding), the real command dispatcher and the asynchronous runtime. A test calls commands as
-// a page of a given window would and reads the events the back end sent.
+// a page of a given window would and reads the events the back end sent; it loads media as a
+// page would through shell().request("velto-media://localhost/…") and answers file dialogs
+// through shell().dialog_answers.
 //
 //   velto::app::testing::Harness h;
 //   ASSERT_TRUE(h.wait_ready(std::chrono::seconds(30)));

@@ -1,0 +1,322 @@
+#include "velto/app/media/media_import.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "unique_fd.hpp"
+#include "velto/app/media/media_sniff.hpp"
+#include "velto/app/media/media_store.hpp"
+#include "velto/db/error.hpp"
+
+namespace velto::app {
+namespace {
+
+// Bytes read (and hashed and written) at a time; memory does not grow with the file.
+constexpr std::size_t kChunkBytes = 1 << 20;
+
+std::string system_text(std::string_view prefix, int err) {
+  return std::string(prefix) + std::strerror(err);
+}
+
+// A temporary file in the media root, removed unless it was handed on.
+class TempFile {
+ public:
+  static velto::Result<TempFile, std::string> create(const std::filesystem::path& root) {
+    std::string name = (root / ".import-XXXXXX").string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return velto::unexpected(system_text("copy media file: ", errno));
+    return TempFile(UniqueFd(fd), std::move(name));
+  }
+  TempFile(TempFile&& o) noexcept : fd_(std::move(o.fd_)), path_(std::exchange(o.path_, {})) {}
+  TempFile(const TempFile&) = delete;
+  ~TempFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  UniqueFd& fd() { return fd_; }
+  const std::string& path() const { return path_; }
+  // The file now belongs elsewhere (renamed): nothing to remove.
+  void release() { path_.clear(); }
+
+ private:
+  TempFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  UniqueFd fd_;
+  std::string path_;
+};
+
+ssize_t read_some(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// Writes all of `data`; 0 or the error number.
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+struct HashCtx {
+  HashCtx() : ctx(EVP_MD_CTX_new()) {}
+  ~HashCtx() { EVP_MD_CTX_free(ctx); }
+  HashCtx(const HashCtx&) = delete;
+  EVP_MD_CTX* ctx;
+};
+
+std::string to_hex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(size * 2, '0');
+  for (std::size_t i = 0; i < size; ++i) {
+    out[2 * i] = kDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+struct Copied {
+  std::string sha256;  // 64 lower-case hexadecimal characters
+  std::uint64_t bytes = 0;
+};
+
+// Writes the chunks handed to it to a file, in order, on a thread of its own, so that hashing
+// one chunk and writing the one before go on at the same time: the import runs at the pace of the
+// slower of the two, not of their sum. A few chunks are in flight at most.
+class ChunkWriter {
+ public:
+  static constexpr std::size_t kSlots = 4;
+
+  explicit ChunkWriter(int fd) : fd_(fd) {
+    for (auto& slot : slots_) slot.data = std::make_unique<char[]>(kChunkBytes);
+    thread_ = std::thread([this] { run(); });
+  }
+  ChunkWriter(const ChunkWriter&) = delete;
+  ~ChunkWriter() { (void)finish(); }
+
+  // The next free buffer of kChunkBytes, once the writer has written what it held; nullptr after
+  // a failed write (see finish).
+  char* next_buffer() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return error_ != 0 || handed_ - written_ < kSlots; });
+    return error_ != 0 ? nullptr : slots_[handed_ % kSlots].data.get();
+  }
+  // Hands the buffer next_buffer gave, holding `size` bytes, to the writer.
+  void hand_on(std::size_t size) {
+    std::lock_guard lock(mu_);
+    slots_[handed_ % kSlots].size = size;
+    ++handed_;
+    cv_.notify_all();
+  }
+  // Waits until everything handed on is written; 0 or the error number of the failed write.
+  int finish() {
+    {
+      std::lock_guard lock(mu_);
+      done_ = true;
+      cv_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+  };
+
+  void run() {
+    for (;;) {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return done_ || written_ < handed_; });
+      if (written_ == handed_) return;  // done, and all written
+      const Slot& slot = slots_[written_ % kSlots];
+      lock.unlock();
+      // The slot is the writer's until written_ moves past it.
+      const int err = write_all(fd_, slot.data.get(), slot.size);
+      if (err == 0) {
+        // The disk starts on these bytes now, not at the closing fsync (a gigabyte stays below
+        // the kernel's own threshold for writing back): the disk works while the next chunks are
+        // hashed. A failure here only loses that head start.
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(slot.size),
+                                SYNC_FILE_RANGE_WRITE);
+        offset_ += slot.size;
+      }
+      lock.lock();
+      if (err != 0) {
+        error_ = err;
+        cv_.notify_all();
+        return;
+      }
+      ++written_;
+      cv_.notify_all();
+    }
+  }
+
+  const int fd_;
+  std::uint64_t offset_ = 0;  // the file's length so far; the writer thread's own
+  std::array<Slot, kSlots> slots_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::uint64_t handed_ = 0;   // chunks handed on; guarded by mu_
+  std::uint64_t written_ = 0;  // chunks written; guarded by mu_
+  bool done_ = false;          // nothing more will be handed on; guarded by mu_
+  int error_ = 0;              // the failed write's error number; guarded by mu_
+  std::thread thread_;
+};
+
+// The one pass: `prefix` (already read from `source`) and the rest of `source` are hashed and
+// written to `out`. Fails once more than `limit` bytes arrive (a file that grows while it is
+// read).
+velto::Result<Copied, std::string> copy_and_hash(int source, std::string_view prefix, int out,
+                                                 std::string_view kind, std::uint64_t limit) {
+  HashCtx hash;
+  if (!hash.ctx || EVP_DigestInit_ex(hash.ctx, EVP_sha256(), nullptr) != 1) {
+    return velto::unexpected(std::string("read file: sha-256 unavailable"));
+  }
+  ChunkWriter writer(out);
+  auto write_failed = [&] { return system_text("copy media file: ", writer.finish()); };
+  std::uint64_t total = 0;
+  bool first = true;
+  for (;;) {
+    char* buffer = writer.next_buffer();
+    if (buffer == nullptr) return velto::unexpected(write_failed());
+    std::size_t size = 0;
+    if (first) {  // the sniffed prefix starts the file
+      std::copy(prefix.begin(), prefix.end(), buffer);
+      size = prefix.size();
+      first = false;
+    }
+    while (size < kChunkBytes) {
+      const ssize_t n = read_some(source, buffer + size, kChunkBytes - size);
+      if (n < 0) return velto::unexpected(system_text("read file: ", errno));
+      if (n == 0) break;
+      size += static_cast<std::size_t>(n);
+    }
+    if (size == 0) break;
+    total += size;
+    if (total > limit) return velto::unexpected(*media_size_error(kind, total));
+    EVP_DigestUpdate(hash.ctx, buffer, size);
+    writer.hand_on(size);
+    if (size < kChunkBytes) break;  // the end of the file
+  }
+  if (writer.finish() != 0) return velto::unexpected(write_failed());
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(hash.ctx, digest.data(), &size);
+  return Copied{to_hex(digest.data(), size), total};
+}
+
+// Puts the finished temporary file at `rel_path` under the root, unless a regular file of the
+// same size is there already (its name is its content's digest). Any other file of that name
+// (another size, a link, a truncated copy) is replaced.
+velto::Result<void, std::string> place_stored_file(TempFile& temp,
+                                                   const std::filesystem::path& root,
+                                                   std::string_view rel_path, std::uint64_t size) {
+  const std::filesystem::path dest = root / std::filesystem::path(rel_path);
+  std::error_code ec;
+  std::filesystem::create_directories(dest.parent_path(), ec);
+  if (ec) return velto::unexpected("create shard dir: " + ec.message());
+  struct stat st {};
+  if (::lstat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) == size) {
+    return {};  // the temporary file goes when `temp` does
+  }
+  if (::rename(temp.path().c_str(), dest.c_str()) != 0) {
+    return velto::unexpected(system_text("copy media file: ", errno));
+  }
+  temp.release();
+  // The new name is made durable with its folder.
+  if (UniqueFd dir(::open(dest.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      dir.ok()) {
+    (void)::fsync(dir.get());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> media_size_error(std::string_view kind, std::uint64_t bytes) {
+  if (kind == "image") {
+    if (bytes > kMaxImageBytes) return std::string("image exceeds 25MB limit");
+  } else if (bytes > kMaxVideoBytes) {
+    return std::string("video exceeds 2GB limit");
+  }
+  return std::nullopt;
+}
+
+velto::Result<db::MediaItemRow, std::string> import_media_file(
+    const db::Database& db, std::string_view workspace_id, const std::filesystem::path& media_root,
+    const std::filesystem::path& source_path) {
+  UniqueFd source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source.ok()) return velto::unexpected(system_text("open file: ", errno));
+  struct stat st {};
+  if (::fstat(source.get(), &st) != 0) return velto::unexpected(system_text("metadata: ", errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+
+  std::array<char, kSniffPrefixBytes> prefix{};
+  const ssize_t got = read_some(source.get(), prefix.data(), prefix.size());
+  if (got < 0) return velto::unexpected(system_text("read sniff prefix: ", errno));
+  const std::string_view head(prefix.data(), static_cast<std::size_t>(got));
+  std::optional<MediaSniff> sniff = sniff_media_kind(head);
+  if (!sniff) sniff = sniff_media_extension(source_path);
+  if (!sniff) return velto::unexpected(std::string("unsupported or unrecognized media file"));
+  // The limit is checked before the file is read, and again while it is read.
+  if (auto too_big = media_size_error(sniff->kind, size)) return velto::unexpected(*too_big);
+  const std::uint64_t limit = sniff->kind == "image" ? kMaxImageBytes : kMaxVideoBytes;
+
+  (void)::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto temp = TempFile::create(media_root);
+  if (!temp) return velto::unexpected(temp.error());
+  auto copied = copy_and_hash(source.get(), head, temp->fd().get(), sniff->kind, limit);
+  if (!copied) return velto::unexpected(copied.error());
+  if (::fsync(temp->fd().get()) != 0) {
+    return velto::unexpected(system_text("copy media file: ", errno));
+  }
+  if (int err = temp->fd().close()) return velto::unexpected(system_text("copy media file: ", err));
+  // What was read, not what the metadata said before reading, is what gets stored.
+  const std::uint64_t stored_size = copied->bytes;
+  const std::string& digest = copied->sha256;
+  const std::string rel_path = media_rel_path(digest, sniff->extension);
+
+  auto existing = db::find_media_item_by_sha256(db, workspace_id, digest);
+  if (!existing) return velto::unexpected(db::db_error_display(existing.error()));
+  if (*existing) {
+    // Kept as first stored; only its file is restored when it went missing or was cut short.
+    if ((*existing)->rel_path == rel_path) {
+      if (auto r = place_stored_file(*temp, media_root, rel_path, stored_size); !r) {
+        return velto::unexpected(r.error());
+      }
+    }
+    return std::move(**existing);
+  }
+  if (auto r = place_stored_file(*temp, media_root, rel_path, stored_size); !r) {
+    return velto::unexpected(r.error());
+  }
+  auto row = db::insert_media_item(db, workspace_id, sniff->kind, rel_path, digest, sniff->mime,
+                                   static_cast<std::int64_t>(stored_size));
+  if (!row) return velto::unexpected(db::db_error_display(row.error()));
+  return std::move(*row);
+}
+
+}  // namespace velto::app
