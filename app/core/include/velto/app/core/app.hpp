@@ -13,6 +13,7 @@
 
 #include "velto/app/core/config.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/shell/plugins.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
@@ -29,6 +30,9 @@ struct App {
   std::function<shell::SchemeResponse(App&, const shell::SchemeRequest&)> serve_media_request;
   // The managed states (BootState, AppState), looked up by type.
   ManagedStates states{};
+  // Where the online services get their HTTPS clients (handed to the AppState at start-up):
+  // libcurl in the application; the test harness puts its own in place.
+  std::shared_ptr<const net::HttpConnector> http{};
 };
 
 // The command dispatcher: takes the call (moving it out) and returns true when it recognised
