@@ -52,6 +52,11 @@ def wait_for(what, fn, timeout, interval=0.2):
     raise Failure(f"timed out after {timeout}s waiting for {what}" + (f" (last error: {last})" if last else ""))
 
 
+# The application fetches its desktop configuration after start-up; in the tests that request
+# goes to a loopback port where nothing listens, so no test reaches the network.
+OFFLINE_ENV = {"VELTO_DESKTOP_CONFIG_URL": "https://127.0.0.1:1/api/desktop/config"}
+
+
 class Rig:
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
@@ -71,6 +76,7 @@ class Rig:
             "XDG_RUNTIME_DIR": os.path.join(self.tmp, "runtime"),
             "NO_AT_BRIDGE": "1",
         })
+        self.env.update(OFFLINE_ENV)
         for k in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             os.makedirs(self.env[k], exist_ok=True)
         os.chmod(self.env["XDG_RUNTIME_DIR"], 0o700)

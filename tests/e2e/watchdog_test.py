@@ -28,7 +28,7 @@ WARNING = "operator still hidden after 3s; restoring geometry then showing"
 
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import Failure, read_display_number, script_args, stop_group  # noqa: E402
+from run_e2e import OFFLINE_ENV, Failure, read_display_number, script_args, stop_group  # noqa: E402
 
 
 def log(msg):
@@ -84,6 +84,7 @@ def launch(exe, display, home):
         "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
         "NO_AT_BRIDGE": "1",
     })
+    env.update(OFFLINE_ENV)
     for k in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
         os.makedirs(env[k], exist_ok=True)
     os.chmod(env["XDG_RUNTIME_DIR"], 0o700)

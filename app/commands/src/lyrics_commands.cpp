@@ -1,17 +1,21 @@
 #include "velto/app/commands/lyrics_commands.hpp"
 
 #include "velto/app/commands/command_table.hpp"
+#include "velto/app/lyrics/desktop_config.hpp"
+#include "velto/app/lyrics/lyrics_search.hpp"
 
 namespace velto::app::commands {
 
 protocol::LyricsConfigView lyrics_config_get(AppState& state) {
-  const LyricsConfigSnapshot c = state.lyrics().config;
+  const LyricsConfigSnapshot c = current_lyrics_config(state);
   return protocol::LyricsConfigView{c.enabled, c.provider, c.maxResults};
 }
 
 // --- Lyrics and LAN remote ---
 std::span<const CommandRow> lyrics_commands() {
   static const CommandRow rows[] = {
+      command<Route::kAsync, &lyrics_search, StateArg, Request<protocol::LyricsSearchRequest>>(
+          "lyrics_search"),
       command<Route::kSync, &lyrics_config_get, StateArg>("lyrics_config_get"),
   };
   return rows;

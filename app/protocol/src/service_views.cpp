@@ -125,6 +125,13 @@ const json::RecordTable<p::LyricsSearchHitView>& json::Describe<p::LyricsSearchH
   return t;
 }
 
+const json::RecordTable<p::LyricsSearchFailure>& json::Describe<p::LyricsSearchFailure>::table() {
+  using R = p::LyricsSearchFailure;
+  static const RecordTable<R> t{"LyricsSearchFailure",
+                                {field<&R::code>("code"), field<&R::message>("message")}};
+  return t;
+}
+
 const json::RecordTable<p::LanStatusView>& json::Describe<p::LanStatusView>::table() {
   using R = p::LanStatusView;
   static const RecordTable<R> t{"LanStatusView",

@@ -56,6 +56,18 @@ TEST(LyricsAndLanViews, WriteEveryKeyInOrder) {
             R"({"enabled":true,"provider":"lrclib","maxResults":5})");
   EXPECT_EQ(json::to_compact(LyricsSearchHitView{-3, "T", "A", std::nullopt, "L"}),
             R"({"id":-3,"title":"T","artist":"A","album":null,"lyrics":"L"})");
+  const std::pair<LyricsSearchFailureCode, const char*> codes[] = {
+      {LyricsSearchFailureCode::kDisabled, "disabled"},
+      {LyricsSearchFailureCode::kBusy, "busy"},
+      {LyricsSearchFailureCode::kOffline, "offline"},
+      {LyricsSearchFailureCode::kNoResults, "no_results"},
+      {LyricsSearchFailureCode::kValidation, "validation"},
+      {LyricsSearchFailureCode::kUnavailable, "unavailable"},
+  };
+  for (const auto& [code, text] : codes) {
+    EXPECT_EQ(json::to_compact(LyricsSearchFailure{code, "m"}),
+              std::string(R"({"code":")") + text + R"(","message":"m"})");
+  }
   EXPECT_EQ(json::to_compact(LanStatusView{true, {"http://192.168.1.5:17890"}, "012345"}),
             R"({"running":true,"listenUrls":["http://192.168.1.5:17890"],"sessionPin":"012345"})");
 }

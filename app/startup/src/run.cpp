@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "velto/app/commands/dispatcher.hpp"
+#include "velto/app/net/curl_connector.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/app/windows/operator_window.hpp"
 #include "velto/app/windows/output_windows.hpp"
@@ -158,7 +159,7 @@ int run(RunOptions o) {
 
   // 12. build and run
   shell::Runtime runtime(2, 4);
-  App app{*shell, runtime, context, {}, {}, {}};
+  App app{*shell, runtime, context, {}, {}, {}, net::make_curl_connector(runtime)};
   app.plugin_settings = {context.product_name, context.version, context.identifier,
                          context.opener_allow_list};
   app_ptr = &app;

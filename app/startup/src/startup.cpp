@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "velto/app/live/live_engine.hpp"
+#include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/lyrics/lyrics_cache.hpp"
 #include "velto/app/media/media_scheme.hpp"
 #include "velto/app/media/media_store.hpp"
@@ -95,6 +96,7 @@ void finish_startup(App& app, AppStateResult result) {
   std::shared_ptr<BootState> boot = managed_boot_state(app);
   if (result) {
     std::shared_ptr<AppState> state(std::move(*result));
+    state->set_http(app.http);
     const bool in_progress = service_in_progress(*state);
     app.states.manage(state);
     // Output windows now take their first audience state and the stage-look state from the live
@@ -106,6 +108,8 @@ void finish_startup(App& app, AppStateResult result) {
     // and the output services and media scheme in place.
     if (boot) boot->mark_ready(in_progress);
     log()->info("app_state_ready");
+    // In the background: start-up and "velto://ready" never wait for the network.
+    app.runtime.spawn(desktop_config_refresh_task(app));
     if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {
       log()->warn("emit boot ready failed: {}", r.error());
     }

@@ -15,6 +15,7 @@
 #include "velto/app/core/embedded.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/app/startup/startup.hpp"
+#include "velto/db/repo/settings.hpp"
 #include "velto/db/statement.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/runtime.hpp"
@@ -140,6 +141,27 @@ const std::optional<std::filesystem::path>& seeded_library_template() {
   return path;
 }
 
+// Where a harness without a connector of its own gets its clients: none of them leaves the
+// process; every request fails as a connection failure would.
+class OfflineConnector final : public net::HttpConnector {
+  class Client final : public net::HttpClient {
+   public:
+    shell::Task<net::HttpResult> send(net::HttpRequest request) override {
+      co_return send_blocking(request);
+    }
+    net::HttpResult send_blocking(const net::HttpRequest&) override {
+      return velto::unexpected(
+          net::HttpError{net::HttpErrorKind::kConnect, std::nullopt, "offline: test harness"});
+    }
+  };
+
+ public:
+  velto::Result<std::unique_ptr<net::HttpClient>, net::HttpError> make_client(
+      const net::ClientOptions&) const override {
+    return std::unique_ptr<net::HttpClient>(std::make_unique<Client>());
+  }
+};
+
 struct SavedEnv {
   std::string name;
   std::optional<std::string> value;
@@ -216,7 +238,14 @@ Harness::Harness(HarnessOptions options) : impl_(std::make_unique<Impl>()) {
   d.shell = std::make_unique<shell::HeadlessShell>(shell::ShellPaths::for_identifier(kIdentifier));
   if (!d.options.monitors.empty()) d.shell->set_monitors(d.options.monitors);
   d.runtime = std::make_unique<shell::Runtime>(2, 2);
-  d.app.reset(new App{*d.shell, *d.runtime, context, {}, {}, {}});
+  d.app.reset(
+      new App{*d.shell,
+              *d.runtime,
+              context,
+              {},
+              {},
+              {},
+              d.options.http ? d.options.http(*d.runtime) : std::make_shared<OfflineConnector>()});
   d.app->plugin_settings = {context.product_name, context.version, context.identifier,
                             context.opener_allow_list};
   d.shell->set_page_origin(kPageOrigin);
@@ -279,6 +308,16 @@ void Harness::start() {
     std::filesystem::copy_file(*seeded_library_template(), library, ec);
     if (ec)
       std::fprintf(stderr, "harness: copying the template library: %s\n", ec.message().c_str());
+  }
+  if (!d.options.settings.empty()) {
+    std::filesystem::create_directories(library.parent_path(), ec);
+    auto db = db::open_library_database(library);
+    for (const auto& [key, text] : d.options.settings) {
+      auto value = json::parse_value(text);
+      if (!db || !value || !db::set_setting(*db, key, *value)) {
+        std::fprintf(stderr, "harness: writing the setting %s failed\n", key.c_str());
+      }
+    }
   }
   auto r = setup_app(*d.app);
   if (!r) d.app->states.manage(std::make_shared<BootState>());

@@ -30,7 +30,6 @@ const std::set<std::string> kNotBuiltYet = {
     "media_import_youtube",
     "program_export_dialog",
     "program_import_dialog",
-    "lyrics_search",
     "lan_start",
     "lan_stop",
     "cloud_auth_status",

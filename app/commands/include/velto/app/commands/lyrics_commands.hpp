@@ -1,8 +1,9 @@
-// The lyrics and LAN remote commands whose bodies live in their glue: lyrics_config_get, the
-// lyrics-provider configuration in force without its service address. Other lyrics and LAN
-// commands join this family.
+// The lyrics commands: lyrics_config_get (synchronous: the lyrics-provider configuration in
+// force without its service address) and lyrics_search (a task on the asynchronous runtime; its
+// body is velto/app/lyrics/lyrics_search.hpp, its error the LyricsSearchFailure record). The LAN
+// remote commands join this family.
 //
-// Thread-safety: takes the lyrics configuration's lock only while copying it.
+// Thread-safety: lyrics_config_get takes the lyrics configuration's lock only while copying it.
 #pragma once
 
 #include "velto/app/core/state.hpp"
@@ -10,7 +11,7 @@
 
 namespace velto::app::commands {
 
-// {enabled, provider, maxResults} of the configuration in force; never fails.
+// {enabled, provider, maxResults} of the configuration in force; never fails, never fetches.
 protocol::LyricsConfigView lyrics_config_get(AppState& state);
 
 }  // namespace velto::app::commands

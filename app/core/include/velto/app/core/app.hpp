@@ -15,6 +15,7 @@
 
 #include "velto/app/core/config.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/shell/plugins.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
@@ -35,6 +36,9 @@ struct App {
   // joined once the event loop has ended (run), and at the latest when the App is destroyed, so
   // it never outlives what it uses. Main thread only.
   std::jthread startup_thread{};
+  // Where the online services get their HTTPS clients (handed to the AppState at start-up):
+  // libcurl in the application; the test harness puts its own in place.
+  std::shared_ptr<const net::HttpConnector> http{};
 };
 
 // The command dispatcher: takes the call (moving it out) and returns true when it recognised

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "velto/app/live/live_engine.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/base/mutex.hpp"
 #include "velto/base/result.hpp"
@@ -115,6 +116,12 @@ class AppState {
   // REQUIRES: start-up, before the state is shared with any other thread.
   void set_media_root(std::filesystem::path root) { media_root_ = std::move(root); }
 
+  // Where the online services get their HTTPS clients; null until start-up sets it (an online
+  // request then fails as if no client could be made).
+  const net::HttpConnector* http() const { return http_.get(); }
+  // REQUIRES: start-up, before the state is shared with any other thread.
+  void set_http(std::shared_ptr<const net::HttpConnector> http) { http_ = std::move(http); }
+
   // The lyrics configuration in force and the time of its last fetch.
   LyricsState lyrics() const EXCLUDES(lyrics_mu_) {
     MutexLock lock(lyrics_mu_);
@@ -158,6 +165,7 @@ class AppState {
 
  private:
   std::filesystem::path media_root_;  // set while the state is built, then never changed
+  std::shared_ptr<const net::HttpConnector> http_;  // likewise
 
   mutable Mutex lyrics_mu_;
   LyricsState lyrics_ GUARDED_BY(lyrics_mu_);

@@ -89,6 +89,24 @@ struct LyricsSearchHitView {
   std::string lyrics;
 };
 
+// Why a lyrics search failed; written as "disabled", "busy", "offline", "no_results",
+// "validation", "unavailable".
+enum class LyricsSearchFailureCode {
+  kDisabled,
+  kBusy,
+  kOffline,
+  kNoResults,
+  kValidation,
+  kUnavailable
+};
+
+// The error of lyrics_search: the only command whose error is a record, not a text.
+struct LyricsSearchFailure {
+  LyricsSearchFailureCode code = LyricsSearchFailureCode::kUnavailable;
+  std::string message;
+  friend bool operator==(const LyricsSearchFailure&, const LyricsSearchFailure&) = default;
+};
+
 struct LanStatusView {
   bool running = false;
   std::vector<std::string> listenUrls;
@@ -191,6 +209,9 @@ VELTO_DESCRIBE_RECORD(velto::app::protocol::CloudInviteResultView);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::ProgramImportedView);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::LyricsConfigView);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::LyricsSearchHitView);
+VELTO_DESCRIBE_ENUM(velto::app::protocol::LyricsSearchFailureCode, "disabled", "busy", "offline",
+                    "no_results", "validation", "unavailable");
+VELTO_DESCRIBE_RECORD(velto::app::protocol::LyricsSearchFailure);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::LanStatusView);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::OpenAudienceResult);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::MonitorInfo);

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,9 @@
 #include <vector>
 
 #include "velto/app/core/app.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/shell/headless_shell.hpp"
+#include "velto/shell/runtime.hpp"
 
 namespace velto::app::testing {
 
@@ -60,6 +63,14 @@ struct HarnessOptions {
   bool fresh_library = false;
   // How long invoke waits for an answer.
   std::chrono::milliseconds reply_timeout{std::chrono::seconds(30)};
+  // Settings (key, JSON text) written into the library before start-up, e.g. a cached lyrics
+  // configuration.
+  std::vector<std::pair<std::string, std::string>> settings;
+  // Makes the back end's HTTPS connector on the harness's runtime. Unset: every online request
+  // fails at once as a connection failure ("offline"), so no harness reaches the network. Tests
+  // of the online services give a libcurl connector confined to loopback that trusts their
+  // stand-in server (velto/app/net/testing/https_stand_in.hpp).
+  std::function<std::shared_ptr<const net::HttpConnector>(shell::Runtime&)> http;
 };
 
 class Harness {
