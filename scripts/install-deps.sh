@@ -22,6 +22,8 @@ packages=(
   # a two-monitor X server for the audience-window end-to-end test
   tigervnc-standalone-server
   python3
+  # LAN remote tests: real peers (curl, Python websockets) and network namespaces (ip, ss)
+  curl python3-websockets iproute2
 )
 
 missing=()

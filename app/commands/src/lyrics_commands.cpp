@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "velto/app/commands/command_table.hpp"
+#include "velto/app/commands/lan_commands.hpp"
 
 namespace velto::app::commands {
 
@@ -16,6 +17,8 @@ protocol::LyricsConfigView lyrics_config_get(AppState& state) {
 std::span<const CommandRow> lyrics_commands() {
   static const CommandRow rows[] = {
       command<Route::kSync, &lyrics_config_get, StateArg>("lyrics_config_get"),
+      command<Route::kAsync, &lan_start, AppArg, StateArg>("lan_start"),
+      command<Route::kAsync, &lan_stop, StateArg>("lan_stop"),
   };
   return rows;
 }

@@ -33,8 +33,6 @@ const std::set<std::string> kNotBuiltYet = {
     "program_export_dialog",
     "program_import_dialog",
     "lyrics_search",
-    "lan_start",
-    "lan_stop",
     "cloud_auth_status",
     "cloud_sign_in",
     "cloud_sign_up",

@@ -4,8 +4,8 @@
 // the LAN remote state channel.
 //
 // AppState is built once on the start-up thread, handed to the main thread by value and
-// registered there; it lives until the process ends. Parts that belong to later subsystems (the
-// LAN server slot, the live engine's operations) join it with their issues.
+// registered there; it lives until the process ends. Parts that belong to later subsystems join
+// it with their issues.
 //
 // Thread-safety: ManagedStates is safe from any thread. Each AppState member says what guards
 // it; the locks are independent and no code path holds two of them at once. LiveEngine's two
@@ -22,12 +22,14 @@
 #include <string>
 #include <typeindex>
 
+#include "velto/app/core/lan_slot.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/base/result.hpp"
 #include "velto/core/live.hpp"
 #include "velto/db/database.hpp"
 #include "velto/json/json.hpp"
+#include "velto/lan/remote_state.hpp"
 #include "velto/shell/runtime.hpp"
 
 namespace velto::app {
@@ -57,24 +59,8 @@ class ManagedStates {
   std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
-// The state the LAN remote server sends to its clients; every optional value is written as null.
-// The empty value (all absent, both flags false) is what the channel holds until the first
-// publication.
-struct LanRemoteState {
-  std::optional<std::string> liveText;
-  std::optional<std::string> nextText;
-  std::optional<std::string> nextGroup;
-  bool blackout = false;
-  bool slideCleared = false;
-  std::optional<std::string> bgKind;
-  std::optional<std::string> bgRef;
-  std::optional<json::Value> audienceJson;
-
-  friend bool operator==(const LanRemoteState&, const LanRemoteState&) = default;
-};
-
-// Compact JSON, keys in declaration order.
-std::string serialize_lan_remote_state(const LanRemoteState& state);
+// The state the LAN remote server sends to its clients (libs/lan).
+using LanRemoteState = lan::LanRemoteState;
 
 // The lyrics-provider configuration in force (its JSON keys are the field names).
 using LyricsConfigSnapshot = protocol::LyricsConfigSnapshot;
@@ -116,11 +102,8 @@ struct AppState {
   std::mutex audience_window_mu;
   // Monitor index of the last audience-window open request; guarded by audience_window_mu.
   std::optional<std::size_t> audience_window_index;
+
+  LanSlot lan_server;  // the running LAN server, if any (its own lock)
 };
 
 }  // namespace velto::app
-
-template <>
-struct velto::json::Describe<velto::app::LanRemoteState> {
-  static const RecordTable<velto::app::LanRemoteState>& table();
-};
