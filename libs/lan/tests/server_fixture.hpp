@@ -24,9 +24,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "fake_channel.hpp"
 #include "log_capture.hpp"
 #include "velto/lan/server.hpp"
+#include "velto/lan/testing/fake_channel.hpp"
 
 namespace velto::lan::testing {
 

@@ -1,5 +1,7 @@
-// The app's remote-state channel in small, for tests and the peer server: a latest value with a
-// version; each follower (a StateFeed for a server) sees every newer value.
+// The app's remote-state channel in small, for tests, the peer server and the benchmark: a latest
+// value with a version; each follower (a StateFeed for a server) sees every newer value.
+//
+// Thread-safety: publish from any thread; each follower is used by one task.
 #pragma once
 
 #include <cstdint>

@@ -88,6 +88,8 @@ inline std::string configure_netns(std::initializer_list<const char*> commands) 
       ::velto::lan::testing::NetnsRun velto_netns_run =                                          \
           ::velto::lan::testing::rerun_current_test_in_netns();                                  \
       if (!velto_netns_run.available) GTEST_SKIP() << velto_netns_run.output;                    \
+      if (velto_netns_run.output.find("[  SKIPPED ] 1 test") != std::string::npos)               \
+        GTEST_SKIP() << velto_netns_run.output;                                                  \
       ASSERT_EQ(velto_netns_run.exit_code, 0) << velto_netns_run.output;                         \
       ASSERT_NE(velto_netns_run.output.find("[  PASSED  ] 1 test"), std::string::npos)           \
           << velto_netns_run.output;                                                             \
