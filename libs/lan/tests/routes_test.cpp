@@ -8,6 +8,7 @@
 
 #include "router.hpp"
 #include "server_fixture.hpp"
+#include "velto/lan/testing/netns.hpp"
 
 namespace velto::lan::testing {
 namespace {
@@ -136,6 +137,29 @@ TEST_F(LanServerTest, AnUpgradeFromAForeignOriginIsRefused) {
   WsClient no_pin;
   EXPECT_FALSE(no_pin.open(port_, "/ws"));
   EXPECT_EQ(no_pin.handshake_response().result_int(), 401u);
+}
+
+// Real peers on other addresses: the server on 10.0.0.5 in a namespace, curl from addresses of
+// the same link.
+TEST_F(LanServerTest, PeersOutsideTheLocalRangesAreForbidden) {
+  VELTO_IN_NETNS("ip link add va type veth peer name vb", "ip link set va up", "ip link set vb up",
+                 "ip addr add 10.0.0.5/8 dev va", "ip addr add 10.0.0.6/8 dev vb",
+                 "ip addr add 203.0.113.7/24 dev vb", "ip addr add 172.32.0.1/16 dev vb",
+                 "ip addr add 169.254.1.1/16 dev vb");
+  if (run_command("curl --version").exit_code != 0) GTEST_SKIP() << "curl is not installed";
+  auto bound = bind_private_interfaces(kLanPort, log_.logger());
+  ASSERT_TRUE(bound.has_value());
+  start_on(std::move(*bound));
+  struct Case {
+    const char* source;
+    const char* status;
+  };
+  for (const Case& c : {Case{"203.0.113.7", "403"}, Case{"172.32.0.1", "403"},
+                        Case{"10.0.0.6", "200"}, Case{"169.254.1.1", "200"}}) {
+    NetnsRun r = run_command(std::string("curl -s -o /dev/null -w '%{http_code}' --interface ") +
+                             c.source + " 'http://10.0.0.5:17890/health?pin=123456'");
+    EXPECT_EQ(r.output, c.status) << c.source;
+  }
 }
 
 TEST_F(LanServerTest, MediaWithoutResolverIsUnavailable) {

@@ -244,7 +244,7 @@ class LanServerTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  // Starts the server; `configure` may change the options first.
+  // Starts the server on 127.0.0.1 with a free port; `configure` may change the options first.
   void start(std::function<void(LanServerOptions&)> configure = {}) {
     auto listener = open_listener(asio::ip::address_v4::loopback(), 0);
     ASSERT_TRUE(listener.has_value());
@@ -254,7 +254,12 @@ class LanServerTest : public ::testing::Test {
     port_ = ntohs(in.sin_port);
     std::vector<BoundListener> listeners;
     listeners.push_back(BoundListener{asio::ip::address_v4::loopback(), std::move(*listener)});
+    start_on(std::move(listeners), std::move(configure));
+  }
 
+  // Starts the server on the given listeners.
+  void start_on(std::vector<BoundListener> listeners,
+                std::function<void(LanServerOptions&)> configure = {}) {
     LanServerOptions options;
     options.pin = kPin;
     options.feed = channel_.subscribe();
