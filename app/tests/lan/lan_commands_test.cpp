@@ -166,6 +166,12 @@ TEST(LanRemote, APhonesCommandsReachTheEngineTheWindowsAndEveryPhone) {
   Started s = lan_start(h);
   h.pump(200ms);
   h.clear_events();
+  auto focus_count = [&h] {
+    int n = 0;
+    for (const auto& op : h.shell().window("operator")->operations) n += op == "focus";
+    return n;
+  };
+  const int focused_before = focus_count();
 
   auto phones =
       run_command(std::string(kPython) + " " + phones_script() +
@@ -189,6 +195,7 @@ TEST(LanRemote, APhonesCommandsReachTheEngineTheWindowsAndEveryPhone) {
     if (e.name == "live://audience" && e.window_label == "audience-1") ++audience_events;
   }
   ASSERT_EQ(operator_states.size(), 3u) << "one live://state per phone command";
+  EXPECT_EQ(focus_count(), focused_before) << "a phone does not bring the console forward";
   EXPECT_EQ(audience_events, 3);
   EXPECT_FALSE(operator_states[0].find("state")->find("blackout")->as_bool());
   EXPECT_TRUE(operator_states[1].find("state")->find("blackout")->as_bool());
