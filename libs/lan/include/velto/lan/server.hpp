@@ -66,7 +66,7 @@ struct LanServerLimits {
   std::chrono::milliseconds ws_idle{std::chrono::seconds(60)};
   // How long stop lets exchanges in progress and closing handshakes run before it closes the
   // remaining connections.
-  std::chrono::milliseconds stop_grace{std::chrono::milliseconds(1500)};
+  std::chrono::milliseconds stop_grace{std::chrono::seconds(1)};
 };
 
 struct LanServerOptions {
