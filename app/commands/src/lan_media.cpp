@@ -1,11 +1,7 @@
-// The LAN server's media resolver.
-//
-// MINIMAL RESOLVER: the media store's path check (resolve_media_path in app/media) has not
-// landed yet. Until it does, this resolver serves only what the importer writes: media items
-// whose stored path is a plain digest path ("ab/ab…64 hex digits…[.ext]") lying as a regular
-// file in its shard folder of the media root, with neither the shard folder nor the file a
-// link. Every other path, images of imported presentations ("pptx/…") included, is refused.
-// Replace the body of checked_media_file with resolve_media_path once it exists.
+// The LAN server's media resolver. Which stored files a phone may fetch is decided by the
+// MediaPathCheck it is given; lan_start gives stored_digest_file until the media store's
+// resolve_media_path (app/media) lands, then that one, which also admits the images of imported
+// presentations.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -39,17 +35,6 @@ bool is_digest_path(std::string_view rel) {
   return true;
 }
 
-std::optional<std::filesystem::path> checked_media_file(const std::filesystem::path& media_root,
-                                                        std::string_view rel) {
-  if (!is_digest_path(rel)) return std::nullopt;
-  const std::filesystem::path shard = media_root / std::string(rel.substr(0, 2));
-  const std::filesystem::path file = media_root / std::string(rel);
-  struct stat info {};
-  if (::lstat(shard.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return file;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -58,16 +43,32 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> stored_digest_file(const std::filesystem::path& root,
+                                                        std::string_view rel_path) {
+  if (!is_digest_path(rel_path)) return std::nullopt;
+  const std::filesystem::path shard = root / std::string(rel_path.substr(0, 2));
+  const std::filesystem::path file = root / std::string(rel_path);
+  struct stat info {};
+  if (::lstat(shard.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return file;
+}
+
 std::optional<lan::MediaFile> resolve_lan_media(const std::filesystem::path& media_root,
-                                                const db::Database& db,
-                                                std::string_view media_path) {
+                                                const db::Database& db, std::string_view media_path,
+                                                const MediaPathCheck& check) {
   while (!media_path.empty() && media_path.front() == '/') media_path.remove_prefix(1);
-  if (media_path.starts_with("pptx/")) return std::nullopt;  // see MINIMAL RESOLVER above
+  if (media_path.starts_with("pptx/")) {
+    auto file = check(media_root, media_path);
+    if (!file) return std::nullopt;
+    std::string mime(lan::image_mime_type(file->filename().string()));
+    return lan::MediaFile{std::move(*file), std::move(mime)};
+  }
   const std::string_view id = trim(media_path.substr(0, media_path.find('/')));
   if (id.empty()) return std::nullopt;
   auto item = db::get_media_item(db, id);
   if (!item) return std::nullopt;
-  auto file = checked_media_file(media_root, item->rel_path);
+  auto file = check(media_root, item->rel_path);
   if (!file) return std::nullopt;
   return lan::MediaFile{std::move(*file), item->mime};
 }

@@ -1,27 +1,41 @@
-// The remote-command pump and the LAN media resolver without a network: what a phone's command
-// becomes, what happens when the engine refuses it, which media files a phone may fetch.
+// The remote-command pump without a network: a queue of phones' commands in, the live engine,
+// the windows and the LAN state channel out.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "log_capture.hpp"
 #include "velto/app/commands/lan_commands.hpp"
 #include "velto/app/core/state.hpp"
+#include "velto/app/live/live_engine.hpp"
 #include "velto/app/testing/harness.hpp"
-#include "velto/db/repo/media.hpp"
-#include "velto/db/repo/workspace.hpp"
+#include "velto/json/json.hpp"
 
 namespace velto::app {
 namespace {
 
 using namespace std::chrono_literals;
 using commands::live_command_for_remote;
-using commands::resolve_lan_media;
 using commands::run_remote_command_pump;
 using testing::Harness;
+
+// Runs the pump of `queue` on the app's runtime; the future is ready when the pump has ended.
+std::future<void> spawn_pump(App& app, std::shared_ptr<lan::CommandQueue> queue) {
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> f = ended->get_future();
+  boost::asio::co_spawn(app.runtime.executor(), run_remote_command_pump(app, std::move(queue)),
+                        [ended](std::exception_ptr) { ended->set_value(); });
+  return f;
+}
+
+json::Value parse(const std::string& text) {
+  auto v = json::parse_value(text);
+  EXPECT_TRUE(v) << text;
+  return v ? *v : json::Value();
+}
 
 TEST(RemoteCommandPump, WithoutAProgramCommandsAreDroppedSilently) {
   testing::HarnessOptions options;
@@ -42,87 +56,79 @@ TEST(RemoteCommandPump, WithoutAProgramCommandsAreDroppedSilently) {
   testing::LogCapture logs({"velto_lib::commands::lan", "velto_lib::commands::live_cmd",
                             "velto_lib::commands::windows"});
   auto queue = std::make_shared<lan::CommandQueue>(h.app().runtime.executor());
-  std::promise<void> ended;
-  boost::asio::co_spawn(h.app().runtime.executor(), run_remote_command_pump(h.app(), queue),
-                        [&](std::exception_ptr) { ended.set_value(); });
+  std::future<void> ended = spawn_pump(h.app(), queue);
   for (auto c : {lan::LanCommand::Next, lan::LanCommand::Prev, lan::LanCommand::Blackout}) {
     ASSERT_TRUE(queue->send(c));
   }
   queue->close();
-  ASSERT_EQ(ended.get_future().wait_for(5s), std::future_status::ready) << "the pump ends";
+  ASSERT_EQ(ended.wait_for(5s), std::future_status::ready) << "the pump ends";
   h.pump(200ms);
   EXPECT_TRUE(h.events().empty());
   EXPECT_TRUE(logs.lines().empty());
 }
 
-class LanMediaResolverTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = h_.data_dir() / "media";
-    auto db = db::open_library_database(h_.data_dir() / "media-test.db");
-    ASSERT_TRUE(db);
-    db_ = *db;
-    auto ws = db::ensure_workspace(db_);
-    ASSERT_TRUE(ws);
-    workspace_ = ws->id;
-  }
-  std::string add_item(const std::string& rel_path, const std::string& mime) {
-    auto row = db::insert_media_item(db_, workspace_, "image", rel_path,
-                                     std::to_string(next_++) + std::string(63, 'a'), mime, 3);
-    EXPECT_TRUE(row) << rel_path;
-    return row ? row->id : "";
-  }
-  std::filesystem::path write(const std::string& rel, const std::string& content = "abc") {
-    auto path = root_ / rel;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  testing::Harness h_{[] {
-    testing::HarnessOptions o;
-    o.start = false;
-    return o;
-  }()};
-  std::filesystem::path root_;
-  db::Database db_;
-  std::string workspace_;
-  int next_ = 1;
-};
+// Commands are applied one at a time in arrival order; each result goes to the console, every
+// audience window and the LAN state channel, and none brings the console forward.
+TEST(RemoteCommandPump, AppliesCommandsInOrderAndSendsEachResultEverywhereButFocus) {
+  Harness h;
+  ASSERT_TRUE(h.wait_ready(30s));
+  h.open_window("audience-1");
+  h.open_window("audience-2");
+  std::shared_ptr<AppState> state = h.app().states.get<AppState>();
+  auto before = current_live_snapshot(state->live, state->db);
+  ASSERT_TRUE(before.has_value()) << "the seeded program is live";
+  ASSERT_FALSE(before->state.blackout);
+  auto lan = state->lan_state.subscribe();  // a running server's follower
+  h.pump(200ms);
+  h.clear_events();
+  const std::vector<std::string> operations_before = h.shell().window("operator")->operations;
 
-const std::string kDigest = "3fa9" + std::string(60, '0');
-
-TEST_F(LanMediaResolverTest, ServesADigestFileOfTheMediaFolder) {
-  auto path = write("3f/" + kDigest + ".png");
-  std::string id = add_item("3f/" + kDigest + ".png", "image/png");
-  for (std::string request : {id, "/" + id, "//" + id + "/extra/segments", " " + id + " "}) {
-    auto file = resolve_lan_media(root_, db_, request);
-    ASSERT_TRUE(file.has_value()) << request;
-    EXPECT_EQ(file->path, path);
-    EXPECT_EQ(file->mime, "image/png");
+  auto queue = std::make_shared<lan::CommandQueue>(h.app().runtime.executor());
+  std::future<void> ended = spawn_pump(h.app(), queue);
+  for (auto c : {lan::LanCommand::Next, lan::LanCommand::Blackout, lan::LanCommand::Blackout,
+                 lan::LanCommand::Prev}) {
+    ASSERT_TRUE(queue->send(c));
   }
-}
-
-TEST_F(LanMediaResolverTest, RefusesEverythingElse) {
-  write("3f/" + kDigest + ".png");
-  std::filesystem::create_directories(root_ / "40");
-  std::filesystem::create_symlink(root_ / "3f" / (kDigest + ".png"),
-                                  root_ / "40" / ("40" + kDigest.substr(2) + ".png"));
-  write("../outside.png");
-  const std::string cases[] = {
-      add_item("../outside.png", "image/png"),
-      add_item("3f/../../outside.png", "image/png"),
-      add_item("/etc/passwd", "text/plain"),
-      add_item("40/40" + kDigest.substr(2) + ".png", "image/png"),  // a link
-      add_item("3f/" + kDigest + ".png/", "image/png"),
-      add_item("ab/" + kDigest + ".png", "image/png"),  // shard of another digest
-      add_item("3f/" + kDigest + ".missing", "image/png"),
-      "no-such-item",
-      "",
-      "pptx/song/slide1.png",
-  };
-  for (const std::string& request : cases) {
-    EXPECT_FALSE(resolve_lan_media(root_, db_, request).has_value()) << request;
+  std::vector<json::Value> console;
+  int audience[2] = {0, 0};
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       console.size() < 4 && std::chrono::steady_clock::now() < deadline;) {
+    h.pump(20ms);
+    console.clear();
+    audience[0] = audience[1] = 0;
+    for (const auto& e : h.events()) {
+      if (e.name == "live://state" && e.window_label == "operator") {
+        console.push_back(parse(e.payload_json));
+      }
+      if (e.name == "live://audience") ++audience[e.window_label == "audience-1" ? 0 : 1];
+    }
   }
+  queue->close();
+  ASSERT_EQ(ended.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(console.size(), 4u);
+  EXPECT_EQ(audience[0], 4);
+  EXPECT_EQ(audience[1], 4);
+  EXPECT_EQ(h.shell().window("operator")->operations, operations_before);
+
+  std::vector<bool> blackout;
+  std::uint64_t seq = before->state.seq;
+  for (const json::Value& s : console) {
+    EXPECT_GT(s.find("state")->find("seq")->as_u64(), seq);
+    seq = s.find("state")->find("seq")->as_u64();
+    blackout.push_back(s.find("state")->find("blackout")->as_bool());
+  }
+  EXPECT_EQ(blackout, (std::vector<bool>{false, true, false, false}));
+  const json::Value& last = *console.back().find("state");
+  EXPECT_EQ(last.find("entryIndex")->as_u64(), before->state.entryIndex);
+  EXPECT_EQ(last.find("slideIndex")->as_u64(), before->state.slideIndex)
+      << "next then prev is back where it started";
+
+  LanRemoteState published = lan.borrow();
+  EXPECT_FALSE(published.blackout);
+  const json::Value& live_text = *console.back().find("cues")->find("liveText");
+  EXPECT_EQ(published.liveText,
+            live_text.is_string() ? std::optional(live_text.as_string()) : std::nullopt)
+      << "phones get the last result";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,10 +52,25 @@ shell::Task<void> run_remote_command_pump(App& app, std::shared_ptr<lan::Command
 // current blackout (blacks out when the current snapshot cannot be read).
 core::LiveCommand live_command_for_remote(lan::LanCommand command, AppState& state);
 
-// "/lan-media/" paths to files of the media store: "pptx/{song}/{file}" an image of an imported
-// presentation, anything else a media item's identifier (the text before the first "/").
+// The one place where a "/lan-media/" path meets the file system: the file that `rel_path`
+// names under the media root `root`, or nothing when the path is refused or no such file exists.
+using MediaPathCheck = std::function<std::optional<std::filesystem::path>(
+    const std::filesystem::path& root, std::string_view rel_path)>;
+
+// The check lan_start uses until the media store's own path check lands: only the files the
+// importer writes, "{2 hex}/{64 hex digest starting with those 2}[.{1-10 letters or digits}]",
+// each a regular file in its shard folder with neither of them a link. Every other path, the
+// images of imported presentations ("pptx/...") included, is refused.
+std::optional<std::filesystem::path> stored_digest_file(const std::filesystem::path& root,
+                                                        std::string_view rel_path);
+
+// "/lan-media/" paths (leading "/" dropped) to files of the media store:
+//  - "pptx/{song}/{file}": an image of an imported presentation, the whole path checked by
+//    `check`, served with the image type of its extension;
+//  - anything else: the live media item whose identifier is the text before the first "/"
+//    (white space trimmed), its stored path checked by `check`, served with its stored type.
 std::optional<lan::MediaFile> resolve_lan_media(const std::filesystem::path& media_root,
-                                                const db::Database& db,
-                                                std::string_view media_path);
+                                                const db::Database& db, std::string_view media_path,
+                                                const MediaPathCheck& check = stored_digest_file);
 
 }  // namespace velto::app::commands
