@@ -57,7 +57,7 @@ class LanMediaResolverTest : public ::testing::Test {
 TEST_F(LanMediaResolverTest, ServesADigestFileOfTheMediaFolder) {
   auto path = write("3f/" + kDigest + ".png");
   std::string id = add_item("3f/" + kDigest + ".png", "image/png");
-  for (std::string request : {id, "/" + id, "//" + id + "/extra/segments", " " + id + " "}) {
+  for (const std::string& request : {id, "/" + id, "//" + id + "/extra/segments", " " + id + " "}) {
     auto file = resolve_lan_media(root_, db_, request);
     ASSERT_TRUE(file.has_value()) << request;
     EXPECT_EQ(file->path, path);

@@ -4,8 +4,8 @@
 
 namespace velto::lan {
 
-CommandQueue::CommandQueue(boost::asio::any_io_executor executor, std::size_t capacity)
-    : capacity_(capacity), bell_(std::move(executor), 1) {}
+CommandQueue::CommandQueue(const boost::asio::any_io_executor& executor, std::size_t capacity)
+    : capacity_(capacity), bell_(executor, 1) {}
 
 bool CommandQueue::send(LanCommand command) {
   {

@@ -49,9 +49,9 @@ struct HttpAnswer {
 
 struct HttpRequest {
   using Headers = std::vector<std::pair<std::string, std::string>>;
-  HttpRequest(std::string target = "/health?pin=123456", http::verb method = http::verb::get,
-              Headers headers = {}, std::optional<std::string> host = std::nullopt,
-              std::string body = {})
+  explicit HttpRequest(std::string target = "/health?pin=123456",
+                       http::verb method = http::verb::get, Headers headers = {},
+                       std::optional<std::string> host = std::nullopt, std::string body = {})
       : target(std::move(target)),
         method(method),
         headers(std::move(headers)),

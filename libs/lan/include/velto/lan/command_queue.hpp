@@ -25,7 +25,7 @@ class CommandQueue {
  public:
   static constexpr std::size_t kDefaultCapacity = 64;
 
-  explicit CommandQueue(boost::asio::any_io_executor executor,
+  explicit CommandQueue(const boost::asio::any_io_executor& executor,
                         std::size_t capacity = kDefaultCapacity);
   CommandQueue(const CommandQueue&) = delete;
   CommandQueue& operator=(const CommandQueue&) = delete;
