@@ -25,6 +25,8 @@ packages=(
   # the media end-to-end test: its video made at test time, the file dialog answered
   ffmpeg xdotool
   python3
+  # LAN remote tests: real peers (curl, Python websockets) and network namespaces (ip, ss)
+  curl python3-websockets iproute2
 )
 
 missing=()

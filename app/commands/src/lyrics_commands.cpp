@@ -3,6 +3,7 @@
 #include "velto/app/commands/command_table.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/lyrics/lyrics_search.hpp"
+#include "velto/app/commands/lan_commands.hpp"
 
 namespace velto::app::commands {
 
@@ -17,6 +18,8 @@ std::span<const CommandRow> lyrics_commands() {
       command<Route::kAsync, &lyrics_search, StateArg, Request<protocol::LyricsSearchRequest>>(
           "lyrics_search"),
       command<Route::kSync, &lyrics_config_get, StateArg>("lyrics_config_get"),
+      command<Route::kAsync, &lan_start, AppArg, StateArg>("lan_start"),
+      command<Route::kAsync, &lan_stop, StateArg>("lan_stop"),
   };
   return rows;
 }

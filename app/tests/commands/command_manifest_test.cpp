@@ -30,8 +30,6 @@ const std::set<std::string> kNotBuiltYet = {
     "media_import_youtube",
     "program_export_dialog",
     "program_import_dialog",
-    "lan_start",
-    "lan_stop",
     "cloud_auth_status",
     "cloud_sign_in",
     "cloud_sign_up",

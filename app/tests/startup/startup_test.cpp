@@ -478,12 +478,6 @@ TEST(ServiceInProgress, FollowsTheLivePositionTextAndShownChanges) {
   }
 }
 
-TEST(LanRemoteStateJson, EmptyValueWritesEveryKeyWithNulls) {
-  EXPECT_EQ(serialize_lan_remote_state(LanRemoteState{}),
-            R"({"liveText":null,"nextText":null,"nextGroup":null,"blackout":false,)"
-            R"("slideCleared":false,"bgKind":null,"bgRef":null,"audienceJson":null})");
-}
-
 // ---- cached lyrics configuration ----
 
 class LyricsCacheTest : public ::testing::Test {

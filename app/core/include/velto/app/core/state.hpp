@@ -22,6 +22,7 @@
 #include <typeindex>
 #include <utility>
 
+#include "velto/app/core/lan_slot.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/settings_records.hpp"
@@ -31,6 +32,7 @@
 #include "velto/core/live.hpp"
 #include "velto/db/database.hpp"
 #include "velto/json/json.hpp"
+#include "velto/lan/remote_state.hpp"
 #include "velto/shell/runtime.hpp"
 
 namespace velto::app {
@@ -60,24 +62,8 @@ class ManagedStates {
   std::map<std::type_index, std::shared_ptr<void>> states_ GUARDED_BY(mu_);
 };
 
-// The state the LAN remote server sends to its clients; every optional value is written as null.
-// The empty value (all absent, both flags false) is what the channel holds until the first
-// publication.
-struct LanRemoteState {
-  std::optional<std::string> liveText;
-  std::optional<std::string> nextText;
-  std::optional<std::string> nextGroup;
-  bool blackout = false;
-  bool slideCleared = false;
-  std::optional<std::string> bgKind;
-  std::optional<std::string> bgRef;
-  std::optional<json::Value> audienceJson;
-
-  friend bool operator==(const LanRemoteState&, const LanRemoteState&) = default;
-};
-
-// Compact JSON, keys in declaration order.
-std::string serialize_lan_remote_state(const LanRemoteState& state);
+// The state the LAN remote server sends to its clients (libs/lan).
+using LanRemoteState = lan::LanRemoteState;
 
 // The lyrics-provider configuration in force (its JSON keys are the field names).
 using LyricsConfigSnapshot = protocol::LyricsConfigSnapshot;
@@ -163,6 +149,8 @@ class AppState {
     audience_window_index_ = index;
   }
 
+  LanSlot lan_server;  // the running LAN server, if any (locks itself)
+
  private:
   std::filesystem::path media_root_;  // set while the state is built, then never changed
   std::shared_ptr<const net::HttpConnector> http_;  // likewise
@@ -180,8 +168,3 @@ class AppState {
 };
 
 }  // namespace velto::app
-
-template <>
-struct velto::json::Describe<velto::app::LanRemoteState> {
-  static const RecordTable<velto::app::LanRemoteState>& table();
-};

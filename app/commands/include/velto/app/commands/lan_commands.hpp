@@ -1,0 +1,76 @@
+// The LAN remote commands and the pump that carries the phones' commands to the live engine.
+//
+// lan_start stops a running server, publishes the current live state for the new one, binds
+// every private IPv4 address on port 17890 (127.0.0.1 when there is none), draws the session
+// PIN, starts the server and its remote-command pump and keeps the handle in the LAN slot. The
+// pump applies each phone's command through the live engine and sends the result everywhere a
+// console command's result goes (without bringing the operator window forward). lan_stop takes
+// the handle out and waits until the server has ended: its port is free, its sessions closed,
+// and no more of its commands reach the engine.
+//
+// Log targets: "velto_lib::commands::lan" ("lan_ready"), "velto_lan::binding",
+// "velto_lan::server". The PIN is never logged.
+//
+// Thread-safety: the bodies run as tasks on the asynchronous runtime; two may overlap (the LAN
+// slot serialises only the swap of the handle). The pump runs on a runtime worker.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "velto/app/core/app.hpp"
+#include "velto/app/core/state.hpp"
+#include "velto/app/protocol/service_views.hpp"
+#include "velto/base/result.hpp"
+#include "velto/core/live.hpp"
+#include "velto/db/database.hpp"
+#include "velto/lan/command_queue.hpp"
+#include "velto/lan/media.hpp"
+#include "velto/shell/runtime.hpp"
+
+namespace velto::app::commands {
+
+// Errors: "io: no private interface could bind", "io: " and the system's text when only the
+// loopback address was tried and failed, "io: secure random source failed".
+shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& app,
+                                                                           AppState& state);
+
+// Never fails; does nothing when no server runs.
+shell::Task<void> lan_stop(AppState& state);
+
+// Takes the running server out of the LAN slot and waits for its end.
+shell::Task<void> stop_lan_server(AppState& state);
+
+// Applies the queue's commands one at a time until the queue closes.
+shell::Task<void> run_remote_command_pump(App& app, std::shared_ptr<lan::CommandQueue> commands);
+
+// The live command for a phone's command: Next and Prev as they are; Blackout toggles the
+// current blackout (blacks out when the current snapshot cannot be read).
+core::LiveCommand live_command_for_remote(lan::LanCommand command, AppState& state);
+
+// The one place where a "/lan-media/" path meets the file system: the file that `rel_path`
+// names under the media root `root`, or nothing when the path is refused or no such file exists.
+using MediaPathCheck = std::function<std::optional<std::filesystem::path>(
+    const std::filesystem::path& root, std::string_view rel_path)>;
+
+// The check lan_start uses until the media store's own path check lands: only the files the
+// importer writes, "{2 hex}/{64 hex digest starting with those 2}[.{1-10 letters or digits}]",
+// each a regular file in its shard folder with neither of them a link. Every other path, the
+// images of imported presentations ("pptx/...") included, is refused.
+std::optional<std::filesystem::path> stored_digest_file(const std::filesystem::path& root,
+                                                        std::string_view rel_path);
+
+// "/lan-media/" paths (leading "/" dropped) to files of the media store:
+//  - "pptx/{song}/{file}": an image of an imported presentation, the whole path checked by
+//    `check`, served with the image type of its extension;
+//  - anything else: the live media item whose identifier is the text before the first "/"
+//    (white space trimmed), its stored path checked by `check`, served with its stored type.
+std::optional<lan::MediaFile> resolve_lan_media(const std::filesystem::path& media_root,
+                                                const db::Database& db, std::string_view media_path,
+                                                const MediaPathCheck& check = stored_digest_file);
+
+}  // namespace velto::app::commands

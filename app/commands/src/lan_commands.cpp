@@ -1,0 +1,127 @@
+#include "velto/app/commands/lan_commands.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "velto/app/live/live_engine.hpp"
+#include "velto/app/windows/live_fanout.hpp"
+#include "velto/lan/binding.hpp"
+#include "velto/lan/pin_gate.hpp"
+#include "velto/lan/server.hpp"
+#include "velto/shell/logging.hpp"
+
+namespace velto::app::commands {
+namespace {
+
+auto log() { return shell::logger("velto_lib::commands::lan"); }
+
+// One follower of the application state's LAN channel, for one server.
+class LanStateFeed final : public lan::StateFeed {
+ public:
+  explicit LanStateFeed(shell::Watch<LanRemoteState>::Receiver receiver)
+      : receiver_(std::move(receiver)) {}
+  LanRemoteState current() const override { return receiver_.borrow(); }
+  boost::asio::awaitable<std::optional<LanRemoteState>> changed() override {
+    co_return co_await receiver_.changed();
+  }
+
+ private:
+  shell::Watch<LanRemoteState>::Receiver receiver_;
+};
+
+// The pages "/" and "/audience" serve. The remote-control and LAN audience pages are not part
+// of this build yet; these stand in for them.
+lan::LanPages lan_pages() {
+  return lan::LanPages{
+      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Velto Remote</title>"
+      "</head><body><p>The remote-control page is not part of this build yet.</p></body></html>",
+      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Velto Audience"
+      "</title></head><body><p>The LAN audience page is not part of this build yet.</p></body>"
+      "</html>"};
+}
+
+}  // namespace
+
+shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& app,
+                                                                           AppState& state) {
+  co_await stop_lan_server(state);
+
+  // The new server's follower first, then the current state on the channel: the server starts
+  // with the live state, not with the empty one.
+  auto feed = std::make_unique<LanStateFeed>(state.lan_state.subscribe());
+  (void)current_live_snapshot(state.live, state.db, [&state](const protocol::LiveSnapshotView& s) {
+    publish_lan_remote_state(state, s);
+  });
+
+  auto commands = std::make_shared<lan::CommandQueue>(app.runtime.executor());
+  std::filesystem::path media_root = state.media_root;
+  db::Database db = state.db;
+  // The media store's own path check replaces stored_digest_file here once it lands.
+  lan::MediaResolver media = [media_root, db](std::string_view path) {
+    return resolve_lan_media(media_root, db, path, stored_digest_file);
+  };
+
+  auto bound = lan::bind_private_interfaces(lan::kLanPort, *shell::logger("velto_lan::binding"));
+  if (!bound) co_return velto::unexpected("io: " + bound.error().text);
+  auto pin = lan::generate_session_pin();
+  if (!pin) co_return velto::unexpected("io: " + pin.error());
+
+  auto handle = std::make_unique<LanServerHandle>();
+  protocol::LanStatusView status{true, {}, *pin};
+  for (const lan::BoundListener& listener : *bound) {
+    std::string address = listener.address.to_string();
+    std::string url = "http://" + address + ":" + std::to_string(lan::kLanPort);
+    status.listenUrls.push_back(url);
+    handle->listen.push_back(LanListenEntry{std::move(address), std::move(url), lan::kLanPort});
+  }
+  handle->pin = *pin;
+
+  lan::LanServerOptions options;
+  options.pin = *pin;
+  options.feed = std::move(feed);
+  options.commands = commands;
+  options.media = std::move(media);
+  options.pages = lan_pages();
+  options.log = shell::logger("velto_lan::server");
+  handle->server =
+      lan::LanServer::start(app.runtime.executor(), std::move(*bound), std::move(options));
+
+  // A handle found here belongs to a start that completed meanwhile: dropping it shuts that
+  // server down without waiting.
+  std::unique_ptr<LanServerHandle> displaced = state.lan_server.put(std::move(handle));
+  displaced.reset();
+
+  app.runtime.spawn(run_remote_command_pump(app, std::move(commands)));
+  log()->info("lan_ready");
+  co_return status;
+}
+
+shell::Task<void> lan_stop(AppState& state) { co_await stop_lan_server(state); }
+
+shell::Task<void> stop_lan_server(AppState& state) {
+  std::unique_ptr<LanServerHandle> handle = state.lan_server.take();
+  if (!handle) co_return;
+  co_await handle->server->stop();
+}
+
+core::LiveCommand live_command_for_remote(lan::LanCommand command, AppState& state) {
+  switch (command) {
+    case lan::LanCommand::Next: return core::LiveCommand::Next{};
+    case lan::LanCommand::Prev: return core::LiveCommand::Prev{};
+    case lan::LanCommand::Blackout: break;
+  }
+  auto snapshot = current_live_snapshot(state.live, state.db);
+  return core::LiveCommand::Blackout{snapshot ? !snapshot->state.blackout : true};
+}
+
+shell::Task<void> run_remote_command_pump(App& app, std::shared_ptr<lan::CommandQueue> commands) {
+  while (std::optional<lan::LanCommand> command = co_await commands->recv()) {
+    std::shared_ptr<AppState> state = app.states.get<AppState>();
+    if (!state) continue;
+    // A command the engine refuses (no program loaded) is dropped without a word.
+    (void)run_live_command(state->live, state->db, live_command_for_remote(*command, *state),
+                           live_state_publisher(app));
+  }
+}
+
+}  // namespace velto::app::commands

@@ -1,0 +1,128 @@
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "router.hpp"
+#include "server_core.hpp"
+#include "ws_session.hpp"
+
+namespace velto::lan {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+
+constexpr std::uint32_t kHeaderLimit = 8 * 1024;
+constexpr std::uint64_t kBodyLimit = 16 * 1024;
+
+// Clears the connection's stop hooks when the task leaves the scope that owns the stream.
+struct HookGuard {
+  Conn& conn;
+  ~HookGuard() {
+    conn.on_stop = nullptr;
+    conn.on_force = nullptr;
+  }
+};
+
+// Writes `res` piece by piece; a piece that makes no progress for `stall` ends the connection,
+// so a client that stops reading cannot hold a whole-file answer open.
+template <class Body>
+asio::awaitable<bool> write_message(beast::tcp_stream& stream, http::response<Body>& res,
+                                    std::chrono::milliseconds stall) {
+  http::response_serializer<Body> serializer(res);
+  while (!serializer.is_done()) {
+    stream.expires_after(stall);
+    auto [ec, n] =
+        co_await http::async_write_some(stream, serializer, asio::as_tuple(asio::use_awaitable));
+    if (ec) co_return false;
+  }
+  stream.expires_never();
+  co_return true;
+}
+
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, Response& response,
+                                     unsigned version, bool keep_alive,
+                                     std::chrono::milliseconds stall) {
+  if (auto* r = std::get_if<StringResponse>(&response)) {
+    r->version(version);
+    r->keep_alive(keep_alive);
+    co_return co_await write_message(stream, *r, stall);
+  }
+  if (auto* r = std::get_if<FileResponse>(&response)) {
+    r->version(version);
+    r->keep_alive(keep_alive);
+    co_return co_await write_message(stream, *r, stall);
+  }
+  auto& r = std::get<EmptyResponse>(response);
+  r.version(version);
+  r.keep_alive(keep_alive);
+  co_return co_await write_message(stream, r, stall);
+}
+
+bool is_bad_request(const beast::error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::bad_target).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
+                                       std::shared_ptr<Conn> conn, asio::ip::tcp::socket socket) {
+  beast::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  if (ec) co_return;
+  const auto local = socket.local_endpoint(ec);
+  if (ec) co_return;
+  const Peer peer{remote.address(), local.port()};
+
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  bool waiting = false;  // waiting for a request: stop closes the connection
+  {
+    HookGuard guard{*conn};
+    conn->on_stop = [&] {
+      if (waiting) stream.close();
+    };
+    conn->on_force = [&] { stream.close(); };
+
+    for (bool first = true;; first = false) {
+      if (core->stopping()) break;
+      http::request_parser<http::string_body> parser;
+      parser.header_limit(kHeaderLimit);
+      parser.body_limit(kBodyLimit);
+      stream.expires_after(first ? core->limits.header_timeout : core->limits.keep_alive);
+      waiting = true;
+      auto [read_ec, n] =
+          co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      waiting = false;
+      if (read_ec) {
+        if (is_bad_request(read_ec)) {
+          Response bad = text_response(http::status::bad_request, "bad request");
+          std::visit([](auto& r) { add_security_headers(r.base()); }, bad);
+          co_await write_response(stream, bad, 11, false, core->limits.write_stall);
+        }
+        break;
+      }
+      stream.expires_never();
+      Request& request = parser.get();
+      Routed routed = route_request(core->state, request, peer);
+      if (routed.session) {
+        conn->on_stop = nullptr;
+        conn->on_force = nullptr;
+        co_await run_ws_session(core, conn, std::move(stream), parser.release(), *routed.session);
+        co_return;
+      }
+      const bool keep_alive = request.keep_alive() && !core->stopping();
+      if (!co_await write_response(stream, routed.response, request.version(), keep_alive,
+                                   core->limits.write_stall) ||
+          !keep_alive) {
+        break;
+      }
+    }
+  }
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  stream.close();
+}
+
+}  // namespace velto::lan

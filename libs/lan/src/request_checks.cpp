@@ -1,0 +1,171 @@
+#include "request_checks.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace velto::lan {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: "+" is a space; a "%" not followed by two hex digits stays as it is.
+std::string form_decode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 &&
+               hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_visible_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u == '\t' || (u >= 32 && u <= 126);
+  });
+}
+
+velto::Result<std::optional<std::string>, std::string> read_pin_query(std::string_view query) {
+  std::optional<std::string> pin;
+  while (!query.empty()) {
+    std::size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    std::size_t eq = pair.find('=');
+    std::string key = form_decode(pair.substr(0, eq));
+    if (key != "pin") continue;
+    if (pin) {
+      return velto::unexpected(
+          std::string("Failed to deserialize query string: duplicate field `pin`"));
+    }
+    pin = eq == std::string_view::npos ? std::string() : form_decode(pair.substr(eq + 1));
+  }
+  return pin;
+}
+
+std::optional<std::string> header_pin(std::optional<std::string_view> value) {
+  if (!value || !is_visible_ascii(*value)) return std::nullopt;
+  return std::string(*value);
+}
+
+std::optional<std::string> decode_path_capture(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') {
+      out += raw[i];
+      continue;
+    }
+    if (i + 2 >= raw.size()) return std::nullopt;
+    int hi = hex_value(raw[i + 1]);
+    int lo = hex_value(raw[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  if (!valid_utf8(out)) return std::nullopt;
+  return out;
+}
+
+bool host_allowed(std::optional<std::string_view> host, std::span<const std::string> names,
+                  std::uint16_t port) {
+  if (!host || host->empty()) return false;
+  std::string_view h = *host;
+  std::string_view name = h;
+  std::optional<std::string_view> port_text;
+  if (h.front() == '[') {
+    std::size_t close = h.find(']');
+    if (close == std::string_view::npos) return false;
+    name = h.substr(0, close + 1);
+    std::string_view rest = h.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port_text = rest.substr(1);
+    }
+  } else if (std::size_t colon = h.rfind(':'); colon != std::string_view::npos) {
+    name = h.substr(0, colon);
+    port_text = h.substr(colon + 1);
+  }
+  if (port_text) {
+    unsigned value = 0;
+    auto [end, ec] =
+        std::from_chars(port_text->data(), port_text->data() + port_text->size(), value);
+    if (ec != std::errc() || end != port_text->data() + port_text->size() || value != port) {
+      return false;
+    }
+  }
+  if (equals_ignoring_case(name, "localhost")) return true;
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return equals_ignoring_case(name, n); });
+}
+
+bool origin_allowed(std::optional<std::string_view> origin, std::string_view host) {
+  if (!origin) return true;
+  std::string expected = "http://";
+  expected += host;
+  return equals_ignoring_case(*origin, expected);
+}
+
+}  // namespace velto::lan

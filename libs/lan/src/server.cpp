@@ -1,0 +1,230 @@
+#include "velto/lan/server.hpp"
+
+#include <exception>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "server_core.hpp"
+
+namespace velto::lan {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+std::string host_name_of(const asio::ip::address& address) {
+  return address.is_v4() ? address.to_string() : "[" + address.to_string() + "]";
+}
+
+// Accept errors that concern one connection or a passing shortage, not the listener.
+bool passing_accept_error(const boost::system::error_code& ec) {
+  namespace e = asio::error;
+  return ec == e::connection_aborted || ec == e::no_descriptors || ec == e::no_buffer_space ||
+         ec == e::no_memory || ec == e::connection_reset ||
+         ec == boost::system::errc::too_many_files_open_in_system;
+}
+
+asio::awaitable<void> follow_feed(std::shared_ptr<LanServer::Core> core) {
+  using namespace asio::experimental::awaitable_operators;
+  for (;;) {
+    auto next =
+        co_await (core->feed->changed() || core->stop_bell.async_receive(asio::use_awaitable));
+    if (next.index() == 1) co_return;
+    std::optional<LanRemoteState>& state = std::get<0>(next);
+    if (!state) {
+      core->hub.close();
+      co_return;
+    }
+    core->hub.publish(*state);
+  }
+}
+
+asio::awaitable<void> accept_loop(std::shared_ptr<LanServer::Core> core,
+                                  std::shared_ptr<tcp::acceptor> acceptor) {
+  for (;;) {
+    auto [ec, socket] = co_await acceptor->async_accept(asio::make_strand(core->executor),
+                                                        asio::as_tuple(asio::use_awaitable));
+    if (ec) {
+      if (ec == asio::error::operation_aborted || core->stopping()) co_return;
+      if (passing_accept_error(ec)) {
+        asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::milliseconds(50));
+        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+        continue;
+      }
+      core->log->warn("serve ended: {}", ec.message());
+      co_return;
+    }
+    auto conn = std::make_shared<Conn>(socket.get_executor());
+    if (!core->admit(conn)) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      continue;
+    }
+    asio::co_spawn(conn->strand, serve_connection(core, conn, std::move(socket)),
+                   [core, conn](std::exception_ptr e) {
+                     if (e) {
+                       try {
+                         std::rethrow_exception(e);
+                       } catch (const std::exception& ex) {
+                         core->log->error("connection: {}", ex.what());
+                       }
+                     }
+                     core->leave(conn);
+                   });
+  }
+}
+
+}  // namespace
+
+LanServer::Core::Core(asio::any_io_executor ex, LanServerOptions options,
+                      std::vector<std::string> host_names)
+    : executor(ex),
+      limits(options.limits),
+      log(std::move(options.log)),
+      state(std::move(options.pin), std::move(options.pages), std::move(options.media),
+            std::move(options.commands), std::move(host_names)),
+      feed(std::move(options.feed)),
+      hub(feed->current()),
+      stop_bell(ex, 1),
+      done(ex, 1) {}
+
+bool LanServer::Core::stopping() const {
+  std::lock_guard lock(mu_);
+  return stopping_;
+}
+
+bool LanServer::Core::enter_task() {
+  std::lock_guard lock(mu_);
+  if (stopping_) return false;
+  ++tasks_;
+  return true;
+}
+
+void LanServer::Core::exit_task() {
+  std::lock_guard lock(mu_);
+  --tasks_;
+  finish_if_done();
+}
+
+bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
+  std::lock_guard lock(mu_);
+  if (stopping_ || conns_.size() >= limits.max_connections) return false;
+  conns_.insert(conn);
+  ++tasks_;
+  return true;
+}
+
+void LanServer::Core::leave(const std::shared_ptr<Conn>& conn) {
+  std::lock_guard lock(mu_);
+  conns_.erase(conn);
+  --tasks_;
+  finish_if_done();
+}
+
+void LanServer::Core::add_acceptor(std::shared_ptr<tcp::acceptor> acceptor) {
+  std::lock_guard lock(mu_);
+  acceptors_.push_back(std::move(acceptor));
+}
+
+std::size_t LanServer::Core::connections() const {
+  std::lock_guard lock(mu_);
+  return conns_.size();
+}
+
+void LanServer::Core::finish_if_done() {
+  if (!stopping_ || tasks_ != 0) return;
+  if (grace_) grace_->cancel();
+  done.close();
+}
+
+void LanServer::Core::begin_shutdown() {
+  std::vector<std::shared_ptr<tcp::acceptor>> acceptors;
+  std::vector<std::shared_ptr<Conn>> conns;
+  {
+    std::lock_guard lock(mu_);
+    if (stopping_) return;
+    stopping_ = true;
+    acceptors.swap(acceptors_);
+    conns.assign(conns_.begin(), conns_.end());
+    grace_ = std::make_unique<asio::steady_timer>(executor, limits.stop_grace);
+    grace_->async_wait([self = shared_from_this()](boost::system::error_code ec) {
+      if (!ec) self->force_all();
+    });
+    finish_if_done();
+  }
+  if (state.commands) state.commands->close();
+  ring(stop_bell);
+  for (auto& acceptor : acceptors) {
+    asio::post(acceptor->get_executor(), [acceptor] {
+      boost::system::error_code ignored;
+      acceptor->close(ignored);
+    });
+  }
+  for (auto& conn : conns) {
+    asio::post(conn->strand, [conn] {
+      if (conn->on_stop) conn->on_stop();
+    });
+  }
+}
+
+void LanServer::Core::force_all() {
+  std::vector<std::shared_ptr<Conn>> conns;
+  {
+    std::lock_guard lock(mu_);
+    conns.assign(conns_.begin(), conns_.end());
+  }
+  for (auto& conn : conns) {
+    asio::post(conn->strand, [conn] {
+      if (conn->on_force) conn->on_force();
+    });
+  }
+}
+
+LanServer::LanServer(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+LanServer::~LanServer() { core_->begin_shutdown(); }
+
+std::unique_ptr<LanServer> LanServer::start(asio::any_io_executor executor,
+                                            std::vector<BoundListener> listeners,
+                                            LanServerOptions options) {
+  std::vector<std::string> host_names;
+  for (const BoundListener& l : listeners) host_names.push_back(host_name_of(l.address));
+  auto core = std::make_shared<Core>(executor, std::move(options), std::move(host_names));
+
+  (void)core->enter_task();
+  asio::co_spawn(executor, follow_feed(core), [core](std::exception_ptr e) {
+    if (e) core->log->error("state feed ended by a fault");
+    core->exit_task();
+  });
+
+  for (BoundListener& listener : listeners) {
+    auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(executor));
+    boost::system::error_code ec;
+    acceptor->assign(listener.address.is_v4() ? tcp::v4() : tcp::v6(), listener.socket.get(), ec);
+    if (ec) {
+      core->log->error("listener: {}", ec.message());
+      continue;  // the listener's socket closes with it
+    }
+    (void)listener.socket.release();
+    core->add_acceptor(acceptor);
+    (void)core->enter_task();
+    asio::co_spawn(acceptor->get_executor(), accept_loop(core, acceptor),
+                   [core](std::exception_ptr) { core->exit_task(); });
+  }
+  return std::unique_ptr<LanServer>(new LanServer(std::move(core)));
+}
+
+asio::awaitable<void> LanServer::stop() {
+  std::shared_ptr<Core> core = core_;
+  core->begin_shutdown();
+  co_await core->done.async_receive(asio::as_tuple(asio::use_awaitable));
+}
+
+std::size_t LanServer::connections() const { return core_->connections(); }
+
+}  // namespace velto::lan

@@ -1,0 +1,83 @@
+// The shared core of one running server: its request state, the state hub, the registry of its
+// tasks and connections through which stop reaches them, and the signals of its end.
+//
+// Life of a connection: the accept loop admits it (refused when the server stops or is at its
+// connection limit), runs it as a task on its own strand and removes it when that task ends.
+// While it runs, the connection's task keeps `on_stop` and `on_force` current for its phase:
+// waiting for a request, stop closes it; answering, stop lets the answer finish; in a WebSocket
+// session, stop starts the closing handshake. `stop_grace` after stop began, every connection
+// left is closed at once.
+//
+// Thread-safety: the registry is guarded by mu_; a Conn's functions are used on its strand only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "server_state.hpp"
+#include "state_hub.hpp"
+#include "velto/lan/server.hpp"
+
+namespace velto::lan {
+
+struct Conn {
+  explicit Conn(boost::asio::any_io_executor strand) : strand(std::move(strand)) {}
+  const boost::asio::any_io_executor strand;
+  // Used on `strand` only; set and cleared by the connection's task.
+  std::function<void()> on_stop;   // what stop asks in the current phase
+  std::function<void()> on_force;  // closes the socket
+};
+
+struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
+  Core(boost::asio::any_io_executor executor, LanServerOptions options,
+       std::vector<std::string> host_names);
+
+  const boost::asio::any_io_executor executor;
+  const LanServerLimits limits;
+  const std::shared_ptr<spdlog::logger> log;
+  LanServerState state;
+  const std::unique_ptr<StateFeed> feed;  // read by the feed task only
+  StateHub hub;
+  Bell stop_bell;  // rung once when stopping: the feed task ends
+  Bell done;       // closed when stopping and every task has ended
+
+  bool stopping() const;
+  // A task that is not a connection (accept loop, feed task); false when stopping.
+  bool enter_task();
+  void exit_task();
+  // False when stopping or at the connection limit.
+  bool admit(const std::shared_ptr<Conn>& conn);
+  void leave(const std::shared_ptr<Conn>& conn);
+  void add_acceptor(std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor);
+  std::size_t connections() const;
+  // Idempotent; never waits.
+  void begin_shutdown();
+
+ private:
+  void force_all();
+  void finish_if_done();  // REQUIRES: mu_ held
+
+  mutable std::mutex mu_;
+  // State below is protected by mu_.
+  bool stopping_ = false;
+  std::size_t tasks_ = 0;
+  std::unordered_set<std::shared_ptr<Conn>> conns_;
+  std::vector<std::shared_ptr<boost::asio::ip::tcp::acceptor>> acceptors_;
+  std::unique_ptr<boost::asio::steady_timer> grace_;
+};
+
+// One accepted connection: HTTP/1.1 exchanges until it closes, or a WebSocket session.
+boost::asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
+                                              std::shared_ptr<Conn> conn,
+                                              boost::asio::ip::tcp::socket socket);
+
+}  // namespace velto::lan

@@ -1,0 +1,228 @@
+#include "velto/lan/pin_gate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velto::lan {
+namespace {
+
+namespace ip = boost::asio::ip;
+using std::chrono::seconds;
+using Time = std::chrono::steady_clock::time_point;
+
+ip::address addr(const char* text) { return ip::make_address(text); }
+
+// A random source that hands out the given 32-bit words (little-endian), then fails.
+RandomSource words(std::deque<std::uint32_t> values) {
+  return [values](std::span<std::uint8_t> out) mutable {
+    if (values.empty() || out.size() != 4) return false;
+    std::uint32_t v = values.front();
+    values.pop_front();
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return true;
+  };
+}
+
+TEST(SessionPin, IsSixDigitsWithLeadingZeros) {
+  struct Case {
+    std::deque<std::uint32_t> draws;
+    std::string pin;
+  };
+  const std::vector<Case> cases = {
+      {{42}, "000042"},
+      {{0}, "000000"},
+      {{999'999}, "999999"},
+      {{1'000'000}, "000000"},
+      {{4'293'999'999u}, "999999"},  // the last value below the unbiased limit
+      // Draws at or above 4,294,000,000 would favour the PINs 000000..967295: redrawn.
+      {{4'294'000'000u, 0xFFFFFFFFu, 123'456}, "123456"},
+  };
+  for (const Case& c : cases) {
+    auto pin = generate_session_pin(words(c.draws));
+    ASSERT_TRUE(pin.has_value()) << c.pin;
+    EXPECT_EQ(*pin, c.pin);
+  }
+}
+
+TEST(SessionPin, AFailingSourceIsAnErrorNotAWeakPin) {
+  auto failed = generate_session_pin([](std::span<std::uint8_t>) { return false; });
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "secure random source failed");
+  // A source stuck on one biased value never yields a PIN either.
+  auto stuck = generate_session_pin([](std::span<std::uint8_t> out) {
+    std::memset(out.data(), 0xFF, out.size());
+    return true;
+  });
+  EXPECT_FALSE(stuck.has_value());
+}
+
+TEST(SessionPin, TheSystemSourceDrawsDifferentPins) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    auto pin = generate_session_pin();
+    ASSERT_TRUE(pin.has_value());
+    ASSERT_EQ(pin->size(), 6u);
+    ASSERT_EQ(pin->find_first_not_of("0123456789"), std::string::npos) << *pin;
+    seen.insert(*pin);
+  }
+  EXPECT_GT(seen.size(), 15u);
+}
+
+TEST(LocalPeer, PrivateLinkLocalAndLoopbackOnly) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"10.0.0.1", true},         {"172.16.0.1", true},
+      {"172.31.255.254", true},   {"192.168.1.20", true},
+      {"127.0.0.1", true},        {"127.9.9.9", true},
+      {"169.254.1.1", true},      {"::1", true},
+      {"172.32.0.1", false},      {"172.15.255.255", false},
+      {"192.169.1.1", false},     {"203.0.113.7", false},
+      {"100.64.0.1", false},      {"0.0.0.0", false},
+      {"fe80::1", false},         {"fd00::1", false},
+      {"::ffff:10.0.0.1", false}, {"::ffff:127.0.0.1", false},
+  };
+  for (const auto& [text, local] : cases) EXPECT_EQ(is_local_peer(addr(text)), local) << text;
+}
+
+class PinGateTest : public ::testing::Test {
+ protected:
+  PinGate& gate(PinGateLimits limits = {}) {
+    gate_ = std::make_unique<PinGate>("123456", limits, [this] { return now_; });
+    return *gate_;
+  }
+  PinCheck check(const char* peer, std::optional<std::string_view> pin) {
+    return gate_->check_pin(addr(peer), pin);
+  }
+  void wrong(const char* peer, int times) {
+    for (int i = 0; i < times; ++i) ASSERT_EQ(check(peer, "000000"), PinCheck::Wrong) << i;
+  }
+  Time now_ = Time{} + std::chrono::hours(1);
+  std::unique_ptr<PinGate> gate_;
+};
+
+TEST_F(PinGateTest, PresentedPinMustMatchByteForByte) {
+  gate();
+  const std::vector<std::pair<std::optional<std::string_view>, PinCheck>> cases = {
+      {"123456", PinCheck::Allowed},
+      {std::nullopt, PinCheck::Missing},
+      {"", PinCheck::Wrong},
+      {"12345", PinCheck::Wrong},
+      {"1234567", PinCheck::Wrong},
+      {"123456 ", PinCheck::Wrong},
+      {" 123456", PinCheck::Wrong},
+      {"123457", PinCheck::Wrong},
+      {"\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94\xef\xbc\x95\xef\xbc\x96", PinCheck::Wrong},
+  };
+  // A different peer per case, so that no lock-out interferes.
+  int i = 1;
+  for (const auto& [pin, expected] : cases) {
+    std::string peer = "10.0.0." + std::to_string(i++);
+    EXPECT_EQ(gate_->check_pin(addr(peer.c_str()), pin), expected) << pin.value_or("<none>");
+  }
+}
+
+TEST_F(PinGateTest, SevenFailuresThenTheRightPinStartsTheCountAgain) {
+  gate();
+  wrong("192.168.1.20", 7);
+  EXPECT_EQ(check("192.168.1.20", "123456"), PinCheck::Allowed);
+  wrong("192.168.1.20", 7);
+  EXPECT_EQ(check("192.168.1.20", "123456"), PinCheck::Allowed);
+}
+
+TEST_F(PinGateTest, EighthFailureLocksForSixtySecondsWhateverIsPresented) {
+  gate();
+  wrong("192.168.1.20", 8);  // all eight answered as failures
+  now_ += seconds(59);
+  EXPECT_EQ(check("192.168.1.20", "123456"), PinCheck::Locked);
+  EXPECT_EQ(check("192.168.1.20", std::nullopt), PinCheck::Locked);
+  EXPECT_EQ(check("192.168.1.21", "123456"), PinCheck::Allowed) << "other peers are not locked";
+  now_ += seconds(1);
+  // Judged afresh: seven more failures do not lock again.
+  wrong("192.168.1.20", 7);
+  EXPECT_EQ(check("192.168.1.20", "123456"), PinCheck::Allowed);
+}
+
+TEST_F(PinGateTest, TheWindowIsFixedAndEndsAfterMoreThan120Seconds) {
+  gate();
+  wrong("10.1.1.1", 7);
+  now_ += seconds(121);
+  wrong("10.1.1.1", 1);
+  EXPECT_EQ(check("10.1.1.1", "123456"), PinCheck::Allowed) << "the count was 1, not 8";
+
+  wrong("10.1.1.2", 7);
+  now_ += seconds(120);  // exactly 120 s is still inside the window
+  wrong("10.1.1.2", 1);
+  EXPECT_EQ(check("10.1.1.2", "123456"), PinCheck::Locked);
+}
+
+TEST_F(PinGateTest, MissingPinsCountAsFailures) {
+  gate();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(check("10.0.0.9", std::nullopt), PinCheck::Missing);
+  EXPECT_EQ(check("10.0.0.9", "123456"), PinCheck::Locked);
+}
+
+TEST_F(PinGateTest, AllOfLoopbackIsOnePeer) {
+  gate();
+  wrong("127.0.0.1", 4);
+  wrong("127.0.0.2", 2);
+  wrong("127.200.1.1", 2);
+  EXPECT_EQ(check("127.0.0.1", "123456"), PinCheck::Locked);
+  EXPECT_EQ(check("127.99.0.1", "123456"), PinCheck::Locked);
+  EXPECT_EQ(check("::1", "123456"), PinCheck::Allowed) << "IPv6 loopback is a peer of its own";
+}
+
+TEST_F(PinGateTest, NonLocalPeersLeaveNoEntry) {
+  gate();
+  EXPECT_EQ(check("203.0.113.7", "123456"), PinCheck::NotLocal);
+  EXPECT_EQ(check("172.32.0.1", "123456"), PinCheck::NotLocal);
+  EXPECT_EQ(check("::ffff:192.168.1.1", "123456"), PinCheck::NotLocal);
+  EXPECT_EQ(gate_->peers(), 0u);
+}
+
+TEST_F(PinGateTest, WrongPinsSprayedFromManyAddressesLockTheGateForNewPeers) {
+  gate();
+  ASSERT_EQ(check("10.0.0.1", "123456"), PinCheck::Allowed);  // a phone already in
+  for (int i = 0; i < 63; ++i) {
+    std::string peer = "10.9." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+    ASSERT_EQ(gate_->check_pin(addr(peer.c_str()), "000000"), PinCheck::Wrong) << i;
+  }
+  EXPECT_EQ(check("10.8.0.1", "000001"), PinCheck::Wrong);  // the 64th wrong PIN
+  // For 60 s a peer that never got in is refused without its PIN being looked at...
+  EXPECT_EQ(check("10.8.0.2", "123456"), PinCheck::Locked);
+  EXPECT_EQ(check("10.9.0.1", "123456"), PinCheck::Locked);
+  // ...while a peer that got in before is still judged by its PIN.
+  EXPECT_EQ(check("10.0.0.1", "123456"), PinCheck::Allowed);
+  now_ += seconds(60);
+  EXPECT_EQ(check("10.8.0.2", "123456"), PinCheck::Allowed);
+}
+
+TEST_F(PinGateTest, MissingPinsFromManyAddressesDoNotLockTheGate) {
+  gate();
+  for (int i = 1; i <= 200; ++i) {
+    std::string peer = "192.168.5." + std::to_string(i);
+    ASSERT_EQ(gate_->check_pin(addr(peer.c_str()), std::nullopt), PinCheck::Missing);
+  }
+  EXPECT_EQ(check("192.168.6.1", "123456"), PinCheck::Allowed);
+}
+
+TEST_F(PinGateTest, TheAttemptTableIsBounded) {
+  PinGateLimits limits;
+  limits.max_peers = 3;
+  gate(limits);
+  ASSERT_EQ(check("10.0.0.1", "123456"), PinCheck::Allowed);
+  ASSERT_EQ(check("10.0.0.2", std::nullopt), PinCheck::Missing);
+  ASSERT_EQ(check("10.0.0.3", std::nullopt), PinCheck::Missing);
+  EXPECT_EQ(check("10.0.0.4", "123456"), PinCheck::Locked) << "no room for a fourth peer";
+  EXPECT_EQ(gate_->peers(), 3u);
+  now_ += seconds(121);  // the two failing peers have nothing left to remember
+  EXPECT_EQ(check("10.0.0.4", "123456"), PinCheck::Allowed);
+  EXPECT_EQ(check("10.0.0.1", "123456"), PinCheck::Allowed) << "peers let in are kept";
+  EXPECT_LE(gate_->peers(), 3u);
+}
+
+}  // namespace
+}  // namespace velto::lan

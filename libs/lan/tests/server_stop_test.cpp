@@ -1,0 +1,81 @@
+// Stopping a server: ports freed, sessions closed, commands cut off, and all of it within two
+// seconds even when a client stalls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server_fixture.hpp"
+
+namespace velto::lan::testing {
+namespace {
+
+bool port_open(std::uint16_t port) {
+  asio::io_context io;
+  asio::ip::tcp::socket s(io);
+  boost::system::error_code ec;
+  s.connect({asio::ip::address_v4::loopback(), port}, ec);
+  return !ec;
+}
+
+TEST_F(LanServerTest, StopFreesThePortAndClosesEverySession) {
+  start();
+  WsClient a;
+  WsClient b;
+  ASSERT_TRUE(a.open(port_, "/ws?pin=123456"));
+  ASSERT_TRUE(b.open(port_, "/audience-ws?pin=123456"));
+  ASSERT_TRUE(a.read().has_value());
+  ASSERT_TRUE(b.read().has_value());
+  // Both clients read on while the server stops: each gets the server's Close frame.
+  auto a_end = std::async(std::launch::async, [&] { return a.read(3000ms); });
+  auto b_end = std::async(std::launch::async, [&] { return b.read(3000ms); });
+  std::this_thread::sleep_for(100ms);
+  stop();
+  EXPECT_FALSE(port_open(port_));
+  EXPECT_FALSE(a_end.get().has_value());
+  EXPECT_EQ(a.last_error(), websocket::error::closed) << a.last_error().message();
+  EXPECT_FALSE(b_end.get().has_value());
+  EXPECT_EQ(b.last_error(), websocket::error::closed) << b.last_error().message();
+  EXPECT_EQ(a.stream().reason().code, websocket::close_code::none);
+  EXPECT_TRUE(commands_->closed()) << "no command of this server reaches the pump any more";
+}
+
+TEST_F(LanServerTest, StopWithoutClientsIsQuickAndIdempotent) {
+  start();
+  EXPECT_EQ(get("/health?pin=123456").status, 200u);
+  for (int i = 0; i < 2; ++i) {
+    std::promise<void> done;
+    asio::co_spawn(io_, server_->stop(), [&](std::exception_ptr) { done.set_value(); });
+    EXPECT_EQ(done.get_future().wait_for(500ms), std::future_status::ready) << i;
+  }
+  EXPECT_FALSE(port_open(port_));
+}
+
+TEST_F(LanServerTest, StopEndsWithinTwoSecondsWithStalledClients) {
+  media_["big"] = MediaFile{write_file("big.bin", std::string(64 << 20, 'x')), "video/mp4"};
+  start();
+  asio::io_context io;
+  // A client that asks for a big file and never reads the answer.
+  asio::ip::tcp::socket downloader(io);
+  downloader.connect({asio::ip::address_v4::loopback(), port_});
+  std::string request = "GET /lan-media/big?pin=123456 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  asio::write(downloader, asio::buffer(request));
+  // A client that sends half a request.
+  asio::ip::tcp::socket half(io);
+  half.connect({asio::ip::address_v4::loopback(), port_});
+  asio::write(half, asio::buffer(std::string("GET /health?pin=123456 HTTP/1.1\r\nHo")));
+  // A WebSocket client that stops reading while states pile up.
+  WsClient session;
+  ASSERT_TRUE(session.open(port_, "/ws?pin=123456"));
+  for (int i = 0; i < 200; ++i) {
+    LanRemoteState s;
+    s.liveText = std::string(64 * 1024, static_cast<char>('a' + i % 26));
+    channel_.publish(s);
+  }
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(server_->connections(), 3u);
+  EXPECT_LT(stop(), 2000ms);
+  EXPECT_FALSE(port_open(port_));
+}
+
+}  // namespace
+}  // namespace velto::lan::testing

@@ -1,0 +1,180 @@
+// The two WebSocket sessions over loopback: the state feed, the commands, the fixed answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server_fixture.hpp"
+
+namespace velto::lan::testing {
+namespace {
+
+const std::string kEmptyState =
+    R"({"payload":{"audienceJson":null,"bgKind":null,"bgRef":null,"blackout":false,)"
+    R"("liveText":null,"nextGroup":null,"nextText":null,"slideCleared":false},)"
+    R"("type":"state","v":1})";
+
+LanRemoteState live(const std::string& text) {
+  LanRemoteState s;
+  s.liveText = text;
+  s.bgKind = "preset";
+  s.bgRef = "void";
+  return s;
+}
+
+class WsSessionTest : public LanServerTest {
+ protected:
+  void TearDown() override {
+    clients_.clear();  // gone clients let the stop end at once
+    LanServerTest::TearDown();
+  }
+  WsClient& connect(const std::string& path = "/ws") {
+    clients_.push_back(std::make_unique<WsClient>());
+    EXPECT_TRUE(clients_.back()->open(port_, path + "?pin=123456"));
+    return *clients_.back();
+  }
+  std::vector<std::unique_ptr<WsClient>> clients_;
+};
+
+TEST_F(WsSessionTest, BothEndpointsSendTheStateFirst) {
+  start();
+  for (const char* path : {"/ws", "/audience-ws"}) {
+    WsClient& c = connect(path);
+    EXPECT_EQ(c.read(), kEmptyState) << path;
+    EXPECT_TRUE(c.quiet()) << path;
+  }
+}
+
+TEST_F(WsSessionTest, EveryPublicationReachesEverySession) {
+  start();
+  WsClient& remote = connect("/ws");
+  WsClient& audience = connect("/audience-ws");
+  ASSERT_EQ(remote.read(), kEmptyState);
+  ASSERT_EQ(audience.read(), kEmptyState);
+  channel_.publish(live("Amazing grace"));
+  const std::string expected = state_message(live("Amazing grace"));
+  EXPECT_EQ(remote.read(), expected);
+  EXPECT_EQ(audience.read(), expected);
+}
+
+TEST_F(WsSessionTest, AClientConnectingAfterAPublicationGetsTheStateTwice) {
+  start();
+  channel_.publish(live("one"));
+  // Let the server take the publication in before the client connects.
+  WsClient& probe = connect();
+  ASSERT_TRUE(probe.read().has_value());
+  ASSERT_EQ(probe.read(), state_message(live("one")));
+  WsClient& c = connect();
+  EXPECT_EQ(c.read(), state_message(live("one")));
+  EXPECT_EQ(c.read(), state_message(live("one")));
+  EXPECT_TRUE(c.quiet());
+}
+
+TEST_F(WsSessionTest, ABusyClientGetsTheLatestState) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  channel_.publish(live("1"));
+  channel_.publish(live("2"));
+  channel_.publish(live("3"));
+  std::optional<std::string> last;
+  while (auto m = c.read(500ms)) last = m;
+  EXPECT_EQ(last, state_message(live("3")));
+}
+
+TEST_F(WsSessionTest, CommandsGoToTheQueueWithoutReply) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  for (const char* text : {R"({"v":1,"type":"next"})", R"({"type":"prev","v":99})",
+                           R"({"type":"blackout"})", " {\"type\":\"next\"}\n"}) {
+    ASSERT_TRUE(c.write(text));
+  }
+  EXPECT_TRUE(c.quiet());
+  EXPECT_EQ(drain_commands(), (std::vector<LanCommand>{LanCommand::Next, LanCommand::Prev,
+                                                       LanCommand::Blackout, LanCommand::Next}));
+}
+
+TEST_F(WsSessionTest, AnythingElseIsEchoedAsReceived) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  for (const std::string text : {R"({"type":"NEXT"})", R"({"v":1})", R"("next")",
+                                 R"({"type":"next"}tail)", "caf\xc3\xa9 \"q\"\n"}) {
+    ASSERT_TRUE(c.write(text));
+    EXPECT_EQ(c.read(), echo_message(text)) << text;
+  }
+  EXPECT_TRUE(drain_commands().empty());
+}
+
+TEST_F(WsSessionTest, TextOf8193BytesIsTooLargeAnd8192IsRead) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  std::string command = R"({"type":"next"})";
+  command.append(8192 - command.size(), ' ');
+  ASSERT_EQ(command.size(), 8192u);
+  ASSERT_TRUE(c.write(command));
+  EXPECT_TRUE(c.quiet());
+  EXPECT_EQ(drain_commands(), std::vector<LanCommand>{LanCommand::Next});
+  command += ' ';
+  ASSERT_TRUE(c.write(command));
+  EXPECT_EQ(c.read(), std::string(kTooLargeMessage));
+  ASSERT_TRUE(c.write(R"({"type":"prev"})")) << "the session goes on";
+  EXPECT_TRUE(c.quiet());
+  EXPECT_EQ(drain_commands(), std::vector<LanCommand>{LanCommand::Prev});
+}
+
+TEST_F(WsSessionTest, BinaryFramesAndAudienceTextAreDropped) {
+  start();
+  WsClient& remote = connect("/ws");
+  WsClient& audience = connect("/audience-ws");
+  ASSERT_EQ(remote.read(), kEmptyState);
+  ASSERT_EQ(audience.read(), kEmptyState);
+  ASSERT_TRUE(remote.write(R"({"type":"next"})", /*binary=*/true));
+  ASSERT_TRUE(audience.write(R"({"type":"next"})"));
+  ASSERT_TRUE(audience.write("anything"));
+  EXPECT_TRUE(remote.quiet());
+  EXPECT_TRUE(audience.quiet());
+  EXPECT_TRUE(drain_commands().empty());
+}
+
+TEST_F(WsSessionTest, WithoutCommandQueueCommandsAreEchoed) {
+  start([](LanServerOptions& o) { o.commands = nullptr; });
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  ASSERT_TRUE(c.write(R"({"type":"next"})"));
+  EXPECT_EQ(c.read(), echo_message(R"({"type":"next"})"));
+}
+
+TEST_F(WsSessionTest, AClosedQueueDropsCommandsSilently) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  commands_->close();
+  ASSERT_TRUE(c.write(R"({"type":"next"})"));
+  EXPECT_TRUE(c.quiet());
+}
+
+TEST_F(WsSessionTest, TheCommandQueueIsBounded) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  for (std::size_t i = 0; i < CommandQueue::kDefaultCapacity + 10; ++i) {
+    ASSERT_TRUE(c.write(R"({"type":"next"})"));
+  }
+  EXPECT_TRUE(c.quiet());
+  EXPECT_EQ(drain_commands().size(), CommandQueue::kDefaultCapacity);
+}
+
+TEST_F(WsSessionTest, ACloseFrameIsAnsweredAndEndsTheSession) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  EXPECT_TRUE(c.close());
+  for (int i = 0; i < 100 && server_->connections() > 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server_->connections(), 0u);
+}
+
+}  // namespace
+}  // namespace velto::lan::testing
