@@ -81,7 +81,7 @@ afterEach(() => {
 describe("Bible panel", () => {
   it("opens on John 3 in the first translation with verse 16 armed", async () => {
     await mount();
-    expect((screen.getByLabelText("Bible translation") as HTMLSelectElement).value).toBe("KJV");
+    expect(screen.getByLabelText<HTMLSelectElement>("Bible translation").value).toBe("KJV");
     expect(armed()).toBe("John 3:16");
     expect(backend.requests("bible_chapter_verses").at(-1)).toEqual({
       translation: "KJV",
