@@ -7,7 +7,7 @@ import type { MediaItemView, StageOverlayPayload, StageOverlayView } from "../..
 export function newOverlayId(
   now: number = Date.now(),
   random: () => number = Math.random,
-  uuid: (() => string) | undefined = globalThis.crypto?.randomUUID?.bind(globalThis.crypto),
+  uuid: (() => string) | null = globalThis.crypto?.randomUUID?.bind(globalThis.crypto) ?? null,
 ): string {
   if (uuid) return uuid();
   let tail = "";
