@@ -49,6 +49,7 @@ export function OverlayInspector({
     <div className="flex flex-col gap-3 rounded-card bg-surface-2/60 p-3">
       <Labelled label="Name">
         <input
+          aria-label="Name"
           value={overlay.name}
           onChange={(e) => set({ name: e.target.value })}
           {...focus("name")}
@@ -89,6 +90,7 @@ export function OverlayInspector({
         <>
           <Labelled label="Text">
             <textarea
+              aria-label="Text"
               rows={2}
               value={overlay.text ?? ""}
               onChange={(e) => set({ text: e.target.value })}

@@ -140,7 +140,7 @@ export function PresetTiles({ search }: { search: string }) {
               picture={
                 <BackgroundSwatch
                   effective={effectiveBackgroundFor(bg, "preset", mediaItems)}
-                  className="absolute inset-0"
+                  className="size-full"
                 />
               }
             />
@@ -185,7 +185,7 @@ function ThemeTile({
   const effective = themePreviewBackground(theme, mediaItems);
   const missing = effective.source === "theme_missing_media";
   const picture = (
-    <BackgroundSwatch effective={effective} className="absolute inset-0">
+    <BackgroundSwatch effective={effective} className="size-full">
       {missing ? (
         <span className="absolute inset-0 flex items-center justify-center text-micro text-fg-2">
           Media missing
@@ -274,7 +274,7 @@ export function ColorTiles() {
             picture={
               <BackgroundSwatch
                 effective={effectiveBackgroundFor(bg, "color", mediaItems)}
-                className="absolute inset-0"
+                className="size-full"
               />
             }
           />
@@ -289,7 +289,7 @@ export function ColorTiles() {
         picture={
           <BackgroundSwatch
             effective={effectiveBackgroundFor(customBg, "color", mediaItems)}
-            className="absolute inset-0"
+            className="size-full"
           />
         }
         extra={
