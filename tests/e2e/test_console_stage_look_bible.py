@@ -185,10 +185,13 @@ def overlay_checks(rig, audience, verse):
     rig.press_button("+ Text")
     wait_shown(rig, audience, "Welcome to Worship", "the new text overlay on the audience window")
     check(True, "+ Text puts the Welcome to Worship banner on the audience window")
+    started = time.monotonic()
     rig.type_into('textarea[aria-label="Text"]', BANNER)
     check(rig.execute("return document.querySelector('textarea[aria-label=\"Text\"]').value;") == BANNER,
           "the text typed stays in the field while it is saved")
     wait_shown(rig, audience, BANNER, "the retyped banner on the audience window")
+    log(f"figure: typing the banner ({len(BANNER)} keys) to it in the audience DOM: "
+        f"{(time.monotonic() - started) * 1000:.0f} ms (includes the save's pause)")
     wait_shown(rig, audience, verse, "the verse under the banner")
     overlays = rig.value("overlays_list")
     check(len(overlays) == 1 and overlays[0]["text"] == BANNER,
