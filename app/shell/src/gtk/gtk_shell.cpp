@@ -418,11 +418,6 @@ class GtkShell final : public Shell {
     }
   }
 
-  JSCContext* reply_context() {
-    if (!reply_context_) reply_context_ = jsc_context_new();
-    return reply_context_;
-  }
-
   static GtkWindowImpl* impl_of(gpointer obj) {
     return static_cast<GtkWindowImpl*>(g_object_get_data(G_OBJECT(obj), "velto-window"));
   }
@@ -454,19 +449,38 @@ class GtkShell final : public Shell {
     std::string origin = self.page_origin() + "/";
     call.own_origin = uri.compare(0, origin.size(), origin) == 0;
 
-    // Reply values are built in the shell's own JavaScript context: the context of the posted
-    // value belongs to WebKit and may be gone by the time an asynchronous command answers.
+    // Reply values are built in the JavaScript context of the posted value, which the pending
+    // reply keeps alive until the answer is given. A second context of our own would run a second
+    // JavaScript VM on the main thread; WebKit frees its own context's VM when that context has
+    // been idle a while, and that teardown crashed in the string table the two VMs share.
     // The reply is held by exactly one owner: a copied holder would drop the reference when the
     // temporary dies, WebKit would then finish the message unanswered, and the late answer would
-    // land on a freed reply.
+    // land on a freed reply. The last reference may go on the thread of an asynchronous command;
+    // WebKit and JavaScript objects are only released on the main thread.
     struct Pending {
-      explicit Pending(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+      Pending(GtkShell& s, WebKitScriptMessageReply* r, JSCContext* c)
+          : shell(s),
+            reply(webkit_script_message_reply_ref(r)),
+            context(static_cast<JSCContext*>(g_object_ref(c))) {}
       Pending(const Pending&) = delete;
       Pending& operator=(const Pending&) = delete;
-      ~Pending() { webkit_script_message_reply_unref(reply); }
+      ~Pending() {
+        auto release = [reply = reply, context = context] {
+          webkit_script_message_reply_unref(reply);
+          g_object_unref(context);
+        };
+        // Once the loop has ended nothing is released: better a leak at exit than a release
+        // off the main thread.
+        if (shell.on_main_thread())
+          release();
+        else
+          (void)shell.post_to_main(release);
+      }
+      GtkShell& shell;
       WebKitScriptMessageReply* reply;
+      JSCContext* context;
     };
-    auto pending = std::make_shared<Pending>(reply);
+    auto pending = std::make_shared<Pending>(self, reply, jsc_value_get_context(value));
     call.reply = Reply(call.command, [&self, pending](bool ok, std::string json) {
       std::string envelope;
       json::Writer w(envelope);
@@ -476,8 +490,8 @@ class GtkShell final : public Shell {
       w.key(ok ? "value" : "error");
       w.out() += json;  // the command's answer, already JSON
       w.end_object();
-      auto finish = [&self, pending, envelope = std::move(envelope)] {
-        JSCContext* ctx = self.reply_context();
+      auto finish = [pending, envelope = std::move(envelope)] {
+        JSCContext* ctx = pending->context;
         JSCValue* v = jsc_value_new_from_json(ctx, envelope.c_str());
         if (!v || jsc_value_is_undefined(v)) {
           if (v) g_object_unref(v);
@@ -645,7 +659,6 @@ class GtkShell final : public Shell {
   GtkShellOptions options_;
   std::thread::id main_id_;
   WebKitWebContext* context_ = nullptr;
-  JSCContext* reply_context_ = nullptr;  // main thread only
   std::map<std::string, SchemeHandler> schemes_;
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::optional<int> exit_code_;
