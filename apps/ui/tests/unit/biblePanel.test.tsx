@@ -78,7 +78,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe("Bible panel", () => {
+describe("Bible panel", { timeout: 20_000 }, () => {
   it("opens on John 3 in the first translation with verse 16 armed", async () => {
     await mount();
     expect(screen.getByLabelText<HTMLSelectElement>("Bible translation").value).toBe("KJV");
@@ -144,7 +144,7 @@ describe("Bible panel", () => {
     backend.fail("bible_send_live", "no matching verses found");
     await mount();
     await key("Enter");
-    expect(screen.getByRole("alert").textContent).toBe("no matching verses found");
+    expect(document.querySelector("[role=alert]")?.textContent).toBe("no matching verses found");
     expect(screen.getByText("History (0)")).toBeTruthy();
   });
 

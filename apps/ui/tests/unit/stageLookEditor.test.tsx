@@ -38,13 +38,23 @@ async function mount(variant: "window" | "embedded" = "window") {
   await act(() => settle());
 }
 
-const button = (name: string) => screen.getByRole("button", { name });
+// Plain DOM queries: role queries walk the whole tree, and the editor holds many tiles.
+function button(name: string): HTMLButtonElement {
+  const found = [...document.querySelectorAll("button")].find(
+    (b) => b.getAttribute("aria-label") === name || b.textContent?.trim() === name,
+  );
+  if (!found) throw new Error(`no button ${name}`);
+  return found;
+}
+const noButton = (name: string) => {
+  expect(() => button(name)).toThrow();
+};
 const click = (element: Element) =>
   act(async () => {
     fireEvent.click(element);
     await settle();
   });
-const status = () => screen.getAllByRole("status")[0].textContent;
+const status = () => document.querySelector('[role="status"]')?.textContent;
 
 beforeEach(() => {
   backend = fakeBackend();
@@ -76,7 +86,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe("stage-look editor", () => {
+describe("stage-look editor", { timeout: 20_000 }, () => {
   it("applies a chosen preset to the live output only, text style first", async () => {
     await mount();
     expect(button("Live Only").hasAttribute("disabled")).toBe(true);
@@ -88,7 +98,7 @@ describe("stage-look editor", () => {
       { background: { kind: "preset", ref: "aurora", dim: 0, blur: 0, fit: "cover" } },
     ]);
     expect(status()).toBe("Applied to live output");
-    expect(screen.queryByRole("button", { name: "Revert" })).toBeNull();
+    noButton("Revert");
   });
 
   it("stores the look as the song's default and clears the live overrides", async () => {
@@ -149,10 +159,10 @@ describe("stage-look editor", () => {
     }));
     await mount();
     await click(button("Save Theme"));
-    const field = screen.getByRole("textbox", { name: "Theme name" });
+    const field = screen.getByLabelText("Theme name");
     expect(document.activeElement).toBe(field);
     await click(button("Confirm save theme"));
-    expect(screen.getByRole("alert").textContent).toBe("Name is required");
+    expect(document.querySelector("[role=alert]")?.textContent).toBe("Name is required");
     fireEvent.change(field, { target: { value: "  Sunday Warm Gold " } });
     await click(button("Confirm save theme"));
     expect(backend.requests("stage_theme_create")[0]).toMatchObject({ name: "Sunday Warm Gold" });
@@ -164,11 +174,11 @@ describe("stage-look editor", () => {
     backend.fail("stage_theme_create", 'a theme named "Warm" already exists');
     await mount("embedded");
     await click(button("Save as New Theme"));
-    fireEvent.change(screen.getByRole("textbox", { name: "Theme name" }), {
+    fireEvent.change(screen.getByLabelText("Theme name"), {
       target: { value: "Warm" },
     });
     await click(button("Save Theme"));
-    expect(screen.getByRole("alert").textContent).toBe("Could not save theme");
+    expect(document.querySelector("[role=alert]")?.textContent).toBe("Could not save theme");
   });
 
   it("loads a theme into the draft, renames it and deletes it after asking", async () => {
@@ -185,7 +195,7 @@ describe("stage-look editor", () => {
     expect(button("Ember").getAttribute("aria-pressed")).toBe("true");
 
     await click(button("Rename Warm"));
-    fireEvent.change(screen.getByRole("textbox", { name: "Rename Warm" }), {
+    fireEvent.change(screen.getByLabelText("Rename Warm"), {
       target: { value: " Warmer " },
     });
     await click(button("Save"));
@@ -199,7 +209,7 @@ describe("stage-look editor", () => {
     expect(backend.commands()).not.toContain("stage_theme_delete");
     await click(button("Delete Warmer"));
     expect(confirm).toHaveBeenLastCalledWith('Delete theme "Warmer"? This cannot be undone.');
-    expect(screen.queryByRole("button", { name: "Warmer" })).toBeNull();
+    noButton("Warmer");
   });
 
   it("follows a live background change made elsewhere while clean and without a song", async () => {
@@ -224,7 +234,7 @@ describe("stage-look editor", () => {
       );
       await settle();
     });
-    expect(screen.getByRole("slider", { name: "Background dim" })).toHaveProperty("value", "30");
+    expect(screen.getByLabelText<HTMLInputElement>("Background dim").value).toBe("30");
     expect(button("Ocean").getAttribute("aria-pressed")).toBe("true");
   });
 });
