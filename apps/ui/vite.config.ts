@@ -49,9 +49,13 @@ export default defineConfig({
             id.includes("/src/styles/index.css")
           )
             return "index";
-          // The show store and the shared controls: one chunk for the console and the
-          // stage-look page.
-          if (id.includes("/src/console/store/") || id.includes("/src/controls/"))
+          // The show store, the shared controls and the stage-look editor: one chunk for
+          // the console and the stage-look page.
+          if (
+            id.includes("/src/console/store/") ||
+            id.includes("/src/controls/") ||
+            id.includes("/src/console/stageLook/")
+          )
             return "StageLookWindow";
           return undefined;
         },

@@ -66,7 +66,8 @@ class ConsoleRig(Rig):
                     f"export XDG_DATA_HOME=\"{self.data_root}/data\"\n"
                     f"export XDG_CONFIG_HOME=\"{self.data_root}/config\"\n"
                     f"date +%s%N > \"{self.launch_file}\"\n"
-                    f"\"{self.exe}\" \"$@\"\n"
+                    + (f"gdb -q -batch -ex \"handle SIGUSR1 SIGUSR2 SIGPIPE nostop noprint pass\" -ex run -ex \"thread apply all bt 12\" --args \"{self.exe}\" \"$@\" > \"{self.tmp}/gdb.txt\" 2>&1\n"
+                       if os.environ.get("VELTO_E2E_GDB") else f"\"{self.exe}\" \"$@\"\n") +
                     "rc=$?\n"
                     f"echo $rc > \"{self.rc_file}.tmp\" && mv \"{self.rc_file}.tmp\" \"{self.rc_file}\"\n"
                     "exit $rc\n")

@@ -429,40 +429,38 @@ class GtkShell final : public Shell {
     }
   }
 
-  JSCContext* reply_context() {
-    if (!reply_context_) reply_context_ = jsc_context_new();
-    return reply_context_;
-  }
-
-  // Main thread only: keeps a reference to `reply` until it is answered; returns its key.
-  std::uint64_t hold_reply(WebKitScriptMessageReply* reply) {
+  // Main thread only: keeps a reference to `reply` and to the JavaScript context of the posted
+  // value until the reply is answered; returns its key.
+  std::uint64_t hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
     const std::uint64_t key = next_reply_key_++;
-    pending_replies_.emplace(key, webkit_script_message_reply_ref(reply));
+    pending_replies_.emplace(key, HeldReply{webkit_script_message_reply_ref(reply),
+                                            static_cast<JSCContext*>(g_object_ref(context))});
     return key;
   }
 
   // Main thread only: answers the held reply `key` with the envelope and lets it go. Reply
-  // values are built in the shell's own JavaScript context: the context of the posted value
-  // belongs to WebKit and may be gone by the time an asynchronous command answers.
+  // values are built in the JavaScript context of the posted value, held with the reply. A
+  // second context of our own would run a second JavaScript VM on the main thread; WebKit frees
+  // its own context's VM when that context has been idle a while, and that teardown crashed in
+  // the string table the two VMs share.
   void return_reply(std::uint64_t key, const std::string& envelope) {
     auto it = pending_replies_.find(key);
     if (it == pending_replies_.end()) return;
-    WebKitScriptMessageReply* reply = it->second;
+    HeldReply held = it->second;
     pending_replies_.erase(it);
-    JSCContext* ctx = reply_context();
-    JSCValue* v = jsc_value_new_from_json(ctx, envelope.c_str());
+    JSCValue* v = jsc_value_new_from_json(held.context, envelope.c_str());
     if (!v || jsc_value_is_undefined(v)) {
       if (v) g_object_unref(v);
-      v = jsc_value_new_from_json(ctx, "{\"ok\":false,\"error\":\"invalid reply\"}");
+      v = jsc_value_new_from_json(held.context, "{\"ok\":false,\"error\":\"invalid reply\"}");
     }
-    webkit_script_message_reply_return_value(reply, v);
+    webkit_script_message_reply_return_value(held.reply, v);
     g_object_unref(v);
-    webkit_script_message_reply_unref(reply);
+    release(held);
   }
 
   // Main thread only: lets every reply still held go unanswered.
   void release_pending_replies() {
-    for (auto& [key, reply] : pending_replies_) webkit_script_message_reply_unref(reply);
+    for (auto& [key, held] : pending_replies_) release(held);
     pending_replies_.clear();
   }
 
@@ -501,7 +499,7 @@ class GtkShell final : public Shell {
     // shell keeps the reference in its table and the Reply, which may be answered or dropped on
     // any thread, carries only the table key. An answer that arrives once the loop has ended
     // finds nothing to post to; the table is emptied on the main thread at the end of run().
-    const std::uint64_t key = self.hold_reply(reply);
+    const std::uint64_t key = self.hold_reply(reply, jsc_value_get_context(value));
     GtkShell* shell = &self;
     call.reply = Reply(call.command, [shell, key](bool ok, std::string json) {
       std::string envelope;
@@ -713,9 +711,17 @@ class GtkShell final : public Shell {
   GtkShellOptions options_;
   std::thread::id main_id_;
   WebKitWebContext* context_ = nullptr;
-  JSCContext* reply_context_ = nullptr;  // main thread only
+  // A page call's reply and the JavaScript context its answer is built in.
+  struct HeldReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+  };
+  static void release(const HeldReply& held) {
+    webkit_script_message_reply_unref(held.reply);
+    g_object_unref(held.context);
+  }
   // Replies of page calls not answered yet, by key; main thread only.
-  std::map<std::uint64_t, WebKitScriptMessageReply*> pending_replies_;
+  std::map<std::uint64_t, HeldReply> pending_replies_;
   std::uint64_t next_reply_key_ = 1;  // main thread only
   std::map<std::string, SchemeHandler> schemes_;
   std::unique_ptr<PlayerSocket> player_;

@@ -1,12 +1,14 @@
+// The stage-look window ("stageLook.html"): the show store of the "stageTheme"
+// surface, the whole-page stage-look editor and the tooltip layer.
 import "../styles/index.css";
+import { StageLookEditor } from "../console/stageLook/StageLookEditor";
+import { ShowProvider } from "../console/store/ShowProvider";
+import { TooltipLayer } from "../controls/TooltipLayer";
 import { mountRoot } from "./mountRoot";
 
-function StageLookPlaceholder() {
-  return (
-    <main className="flex min-h-screen items-center justify-center bg-surface-0 text-fg">
-      <p className="text-label tracking-caps text-fg-3">Stage look</p>
-    </main>
-  );
-}
-
-mountRoot(<StageLookPlaceholder />);
+mountRoot(
+  <ShowProvider surface="stageTheme">
+    <StageLookEditor variant="window" />
+    <TooltipLayer />
+  </ShowProvider>,
+);

@@ -12,6 +12,7 @@ import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { decodePng } from "./png.mjs";
 import { runConsolePageTests } from "./console.mjs";
+import { runStageLookBiblePageTests } from "./stageLookBible.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiRoot = resolve(here, "../..");
@@ -690,16 +691,7 @@ await test("pages draw under a style nonce, where inline style markup is refused
 
 await runConsolePageTests({ test, assert, openPage, shot, WAIT });
 
-for (const [file, label, text] of [["stageLook.html", "stage-look", "Stage look"]]) {
-  await test(`${file} mounts under the policy without errors`, async () => {
-    const { page, context, errors } = await openPage(file, { label });
-    await page.getByText(text).waitFor({ timeout: WAIT });
-    const violations = await page.evaluate(() => window.__veltoTest.violations);
-    assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
-    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
-    await context.close();
-  });
-}
+await runStageLookBiblePageTests({ test, assert, openPage, shot, WAIT });
 
 await browser.close();
 server.close();

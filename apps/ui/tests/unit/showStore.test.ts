@@ -132,6 +132,37 @@ describe("live snapshots and the sequence rule", () => {
     expect(store.getState().live?.state.slideIndex).toBe(1);
   });
 
+  it("saves the overlay list and takes the answer, whose seq is not new", async () => {
+    const saved = {
+      id: "o1",
+      name: "Text Overlay",
+      kind: "text",
+      enabled: true,
+      xPct: 5,
+      yPct: 82,
+      wPct: 90,
+      hPct: 12,
+      opacity: 100,
+      mediaId: null,
+      text: "Welcome",
+      fontSizePt: 160,
+      color: "#ffffff",
+      backgroundColor: "#000000",
+      backgroundOpacity: 60,
+      align: "center",
+      bold: true,
+    };
+    backend.answer(
+      "overlays_save",
+      snapshot({ seq: 10 }, { overlays: [{ ...saved, mediaUrl: null }] }),
+    );
+    await store.saveOverlays([{ ...saved, fontSizePt: 300 }]);
+    expect(backend.requests("overlays_save")).toEqual([
+      { overlays: [{ ...saved, fontSizePt: 300 }] },
+    ]);
+    expect(store.getState().live?.overlays[0].fontSizePt).toBe(160);
+  });
+
   it("ignores an event that is no live snapshot", () => {
     backend.push("live://state", { state: {}, cues: {} });
     backend.push("live://state", "nonsense");

@@ -1,8 +1,12 @@
 // The frame's slots: the places where views that later work fills are mounted.
 // Each slot is one component here, so that filling it is one change in one place.
-import { Library } from "lucide-react";
+import { useState } from "react";
+import { Layers, Library } from "lucide-react";
 import type { SongDetailView } from "../../api/types";
+import { BiblePanel } from "../bible/BiblePanel";
 import { NextUpCard } from "../cards/NextUpCard";
+import { ScreenOverlaysPanel } from "../overlays/ScreenOverlaysPanel";
+import { StageLookEditor } from "../stageLook/StageLookEditor";
 import { useShow } from "../store/useShow";
 
 /** The File menu (save, export, import program; the walkthrough tour). */
@@ -40,6 +44,7 @@ export function LibraryPanelSlot({
 export function OutputColumnSlot({ onOpenThemes }: { onOpenThemes: () => void }) {
   void onOpenThemes;
   const cues = useShow((s) => s.live?.cues ?? null);
+  const [overlaysOpen, setOverlaysOpen] = useState(false);
   return (
     <aside
       aria-label="Output"
@@ -48,28 +53,28 @@ export function OutputColumnSlot({ onOpenThemes }: { onOpenThemes: () => void })
     >
       <span className="text-micro font-semibold tracking-caps text-fg-2">OUTPUT</span>
       <NextUpCard text={cues?.nextText ?? null} group={cues?.nextGroup} compact />
+      <button
+        type="button"
+        data-tooltip="Logos and text banners over every screen"
+        onClick={() => setOverlaysOpen(true)}
+        className="flex min-h-hit-min items-center justify-center gap-1.5 rounded-control border border-line bg-surface-2 px-3 text-label text-fg-2 hover:bg-surface-3 hover:text-fg [&_svg]:size-4"
+      >
+        <Layers aria-hidden="true" />
+        Overlays
+      </button>
+      {overlaysOpen ? <ScreenOverlaysPanel onClose={() => setOverlaysOpen(false)} /> : null}
     </aside>
   );
 }
 
 /** The stage-look editor embedded in Themes mode. */
 export function ThemesModeSlot({ onPopOut }: { onPopOut: () => void }) {
-  void onPopOut;
-  return <EmptyMode text="The stage-look editor opens here." />;
+  return <StageLookEditor variant="embedded" onPopOut={onPopOut} />;
 }
 
 /** The Bible mode panel (it owns its id "console-mode-panel"). */
 export function BibleModeSlot() {
-  return (
-    <div
-      id="console-mode-panel"
-      role="tabpanel"
-      aria-labelledby="console-mode-tab-bible"
-      className="flex-1"
-    >
-      <EmptyMode text="Bible mode opens here." />
-    </div>
-  );
+  return <BiblePanel />;
 }
 
 /** The song editor embedded in Edit mode, given the loaded song. */
@@ -89,8 +94,4 @@ export function SongEditorSlot({ song, onClose }: { song: SongDetailView; onClos
       <pre className="text-body whitespace-pre-wrap text-fg-2">{song.lyrics}</pre>
     </div>
   );
-}
-
-function EmptyMode({ text }: { text: string }) {
-  return <div className="flex h-full items-center justify-center text-label text-fg-3">{text}</div>;
 }

@@ -1,15 +1,34 @@
-// The list of saved stage themes for the console's theme pickers. The stage-look
-// editor adds its own operations (create, rename, delete) on top of this list.
+// The list of saved stage themes, for the console's theme pickers and the stage-look
+// editor: read once when the provider starts, then kept in step by its own create,
+// rename and delete results. Failures are logged under fixed texts.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState } from "react";
 import type { ReactNode } from "react";
-import { isInsideShell } from "../../api/client";
-import { stageThemesList } from "../../api/commands";
-import type { StageThemeView } from "../../api/types";
-import { readOr, stageThemes } from "../store/checks";
+import { errorMessage, isInsideShell } from "../../api/client";
+import {
+  stageThemeCreate,
+  stageThemeDelete,
+  stageThemeRename,
+  stageThemesList,
+} from "../../api/commands";
+import type { SlideTextStylePayload, SongBackgroundPayload, StageThemeView } from "../../api/types";
+import { readOr, stageTheme, stageThemes } from "../store/checks";
+import { checked } from "../store/storeCore";
+
+export interface NewTheme {
+  name: string;
+  background: SongBackgroundPayload;
+  textStyle: SlideTextStylePayload;
+}
 
 export interface StageThemesValue {
   themes: readonly StageThemeView[];
   refreshThemes: () => Promise<void>;
+  /** The created theme (appended), or none when the back end refused it. */
+  createTheme: (theme: NewTheme) => Promise<StageThemeView | null>;
+  /** The renamed theme (in the old one's place), or none. */
+  renameTheme: (id: string, name: string) => Promise<StageThemeView | null>;
+  /** Whether the theme was deleted (and left the list). */
+  deleteTheme: (id: string) => Promise<boolean>;
 }
 
 const StageThemesContext = createContext<StageThemesValue | null>(null);
@@ -20,7 +39,7 @@ async function readThemes(): Promise<StageThemeView[]> {
   try {
     return readOr(await stageThemesList(), stageThemes) ?? [];
   } catch (error) {
-    console.error("stage themes list failed", error);
+    console.error("stage themes list failed", errorMessage(error));
     return [];
   }
 }
@@ -39,7 +58,51 @@ export function StageThemesProvider({ children }: { children?: ReactNode }) {
       current = false;
     };
   }, []);
-  const value = useMemo(() => ({ themes, refreshThemes }), [themes, refreshThemes]);
+
+  const createTheme = useCallback(async (theme: NewTheme) => {
+    if (!isInsideShell()) return null;
+    try {
+      const created = await checked("stage_theme_create", stageThemeCreate(theme), stageTheme);
+      setThemes((list) => [...list, created]);
+      return created;
+    } catch (error) {
+      console.error("stage theme create failed", errorMessage(error));
+      return null;
+    }
+  }, []);
+
+  const renameTheme = useCallback(async (id: string, name: string) => {
+    if (!isInsideShell()) return null;
+    try {
+      const renamed = await checked(
+        "stage_theme_rename",
+        stageThemeRename({ id, name }),
+        stageTheme,
+      );
+      setThemes((list) => list.map((t) => (t.id === id ? renamed : t)));
+      return renamed;
+    } catch (error) {
+      console.error("stage theme rename failed", errorMessage(error));
+      return null;
+    }
+  }, []);
+
+  const deleteTheme = useCallback(async (id: string) => {
+    if (!isInsideShell()) return false;
+    try {
+      await stageThemeDelete({ id });
+      setThemes((list) => list.filter((t) => t.id !== id));
+      return true;
+    } catch (error) {
+      console.error("stage theme delete failed", errorMessage(error));
+      return false;
+    }
+  }, []);
+
+  const value = useMemo(
+    () => ({ themes, refreshThemes, createTheme, renameTheme, deleteTheme }),
+    [themes, refreshThemes, createTheme, renameTheme, deleteTheme],
+  );
   return <StageThemesContext value={value}>{children}</StageThemesContext>;
 }
 

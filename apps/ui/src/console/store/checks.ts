@@ -5,6 +5,10 @@
 // scenes, overlays) are repaired field by field, so one bad overlay never hides
 // the live slide.
 import type {
+  BibleBookView,
+  BibleReferenceView,
+  BibleTranslationView,
+  BibleVerseView,
   BootStatus,
   EffectiveBackgroundView,
   EffectiveTextStyleView,
@@ -336,14 +340,14 @@ export const monitors: Reader<MonitorInfo[]> = listOf(
 
 export const windowNumbers: Reader<number[]> = listOf(count);
 
-export const stageThemes: Reader<StageThemeView[]> = listKeeping(
-  record<StageThemeView>({
-    id: text,
-    name: text,
-    background: orElse(songBackground, defaultEffectiveBackground.background),
-    textStyle: slideTextStyle,
-  }),
-);
+export const stageTheme: Reader<StageThemeView> = record<StageThemeView>({
+  id: text,
+  name: text,
+  background: orElse(songBackground, defaultEffectiveBackground.background),
+  textStyle: slideTextStyle,
+});
+
+export const stageThemes: Reader<StageThemeView[]> = listKeeping(stageTheme);
 
 // ---- presentation -------------------------------------------------------------
 
@@ -422,6 +426,50 @@ export const liveSnapshot: Reader<LiveSnapshotView> = (value, path) => {
     overlays,
   })(value, path);
 };
+
+// ---- Bible -------------------------------------------------------------------------
+
+export const bibleTranslations: Reader<BibleTranslationView[]> = listKeeping(
+  record<BibleTranslationView>({
+    abbr: text,
+    label: orElse(text, ""),
+    language: orElse(text, ""),
+    credits: orElse(optional(text), null),
+    licence: orElse(text, ""),
+  }),
+);
+
+export const bibleBooks: Reader<BibleBookView[]> = listKeeping(
+  record<BibleBookView>({
+    slug: text,
+    ord: count,
+    category: orElse(text, ""),
+    name: text,
+    chapters: count,
+  }),
+);
+
+const bibleVerse: Reader<BibleVerseView> = record<BibleVerseView>({
+  translation: orElse(text, ""),
+  book: text,
+  bookName: orElse(text, ""),
+  chapter: count,
+  verse: count,
+  text: text,
+});
+
+export const bibleVerses: Reader<BibleVerseView[]> = listKeeping(bibleVerse);
+
+/** A parsed reference, or null when the text named no passage. */
+export const bibleReference: Reader<BibleReferenceView | null> = optional(
+  record<BibleReferenceView>({
+    bookSlug: text,
+    bookName: orElse(text, ""),
+    chapter: count,
+    verseStart: orElse(optional(count), null),
+    verseEnd: orElse(optional(count), null),
+  }),
+);
 
 // ---- boot ---------------------------------------------------------------------------
 

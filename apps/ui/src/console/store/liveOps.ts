@@ -6,12 +6,14 @@ import {
   liveCommand,
   liveSetBackground,
   liveSetTextStyle,
+  overlaysSave,
 } from "../../api/commands";
 import type {
   LiveCommandPayload,
   LiveSnapshotView,
   SlideTextStylePayload,
   SongBackgroundPayload,
+  StageOverlayPayload,
 } from "../../api/types";
 import { liveSnapshot, readOr } from "./checks";
 import type { Selection } from "./selection";
@@ -32,6 +34,11 @@ export interface LiveOps {
   liveClearBackground: () => Promise<void>;
   liveSetTextStyle: (style: SlideTextStylePayload) => Promise<void>;
   liveClearTextStyle: () => Promise<void>;
+  /**
+   * Saves the whole screen-overlay list; the answer's snapshot (with the list as the
+   * back end normalised it) is taken like any own command's.
+   */
+  saveOverlays: (overlays: StageOverlayPayload[]) => Promise<void>;
 }
 
 export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
@@ -99,5 +106,6 @@ export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
     liveClearBackground: () => look("live_clear_background", liveClearBackground),
     liveSetTextStyle: (style) => look("live_set_text_style", () => liveSetTextStyle({ style })),
     liveClearTextStyle: () => look("live_clear_text_style", liveClearTextStyle),
+    saveOverlays: (overlays) => look("overlays_save", () => overlaysSave({ overlays })),
   };
 }
