@@ -54,11 +54,10 @@ shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& 
   });
 
   auto commands = std::make_shared<lan::CommandQueue>(app.runtime.executor());
-  std::filesystem::path media_root = state.media_root;
+  std::filesystem::path media_root = state.media_root();
   db::Database db = state.db;
-  // The media store's own path check replaces stored_digest_file here once it lands.
   lan::MediaResolver media = [media_root, db](std::string_view path) {
-    return resolve_lan_media(media_root, db, path, stored_digest_file);
+    return resolve_lan_media(media_root, db, path, media_store_file);
   };
 
   auto bound = lan::bind_private_interfaces(lan::kLanPort, *shell::logger("velto_lan::binding"));

@@ -1,6 +1,5 @@
 // Which stored files a phone may fetch under "/lan-media/": the mapping from a media path to a
-// media item or an image of an imported presentation, and the digest-only path check the server
-// uses until the media store's own path check is in place.
+// media item or an image of an imported presentation, checked by the media store's path check.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,7 +15,7 @@ namespace velto::app {
 namespace {
 
 using commands::resolve_lan_media;
-using commands::stored_digest_file;
+using commands::media_store_file;
 
 const std::string kDigest = "3fa9" + std::string(60, '0');
 
@@ -73,7 +72,7 @@ TEST_F(LanMediaResolverTest, ADeletedItemIsNotServedThoughItsFileRemains) {
   EXPECT_FALSE(resolve_lan_media(root_, db_, id).has_value());
 }
 
-TEST_F(LanMediaResolverTest, TheDigestCheckRefusesEverythingElse) {
+TEST_F(LanMediaResolverTest, PathsOutsideTheStoreLinksAndMissingFilesAreRefused) {
   write("3f/" + kDigest + ".png");
   std::filesystem::create_directories(root_ / "40");
   std::filesystem::create_symlink(root_ / "3f" / (kDigest + ".png"),
@@ -94,11 +93,15 @@ TEST_F(LanMediaResolverTest, TheDigestCheckRefusesEverythingElse) {
       "no-such-item",
       "",
       "/",
-      "pptx/song/slide1.png",  // a presentation image: not a digest path
+      "pptx/../../outside.png",
+      "pptx/song/../../../outside.png",
   };
   for (const std::string& request : cases) {
     EXPECT_FALSE(resolve_lan_media(root_, db_, request).has_value()) << "[" << request << "]";
   }
+  auto slide = resolve_lan_media(root_, db_, "pptx/song/slide1.png");
+  ASSERT_TRUE(slide.has_value()) << "a presentation image is served";
+  EXPECT_EQ(slide->mime, "image/png");
 }
 
 // The images of imported presentations go through the path check as a whole path and take
@@ -142,8 +145,7 @@ TEST_F(LanMediaResolverTest, PresentationImagesAreCheckedAndTypedByExtension) {
     EXPECT_EQ(checked, std::vector<std::string>{c.checked}) << c.request;
     EXPECT_EQ(file ? file->mime : "", c.mime) << c.request;
   }
-  EXPECT_FALSE(stored_digest_file(root_, "pptx/s1/a.PNG").has_value())
-      << "until the media store's check is in place, presentation images are not served";
+  EXPECT_TRUE(media_store_file(root_, "pptx/s1/a.PNG").has_value());
 }
 
 }  // namespace

@@ -57,12 +57,10 @@ core::LiveCommand live_command_for_remote(lan::LanCommand command, AppState& sta
 using MediaPathCheck = std::function<std::optional<std::filesystem::path>(
     const std::filesystem::path& root, std::string_view rel_path)>;
 
-// The check lan_start uses until the media store's own path check lands: only the files the
-// importer writes, "{2 hex}/{64 hex digest starting with those 2}[.{1-10 letters or digits}]",
-// each a regular file in its shard folder with neither of them a link. Every other path, the
-// images of imported presentations ("pptx/...") included, is refused.
-std::optional<std::filesystem::path> stored_digest_file(const std::filesystem::path& root,
-                                                        std::string_view rel_path);
+// The media store's path check (resolve_media_path): the existing file `rel_path` names strictly
+// below `root`, reached through no symbolic link; nothing when it is refused or missing.
+std::optional<std::filesystem::path> media_store_file(const std::filesystem::path& root,
+                                                      std::string_view rel_path);
 
 // "/lan-media/" paths (leading "/" dropped) to files of the media store:
 //  - "pptx/{song}/{file}": an image of an imported presentation, the whole path checked by
@@ -71,6 +69,6 @@ std::optional<std::filesystem::path> stored_digest_file(const std::filesystem::p
 //    (white space trimmed), its stored path checked by `check`, served with its stored type.
 std::optional<lan::MediaFile> resolve_lan_media(const std::filesystem::path& media_root,
                                                 const db::Database& db, std::string_view media_path,
-                                                const MediaPathCheck& check = stored_digest_file);
+                                                const MediaPathCheck& check = media_store_file);
 
 }  // namespace velto::app::commands
