@@ -1,9 +1,9 @@
 #include "velto/app/commands/lyrics_commands.hpp"
 
 #include "velto/app/commands/command_table.hpp"
+#include "velto/app/commands/lan_commands.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/lyrics/lyrics_search.hpp"
-#include "velto/app/commands/lan_commands.hpp"
 
 namespace velto::app::commands {
 

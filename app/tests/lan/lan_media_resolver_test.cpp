@@ -14,8 +14,8 @@
 namespace velto::app {
 namespace {
 
-using commands::resolve_lan_media;
 using commands::media_store_file;
+using commands::resolve_lan_media;
 
 const std::string kDigest = "3fa9" + std::string(60, '0');
 

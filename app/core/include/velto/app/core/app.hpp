@@ -32,13 +32,14 @@ struct App {
   std::function<shell::SchemeResponse(App&, const shell::SchemeRequest&)> serve_media_request;
   // The managed states (BootState, AppState), looked up by type.
   ManagedStates states{};
-  // The start-up thread (startup.hpp), which uses this handle, its shell and its runtime. It is
-  // joined once the event loop has ended (run), and at the latest when the App is destroyed, so
-  // it never outlives what it uses. Main thread only.
-  std::jthread startup_thread{};
   // Where the online services get their HTTPS clients (handed to the AppState at start-up):
   // libcurl in the application; the test harness puts its own in place.
   std::shared_ptr<const net::HttpConnector> http{};
+  // The start-up thread (startup.hpp), which uses this handle, its shell and its runtime. It is
+  // joined once the event loop has ended (run), and at the latest when the App is destroyed, so
+  // it never outlives what it uses. Declared last: it is joined before any other member goes.
+  // Main thread only.
+  std::jthread startup_thread{};
 };
 
 // The command dispatcher: takes the call (moving it out) and returns true when it recognised
