@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Lint and formatting of the tree. Runs every step asked for, then fails if one of them failed.
 #
-# Usage: scripts/lint.sh [--build <dir>] [-j <jobs>] <step>...
+# Usage: scripts/lint.sh [--build <dir>] [-j <jobs>] [--changed-since <ref>] <step>...
 #   format-cpp  clang-format --dry-run --Werror over our C++ files (.clang-format)
 #   tidy-cpp    clang-tidy (.clang-tidy) over our C++ sources of the build's compile_commands.json,
 #               <jobs> files at a time (default 4); findings in headers are listed once; a file
-#               found clean before with the same preprocessed text is skipped (clang_tidy_cached.py)
+#               found clean before with the same preprocessed text is skipped (clang_tidy_cached.py);
+#               with --changed-since <ref>, only the sources that differ from the merge base with
+#               <ref>, directly or through a header they include (tidy_files.py)
 #   ui          ESLint and prettier --check in apps/ui (needs apps/ui/node_modules: build first)
 #   all         the three
 #   format      rewrites instead of checking: clang-format -i over our C++ files, prettier --write
@@ -16,11 +18,13 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs=4
+since=()
 steps=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="${2:?--build needs a folder}"; shift 2 ;;
     -j) jobs="${2:?-j needs a number}"; shift 2 ;;
+    --changed-since) since=(--changed-since "${2:?--changed-since needs a git ref}"); shift 2 ;;
     all) steps+=(format-cpp tidy-cpp ui); shift ;;
     format-cpp | tidy-cpp | ui | format) steps+=("$1"); shift ;;
     *) echo "lint: unknown argument $1" >&2; exit 2 ;;
@@ -54,17 +58,15 @@ tidy_cpp() {
   fi
   local out
   out="$(mktemp -d)"
-  # The translation units of the compile database that are ours (not generated in the build tree).
-  python3 - "$build/compile_commands.json" "$root" "${cpp_roots[@]}" <<'EOF' > "$out/files"
-import json, os, sys
-root = os.path.realpath(sys.argv[2]) + os.sep
-ours = sys.argv[3:]
-for entry in json.load(open(sys.argv[1])):
-    path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    if path.startswith(root) and path[len(root):].split(os.sep)[0] in ours:
-        print(path)
-EOF
-  echo "clang-tidy: $(wc -l < "$out/files") files, $jobs at a time"
+  # The translation units of the compile database that are ours (not generated in the build tree),
+  # or with --changed-since those of them that changed.
+  python3 "$root/scripts/tidy_files.py" "$build" "$root" "${since[@]}" "${cpp_roots[@]}" \
+    > "$out/files" || { rm -rf "$out"; return 1; }
+  echo "clang-tidy: $(wc -l < "$out/files") files, $jobs at a time${since[1]:+ (changed since ${since[1]})}"
+  if [ ! -s "$out/files" ]; then
+    rm -rf "$out"
+    return 0
+  fi
   # One output file per translation unit, so parallel runs never interleave; files found clean
   # before with the same preprocessed text, flags and checks are skipped (clang_tidy_cached.py).
   local status=0
