@@ -6,7 +6,8 @@ Usage: clang_tidy_cached.py <build dir> <jobs> <log dir> <file>...
 Each file's clang-tidy output goes to <log dir>/<file with / as _>.log. A file that clang-tidy
 passes without a finding is remembered under a key made of everything that can change the result:
 the translation unit as clang's preprocessor sees it (comments kept, so NOLINT counts), its compile
-command, the .clang-tidy file and the clang-tidy version. The next run with the same key skips the
+command, the .clang-tidy file and the clang-tidy version, with the source folder's own path taken
+out so that other clones and work trees share the entries. The next run with the same key skips the
 file. Preprocessing costs a few hundred milliseconds a file; a clang-tidy run costs seconds.
 
 The cache lives in $VELTO_TIDY_CACHE, else $XDG_CACHE_HOME/velto/clang-tidy, else
@@ -71,8 +72,12 @@ def main() -> int:
         pre = subprocess.run(preprocess_args(args), cwd=directory, capture_output=True)
         if pre.returncode != 0:
             return None
+        # The source folder is left out of the key, so other clones and work trees of the
+        # project share the entries.
+        prefix = str(root).encode()
         digest = hashlib.sha256()
         for part in (version, config, path.encode(), "\0".join(args).encode(), pre.stdout):
+            part = part.replace(prefix, b"")
             digest.update(len(part).to_bytes(8, "little"))
             digest.update(part)
         return digest.hexdigest()
