@@ -8,6 +8,12 @@ target_compile_options(velto_warnings INTERFACE
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(velto_warnings INTERFACE -Wthread-safety)
 endif()
+# GCC 12 at -O3 reports `"literal" + std::string` as an overlapping memcpy that cannot happen
+# (a known false positive of its -Wrestrict after inlining). In optimised GCC builds it stays a
+# warning, not an error; every other build keeps it an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  target_compile_options(velto_warnings INTERFACE -Wno-error=restrict)
+endif()
 
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer)
