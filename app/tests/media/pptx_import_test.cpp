@@ -138,7 +138,7 @@ std::string sha16(std::string_view bytes) {
 class PptxImportTest : public ::testing::Test {
  protected:
   fs::path write_deck(const std::string& name, const std::vector<ZipEntry>& entries) {
-    const fs::path file = lib_.dir() / "decks" / name;
+    fs::path file = lib_.dir() / "decks" / name;
     test_support::write_file(file, zip_bytes(entries));
     return file;
   }
