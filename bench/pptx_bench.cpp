@@ -7,6 +7,8 @@
 //    (ends when the archive's budget of unpacked bytes is spent; the pictures read until then
 //    are held, so this is the reader's worst case for memory);
 //  - 30,000 entries (refused when the archive is opened);
+//  - slides of the smallest runs up to the unpacked-bytes budget, a deck of about a megabyte
+//    (refused by the limit on runs and shapes after the first slide part);
 //  - one slide whose one paragraph holds 100,000 runs: read by parse_pptx_slides, and imported
 //    (the import then refuses the song: its lyrics are longer than a song may hold).
 // Each reports the wall time and the growth of the peak resident memory.
@@ -49,7 +51,6 @@ const app::pptx::PptxImageRecognizer& recognizer() {
   return r;
 }
 
-// A deflated entry of the PNG head and `size` zero bytes, claiming `claimed` bytes.
 // A deflated entry of the PNG head and then zero bytes up to `size`, claiming `claimed` bytes;
 // its checksum is right, so a read that reaches its end keeps the picture.
 zw::ZipEntry zero_picture(const std::string& name, std::uint64_t size, std::uint32_t claimed) {
@@ -131,6 +132,27 @@ std::string hundred_thousand_runs_deck() {
   return zw::zip_bytes({zw::deflated("ppt/slides/slide1.xml", xml)});
 }
 
+// Slides of the smallest runs a text box can hold (a space each), every slide part just under
+// the XML part limit, until the archive's budget of unpacked bytes is used up: the most parsed
+// records a deck can give per byte unpacked.
+std::string smallest_runs_deck() {
+  const app::pptx::PptxLimits limits;
+  const std::string head =
+      "<p:sld><p:cSld><p:spTree><p:sp><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+      "<a:ext cx=\"1\" cy=\"1\"/></a:xfrm></p:spPr><p:txBody><a:p>";
+  const std::string run = "<a:r><a:t> </a:t></a:r>";
+  const std::string tail = "</a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+  std::string xml = head;
+  const std::size_t runs = (limits.max_xml_part_bytes - head.size() - tail.size()) / run.size();
+  for (std::size_t i = 0; i < runs; ++i) xml += run;
+  xml += tail;
+  std::vector<zw::ZipEntry> entries;
+  for (std::uint64_t n = 1; n * xml.size() <= limits.max_total_bytes; ++n) {
+    entries.push_back(zw::deflated("ppt/slides/slide" + std::to_string(n) + ".xml", xml));
+  }
+  return zw::zip_bytes(entries);
+}
+
 // Parses `bytes` once per iteration; reports what the parse answered.
 void parse_deck(benchmark::State& state, const std::string& bytes) {
   double peak_growth_mib = 0;
@@ -187,6 +209,12 @@ void BM_PptxHundredThousandRunsInOneParagraph(benchmark::State& state) {
   parse_deck(state, bytes);
 }
 BENCHMARK(BM_PptxHundredThousandRunsInOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PptxSmallestRunsUpToTheBudget(benchmark::State& state) {
+  static const std::string bytes = smallest_runs_deck();
+  parse_deck(state, bytes);
+}
+BENCHMARK(BM_PptxSmallestRunsUpToTheBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PptxImportHundredThousandRuns(benchmark::State& state) {
   static const std::string bytes = hundred_thousand_runs_deck();

@@ -165,6 +165,28 @@ Result<std::optional<std::string>, std::string> read_image_entry(
   return std::optional<std::string>(std::move(bytes));
 }
 
+// How many times `prefix` starts a tag of that very name ("<a:r" not in "<a:rPr"), counted in
+// one forward pass: at least as many records as the slide's scanners can make of such tags.
+std::uint64_t count_tag_names(std::string_view text, std::string_view prefix) {
+  std::uint64_t count = 0;
+  std::size_t at = text.find(prefix);
+  while (at != npos) {
+    const std::size_t after = at + prefix.size();
+    if (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' ||
+                                text[after] == '\r' || text[after] == '/' || text[after] == '>')) {
+      ++count;
+    }
+    at = text.find(prefix, after);
+  }
+  return count;
+}
+
+// Runs and line breaks (every paragraph kept holds one), shapes and pictures.
+std::uint64_t runs_and_shapes(std::string_view slide_xml) {
+  return count_tag_names(slide_xml, "<a:r") + count_tag_names(slide_xml, "<a:br") +
+         count_tag_names(slide_xml, "<p:sp") + count_tag_names(slide_xml, "<p:pic");
+}
+
 struct SlideEntry {
   std::uint64_t number = 0;
   std::uint64_t index = 0;
@@ -350,6 +372,7 @@ Result<PptxParsedDeck, std::string> parse_pptx_slides(PptxArchive& archive,
     deck.images.insert_or_assign(std::move(name), std::move(*bytes));
   }
 
+  std::uint64_t records = 0;
   for (const SlideEntry& entry : slides) {
     const std::string label = "read slide " + std::to_string(entry.number) + ": ";
     auto xml = archive.read_entry(entry.index, archive.limits().max_xml_part_bytes);
@@ -361,6 +384,12 @@ Result<PptxParsedDeck, std::string> parse_pptx_slides(PptxArchive& archive,
       return unexpected(label + error.message);
     }
     if (!is_valid_utf8(*xml)) return unexpected(label + "stream did not contain valid UTF-8");
+    records += runs_and_shapes(*xml);
+    if (records > archive.limits().max_runs_and_shapes) {
+      return unexpected("PowerPoint file holds more than " +
+                        std::to_string(archive.limits().max_runs_and_shapes) +
+                        " text runs and shapes");
+    }
 
     VELTO_TRY(const std::optional<std::string> rels_xml,
               read_optional_part(archive, pptx_relationships_entry(entry.number)));

@@ -269,5 +269,25 @@ TEST(PptxLimits, EndTheParseOnceTheArchiveHasUnpackedItsBudget) {
   EXPECT_EQ(overlap.error(), "PowerPoint file unpacks to more than 1 MiB");
 }
 
+TEST(PptxLimits, RefuseADeckWithMoreRunsAndShapesThanAllowed) {
+  PptxLimits limits;
+  limits.max_runs_and_shapes = 6;
+  // Slide 1: a shape, two runs (one of them empty) and a line break; its "<a:rPr", "<p:spTree"
+  // and "<p:spPr" are no tags of those names. Slide 2: a shape, a run and a picture.
+  const std::string first = slide_xml(R"(one</a:t></a:r><a:br/><a:r><a:rPr b="1"/><a:t>)");
+  const std::string second = slide_xml("two", picture_xml("rId1"));
+  auto over = parse(
+      {stored("ppt/slides/slide1.xml", first), stored("ppt/slides/slide2.xml", second)}, limits);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "PowerPoint file holds more than 6 text runs and shapes");
+
+  limits.max_runs_and_shapes = 7;
+  auto at_limit = parse(
+      {stored("ppt/slides/slide1.xml", first), stored("ppt/slides/slide2.xml", second)}, limits);
+  ASSERT_TRUE(at_limit) << at_limit.error();
+  EXPECT_EQ(at_limit->slides[0].text, "one");
+  EXPECT_EQ(at_limit->slides[1].scene.elements.size(), 1u);  // the picture has no image entry
+}
+
 }  // namespace
 }  // namespace velto::app::pptx

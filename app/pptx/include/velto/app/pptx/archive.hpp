@@ -24,6 +24,11 @@ struct PptxLimits {
   std::uint64_t max_xml_part_bytes = 16ull << 20;  // one slide, theme, relationships … part
   std::uint64_t max_image_bytes = 25ull << 20;     // the media store's image limit
   std::uint64_t max_total_bytes = 512ull << 20;    // everything read from one archive
+  // Text runs, line breaks, shapes and pictures of all slide parts together, counted by their
+  // tags before a slide is read into records. A run of a few bytes becomes a record of about
+  // two hundred, so the unpacked-bytes budget alone would let a deck of a megabyte fill
+  // gigabytes; a song holds at most 20,000 characters of lyrics, far fewer runs than this.
+  std::uint64_t max_runs_and_shapes = 200000;
 };
 
 struct PptxReadError {

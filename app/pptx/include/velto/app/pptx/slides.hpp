@@ -101,7 +101,9 @@ protocol::PptxSlideScene parse_pptx_slide_scene(std::string_view slide_xml,
 
 // The whole deck. Errors: the archive reader's text for an entry that cannot be listed or a
 // slide that cannot be opened; "no slides found in PowerPoint file"; "read slide {N}: …" for a
-// slide that cannot be read or is not UTF-8 text; the archive's budget text once it is spent.
+// slide that cannot be read or is not UTF-8 text; the archive's budget text once it is spent;
+// "PowerPoint file holds more than {N} text runs and shapes" once the slide parts together hold
+// more run, line break, shape and picture tags than the archive's limits allow.
 // A presentation, theme or relationships part that cannot be read gives its defaults, a picture
 // entry that cannot be read or is too large is left out.
 Result<PptxParsedDeck, std::string> parse_pptx_slides(PptxArchive& archive,
