@@ -24,6 +24,8 @@ packages=(
   tigervnc-standalone-server
   # the media end-to-end test: its video made at test time, the file dialog answered
   ffmpeg xdotool
+  # the PowerPoint tests: their decks made at test time from OpenDocument sources
+  libreoffice-impress-nogui
   python3
   # LAN remote tests: real peers (curl, Python websockets) and network namespaces (ip, ss)
   curl python3-websockets iproute2

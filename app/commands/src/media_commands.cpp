@@ -4,6 +4,7 @@
 
 #include "velto/app/commands/command_table.hpp"
 #include "velto/app/media/media_import.hpp"
+#include "velto/app/media/pptx_import.hpp"
 #include "velto/app/presentation/song_presentation.hpp"
 #include "velto/app/protocol/media_refs.hpp"
 #include "velto/core/unicode_text.hpp"
@@ -86,6 +87,39 @@ Later<protocol::MediaItemView> media_import_dialog(App& app, AppState& state) {
   return later;
 }
 
+shell::FileDialogOptions media_import_pptx_dialog_options() {
+  shell::FileDialogOptions options;
+  options.kind = shell::FileDialogKind::kOpen;
+  options.filters = {shell::FileFilter{"PowerPoint", {"*.pptx"}},
+                     shell::FileFilter{"All Files", {"*"}}};
+  return options;
+}
+
+Later<protocol::SongSummaryView> media_import_pptx_dialog(App& app, AppState& state) {
+  Later<protocol::SongSummaryView> later;
+  auto job = [later, db = state.db, workspace = state.workspace_id,
+              root = state.media_root()](const std::filesystem::path& file) {
+    auto song = import_pptx_file(db, workspace, root, file);
+    if (!song) return later.settle(velto::unexpected(std::move(song).error()));
+    later.settle(protocol::SongSummaryView{song->id, song->title, song->artist});
+  };
+  shell::Runtime& runtime = app.runtime;
+  app.shell.show_file_dialog(
+      media_import_pptx_dialog_options(),
+      [later, job = std::move(job),
+       &runtime](shell::ShellResult<std::vector<std::filesystem::path>> picked) {
+        if (!picked) {
+          const bool cancelled = picked.error() == shell::kDialogCancelled;
+          return later.settle(
+              velto::unexpected(cancelled ? std::string(kImportCancelled) : picked.error()));
+        }
+        if (picked->empty()) return later.settle(velto::unexpected(std::string(kImportCancelled)));
+        // A deck of many pictures takes a while to unpack, hash and write: off the main thread.
+        runtime.spawn_blocking([job, file = picked->front()] { job(file); });
+      });
+  return later;
+}
+
 velto::Result<protocol::SongSummaryView, std::string> media_add_to_program(
     AppState& state, protocol::MediaAddToProgramRequest request) {
   auto item = db::get_media_item(state.db, request.mediaId);
@@ -120,6 +154,8 @@ std::span<const CommandRow> media_commands() {
   static const CommandRow rows[] = {
       command<Route::kSync, &media_list, StateArg>("media_list"),
       command<Route::kSync, &media_import_dialog, AppArg, StateArg>("media_import_dialog"),
+      command<Route::kSync, &media_import_pptx_dialog, AppArg, StateArg>(
+          "media_import_pptx_dialog"),
       command<Route::kSync, &media_add_to_program, StateArg, Request<MediaAddToProgramRequest>>(
           "media_add_to_program"),
       command<Route::kSync, &media_delete, StateArg, Request<MediaDeleteRequest>>("media_delete"),

@@ -67,7 +67,7 @@ velto::Result<std::filesystem::path, MediaPathError> resolve_media_path(
       return velto::unexpected(path_error(Kind::kLink, "symlink not allowed"));
   }
 
-  const std::filesystem::path file = std::filesystem::canonical(root / rel, ec);
+  std::filesystem::path file = std::filesystem::canonical(root / rel, ec);
   if (ec)
     return velto::unexpected(path_error(Kind::kFileMissing, "media file missing: " + ec.message()));
   if (!strictly_below(canonical_root, file)) {

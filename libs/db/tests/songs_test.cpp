@@ -128,6 +128,37 @@ TEST_F(SongsTest, SchemaViolationRollsBackTheWholeCreate) {
   EXPECT_EQ(integer("SELECT count(*) FROM songs"), 0);
 }
 
+TEST_F(SongsTest, CreateWithScenesStoresSongAndScenesTogetherOrNothing) {
+  const std::string id = "0190f0c2-0000-7000-8000-000000000001";
+  auto song = create_song_with_scenes(db_, id, "w", "Deck", std::string("PowerPoint"),
+                                      "[Slide 1]\nA\n\n[Slide 2]\nB", 12, std::nullopt,
+                                      {{0, R"({"elements":[]})"}, {1, "first"}, {1, "second"}});
+  ASSERT_TRUE(song.has_value()) << song.error().to_string();
+  EXPECT_EQ(song->id, id);
+  EXPECT_EQ(integer("SELECT count(*) FROM slide_groups WHERE song_id = '" + id + "'"), 2);
+  EXPECT_EQ(text("SELECT scene_json FROM slide_scenes WHERE slide_index = 1"), "second");
+  EXPECT_EQ(integer("SELECT count(*) FROM slide_scenes"), 2);
+
+  // A scene that cannot be stored takes the whole song with it.
+  exec(
+      "CREATE TRIGGER refuse_scene BEFORE INSERT ON slide_scenes WHEN NEW.slide_index = 7 "
+      "BEGIN SELECT RAISE(ABORT, 'scene refused'); END");
+  auto refused = create_song_with_scenes(db_, "0190f0c2-0000-7000-8000-000000000002", "w", "Deck",
+                                         std::nullopt, "x", 12, std::nullopt, {{0, "a"}, {7, "b"}});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().to_string(), "sqlite: scene refused");
+  EXPECT_EQ(integer("SELECT count(*) FROM songs"), 1);
+  EXPECT_EQ(integer("SELECT count(*) FROM slide_groups"), 2);
+  EXPECT_EQ(integer("SELECT count(*) FROM arrangements"), 1);
+  EXPECT_EQ(integer("SELECT count(*) FROM slide_scenes"), 2);
+
+  // The id is taken as given: a second song under it is refused.
+  auto again =
+      create_song_with_scenes(db_, id, "w", "Again", std::nullopt, "x", 12, std::nullopt, {});
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().kind, DbError::Kind::Sqlite);
+}
+
 TEST_F(SongsTest, GetSongFindsAnyWorkspaceButNotDeletedSongs) {
   const SongRow other = create("Elsewhere", "x", std::nullopt, "w2");
   EXPECT_TRUE(get_song(db_, other.id).has_value());

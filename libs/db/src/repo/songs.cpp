@@ -250,15 +250,19 @@ DbResult<std::string> insert_default_arrangement(Transaction& tx, std::string_vi
   return id;
 }
 
-DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id,
-                              std::string_view title, const std::optional<std::string>& artist,
-                              std::string_view lyrics, std::size_t cut_lines_per_slide,
-                              std::optional<std::int64_t> own_lines_per_slide) {
+namespace {
+
+// create_song's body under a given id, with the song's slide scenes in the same transaction.
+DbResult<SongRow> insert_song(const Database& db, const std::string& id,
+                              std::string_view workspace_id, std::string_view title,
+                              const std::optional<std::string>& artist, std::string_view lyrics,
+                              std::size_t cut_lines_per_slide,
+                              std::optional<std::int64_t> own_lines_per_slide,
+                              const std::vector<SlideSceneText>& scenes) {
   VELTO_TRY_VOID(validate_song_fields(title, artist, lyrics));
   VELTO_TRY(const std::vector<core::ParsedGroup> groups, parse(lyrics, cut_lines_per_slide));
   if (groups.empty()) return unexpected(DbError::validation("lyrics produced no slides"));
 
-  const std::string id = core::new_id();
   const std::int64_t now = now_millis();
   {
     auto guard = lock_connection(db);
@@ -275,9 +279,36 @@ DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id,
     for (const std::size_t position : core::default_group_order(group_ids.size()))
       order.push_back(group_ids[position]);
     VELTO_TRY_VOID(insert_default_arrangement(tx, workspace_id, id, order, now));
+    for (const SlideSceneText& scene : scenes) {
+      VELTO_TRY_VOID(execute(
+          guard.connection(),
+          "INSERT INTO slide_scenes (song_id, slide_index, scene_json) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT(song_id, slide_index) DO UPDATE SET scene_json = excluded.scene_json",
+          id, static_cast<std::int64_t>(scene.slide_index), std::string_view(scene.scene_json)));
+    }
     VELTO_TRY_VOID(tx.commit());
   }
   return get_song(db, id);
+}
+
+}  // namespace
+
+DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id,
+                              std::string_view title, const std::optional<std::string>& artist,
+                              std::string_view lyrics, std::size_t cut_lines_per_slide,
+                              std::optional<std::int64_t> own_lines_per_slide) {
+  return insert_song(db, core::new_id(), workspace_id, title, artist, lyrics, cut_lines_per_slide,
+                     own_lines_per_slide, {});
+}
+
+DbResult<SongRow> create_song_with_scenes(const Database& db, std::string_view song_id,
+                                          std::string_view workspace_id, std::string_view title,
+                                          const std::optional<std::string>& artist,
+                                          std::string_view lyrics, std::size_t cut_lines_per_slide,
+                                          std::optional<std::int64_t> own_lines_per_slide,
+                                          const std::vector<SlideSceneText>& scenes) {
+  return insert_song(db, std::string(song_id), workspace_id, title, artist, lyrics,
+                     cut_lines_per_slide, own_lines_per_slide, scenes);
 }
 
 DbResult<SongRow> update_song(const Database& db, std::string_view song_id, std::string_view title,

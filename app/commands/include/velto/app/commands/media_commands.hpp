@@ -1,11 +1,11 @@
 // The media library commands: the workspace's media items (newest first, each with its
-// velto-media address), importing one file picked in the file dialog, deleting an item (the row
-// is marked deleted; the file stays in the media store), and turning an item into a one-slide
-// media song that a program can hold.
+// velto-media address), importing one file picked in the file dialog, importing a PowerPoint
+// deck as a song, deleting an item (the row is marked deleted; the file stays in the media
+// store), and turning an item into a one-slide media song that a program can hold.
 //
 // Thread-safety: run on the main thread; each library call takes the database lock for itself.
-// The import answers later: the dialog's outcome comes back on the main thread, and the copy runs
-// on the runtime's blocking pool.
+// The imports answer later: the dialog's outcome comes back on the main thread, and the copy (or
+// the deck's import) runs on the runtime's blocking pool.
 #pragma once
 
 #include <string>
@@ -45,6 +45,14 @@ shell::FileDialogOptions media_import_dialog_options();
 // import's error text unchanged, or "import cancelled" when no file was chosen. A file whose
 // content is already in the workspace answers the existing item.
 Later<protocol::MediaItemView> media_import_dialog(App& app, AppState& state);
+
+// The open-file dialog of the PowerPoint import: one file, the filter "PowerPoint" (pptx) then
+// "All Files".
+shell::FileDialogOptions media_import_pptx_dialog_options();
+
+// Lets the operator pick one deck and imports it as a new song (import_pptx_file): the song's
+// summary, the import's error text unchanged, or "import cancelled" when no file was chosen.
+Later<protocol::SongSummaryView> media_import_pptx_dialog(App& app, AppState& state);
 
 // Creates the song {title, artist "Media", lyrics "[Media]"} whose background is the item (dim 0,
 // blur 0, cover) and answers its summary; the title is the request's, trimmed, else "Video

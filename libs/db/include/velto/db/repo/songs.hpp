@@ -74,6 +74,22 @@ DbResult<SongRow> create_song(const Database& db, std::string_view workspace_id,
                               std::string_view lyrics, std::size_t cut_lines_per_slide,
                               std::optional<std::int64_t> own_lines_per_slide);
 
+// One slide's scene as stored: its JSON text at its slide index.
+struct SlideSceneText {
+  std::uint64_t slide_index = 0;
+  std::string scene_json;
+};
+
+// create_song under `song_id` (a new id, see core::new_id) that also stores the song's slide
+// scenes, all in one transaction: on any failure nothing of the song is stored. A later scene
+// of the same index replaces an earlier one.
+DbResult<SongRow> create_song_with_scenes(const Database& db, std::string_view song_id,
+                                          std::string_view workspace_id, std::string_view title,
+                                          const std::optional<std::string>& artist,
+                                          std::string_view lyrics, std::size_t cut_lines_per_slide,
+                                          std::optional<std::int64_t> own_lines_per_slide,
+                                          const std::vector<SlideSceneText>& scenes);
+
 // Rewrites a song and replaces all its groups and arrangements by new rows
 // (old ones soft-deleted) in one transaction. Without `own_lines_per_slide`
 // the stored value is kept. Error: NotFound "song".
