@@ -1,7 +1,9 @@
 // The console header: brand, File menu, mode switch, and on the right the cloud,
 // remote and audience buttons, the live-now status and the run clock.
 import { Clock, Cloud, MonitorUp, Smartphone } from "lucide-react";
+import { useState } from "react";
 import type { ReactNode } from "react";
+import { MobileRemoteDialog } from "../remote/MobileRemoteDialog";
 import { VeltoMark } from "../boot/VeltoMark";
 import { useShow } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
@@ -45,6 +47,7 @@ function HeaderButton({
 export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
   const show = useShow((s) => ({ audienceOpen: s.audienceOpen, toggle: s.toggleAudienceOutput }));
   const report = useReportFailure();
+  const [remoteOpen, setRemoteOpen] = useState(false);
   const audienceTip = show.audienceOpen ? "Close audience output" : "Open audience output";
   return (
     <header className="flex h-toolbar shrink-0 items-center gap-2 border-b border-line bg-surface-1 px-3">
@@ -60,12 +63,12 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
           <HeaderButton icon={<Cloud />} label="Sync" tooltip="Cloud account & sync" disabled />
         </div>
         <div data-tour="remote-audience" className="flex items-center gap-2">
-          {/* The mobile remote dialog lands here. */}
           <HeaderButton
             icon={<Smartphone />}
             label="Remote"
             tooltip="Mobile remote (QR code)"
-            disabled
+            active={remoteOpen}
+            onClick={() => setRemoteOpen(true)}
           />
           <HeaderButton
             icon={<MonitorUp />}
@@ -86,6 +89,7 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
           00:00:00
         </span>
       </div>
+      {remoteOpen ? <MobileRemoteDialog onClose={() => setRemoteOpen(false)} /> : null}
     </header>
   );
 }
