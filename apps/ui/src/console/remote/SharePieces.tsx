@@ -33,7 +33,7 @@ export function ShareModal({
         role="dialog"
         aria-modal="true"
         aria-label={label}
-        className="velto-modal-enter max-w-[calc(100vw-2rem)] rounded-sheet border border-line bg-surface-1 p-5 shadow-2xl"
+        className="velto-modal-enter max-h-[calc(100vh-2rem)] max-w-[calc(100vw-2rem)] overflow-y-auto rounded-sheet border border-line bg-surface-1 p-5 shadow-2xl"
         style={{ width }}
       >
         <div className="mb-3 flex items-center justify-between">
