@@ -95,8 +95,7 @@ bool put_program_live(velto::app::testing::Harness& h) {
   if (!song) return false;
   auto program = velto::db::create_program(db, state->workspace_id, "LAN pages");
   if (!program) return false;
-  if (!velto::db::add_program_entry(db, program->id, state->workspace_id, song->id,
-                                    std::nullopt)) {
+  if (!velto::db::add_program_entry(db, program->id, state->workspace_id, song->id, std::nullopt)) {
     return false;
   }
   if (!velto::db::set_current_program(db, program->id)) return false;
