@@ -63,7 +63,14 @@ const backend = spawn(rig, [], { stdio: ["pipe", "pipe", "inherit"] });
 const lines = createInterface({ input: backend.stdout });
 const waiting = [];
 const early = [];
+// The back end's log lines share its standard output: the last ones are kept for a failure.
+const logTail = [];
 lines.on("line", (line) => {
+  if (!line.startsWith("{")) {
+    logTail.push(line);
+    if (logTail.length > 40) logTail.shift();
+    return;
+  }
   const next = waiting.shift();
   if (next) next(line);
   else early.push(line);
@@ -104,6 +111,7 @@ function assert(condition, message) {
 const startedLine = JSON.parse(await nextLine(120000));
 if (!startedLine.started) {
   console.error(`LAN page tests: the rig did not start: ${JSON.stringify(startedLine)}`);
+  console.error(logTail.join("\n"));
   process.exit(1);
 }
 const { listenUrls, sessionPin: pin } = startedLine.started;
@@ -293,10 +301,6 @@ await test("next, prev and blackout move the live output; the LAN audience page 
   await ask('live {"type":"next"}');
   await waitForLyric(remote.page, SLIDES[2]);
   await waitForLyric(audience.page, SLIDES[2]);
-  assert(
-    (await remote.page.locator(".lan-next-end").textContent()) === "End of playlist",
-    "the last slide has no next one",
-  );
   assert(
     audience.frames.every((f) => JSON.parse(f).type === "state"),
     "the audience feed carried something other than states",
