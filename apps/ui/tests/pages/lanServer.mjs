@@ -213,13 +213,12 @@ await test("remote: the PIN in the link opens the page; without it the gate refu
   await settledPolicy(page, errors);
   await context.close();
 
+  // The gate's refusals (plain answers with an empty body, no page for a browser to draw).
   const wrong = pin === "000000" ? "000001" : "000000";
-  const refused = await openPhonePage(`/?pin=${wrong}`);
-  assert(refused.response.status() === 401, `wrong PIN answered ${refused.response.status()}`);
-  await refused.context.close();
-  const bare = await openPhonePage("/audience");
-  assert(bare.response.status() === 401, `no PIN answered ${bare.response.status()}`);
-  await bare.context.close();
+  const refused = await fetch(`${base}/?pin=${wrong}`);
+  assert(refused.status === 401, `wrong PIN answered ${refused.status}`);
+  const bare = await fetch(`${base}/audience`);
+  assert(bare.status === 401, `no PIN answered ${bare.status}`);
 });
 
 await test("next, prev and blackout move the live output; the LAN audience page follows within one published state", async () => {
