@@ -98,6 +98,9 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
 
     await page.getByRole("button", { name: "Remote" }).click();
     const remote = page.getByRole("dialog", { name: "Mobile Remote Control" });
+    const button = page.getByRole("button", { name: "Remote" });
+    assert((await button.getAttribute("aria-expanded")) === "true", "Remote button state");
+    assert((await button.getAttribute("aria-pressed")) === null, "Remote is no toggle");
     const link = "http://192.168.1.20:17890/?pin=482913";
     await remote.locator(`img[alt='QR code for ${link}']`).waitFor({ timeout: WAIT });
     assert((await decodeQr(page)) === link, "the remote's QR code does not encode its link");

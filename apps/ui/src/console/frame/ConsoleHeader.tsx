@@ -16,6 +16,7 @@ function HeaderButton({
   label,
   tooltip,
   active = false,
+  opensDialog = false,
   disabled = false,
   ariaLabel,
   onClick,
@@ -24,6 +25,8 @@ function HeaderButton({
   label: string;
   tooltip: string;
   active?: boolean;
+  /** A button that opens a dialog says so (and whether it is open) instead of a pressed state. */
+  opensDialog?: boolean;
   disabled?: boolean;
   ariaLabel?: string;
   onClick?: () => void;
@@ -33,7 +36,9 @@ function HeaderButton({
       type="button"
       data-tooltip={tooltip}
       aria-label={ariaLabel}
-      aria-pressed={onClick ? active : undefined}
+      aria-pressed={onClick && !opensDialog ? active : undefined}
+      aria-haspopup={opensDialog ? "dialog" : undefined}
+      aria-expanded={opensDialog ? active : undefined}
       disabled={disabled}
       onClick={onClick}
       className={`flex min-h-hit-min items-center gap-1.5 rounded-control border px-2.5 text-label disabled:opacity-45 [&_svg]:size-4 ${active ? "border-live bg-live/15 text-live-fg" : "border-line bg-surface-2 text-fg-2 hover:border-live/40 hover:bg-surface-3"}`}
@@ -68,6 +73,7 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
             label="Remote"
             tooltip="Mobile remote (QR code)"
             active={remoteOpen}
+            opensDialog
             onClick={() => setRemoteOpen(true)}
           />
           <HeaderButton
