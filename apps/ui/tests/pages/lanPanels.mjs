@@ -96,9 +96,9 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
     await share.getByTestId("session-pin").waitFor({ timeout: WAIT });
     await share.getByRole("button", { name: "Done" }).click();
 
-    await page.getByRole("button", { name: "Remote" }).click();
+    await page.getByRole("button", { name: "Remote", exact: true }).click();
     const remote = page.getByRole("dialog", { name: "Mobile Remote Control" });
-    const button = page.getByRole("button", { name: "Remote" });
+    const button = page.getByRole("button", { name: "Remote", exact: true });
     assert((await button.getAttribute("aria-expanded")) === "true", "Remote button state");
     assert((await button.getAttribute("aria-pressed")) === null, "Remote is no toggle");
     const link = "http://192.168.1.20:17890/?pin=482913";
@@ -110,7 +110,7 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
     );
     await shot(page, "console-remote-panel");
     await remote.getByRole("button", { name: "Done" }).click();
-    await page.getByRole("button", { name: "Remote" }).click();
+    await page.getByRole("button", { name: "Remote", exact: true }).click();
     await remote.getByTestId("session-pin").waitFor({ timeout: WAIT });
     assert((await lanCalls(page)).length === 1, "reopening restarted the server");
 
@@ -144,7 +144,7 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
     const { page, context } = await openConsole(openPage, WAIT, {
       lan_start: { __error: "io: no private interface could bind" },
     });
-    await page.getByRole("button", { name: "Remote" }).click();
+    await page.getByRole("button", { name: "Remote", exact: true }).click();
     const remote = page.getByRole("dialog", { name: "Mobile Remote Control" });
     await remote.getByRole("alert").filter({ hasText: "Failed to start remote server" }).waitFor({
       timeout: WAIT,
