@@ -236,6 +236,7 @@ await test("next, prev and blackout move the live output; the LAN audience page 
   // audience page receives after the press already carries the new picture it then shows.
   async function press(button, check, describe) {
     const seen = audience.frames.length;
+    const pressed = Date.now();
     await remote.page.getByRole("button", { name: button, exact: true }).click();
     const deadline = Date.now() + WAIT;
     let state = await liveState();
@@ -244,8 +245,13 @@ await test("next, prev and blackout move the live output; the LAN audience page 
       state = await liveState();
     }
     assert(check.live(state), `${describe}: live output ${JSON.stringify(state)}`);
-    await check.page(remote.page, "remote");
     await check.page(audience.page, "audience");
+    // A figure for the log, not a limit: from the press to the audience page's new picture,
+    // measured from outside the page (the rig's snapshot polling included).
+    console.log(
+      `  ${describe}: the audience page showed it ${Date.now() - pressed} ms after the press`,
+    );
+    await check.page(remote.page, "remote");
     const first = audience.frames.slice(seen).find((f) => JSON.parse(f).type === "state");
     assert(first, `${describe}: no state reached the audience page`);
     assert(
