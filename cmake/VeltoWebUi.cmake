@@ -39,9 +39,9 @@ function(velto_add_web_ui)
   # Every file Vite reads: new files under src/ and public/ and new pages are picked up by the
   # next build through CONFIGURE_DEPENDS.
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ui}/src/* ${ui}/public/*)
-  file(GLOB pages CONFIGURE_DEPENDS ${ui}/*.html)
-  list(APPEND sources ${pages} ${ui}/vite.config.ts ${ui}/tsconfig.json ${ui}/package.json
-       ${ui}/package-lock.json)
+  file(GLOB pages CONFIGURE_DEPENDS ${ui}/*.html ${ui}/lan/*.html)
+  list(APPEND sources ${pages} ${ui}/vite.config.ts ${ui}/vite.lan.config.ts ${ui}/tsconfig.json
+       ${ui}/package.json ${ui}/package-lock.json)
 
   add_custom_command(
     OUTPUT ${stamp}

@@ -68,7 +68,15 @@ if ! npx --no-install vite build --outDir "$out" --emptyOutDir --logLevel warn; 
   echo "build-ui: vite build failed" >&2
   exit 1
 fi
-for page in index.html audience.html stageLook.html; do
+# The LAN server's two pages, each one self-contained document, into <out>/lan/.
+for lan_page in remote audience; do
+  if ! VELTO_LAN_PAGE="$lan_page" npx --no-install vite build -c vite.lan.config.ts \
+      --outDir "$out" --logLevel warn; then
+    echo "build-ui: vite build of the LAN page $lan_page failed" >&2
+    exit 1
+  fi
+done
+for page in index.html audience.html stageLook.html lan/remote.html lan/audience.html; do
   if [ ! -f "$out/$page" ]; then
     echo "build-ui: $out/$page was not produced" >&2
     exit 1

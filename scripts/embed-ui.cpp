@@ -162,7 +162,9 @@ int main(int argc, char** argv) {
     std::string key = "/";
     key += fs::relative(f, dist).generic_string();
     std::string bytes = read_file(f);
-    if (f.extension() == ".html") bytes = add_nonce_placeholders(bytes);
+    // The LAN server's pages (lan/) are sent as built: they are not served to the web views.
+    if (f.extension() == ".html" && key.rfind("/lan/", 0) != 0)
+      bytes = add_nonce_placeholders(bytes);
     if (f.extension() == ".js") script_hashes.push_back(sha256_source(bytes));
     raw_total += bytes.size();
     Entry en{key, compress(bytes), blob.size()};

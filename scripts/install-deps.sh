@@ -29,6 +29,8 @@ packages=(
   python3
   # LAN remote tests: real peers (curl, Python websockets) and network namespaces (ip, ss)
   curl python3-websockets iproute2
+  # the console's QR codes, decoded from the screen in the page tests
+  zbar-tools
 )
 
 missing=()

@@ -31,9 +31,9 @@ export default defineConfig(
     rules: { "@typescript-eslint/require-await": "off" },
   },
   {
-    // Node scripts and configuration (page tests, vite.config.ts) are outside tsconfig.json's
-    // browser project, so they are linted without type information.
-    files: ["**/*.{js,mjs}", "vite.config.ts"],
+    // Node scripts and configuration (page tests, the Vite configurations) are outside
+    // tsconfig.json's browser project, so they are linted without type information.
+    files: ["**/*.{js,mjs}", "vite.config.ts", "vite.lan.config.ts"],
     extends: [tseslint.configs.disableTypeChecked],
     languageOptions: { globals: globals.node },
   },

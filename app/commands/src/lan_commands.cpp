@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "velto/app/core/embedded.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/windows/live_fanout.hpp"
 #include "velto/lan/binding.hpp"
@@ -29,18 +30,31 @@ class LanStateFeed final : public lan::StateFeed {
   shell::Watch<LanRemoteState>::Receiver receiver_;
 };
 
-// The pages "/" and "/audience" serve. The remote-control and LAN audience pages are not part
-// of this build yet; these stand in for them.
-lan::LanPages lan_pages() {
-  return lan::LanPages{
-      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Velto Remote</title>"
-      "</head><body><p>The remote-control page is not part of this build yet.</p></body></html>",
-      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Velto Audience"
-      "</title></head><body><p>The LAN audience page is not part of this build yet.</p></body>"
-      "</html>"};
+// One of the LAN pages from the embedded web UI ("/lan/remote.html", "/lan/audience.html").
+std::optional<std::string> embedded_lan_page(const App& app, std::string_view key) {
+  if (app.context.assets == nullptr) return std::nullopt;
+  const EmbeddedFile* file = find_asset(*app.context.assets, key);
+  if (file == nullptr) return std::nullopt;
+  return decompress_asset(*file);
+}
+
+// Stands in for a page the embedded web UI does not hold.
+std::string missing_lan_page(std::string_view title) {
+  std::string page = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+  page += title;
+  page += "</title></head><body><p>This page is not part of this build.</p></body></html>";
+  return page;
 }
 
 }  // namespace
+
+lan::LanPages lan_pages(const App& app) {
+  std::optional<std::string> remote = embedded_lan_page(app, "/lan/remote.html");
+  std::optional<std::string> audience = embedded_lan_page(app, "/lan/audience.html");
+  if (!remote || !audience) log()->warn("lan_pages_missing");
+  return lan::LanPages{remote ? std::move(*remote) : missing_lan_page("Velto Remote"),
+                       audience ? std::move(*audience) : missing_lan_page("Velto Audience")};
+}
 
 shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& app,
                                                                            AppState& state) {
@@ -80,7 +94,7 @@ shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& 
   options.feed = std::move(feed);
   options.commands = commands;
   options.media = std::move(media);
-  options.pages = lan_pages();
+  options.pages = lan_pages(app);
   options.log = shell::logger("velto_lan::server");
   handle->server =
       lan::LanServer::start(app.runtime.executor(), std::move(*bound), std::move(options));

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,31 @@ TEST(LanStart, WithoutPrivateAddressListensOnLoopbackOnly) {
   Started s = lan_start(h);
   EXPECT_EQ(s.urls, std::vector<std::string>{"http://127.0.0.1:17890"});
   EXPECT_EQ(status_of("http://127.0.0.1:17890/?pin=" + s.pin), "200");
+}
+
+std::string fixture_page(const std::string& name) {
+  std::ifstream in(std::string(VELTO_APP_SOURCE_DIR) + "/tests/fixtures/ui-dist/lan/" + name,
+                   std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LanStart, ServesTheEmbeddedLanPagesAsBuilt) {
+  std::string why;
+  if (!tools_present(why)) GTEST_SKIP() << why;
+  VELTO_IN_NETNS();
+  Harness h;
+  ASSERT_TRUE(h.wait_ready(30s));
+  Started s = lan_start(h);
+  const std::string base = "http://127.0.0.1:17890";
+  const std::string remote = fixture_page("remote.html");
+  const std::string audience = fixture_page("audience.html");
+  ASSERT_NE(remote.find("<style>"), std::string::npos) << "sent without a nonce placeholder";
+  EXPECT_EQ(run_command("curl -s --max-time 5 '" + base + "/?pin=" + s.pin + "'").output, remote);
+  EXPECT_EQ(run_command("curl -s --max-time 5 '" + base + "/audience?pin=" + s.pin + "'").output,
+            audience);
+  EXPECT_EQ(status_of(base + "/audience"), "401") << "the pages are behind the PIN gate";
 }
 
 TEST(LanStart, PortTakenEverywhereFailsAndLeavesNoServer) {

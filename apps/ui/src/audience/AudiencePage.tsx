@@ -1,5 +1,6 @@
 // The audience output: the pushed audience view on a 16:9 stage scaled to the
 // window. During blackout the congregation sees pure black, nothing else.
+import type { ReactNode } from "react";
 import type { AudienceViewState } from "../api/types";
 import { OverlayLayer } from "../render/OverlayLayer";
 import { SlideContent } from "../render/SlideContent";
@@ -12,9 +13,11 @@ import { audienceVideoPolicy, showsSlideContent } from "./audienceState";
 export interface AudienceViewProps {
   state: AudienceViewState;
   videoMuted: boolean;
+  /** What shows while no slide is up; the audience window's waiting mark when not given. */
+  idle?: ReactNode;
 }
 
-export function AudienceView({ state, videoMuted }: AudienceViewProps) {
+export function AudienceView({ state, videoMuted, idle }: AudienceViewProps) {
   return (
     <div className="flex min-h-screen w-full items-center justify-center bg-black">
       <div className="velto-audience-box" style={{ width: "min(100%, 177.78vh)" }}>
@@ -22,7 +25,7 @@ export function AudienceView({ state, videoMuted }: AudienceViewProps) {
           {state.blackout ? (
             <AudienceBlackout />
           ) : (
-            <AudienceSlide state={state} videoMuted={videoMuted} />
+            <AudienceSlide state={state} videoMuted={videoMuted} idle={idle} />
           )}
         </StageCanvas>
       </div>
@@ -34,7 +37,7 @@ function AudienceBlackout() {
   return <div className="velto-audience-blackout absolute inset-0 bg-black" data-blackout="1" />;
 }
 
-function AudienceSlide({ state, videoMuted }: AudienceViewProps) {
+function AudienceSlide({ state, videoMuted, idle }: AudienceViewProps) {
   const background = state.background ?? defaultEffectiveBackground;
   const video = audienceVideoPolicy(background, videoMuted);
   return (
@@ -52,7 +55,7 @@ function AudienceSlide({ state, videoMuted }: AudienceViewProps) {
           scene={state.scene}
         />
       ) : (
-        <WaitingMark />
+        (idle ?? <WaitingMark />)
       )}
       <OverlayLayer overlays={state.overlays} />
     </StageBackground>

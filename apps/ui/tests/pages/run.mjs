@@ -12,6 +12,7 @@ import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { decodePng } from "./png.mjs";
 import { runConsolePageTests } from "./console.mjs";
+import { runLanPanelTests } from "./lanPanels.mjs";
 import { runStageLookBiblePageTests } from "./stageLookBible.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -690,6 +691,7 @@ await test("pages draw under a style nonce, where inline style markup is refused
 });
 
 await runConsolePageTests({ test, assert, openPage, shot, WAIT });
+await runLanPanelTests({ test, assert, openPage, shot, WAIT });
 
 await runStageLookBiblePageTests({ test, assert, openPage, shot, WAIT });
 

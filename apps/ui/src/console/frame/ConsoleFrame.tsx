@@ -9,6 +9,7 @@ import { useGlobalKeys } from "../keys/useGlobalKeys";
 import { ProgramSwitcher } from "../setlist/ProgramSwitcher";
 import { Setlist } from "../setlist/Setlist";
 import { ShowView } from "../show/ShowView";
+import { LanSessionProvider } from "../remote/LanSessionProvider";
 import { StageThemesProvider } from "../stageLook/StageThemesProvider";
 import { useShow, useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
@@ -26,7 +27,9 @@ type SidebarTab = "setlist" | "library";
 export function ConsoleFrame() {
   return (
     <StageThemesProvider>
-      <ConsoleLayout />
+      <LanSessionProvider>
+        <ConsoleLayout />
+      </LanSessionProvider>
     </StageThemesProvider>
   );
 }

@@ -1,7 +1,9 @@
 // The console header: brand, File menu, mode switch, and on the right the cloud,
 // remote and audience buttons, the live-now status and the run clock.
 import { Clock, Cloud, MonitorUp, Smartphone } from "lucide-react";
+import { useState } from "react";
 import type { ReactNode } from "react";
+import { MobileRemoteDialog } from "../remote/MobileRemoteDialog";
 import { VeltoMark } from "../boot/VeltoMark";
 import { useShow } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
@@ -14,6 +16,7 @@ function HeaderButton({
   label,
   tooltip,
   active = false,
+  opensDialog = false,
   disabled = false,
   ariaLabel,
   onClick,
@@ -22,6 +25,8 @@ function HeaderButton({
   label: string;
   tooltip: string;
   active?: boolean;
+  /** A button that opens a dialog says so (and whether it is open) instead of a pressed state. */
+  opensDialog?: boolean;
   disabled?: boolean;
   ariaLabel?: string;
   onClick?: () => void;
@@ -31,7 +36,9 @@ function HeaderButton({
       type="button"
       data-tooltip={tooltip}
       aria-label={ariaLabel}
-      aria-pressed={onClick ? active : undefined}
+      aria-pressed={onClick && !opensDialog ? active : undefined}
+      aria-haspopup={opensDialog ? "dialog" : undefined}
+      aria-expanded={opensDialog ? active : undefined}
       disabled={disabled}
       onClick={onClick}
       className={`flex min-h-hit-min items-center gap-1.5 rounded-control border px-2.5 text-label disabled:opacity-45 [&_svg]:size-4 ${active ? "border-live bg-live/15 text-live-fg" : "border-line bg-surface-2 text-fg-2 hover:border-live/40 hover:bg-surface-3"}`}
@@ -45,6 +52,7 @@ function HeaderButton({
 export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
   const show = useShow((s) => ({ audienceOpen: s.audienceOpen, toggle: s.toggleAudienceOutput }));
   const report = useReportFailure();
+  const [remoteOpen, setRemoteOpen] = useState(false);
   const audienceTip = show.audienceOpen ? "Close audience output" : "Open audience output";
   return (
     <header className="flex h-toolbar shrink-0 items-center gap-2 border-b border-line bg-surface-1 px-3">
@@ -60,12 +68,13 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
           <HeaderButton icon={<Cloud />} label="Sync" tooltip="Cloud account & sync" disabled />
         </div>
         <div data-tour="remote-audience" className="flex items-center gap-2">
-          {/* The mobile remote dialog lands here. */}
           <HeaderButton
             icon={<Smartphone />}
             label="Remote"
             tooltip="Mobile remote (QR code)"
-            disabled
+            active={remoteOpen}
+            opensDialog
+            onClick={() => setRemoteOpen(true)}
           />
           <HeaderButton
             icon={<MonitorUp />}
@@ -86,6 +95,7 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
           00:00:00
         </span>
       </div>
+      {remoteOpen ? <MobileRemoteDialog onClose={() => setRemoteOpen(false)} /> : null}
     </header>
   );
 }

@@ -1,11 +1,12 @@
 // The frame's slots: the places where views that later work fills are mounted.
 // Each slot is one component here, so that filling it is one change in one place.
 import { useState } from "react";
-import { Layers, Library } from "lucide-react";
+import { Layers, Library, Share2 } from "lucide-react";
 import type { SongDetailView } from "../../api/types";
 import { BiblePanel } from "../bible/BiblePanel";
 import { NextUpCard } from "../cards/NextUpCard";
 import { ScreenOverlaysPanel } from "../overlays/ScreenOverlaysPanel";
+import { ShareAudienceDialog } from "../remote/ShareAudienceDialog";
 import { StageLookEditor } from "../stageLook/StageLookEditor";
 import { useShow } from "../store/useShow";
 
@@ -45,6 +46,7 @@ export function OutputColumnSlot({ onOpenThemes }: { onOpenThemes: () => void })
   void onOpenThemes;
   const cues = useShow((s) => s.live?.cues ?? null);
   const [overlaysOpen, setOverlaysOpen] = useState(false);
+  const [shareOpen, setShareOpen] = useState(false);
   return (
     <aside
       aria-label="Output"
@@ -62,7 +64,17 @@ export function OutputColumnSlot({ onOpenThemes }: { onOpenThemes: () => void })
         <Layers aria-hidden="true" />
         Overlays
       </button>
+      <button
+        type="button"
+        data-tooltip="Share Audience view via URL or QR code"
+        onClick={() => setShareOpen(true)}
+        className="flex min-h-hit-min items-center justify-center gap-1.5 rounded-control border border-line bg-surface-2 px-3 text-label text-fg-2 hover:bg-surface-3 hover:text-fg [&_svg]:size-4"
+      >
+        <Share2 aria-hidden="true" />
+        Share
+      </button>
       {overlaysOpen ? <ScreenOverlaysPanel onClose={() => setOverlaysOpen(false)} /> : null}
+      {shareOpen ? <ShareAudienceDialog onClose={() => setShareOpen(false)} /> : null}
     </aside>
   );
 }

@@ -30,6 +30,7 @@
 #include "velto/db/database.hpp"
 #include "velto/lan/command_queue.hpp"
 #include "velto/lan/media.hpp"
+#include "velto/lan/server.hpp"
 #include "velto/shell/runtime.hpp"
 
 namespace velto::app::commands {
@@ -38,6 +39,12 @@ namespace velto::app::commands {
 // loopback address was tried and failed, "io: secure random source failed".
 shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& app,
                                                                            AppState& state);
+
+// The pages the server answers "/" and "/audience" with: the remote-control and LAN audience
+// pages of the embedded web UI ("/lan/remote.html", "/lan/audience.html"), each one
+// self-contained document. A page the embedded files lack is replaced by a short notice
+// (logged at Warn as "lan_pages_missing").
+lan::LanPages lan_pages(const App& app);
 
 // Never fails; does nothing when no server runs.
 shell::Task<void> lan_stop(AppState& state);

@@ -1,0 +1,150 @@
+// The back end behind the LAN page tests (apps/ui/tests/pages/lanServer.mjs): the whole
+// application on the headless shell, as the command test harness runs it, but with the web UI
+// pages the executable embeds, so the LAN server answers "/" and "/audience" with the built
+// pages. Run it in a network namespace of its own: lan_start binds every private address there
+// is, and in a fresh namespace that is the loopback address alone.
+//
+// At start it puts a program of one song live (its first slide holds markup-like text), starts
+// the LAN server and prints {"started":<lan_start's result>}. Then it reads commands, one a
+// line, and answers each with one line of JSON:
+//   snapshot          {"snapshot":<live_snapshot's result>}
+//   live <command>    {"live":<live_command's result>}   the console steps the live output
+//   quit              ends the program
+// A failure prints {"error":"…"} and, at start, exits 1.
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "velto/app/core/state.hpp"
+#include "velto/app/testing/harness.hpp"
+#include "velto/db/repo/programs.hpp"
+#include "velto/db/repo/songs.hpp"
+#include "velto/json/json.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two lines a slide: Verse 1, Chorus, Verse 2. The first line is what a careless page would
+// run as markup.
+constexpr const char* kLyrics =
+    "[Verse 1]\n"
+    "<img src=x onerror=\"document.title='owned'\"> & <b>grace</b>\n"
+    "how sweet the sound\n"
+    "\n"
+    "[Chorus]\n"
+    "My chains are gone\n"
+    "I've been set free\n"
+    "\n"
+    "[Verse 2]\n"
+    "Through many dangers\n"
+    "toils and snares";
+
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string error_line(const std::string& text) {
+  velto::json::Value v = velto::json::Value::object();
+  v.set("error", velto::json::Value(text));
+  return velto::json::write_compact(v);
+}
+
+std::string wrapped(const char* key, const std::string& json_text) {
+  return std::string("{\"") + key + "\":" + json_text + "}";
+}
+
+// Lines from standard input, read on a thread of their own so the main thread keeps pumping.
+class Lines {
+ public:
+  Lines()
+      : reader_([this] {
+          std::string line;
+          while (std::getline(std::cin, line)) push(line);
+          push("quit");
+        }) {}
+  ~Lines() { reader_.detach(); }
+  bool next(std::string& out) {
+    std::lock_guard lock(mu_);
+    if (lines_.empty()) return false;
+    out = std::move(lines_.front());
+    lines_.pop_front();
+    return true;
+  }
+
+ private:
+  void push(std::string line) {
+    std::lock_guard lock(mu_);
+    lines_.push_back(std::move(line));
+  }
+  std::mutex mu_;
+  std::deque<std::string> lines_;
+  std::thread reader_;
+};
+
+bool put_program_live(velto::app::testing::Harness& h) {
+  auto state = h.app().states.get<velto::app::AppState>();
+  const velto::db::Database& db = state->db;
+  auto song = velto::db::create_song(db, state->workspace_id, "Amazing Grace", std::nullopt,
+                                     kLyrics, 2, std::nullopt);
+  if (!song) return false;
+  auto program = velto::db::create_program(db, state->workspace_id, "LAN pages");
+  if (!program) return false;
+  if (!velto::db::add_program_entry(db, program->id, state->workspace_id, song->id, std::nullopt)) {
+    return false;
+  }
+  if (!velto::db::set_current_program(db, program->id)) return false;
+  state->set_current_program(program->id);
+  if (!h.invoke("operator", "live_refresh_after_program_change", "{}").ok) return false;
+  return h
+      .invoke("operator", "live_command",
+              R"({"request":{"command":{"type":"go_to","entry_index":0,"slide_index":0}}})")
+      .ok;
+}
+
+}  // namespace
+
+int main() {
+  velto::app::testing::Harness h;
+  if (!h.wait_ready(60s)) {
+    say(error_line("start-up failed: " + h.boot_error()));
+    return 1;
+  }
+  if (!put_program_live(h)) {
+    say(error_line("could not put the program live"));
+    return 1;
+  }
+  auto started = h.invoke("operator", "lan_start", "{}");
+  if (!started.ok) {
+    say(error_line("lan_start: " + started.json));
+    return 1;
+  }
+  say(wrapped("started", started.json));
+
+  Lines lines;
+  for (;;) {
+    h.pump(20ms);
+    std::string line;
+    while (lines.next(line)) {
+      if (line == "quit") {
+        (void)h.invoke("operator", "lan_stop", "{}");
+        return 0;
+      }
+      if (line == "snapshot") {
+        auto r = h.invoke("operator", "live_snapshot", "{}");
+        say(r.ok ? wrapped("snapshot", r.json) : error_line(r.json));
+      } else if (line.rfind("live ", 0) == 0) {
+        auto r = h.invoke("operator", "live_command",
+                          R"({"request":{"command":)" + line.substr(5) + "}}");
+        say(r.ok ? wrapped("live", r.json) : error_line(r.json));
+      } else {
+        say(error_line("unknown command: " + line));
+      }
+    }
+  }
+}

@@ -1,0 +1,162 @@
+// The parts the mobile remote and the shareable audience view share: the modal frame, the QR
+// card (or the starting and failure boxes in its place), the PIN row and the link row.
+import { Check, Copy, X } from "lucide-react";
+import type { ReactNode } from "react";
+import { IconButton } from "../../controls/IconButton";
+import { useCopied } from "./useCopied";
+
+export function ShareModal({
+  label,
+  icon,
+  title,
+  width,
+  onClose,
+  children,
+  footer,
+}: {
+  label: string;
+  icon: ReactNode;
+  title: string;
+  width: string;
+  onClose: () => void;
+  children: ReactNode;
+  footer: ReactNode;
+}) {
+  return (
+    <div
+      className="velto-backdrop-enter fixed inset-0 z-50 flex items-center justify-center bg-black/70 backdrop-blur-sm"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) onClose();
+      }}
+    >
+      <section
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        className="velto-modal-enter max-h-[calc(100vh-2rem)] max-w-[calc(100vw-2rem)] overflow-y-auto rounded-sheet border border-line bg-surface-1 p-5 shadow-2xl"
+        style={{ width }}
+      >
+        <div className="mb-3 flex items-center justify-between">
+          <h2 className="flex items-center gap-2 text-title font-semibold [&_svg]:size-5">
+            {icon}
+            {title}
+          </h2>
+          <IconButton label="Close" icon={<X />} onClick={onClose} />
+        </div>
+        {children}
+        <div className="mt-5 flex items-center justify-between gap-2">{footer}</div>
+      </section>
+    </div>
+  );
+}
+
+export function QrArea({
+  starting,
+  startingText,
+  error,
+  picture,
+  link,
+}: {
+  starting: boolean;
+  startingText: string;
+  error: string | null;
+  picture: string | null;
+  link: string;
+}) {
+  if (starting) {
+    return (
+      <div className="flex size-[220px] items-center justify-center rounded-card border border-line bg-surface-2 text-label text-fg-2">
+        {startingText}
+      </div>
+    );
+  }
+  if (error !== null) {
+    return (
+      <div
+        role="alert"
+        className="flex min-h-24 w-[220px] items-center justify-center rounded-card border border-warn bg-warn-bg p-3 text-center text-label text-warn-fg"
+      >
+        {error}
+      </div>
+    );
+  }
+  if (picture === null) return null;
+  return (
+    <div className="rounded-card bg-white p-2">
+      <img src={picture} alt={`QR code for ${link}`} width={204} height={204} />
+    </div>
+  );
+}
+
+export function PinRow({ pin }: { pin: string }) {
+  return (
+    <div className="flex items-center gap-3">
+      <span className="text-label text-fg-2">Session PIN</span>
+      <span
+        data-testid="session-pin"
+        className="font-mono text-title font-semibold tracking-[0.3em] text-live tabular-nums"
+      >
+        {pin}
+      </span>
+    </div>
+  );
+}
+
+export function LinkRow({ link }: { link: string }) {
+  const { copied, copy } = useCopied();
+  return (
+    <div className="flex w-full items-center gap-2 rounded-control border border-line bg-surface-2 px-2 py-1">
+      <code
+        data-testid="share-link"
+        className="min-w-0 flex-1 truncate font-mono text-micro text-fg-2"
+      >
+        {link}
+      </code>
+      <button
+        type="button"
+        onClick={() => copy(link)}
+        className={`flex min-h-hit-min items-center gap-1 rounded-control px-2 text-label [&_svg]:size-4 ${copied ? "text-live" : "text-fg-2 hover:text-fg"}`}
+      >
+        {copied ? <Check aria-hidden="true" /> : <Copy aria-hidden="true" />}
+        {copied ? "Copied" : "Copy"}
+      </button>
+    </div>
+  );
+}
+
+/** The footer's quiet button (Stop Remote, Stop Stream, New PIN). */
+export function QuietButton({
+  icon,
+  children,
+  onClick,
+  disabled = false,
+}: {
+  icon?: ReactNode;
+  children: ReactNode;
+  onClick: () => void;
+  disabled?: boolean;
+}) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      disabled={disabled}
+      className="flex min-h-hit-min items-center gap-1.5 rounded-control border border-line-strong bg-surface-2 px-3 text-label text-fg-2 hover:bg-surface-3 hover:text-fg disabled:opacity-50 [&_svg]:size-4"
+    >
+      {icon}
+      {children}
+    </button>
+  );
+}
+
+export function DoneButton({ onClick }: { onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      className="min-h-hit-min rounded-control bg-live px-4 text-label font-semibold text-live-on hover:bg-live-hover"
+    >
+      Done
+    </button>
+  );
+}
