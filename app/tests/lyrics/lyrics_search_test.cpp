@@ -228,7 +228,7 @@ TEST_F(LyricsSearchTest, AtMostTheConfiguredNumberOfHits) {
 }
 
 TEST_F(LyricsSearchTest, StaleConfigurationIsFetchedBeforeTheSearchAndDecidesIt) {
-  server_.set_handler([this](const StandInRequest& req) {
+  server_.set_handler([](const StandInRequest& req) {
     if (req.target == "/api/desktop/config") {
       return json_reply(R"({"version":1,"lyrics":{"enabled":false,"provider":"lrclib",)"
                         R"("maxResults":5}})");
@@ -315,7 +315,7 @@ TEST(LyricsCommands, StartUpFetchesTheConfigurationOnceInTheBackground) {
   });
   testing::HarnessOptions options;
   options.env = {{kEnvDesktopConfigUrl, server.url("/api/desktop/config")}};
-  const std::string ca = server.ca_pem();
+  const std::string& ca = server.ca_pem();
   options.http = [ca](shell::Runtime& runtime) {
     return net::make_curl_connector(runtime, {ca, true});
   };
@@ -349,7 +349,7 @@ TEST(LyricsCommands, FreshCacheMeansNoRequestAtStartUpOrSearch) {
                        R"({"enabled":true,"provider":"lrclib","maxResults":1,"baseUrl":")" +
                            server.origin() + R"("})"},
                       {kSettingLyricsConfigFetchedAt, std::to_string(unix_millis_now())}};
-  const std::string ca = server.ca_pem();
+  const std::string& ca = server.ca_pem();
   options.http = [ca](shell::Runtime& runtime) {
     return net::make_curl_connector(runtime, {ca, true});
   };
