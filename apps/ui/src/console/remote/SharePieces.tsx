@@ -33,7 +33,7 @@ export function ShareModal({
         role="dialog"
         aria-modal="true"
         aria-label={label}
-        className="velto-modal-enter max-h-[calc(100vh-2rem)] max-w-[calc(100vw-2rem)] overflow-y-auto rounded-sheet border border-line bg-surface-1 p-5 shadow-2xl"
+        className="velto-modal-enter flex max-h-[calc(100vh-2rem)] max-w-[calc(100vw-2rem)] flex-col rounded-sheet border border-line bg-surface-1 p-5 shadow-2xl"
         style={{ width }}
       >
         <div className="mb-3 flex items-center justify-between">
@@ -43,7 +43,8 @@ export function ShareModal({
           </h2>
           <IconButton label="Close" icon={<X />} onClick={onClose} />
         </div>
-        {children}
+        {/* On a short screen the body scrolls; the title and the actions stay in view. */}
+        <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
         <div className="mt-5 flex items-center justify-between gap-2">{footer}</div>
       </section>
     </div>
