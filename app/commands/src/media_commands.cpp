@@ -7,6 +7,7 @@
 #include "velto/app/media/pptx_import.hpp"
 #include "velto/app/presentation/song_presentation.hpp"
 #include "velto/app/protocol/media_refs.hpp"
+#include "velto/app/youtube/youtube_import.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/song_looks.hpp"
 #include "velto/db/repo/songs.hpp"
@@ -147,6 +148,36 @@ velto::Result<protocol::SongSummaryView, std::string> media_add_to_program(
   return protocol::SongSummaryView{song->id, song->title, song->artist};
 }
 
+shell::Task<velto::Result<protocol::YoutubeImportResultView, std::string>> media_import_youtube(
+    App& app, AppState& state, protocol::MediaYoutubeImportRequest request) {
+  YoutubeImportContext ctx{
+      state.db,
+      state.workspace_id,
+      state.media_root(),
+      DownloaderSource{state.http(), builtin_downloader_release_root()},
+      [&shell = app.shell](std::string_view stage, std::optional<float> percent,
+                           std::string_view message) {
+        emit_youtube_progress(shell, stage, percent, message);
+      },
+      YoutubeLimits{}};
+  std::optional<velto::Result<YoutubeImport, std::string>> outcome;
+  std::string failure;
+  try {
+    outcome =
+        co_await app.runtime.run_blocking([ctx = std::move(ctx), url = std::move(request.url)] {
+          return import_youtube_video(ctx, url);
+        });
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown failure";
+  }
+  if (!outcome) co_return velto::unexpected("YouTube task failed: " + failure);
+  if (!*outcome) co_return velto::unexpected(std::move(*outcome).error());
+  co_return protocol::YoutubeImportResultView{media_item_view((*outcome)->item),
+                                              std::move((*outcome)->title)};
+}
+
 // --- Media library ---
 std::span<const CommandRow> media_commands() {
   using protocol::MediaAddToProgramRequest;
@@ -156,6 +187,8 @@ std::span<const CommandRow> media_commands() {
       command<Route::kSync, &media_import_dialog, AppArg, StateArg>("media_import_dialog"),
       command<Route::kSync, &media_import_pptx_dialog, AppArg, StateArg>(
           "media_import_pptx_dialog"),
+      command<Route::kAsync, &media_import_youtube, AppArg, StateArg,
+              Request<protocol::MediaYoutubeImportRequest>>("media_import_youtube"),
       command<Route::kSync, &media_add_to_program, StateArg, Request<MediaAddToProgramRequest>>(
           "media_add_to_program"),
       command<Route::kSync, &media_delete, StateArg, Request<MediaDeleteRequest>>("media_delete"),
