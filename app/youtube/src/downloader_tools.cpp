@@ -84,7 +84,10 @@ class TempProgram {
   explicit TempProgram(const fs::path& dir)
       : path_((dir / (std::string(".") + std::string(kDownloaderName) + "-XXXXXX.tmp")).string()) {
     fd_ = ::mkostemps(path_.data(), 4, O_CLOEXEC);
-    if (fd_ < 0) path_.clear();
+    if (fd_ < 0) {
+      open_error_ = errno;
+      path_.clear();
+    }
   }
   ~TempProgram() {
     if (fd_ >= 0) ::close(fd_);
@@ -95,7 +98,7 @@ class TempProgram {
 
   // Writes `bytes`, makes the file executable and flushes it to disk; 0 or the error number.
   int write(std::string_view bytes) {
-    if (fd_ < 0) return errno != 0 ? errno : EIO;
+    if (fd_ < 0) return open_error_;
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
@@ -119,6 +122,7 @@ class TempProgram {
  private:
   std::string path_;
   int fd_ = -1;
+  int open_error_ = 0;
 };
 
 }  // namespace
@@ -146,7 +150,7 @@ velto::Result<fs::path, std::string> locate_downloader(const fs::path& media_roo
   if (probe_tool_version(fs::path(kDownloaderName))) return fs::path(kDownloaderName);
   const std::optional<fs::path> tools = downloader_tools_dir(media_root);
   if (tools) {
-    const fs::path copy = *tools / kDownloaderName;
+    fs::path copy = *tools / kDownloaderName;
     if (is_regular_file_following_links(copy) && probe_tool_version(copy)) return copy;
   }
   if (progress) progress("preparing", std::nullopt, kInstallingMessage);

@@ -257,7 +257,7 @@ velto::Result<fs::path, std::string> create_work_dir(const fs::path& media_root)
   if (ec) return velto::unexpected("create temp dir: " + ec.message());
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  const fs::path dir =
+  fs::path dir =
       media_root / (std::string(kWorkDirPrefix) + std::to_string(nanos < 0 ? 0 : nanos));
   if (::mkdir(dir.c_str(), 0700) != 0)
     return velto::unexpected(system_text("create temp dir: ", errno));
