@@ -133,10 +133,10 @@ TEST_F(DownloaderToolsTest, AFailingOrMisplacedCopyIsReplacedByAVerifiedInstalla
   const std::string binary = "#!/bin/sh\nexit 0\n";
   serve_release(binary, sha256_hex(binary));
   for (const bool folder : {false, true}) {
-    SCOPED_TRACE(folder ? "a folder named yt-dlp" : "a copy that exits with 1");
+    SCOPED_TRACE(folder ? "an empty folder named yt-dlp" : "a copy that exits with 1");
     fs::remove_all(tools_);
     if (folder) {
-      fs::create_directories(tools_ / "yt-dlp" / "inside");
+      fs::create_directories(tools_ / "yt-dlp");
     } else {
       write_fake_downloader(tools_ / "yt-dlp", root_.path() / "args", "", 1);
     }
@@ -147,10 +147,8 @@ TEST_F(DownloaderToolsTest, AFailingOrMisplacedCopyIsReplacedByAVerifiedInstalla
     EXPECT_EQ(
         reported,
         (std::vector<Reported>{{"preparing", std::nullopt, std::string(kInstallingMessage)}}));
-    if (!folder) {
-      EXPECT_EQ(read_file(tools_ / "yt-dlp"), binary);
-      EXPECT_EQ(names_in(tools_), std::vector<std::string>{"yt-dlp"});
-    }
+    EXPECT_EQ(read_file(tools_ / "yt-dlp"), binary);
+    EXPECT_EQ(names_in(tools_), std::vector<std::string>{"yt-dlp"});
   }
 }
 

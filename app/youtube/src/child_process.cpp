@@ -133,7 +133,7 @@ velto::Result<int, int> ChildProcess::wait() {
   return exit_code(status);
 }
 
-velto::Result<std::optional<int>, int> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
+velto::Result<ChildProcess::Waited, int> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return velto::unexpected(ECHILD);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   auto pause = std::chrono::milliseconds(1);
@@ -142,7 +142,7 @@ velto::Result<std::optional<int>, int> ChildProcess::wait_for(std::chrono::milli
     const pid_t got = ::waitpid(pid_, &status, WNOHANG);
     if (got == pid_) {
       pid_ = -1;
-      return std::optional<int>(exit_code(status));
+      return Waited{true, exit_code(status)};
     }
     if (got < 0 && errno != EINTR) {
       const int err = errno;
@@ -150,7 +150,7 @@ velto::Result<std::optional<int>, int> ChildProcess::wait_for(std::chrono::milli
       return velto::unexpected(err);
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return std::optional<int>();
+    if (now >= deadline) return Waited{};
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(50));

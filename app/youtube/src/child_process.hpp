@@ -43,9 +43,13 @@ class ChildProcess {
   // Waits for the end: the exit code, or -1 when a signal ended it; the error number when the
   // wait itself failed.
   velto::Result<int, int> wait();
-  // Waits at most `timeout`: the exit code as wait() gives it, nothing when the child still runs,
-  // or the error number when the wait failed.
-  velto::Result<std::optional<int>, int> wait_for(std::chrono::milliseconds timeout);
+  // The outcome of a bounded wait: whether the child ended, and then its code as wait() gives it.
+  struct Waited {
+    bool ended = false;
+    int code = 0;
+  };
+  // Waits at most `timeout`; the error number when the wait itself failed.
+  velto::Result<Waited, int> wait_for(std::chrono::milliseconds timeout);
   // Ends the child's whole process group at once (SIGKILL). Safe to call more than once.
   void kill_group();
 

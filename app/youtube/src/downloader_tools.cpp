@@ -141,7 +141,7 @@ bool probe_tool_version(const fs::path& program, std::string_view flag) {
   auto child = ChildProcess::start(program, {std::string(flag)}, ChildProcess::Output::kDiscard);
   if (!child) return false;
   auto code = child->wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(kProbeTimeout));
-  return code && *code == 0;  // a probe still running is ended by the destructor
+  return code && code->ended && code->code == 0;  // one still running is ended by the destructor
 }
 
 velto::Result<fs::path, std::string> locate_downloader(const fs::path& media_root,

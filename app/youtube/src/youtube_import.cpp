@@ -257,8 +257,7 @@ velto::Result<fs::path, std::string> create_work_dir(const fs::path& media_root)
   if (ec) return velto::unexpected("create temp dir: " + ec.message());
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  fs::path dir =
-      media_root / (std::string(kWorkDirPrefix) + std::to_string(nanos < 0 ? 0 : nanos));
+  fs::path dir = media_root / (std::string(kWorkDirPrefix) + std::to_string(nanos < 0 ? 0 : nanos));
   if (::mkdir(dir.c_str(), 0700) != 0)
     return velto::unexpected(system_text("create temp dir: ", errno));
   return dir;
@@ -433,19 +432,19 @@ velto::Result<YoutubeImport, std::string> import_video_from_address(const Youtub
   }
 
   // The downloader's end, still watched: its standard output may have ended before it did.
-  std::optional<int> code;
-  while (!code) {
-    auto waited = child->wait_for(kPollSlice);
-    if (!waited) {
+  ChildProcess::Waited waited;
+  while (!waited.ended) {
+    auto outcome = child->wait_for(kPollSlice);
+    if (!outcome) {
       (void)errors.finish();
-      return velto::unexpected(system_text("YouTube download process error: ", waited.error()));
+      return velto::unexpected(system_text("YouTube download process error: ", outcome.error()));
     }
-    code = *waited;
-    if (!code) (void)watch();
+    waited = *outcome;
+    if (!waited.ended) (void)watch();
   }
   const std::string last_error_line = errors.finish();
   if (ended_by_us) return velto::unexpected(std::move(*ended_by_us));
-  if (*code != 0) {
+  if (waited.code != 0) {
     return velto::unexpected(last_error_line.empty() ? std::string(kDownloadFailed)
                                                      : last_error_line);
   }
