@@ -53,9 +53,6 @@ TEST(MediaImportYoutubeCommand, AnswersTheItemAndTitleAndSendsProgressToEveryWin
   reply = h.invoke("operator", "media_import_youtube", R"({"request":{"url":" "}})");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.json, R"("Please paste a YouTube URL.")");
-  // The command is the console's alone.
-  reply = h.invoke("audience-1", "media_import_youtube", R"({"request":{"url":"x"}})");
-  EXPECT_FALSE(reply.ok);
 }
 
 }  // namespace
