@@ -148,8 +148,9 @@ velto::Result<protocol::SongSummaryView, std::string> media_add_to_program(
   return protocol::SongSummaryView{song->id, song->title, song->artist};
 }
 
-shell::Task<velto::Result<protocol::YoutubeImportResultView, std::string>> media_import_youtube(
+Later<protocol::YoutubeImportResultView> media_import_youtube(
     App& app, AppState& state, protocol::MediaYoutubeImportRequest request) {
+  Later<protocol::YoutubeImportResultView> later;
   YoutubeImportContext ctx{
       state.db,
       state.workspace_id,
@@ -160,22 +161,22 @@ shell::Task<velto::Result<protocol::YoutubeImportResultView, std::string>> media
         emit_youtube_progress(shell, stage, percent, message);
       },
       YoutubeLimits{}};
-  std::optional<velto::Result<YoutubeImport, std::string>> outcome;
-  std::string failure;
-  try {
-    outcome =
-        co_await app.runtime.run_blocking([ctx = std::move(ctx), url = std::move(request.url)] {
-          return import_youtube_video(ctx, url);
-        });
-  } catch (const std::exception& e) {
-    failure = e.what();
-  } catch (...) {
-    failure = "unknown failure";
-  }
-  if (!outcome) co_return velto::unexpected("YouTube task failed: " + failure);
-  if (!*outcome) co_return velto::unexpected(std::move(*outcome).error());
-  co_return protocol::YoutubeImportResultView{media_item_view((*outcome)->item),
-                                              std::move((*outcome)->title)};
+  // The download takes minutes: it runs on the blocking pool and answers when it ends.
+  app.runtime.spawn_blocking([later, ctx = std::move(ctx), url = std::move(request.url)] {
+    std::string failure;
+    try {
+      auto imported = import_youtube_video(ctx, url);
+      if (!imported) return later.settle(velto::unexpected(std::move(imported).error()));
+      return later.settle(protocol::YoutubeImportResultView{media_item_view(imported->item),
+                                                            std::move(imported->title)});
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "unknown failure";
+    }
+    later.settle(velto::unexpected("YouTube task failed: " + failure));
+  });
+  return later;
 }
 
 // --- Media library ---

@@ -5,8 +5,7 @@
 //
 // Thread-safety: run on the main thread; each library call takes the database lock for itself.
 // The imports answer later: the dialog's outcome comes back on the main thread, and the copy (or
-// the deck's import) runs on the runtime's blocking pool. The video import runs as a task on the
-// asynchronous runtime.
+// the deck's import) runs on the runtime's blocking pool, and so does the video import.
 #pragma once
 
 #include <string>
@@ -22,7 +21,6 @@
 #include "velto/base/result.hpp"
 #include "velto/db/error.hpp"
 #include "velto/db/repo/media.hpp"
-#include "velto/shell/runtime.hpp"
 #include "velto/shell/types.hpp"
 
 namespace velto::app::commands {
@@ -58,10 +56,10 @@ shell::FileDialogOptions media_import_pptx_dialog_options();
 Later<protocol::SongSummaryView> media_import_pptx_dialog(App& app, AppState& state);
 
 // Imports the video a pasted address names (youtube/youtube_import.hpp) on the runtime's
-// blocking pool, sending "media://youtube-progress" events meanwhile; answers the new item's
-// view and the video's title, the import's error text unchanged, or "YouTube task failed: …"
-// when the work itself failed.
-shell::Task<velto::Result<protocol::YoutubeImportResultView, std::string>> media_import_youtube(
+// blocking pool, sending "media://youtube-progress" events meanwhile; answers, when the import
+// ends, the new item's view and the video's title, the import's error text unchanged, or
+// "YouTube task failed: …" when the work itself failed (a thread that could not be started).
+Later<protocol::YoutubeImportResultView> media_import_youtube(
     App& app, AppState& state, protocol::MediaYoutubeImportRequest request);
 
 // Creates the song {title, artist "Media", lyrics "[Media]"} whose background is the item (dim 0,
