@@ -299,17 +299,30 @@ std::string parse_path(std::string_view text) {
 }  // namespace
 
 std::string WebUrl::href() const {
-  std::string out = scheme + "://";
+  std::string out = scheme;
+  out += "://";
   if (!username.empty() || !password.empty()) {
     out += username;
-    if (!password.empty()) out += ":" + password;
-    out += "@";
+    if (!password.empty()) {
+      out += ':';
+      out += password;
+    }
+    out += '@';
   }
   out += host;
-  if (port) out += ":" + std::to_string(*port);
+  if (port) {
+    out += ':';
+    out += std::to_string(*port);
+  }
   out += path;
-  if (query) out += "?" + *query;
-  if (fragment) out += "#" + *fragment;
+  if (query) {
+    out += '?';
+    out += *query;
+  }
+  if (fragment) {
+    out += '#';
+    out += *fragment;
+  }
   return out;
 }
 
