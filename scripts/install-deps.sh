@@ -26,6 +26,8 @@ packages=(
   ffmpeg xdotool
   # the PowerPoint tests: their decks made at test time from OpenDocument sources
   libreoffice-impress-nogui
+  # the online video import: the downloader (and ffmpeg above, with which it merges streams)
+  yt-dlp
   python3
   # LAN remote tests: real peers (curl, Python websockets) and network namespaces (ip, ss)
   curl python3-websockets iproute2

@@ -7,6 +7,7 @@
 #include "velto/app/media/pptx_import.hpp"
 #include "velto/app/presentation/song_presentation.hpp"
 #include "velto/app/protocol/media_refs.hpp"
+#include "velto/app/youtube/youtube_import.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/song_looks.hpp"
 #include "velto/db/repo/songs.hpp"
@@ -147,6 +148,37 @@ velto::Result<protocol::SongSummaryView, std::string> media_add_to_program(
   return protocol::SongSummaryView{song->id, song->title, song->artist};
 }
 
+Later<protocol::YoutubeImportResultView> media_import_youtube(
+    App& app, AppState& state, protocol::MediaYoutubeImportRequest request) {
+  Later<protocol::YoutubeImportResultView> later;
+  YoutubeImportContext ctx{
+      state.db,
+      state.workspace_id,
+      state.media_root(),
+      DownloaderSource{state.http(), builtin_downloader_release_root()},
+      [&shell = app.shell](std::string_view stage, std::optional<float> percent,
+                           std::string_view message) {
+        emit_youtube_progress(shell, stage, percent, message);
+      },
+      YoutubeLimits{}};
+  // The download takes minutes: it runs on the blocking pool and answers when it ends.
+  app.runtime.spawn_blocking([later, ctx = std::move(ctx), url = std::move(request.url)] {
+    std::string failure;
+    try {
+      auto imported = import_youtube_video(ctx, url);
+      if (!imported) return later.settle(velto::unexpected(std::move(imported).error()));
+      return later.settle(protocol::YoutubeImportResultView{media_item_view(imported->item),
+                                                            std::move(imported->title)});
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "unknown failure";
+    }
+    later.settle(velto::unexpected("YouTube task failed: " + failure));
+  });
+  return later;
+}
+
 // --- Media library ---
 std::span<const CommandRow> media_commands() {
   using protocol::MediaAddToProgramRequest;
@@ -156,6 +188,8 @@ std::span<const CommandRow> media_commands() {
       command<Route::kSync, &media_import_dialog, AppArg, StateArg>("media_import_dialog"),
       command<Route::kSync, &media_import_pptx_dialog, AppArg, StateArg>(
           "media_import_pptx_dialog"),
+      command<Route::kAsync, &media_import_youtube, AppArg, StateArg,
+              Request<protocol::MediaYoutubeImportRequest>>("media_import_youtube"),
       command<Route::kSync, &media_add_to_program, StateArg, Request<MediaAddToProgramRequest>>(
           "media_add_to_program"),
       command<Route::kSync, &media_delete, StateArg, Request<MediaDeleteRequest>>("media_delete"),

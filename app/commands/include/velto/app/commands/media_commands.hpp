@@ -5,7 +5,7 @@
 //
 // Thread-safety: run on the main thread; each library call takes the database lock for itself.
 // The imports answer later: the dialog's outcome comes back on the main thread, and the copy (or
-// the deck's import) runs on the runtime's blocking pool.
+// the deck's import) runs on the runtime's blocking pool, and so does the video import.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/program_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
+#include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"
 #include "velto/db/error.hpp"
 #include "velto/db/repo/media.hpp"
@@ -53,6 +54,13 @@ shell::FileDialogOptions media_import_pptx_dialog_options();
 // Lets the operator pick one deck and imports it as a new song (import_pptx_file): the song's
 // summary, the import's error text unchanged, or "import cancelled" when no file was chosen.
 Later<protocol::SongSummaryView> media_import_pptx_dialog(App& app, AppState& state);
+
+// Imports the video a pasted address names (youtube/youtube_import.hpp) on the runtime's
+// blocking pool, sending "media://youtube-progress" events meanwhile; answers, when the import
+// ends, the new item's view and the video's title, the import's error text unchanged, or
+// "YouTube task failed: …" when the work itself failed (a thread that could not be started).
+Later<protocol::YoutubeImportResultView> media_import_youtube(
+    App& app, AppState& state, protocol::MediaYoutubeImportRequest request);
 
 // Creates the song {title, artist "Media", lyrics "[Media]"} whose background is the item (dim 0,
 // blur 0, cover) and answers its summary; the title is the request's, trimmed, else "Video
