@@ -105,10 +105,20 @@ class PlayerServer : public ::testing::Test {
 
   void TearDown() override { stop(); }
 
-  // Stops the loop; the socket goes with it.
+  // Stops the loop; the socket goes with it. The quit is made from inside the loop: one made
+  // before the thread has entered g_main_loop_run would be forgotten and the join would hang.
   void stop() {
     if (!loop_thread_.joinable()) return;
-    g_main_loop_quit(loop_);
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(
+        quit,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_, nullptr);
+    g_source_attach(quit, g_main_loop_get_context(loop_));
+    g_source_unref(quit);
     loop_thread_.join();
   }
 
