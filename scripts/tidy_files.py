@@ -74,7 +74,9 @@ def main() -> int:
     if since is not None:
         changed = changed_files(root, since)
         deps = dependencies(build) if changed is not None else None
-        if changed is not None and deps is not None and \
+        if changed is not None and not changed:
+            units = []  # nothing differs from the base: everything there passed
+        elif changed is not None and deps is not None and \
                 os.path.join(root, ".clang-tidy") not in changed:
             units = [u for u in units if u in changed or u not in deps or deps[u] & changed]
     for unit in units:
