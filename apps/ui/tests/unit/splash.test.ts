@@ -244,6 +244,9 @@ describe("splash sequence", () => {
     splash.skip();
     await vi.advanceTimersByTimeAsync(1000);
     expect(phases.map(([p]) => p)).toEqual(["error"]);
+    // The 10 s limit passes too: the error screen stays.
+    await vi.advanceTimersByTimeAsync(11000);
+    expect(phases.map(([p]) => p)).toEqual(["error"]);
   });
 
   it("a skip before the window shows waits for it, then for the back end, then exits in 300 ms", async () => {

@@ -228,7 +228,9 @@ export class SplashSequence {
   }
 
   private async beginExit({ forced = false, skipped = false }) {
-    if (this.view.exitBegun) return;
+    // The start-up error screen stays until the operator retries or quits: neither the time
+    // limit nor a late loader step may take it away and show the console as if ready.
+    if (this.view.exitBegun || this.phase === "error") return;
     this.update({ exitBegun: true, slowNotice: false });
     try {
       const plan = exitPlan({
