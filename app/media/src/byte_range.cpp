@@ -41,12 +41,12 @@ ByteRange parse_byte_range(std::optional<std::string_view> header, std::uint64_t
   if (!header || !visible_text(*header) || header->substr(0, kUnit.size()) != kUnit) {
     return ByteRange{false, 0, last};
   }
-  std::string_view spec = header->substr(kUnit.size());
-  spec = trim(spec.substr(0, spec.find(',')));
-  const std::size_t dash = spec.find('-');
+  std::string_view range = header->substr(kUnit.size());
+  range = trim(range.substr(0, range.find(',')));
+  const std::size_t dash = range.find('-');
   if (dash == std::string_view::npos) return ByteRange{true, 0, last};
-  const std::string_view first = trim(spec.substr(0, dash));
-  const std::string_view second = trim(spec.substr(dash + 1));
+  const std::string_view first = trim(range.substr(0, dash));
+  const std::string_view second = trim(range.substr(dash + 1));
   if (!first.empty()) {
     const std::uint64_t start = parse_range_number(first).value_or(0);
     const std::uint64_t cap =

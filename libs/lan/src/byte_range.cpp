@@ -40,12 +40,12 @@ RangeDecision decide_byte_range(std::optional<std::string_view> header, std::uin
   constexpr std::string_view kUnit = "bytes=";
   RangeDecision whole;
   if (!header || !is_visible_ascii(*header) || !header->starts_with(kUnit)) return whole;
-  std::string_view spec = header->substr(kUnit.size());
-  spec = trim(spec.substr(0, spec.find(',')));
-  const std::size_t dash = spec.find('-');
+  std::string_view range = header->substr(kUnit.size());
+  range = trim(range.substr(0, range.find(',')));
+  const std::size_t dash = range.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view first = trim(spec.substr(0, dash));
-  const std::string_view second = trim(spec.substr(dash + 1));
+  const std::string_view first = trim(range.substr(0, dash));
+  const std::string_view second = trim(range.substr(dash + 1));
 
   const std::uint64_t last = length == 0 ? 0 : length - 1;
   std::uint64_t start = 0;

@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 import { Plus } from "lucide-react";
 import type { StageOverlayView } from "../../api/types";
 import { useShow, useShowStore } from "../store/useShow";
-import type { EditingField } from "./overlayRules";
+import type { EditingField, OverlayPatch } from "./overlayRules";
 import { fontSizeFromInput, imageItems, imageOptionLabel } from "./overlayRules";
 import type { OverlaysPanel } from "./useOverlaysPanel";
 
@@ -43,7 +43,7 @@ export function OverlayInspector({
     onFocus: () => panel.editing({ id, field }),
     onBlur: () => panel.editing(null),
   });
-  const set = (patch: Partial<StageOverlayView>) => panel.patch(id, patch, "later");
+  const set = (patch: OverlayPatch) => panel.patch(id, patch, "later");
   const images = imageItems(mediaItems);
   return (
     <div className="flex flex-col gap-3 rounded-card bg-surface-2/60 p-3">

@@ -157,10 +157,13 @@ export function keptSelection(
   return list[0]?.id ?? null;
 }
 
+// Fields of one overlay to change; the others stay as they are.
+export type OverlayPatch = Partial<StageOverlayView>;
+
 export function patchOverlay(
   list: readonly StageOverlayView[],
   id: string,
-  patch: Partial<StageOverlayView>,
+  patch: OverlayPatch,
 ): StageOverlayView[] {
   return list.map((o) => (o.id === id ? { ...o, ...patch } : o));
 }

@@ -2,7 +2,7 @@
 // selection, every edit, when each edit is saved, and how the saved lists coming
 // back from the back end are taken without undoing what the operator is typing.
 import type { MediaItemView, StageOverlayPayload, StageOverlayView } from "../../api/types";
-import type { EditingField, PositionPreset } from "./overlayRules";
+import type { EditingField, OverlayPatch, PositionPreset } from "./overlayRules";
 import {
   hideAll,
   imageItems,
@@ -47,7 +47,7 @@ export interface OverlaysController {
   remove: (id: string) => void;
   toggle: (id: string) => void;
   hideAll: () => void;
-  patch: (id: string, patch: Partial<StageOverlayView>, mode: SaveMode) => void;
+  patch: (id: string, patch: OverlayPatch, mode: SaveMode) => void;
   place: (id: string, preset: PositionPreset) => void;
   /** A field gets (or, with null, loses) the keyboard. */
   editing: (field: EditingField | null) => void;
