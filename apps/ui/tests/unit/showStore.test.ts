@@ -98,6 +98,28 @@ describe("start-up", () => {
     expect(backend.commands()).not.toContain("system_ui_ready");
   });
 
+  it("says the program is shown before the songs, media and monitors are read", async () => {
+    let releaseSongs: (value: unknown) => void = () => undefined;
+    backend.answer("library_list_songs", () => new Promise((resolve) => (releaseSongs = resolve)));
+    makeStore();
+    const start = store.start();
+    await store.programShown();
+    expect(store.getState().program?.programId).toBe("p1");
+    expect(store.getState().presentation?.song.id).toBe("s1");
+    expect(store.getState().songs).toEqual([]);
+    releaseSongs([{ id: "s1", title: "Song s1", artist: null }]);
+    await start;
+    expect(store.getState().songs.map((s) => s.id)).toEqual(["s1"]);
+  });
+
+  it("settles the program wait when start-up fails before the program", async () => {
+    backend.fail("program_get_current", "database is locked");
+    makeStore();
+    void store.start();
+    await store.programShown();
+    expect(store.getState().program).toBeNull();
+  });
+
   it("does nothing outside the desktop application", async () => {
     removeFakeShell();
     makeStore();

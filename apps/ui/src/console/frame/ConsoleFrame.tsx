@@ -52,7 +52,9 @@ function ConsoleLayout() {
 
   useEffect(() => {
     let cancelled = false;
-    void store.start().then(() => {
+    // Stamped as soon as the program can be drawn; songs, media and monitors follow.
+    void store.start();
+    void store.programShown().then(() => {
       if (!cancelled && store.getState().program)
         document.documentElement.dataset.consoleReadyAt = String(Date.now());
     });

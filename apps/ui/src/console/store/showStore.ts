@@ -63,6 +63,11 @@ export interface ShowStore extends ShowOperations {
   subscribe: (listener: () => void) => () => void;
   /** Subscribes to the events and runs the start-up, once; later calls return the same promise. */
   start: () => Promise<void>;
+  /**
+   * Settles once the program and its selected entry's slides are in the state (the console can
+   * be drawn), or once start-up has ended without them. Resolves, never rejects.
+   */
+  programShown: () => Promise<void>;
   /** Ends the subscriptions and timers. */
   dispose: () => void;
 }
@@ -86,6 +91,10 @@ export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
   const windows = createWindowOps(core);
   const unlisteners: Array<() => Promise<void>> = [];
   let started: Promise<void> | undefined;
+  let markShown: () => void = () => undefined;
+  const shown = new Promise<void>((resolve) => {
+    markShown = resolve;
+  });
 
   // The save flash lasts 2000 ms from its last raise.
   let flashSerial = core.getState().saveFlashSerial;
@@ -185,6 +194,7 @@ export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
       const [program, list] = await Promise.all([programRead, listRead]);
       core.dispatch({ type: "programsLoaded", programs: list });
       await selection.setProgram(program, snapshot?.state.entryIndex ?? 0);
+      markShown();
       core.dispatch({ type: "songsLoaded", songs: await songsRead });
       await readMedia(mediaRead);
       await systemUiReady();
@@ -232,9 +242,10 @@ export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
     getState: core.getState,
     subscribe: core.subscribe,
     start() {
-      started ??= run();
+      started ??= run().finally(markShown);
       return started;
     },
+    programShown: () => shown,
     dispose() {
       core.dispose();
       for (const unlisten of unlisteners.splice(0)) unlisten().catch(() => undefined);
