@@ -186,8 +186,13 @@ TEST_F(LyricsSearchTest, EveryFailureIsTypedAndWorded) {
        {C::kUnavailable, kUnavailable},
        false},
   };
-  connector_->shorten_timeout(std::chrono::milliseconds(400));
   for (const Case& c : cases) {
+    // Only a stalled reply waits out the time limit, so only those get a short one: a large
+    // reply on a slow build must not race it.
+    const bool stalls = c.reply.behaviour == Behaviour::kStallBeforeHeaders ||
+                        c.reply.behaviour == Behaviour::kStallInBody;
+    connector_->shorten_timeout(stalls ? std::chrono::milliseconds(400)
+                                       : std::chrono::milliseconds(30'000));
     use(c.config);
     serve(c.reply);
     const std::size_t before = searches();
