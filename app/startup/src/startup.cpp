@@ -8,6 +8,7 @@
 #include "velto/app/lyrics/lyrics_cache.hpp"
 #include "velto/app/media/media_scheme.hpp"
 #include "velto/app/media/media_store.hpp"
+#include "velto/app/packages/package_import.hpp"
 #include "velto/app/startup/bootstrap.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/app/windows/live_fanout.hpp"
@@ -88,6 +89,9 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
 
   auto media = ensure_media_dir(app_data_dir);
   if (!media) return velto::unexpected(media.error());
+  // A package import that the last run did not finish leaves its staging folder: what it placed
+  // in the store and no committed row refers to goes now.
+  packages::recover_interrupted_package_imports(database, *media);
   state->set_media_root(std::move(*media));
   return state;
 }

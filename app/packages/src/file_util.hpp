@@ -1,0 +1,68 @@
+// Small file helpers of the package code: an owned descriptor, a temporary file beside a target
+// that is removed unless it was renamed onto the target, and fsync of a file and of a folder.
+//
+// Thread-safety: plain owners over the file system.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "velto/app/packages/package_error.hpp"
+
+namespace velto::app::packages {
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+  // Closes now; 0 or the close's error number (a delayed write error).
+  int close();
+
+ private:
+  int fd_;
+};
+
+// A new empty file ".{name}.XXXXXX" in the target's folder.
+class TempPath {
+ public:
+  // Error: Io with the system's text (the folder does not exist, cannot be written …).
+  static PackageResult<TempPath> create_beside(const std::filesystem::path& target);
+  TempPath(TempPath&& o) noexcept : path_(std::exchange(o.path_, {})) {}
+  TempPath& operator=(TempPath&&) = delete;
+  TempPath(const TempPath&) = delete;
+  TempPath& operator=(const TempPath&) = delete;
+  ~TempPath();
+
+  const std::filesystem::path& path() const { return path_; }
+  // Renames the file onto `target` (replacing it) and makes the new name durable.
+  PackageResult<void> rename_to(const std::filesystem::path& target);
+
+ private:
+  explicit TempPath(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;  // empty once renamed
+};
+
+// fsync of a file by its path. Error: Io with the system's text.
+PackageResult<void> sync_file(const std::filesystem::path& file);
+// fsync of a folder (a new name in it); failures are ignored.
+void sync_dir(const std::filesystem::path& dir);
+
+}  // namespace velto::app::packages

@@ -1,0 +1,533 @@
+#include "velto/app/packages/package_import_records.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "velto/app/packages/package_format.hpp"
+#include "velto/core/id.hpp"
+#include "velto/core/lyrics.hpp"
+#include "velto/core/unicode_text.hpp"
+#include "velto/db/database.hpp"
+#include "velto/db/look_json.hpp"
+#include "velto/db/repo/arrangements.hpp"
+
+namespace velto::app::packages {
+namespace {
+
+constexpr std::size_t kMaxThemeNameBytes = 80;
+constexpr std::size_t kThemeNameCutBytes = 60;
+
+bool is_media_id_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+PackageError statement_error(const db::DbError& e) { return package_error_from_statement(e); }
+
+// True when the query finds a row; a failing query counts as none.
+template <class... Args>
+bool finds_row(sqlite3* connection, std::string_view sql, const Args&... args) {
+  auto stmt = db::prepare(connection, sql, args...);
+  if (!stmt) return false;
+  auto row = stmt->step();
+  return row && *row;
+}
+
+// The longest prefix of whole UTF-8 characters of at most `max_bytes` bytes.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string marked_theme_name(std::string_view trimmed) {
+  std::string marked = std::string(trimmed) + std::string(kImportedSuffix);
+  if (marked.size() > kMaxThemeNameBytes) {
+    marked = std::string(utf8_prefix(trimmed, kThemeNameCutBytes)) + std::string(kImportedSuffix);
+  }
+  return marked;
+}
+
+std::string marked_title(std::string_view trimmed) {
+  return std::string(trimmed) + std::string(kImportedSuffix);
+}
+
+// --- stage themes ---
+
+struct StoredTheme {
+  std::string id;
+  std::string name;
+  std::string background_json;
+  std::string text_style_json;
+};
+
+PackageResult<db::ExportedStageTheme> parse_stored_theme(StoredTheme stored) {
+  auto background = db::deserialize_song_background(stored.background_json);
+  if (!background) {
+    return velto::unexpected(
+        PackageError::invalid("invalid theme background: " + background.error().to_string()));
+  }
+  auto style = db::deserialize_text_style(stored.text_style_json);
+  if (!style) {
+    return velto::unexpected(
+        PackageError::invalid("invalid theme text style: " + style.error().to_string()));
+  }
+  return db::ExportedStageTheme{std::move(stored.id), std::move(stored.name), *background, *style};
+}
+
+db::DbResult<std::vector<StoredTheme>> read_themes(db::Statement& stmt) {
+  std::vector<StoredTheme> out;
+  for (;;) {
+    VELTO_TRY(const bool row, stmt.step());
+    if (!row) break;
+    StoredTheme theme;
+    VELTO_TRY(theme.id, stmt.column_text(0));
+    VELTO_TRY(theme.name, stmt.column_text(1));
+    VELTO_TRY(theme.background_json, stmt.column_text(2));
+    VELTO_TRY(theme.text_style_json, stmt.column_text(3));
+    out.push_back(std::move(theme));
+  }
+  return out;
+}
+
+// Is the packaged theme there under its own identifier, with the same content?
+PackageResult<bool> theme_present_by_id(sqlite3* connection, const db::ExportedStageTheme& theme,
+                                        const std::string& fingerprint) {
+  if (!finds_row(connection, "SELECT id FROM stage_themes WHERE id = ?1 AND deleted_at IS NULL",
+                 theme.id)) {
+    return false;
+  }
+  auto stmt = db::prepare(connection,
+                          "SELECT id, name, background_json, text_style_json FROM stage_themes "
+                          "WHERE id = ?1 AND deleted_at IS NULL",
+                          theme.id);
+  if (!stmt) return velto::unexpected(PackageError::invalid("theme not found"));
+  auto rows = read_themes(*stmt);
+  if (!rows || rows->empty()) return velto::unexpected(PackageError::invalid("theme not found"));
+  VELTO_TRY(const db::ExportedStageTheme stored, parse_stored_theme(std::move(rows->front())));
+  return exported_stage_theme_fingerprint(stored) == fingerprint;
+}
+
+// Is a theme of the workspace, named as the import would name it, of the same content?
+bool theme_present_by_content(sqlite3* connection, std::string_view workspace_id,
+                              std::string_view trimmed, const core::SongBackground& background,
+                              const core::SlideTextStyle& style) {
+  auto stmt = db::prepare(connection,
+                          "SELECT id, name, background_json, text_style_json FROM stage_themes "
+                          "WHERE workspace_id = ?1 AND deleted_at IS NULL AND name IN (?2, ?3)",
+                          workspace_id, trimmed, marked_theme_name(trimmed));
+  if (!stmt) return false;
+  auto rows = read_themes(*stmt);
+  if (!rows) return false;
+  for (StoredTheme& row : *rows) {
+    auto stored = parse_stored_theme(std::move(row));
+    if (stored && stored->background == background && stored->text_style == style) return true;
+  }
+  return false;
+}
+
+// --- songs ---
+
+PackageResult<db::ExportedSong> rebuild_song(sqlite3* connection, db::Statement& song_row) {
+  db::ExportedSong song;
+  auto read = [&]() -> db::DbResult<void> {
+    VELTO_TRY(song.id, song_row.column_text(0));
+    VELTO_TRY(song.title, song_row.column_text(1));
+    VELTO_TRY(song.artist, song_row.column_optional_text(2));
+    VELTO_TRY(song.lyrics, song_row.column_text(3));
+    VELTO_TRY(const auto lines, song_row.column_optional_int64(4));
+    if (lines && *lines >= 0) song.lines_per_slide = static_cast<std::uint64_t>(*lines);
+    return {};
+  };
+  if (auto r = read(); !r) return velto::unexpected(statement_error(r.error()));
+
+  {
+    auto stmt = db::prepare(connection,
+                            "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
+                            "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position",
+                            song.id);
+    if (!stmt) return velto::unexpected(statement_error(stmt.error()));
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return velto::unexpected(statement_error(row.error()));
+      if (!*row) break;
+      auto group = db::read_package_slide_group_row(*stmt);
+      if (!group) return velto::unexpected(statement_error(group.error()));
+      song.groups.push_back(std::move(*group));
+    }
+  }
+  {
+    // The order the export lists them in, so that an unchanged song matches its own package.
+    auto stmt = db::prepare(connection,
+                            "SELECT id, name, is_default, group_ids_json FROM arrangements "
+                            "WHERE song_id = ?1 AND deleted_at IS NULL "
+                            "ORDER BY is_default DESC, name COLLATE NOCASE ASC",
+                            song.id);
+    if (!stmt) return velto::unexpected(statement_error(stmt.error()));
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return velto::unexpected(statement_error(row.error()));
+      if (!*row) break;
+      auto arrangement = db::read_package_arrangement_row(*stmt);
+      if (!arrangement) return velto::unexpected(statement_error(arrangement.error()));
+      song.arrangements.push_back(std::move(*arrangement));
+    }
+  }
+  {
+    auto stmt = db::prepare(connection,
+                            "SELECT bg_kind, bg_ref, bg_dim, bg_blur, bg_fit FROM songs WHERE id = ?1",
+                            song.id);
+    auto read_bg = [&]() -> db::DbResult<bool> {
+      if (!stmt) return velto::unexpected(stmt.error());
+      VELTO_TRY(const bool row, stmt->step());
+      if (!row) return false;
+      VELTO_TRY(const std::string kind, stmt->column_text(0));
+      VELTO_TRY(song.background.ref, stmt->column_text(1));
+      VELTO_TRY(const std::int64_t dim, stmt->column_int64(2));
+      VELTO_TRY(const std::int64_t blur, stmt->column_int64(3));
+      VELTO_TRY(const std::string fit, stmt->column_text(4));
+      song.background.kind = core::background_kind_from_str(kind);
+      song.background.dim = static_cast<std::uint8_t>(std::clamp<std::int64_t>(dim, 0, 255));
+      song.background.blur = static_cast<std::uint8_t>(std::clamp<std::int64_t>(blur, 0, 255));
+      song.background.fit = core::background_fit_from_str(fit);
+      return true;
+    };
+    auto ok = read_bg();
+    if (!ok || !*ok) return velto::unexpected(PackageError::invalid("song background missing"));
+  }
+  {
+    auto stmt =
+        db::prepare(connection, "SELECT text_style_json FROM songs WHERE id = ?1", song.id);
+    auto read_style = [&]() -> db::DbResult<bool> {
+      if (!stmt) return velto::unexpected(stmt.error());
+      VELTO_TRY(const bool row, stmt->step());
+      if (!row) return false;
+      VELTO_TRY(const auto text, stmt->column_optional_text(0));
+      auto style = text ? db::deserialize_text_style(*text)
+                        : json::JsonResult<core::SlideTextStyle>(velto::unexpected(json::JsonError{}));
+      song.text_style = style ? *style : core::default_text_style();
+      return true;
+    };
+    auto ok = read_style();
+    if (!ok || !*ok) return velto::unexpected(PackageError::invalid("song text style missing"));
+  }
+  // The per-slide rows take part, by ascending slide index and in the text form the export
+  // writes (backgrounds written anew, scenes as stored).
+  if (auto stmt = db::prepare(connection,
+                              "SELECT slide_index, background_json FROM slide_backgrounds "
+                              "WHERE song_id = ?1 ORDER BY slide_index",
+                              song.id)) {
+    while (true) {
+      auto row = stmt->step();
+      if (!row || !*row) break;
+      auto index = stmt->column_int64(0);
+      auto text = stmt->column_text(1);
+      if (!index || !text || *index < 0 || *index > INT32_MAX) continue;
+      auto background = db::deserialize_song_background(*text);
+      if (!background) continue;
+      song.slide_backgrounds.push_back(db::SlidePair{static_cast<std::int32_t>(*index),
+                                                     db::serialize_song_background(*background)});
+    }
+  }
+  if (auto stmt = db::prepare(connection,
+                              "SELECT slide_index, scene_json FROM slide_scenes "
+                              "WHERE song_id = ?1 ORDER BY slide_index",
+                              song.id)) {
+    while (true) {
+      auto row = stmt->step();
+      if (!row || !*row) break;
+      auto index = stmt->column_int64(0);
+      auto text = stmt->column_text(1);
+      if (!index || !text || *index < 0 || *index > INT32_MAX) continue;
+      song.slide_scenes.push_back(db::SlidePair{static_cast<std::int32_t>(*index), *text});
+    }
+  }
+  return song;
+}
+
+constexpr std::string_view kSongColumns = "SELECT id, title, artist, lyrics, lines_per_slide FROM songs ";
+
+// The packaged song as the import would store it, with every identifier set aside: the song's
+// and title (compared apart), groups numbered by their place, arrangements without identifiers
+// and with group references by place (unknown ones dropped), media references mapped.
+db::ExportedSong content_form(const db::ExportedSong& song, const MediaIdMap* media) {
+  db::ExportedSong out = song;
+  out.id.clear();
+  out.title.clear();
+  std::map<std::string, std::string> places;
+  for (std::size_t i = 0; i < out.groups.size(); ++i) {
+    places.emplace(out.groups[i].id, std::to_string(i));
+    out.groups[i].id = std::to_string(i);
+    out.groups[i].position = static_cast<std::int32_t>(i);
+  }
+  for (db::ArrangementRow& arrangement : out.arrangements) {
+    arrangement.id.clear();
+    std::vector<std::string> ids;
+    for (const std::string& id : arrangement.group_ids) {
+      if (auto it = places.find(id); it != places.end()) ids.push_back(it->second);
+    }
+    arrangement.group_ids = std::move(ids);
+  }
+  std::stable_sort(out.arrangements.begin(), out.arrangements.end(),
+                   [](const db::ArrangementRow& a, const db::ArrangementRow& b) {
+                     if (a.is_default != b.is_default) return a.is_default;
+                     return a.name < b.name;
+                   });
+  if (media != nullptr) {
+    out.background = remap_background_media_ref(out.background, *media);
+    for (db::SlidePair& pair : out.slide_backgrounds) {
+      if (auto background = db::deserialize_song_background(pair.text)) {
+        pair.text = db::serialize_song_background(remap_background_media_ref(*background, *media));
+      }
+    }
+    for (db::SlidePair& pair : out.slide_scenes) pair.text = remap_media_refs(pair.text, *media);
+  }
+  // Later pairs of one slide replace earlier ones when stored.
+  auto last_per_slide = [](std::vector<db::SlidePair>& pairs) {
+    std::map<std::int32_t, std::string> by_slide;
+    for (db::SlidePair& pair : pairs) by_slide[pair.slide_index] = std::move(pair.text);
+    pairs.clear();
+    for (auto& [index, text] : by_slide) pairs.push_back(db::SlidePair{index, std::move(text)});
+  };
+  last_per_slide(out.slide_backgrounds);
+  last_per_slide(out.slide_scenes);
+  return out;
+}
+
+void map_present_arrangements(const db::ExportedSong& packaged, const db::ExportedSong& stored,
+                              SongImportMaps& maps) {
+  for (const db::ArrangementRow& arrangement : packaged.arrangements) {
+    for (const db::ArrangementRow& candidate : stored.arrangements) {
+      if (candidate.name == arrangement.name && candidate.is_default == arrangement.is_default) {
+        maps.arrangements[{packaged.id, arrangement.id}] = candidate.id;
+        break;
+      }
+    }
+  }
+}
+
+// A live song standing for the packaged one, if any (see the header).
+PackageResult<std::optional<db::ExportedSong>> find_present_song(sqlite3* connection,
+                                                                 std::string_view workspace_id,
+                                                                 const db::ExportedSong& song,
+                                                                 const MediaIdMap& media) {
+  const std::string fingerprint = exported_song_fingerprint(song);
+  if (auto stmt = db::prepare(connection,
+                              std::string(kSongColumns) + "WHERE id = ?1 AND deleted_at IS NULL",
+                              song.id)) {
+    if (auto row = stmt->step(); row && *row) {
+      VELTO_TRY(db::ExportedSong stored, rebuild_song(connection, *stmt));
+      if (exported_song_fingerprint(stored) == fingerprint) return std::optional(std::move(stored));
+    }
+  }
+  const std::string trimmed(core::trim_white_space(song.title));
+  auto stmt = db::prepare(connection,
+                          std::string(kSongColumns) +
+                              "WHERE workspace_id = ?1 AND deleted_at IS NULL AND title IN (?2, ?3)",
+                          workspace_id, trimmed, marked_title(trimmed));
+  if (!stmt) return std::optional<db::ExportedSong>();
+  const std::string wanted = db::write_exported_song_compact(content_form(song, &media));
+  for (;;) {
+    auto row = stmt->step();
+    if (!row || !*row) break;
+    auto stored = rebuild_song(connection, *stmt);
+    if (!stored) continue;
+    if (db::write_exported_song_compact(content_form(*stored, nullptr)) == wanted) {
+      return std::optional(std::move(*stored));
+    }
+  }
+  return std::optional<db::ExportedSong>();
+}
+
+PackageResult<void> run(sqlite3* connection, std::string_view sql, auto&&... args) {
+  auto r = db::execute(connection, sql, args...);
+  if (!r) return velto::unexpected(statement_error(r.error()));
+  return {};
+}
+
+PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view workspace_id,
+                                           const db::ExportedSong& song, const MediaIdMap& media,
+                                           std::int64_t now, SongImportMaps& maps) {
+  sqlite3* connection = tx.connection();
+  const std::string song_id = core::new_id();
+  std::string title(core::trim_white_space(song.title));
+  if (finds_row(connection,
+                "SELECT 1 FROM songs WHERE workspace_id = ?1 AND lower(title) = lower(?2) AND "
+                "deleted_at IS NULL",
+                workspace_id, title)) {
+    title = marked_title(title);
+  }
+  std::optional<std::int64_t> lines;
+  if (song.lines_per_slide) {
+    lines = static_cast<std::int64_t>(std::min<std::uint64_t>(*song.lines_per_slide, INT64_MAX));
+  }
+  VELTO_TRY_VOID(run(connection,
+                     "INSERT INTO songs (id, workspace_id, title, artist, lyrics, lines_per_slide, "
+                     "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
+                     song_id, workspace_id, title, song.artist, song.lyrics, lines, now));
+  const std::size_t lines_for_check =
+      song.lines_per_slide ? static_cast<std::size_t>(std::min<std::uint64_t>(*song.lines_per_slide, 1000))
+                           : 2;
+  if (auto parsed = core::parse_lyrics(song.lyrics, lines_for_check); !parsed) {
+    return velto::unexpected(PackageError::invalid(parsed.error().to_string()));
+  }
+  std::map<std::string, std::string> group_ids;
+  for (std::size_t i = 0; i < song.groups.size(); ++i) {
+    const db::SlideGroupRow& group = song.groups[i];
+    const std::string group_id = core::new_id();
+    group_ids[group.id] = group_id;
+    VELTO_TRY_VOID(run(connection,
+                       "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, kind, "
+                       "position, slide_count, created_at, updated_at) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)",
+                       group_id, workspace_id, song_id, group.name, group.color, group.kind,
+                       static_cast<std::int64_t>(i), static_cast<std::int64_t>(group.slide_count),
+                       now));
+  }
+  for (const db::ArrangementRow& arrangement : song.arrangements) {
+    std::vector<std::string> ids;
+    for (const std::string& id : arrangement.group_ids) {
+      if (auto it = group_ids.find(id); it != group_ids.end()) ids.push_back(it->second);
+    }
+    auto new_id = db::insert_arrangement(tx, workspace_id, song_id, arrangement.name,
+                                         arrangement.is_default, ids, now);
+    if (!new_id) return velto::unexpected(package_error_from_db_prefixed(new_id.error()));
+    maps.arrangements[{song.id, arrangement.id}] = *new_id;
+  }
+  const core::SongBackground background = remap_background_media_ref(song.background, media);
+  VELTO_TRY_VOID(run(connection,
+                     "UPDATE songs SET bg_kind = ?1, bg_ref = ?2, bg_dim = ?3, bg_blur = ?4, "
+                     "bg_fit = ?5, updated_at = ?6 WHERE id = ?7",
+                     core::to_string(background.kind), background.ref,
+                     static_cast<std::int64_t>(background.dim),
+                     static_cast<std::int64_t>(background.blur), core::to_string(background.fit),
+                     now, song_id));
+  VELTO_TRY_VOID(run(connection, "UPDATE songs SET text_style_json = ?1, updated_at = ?2 WHERE id = ?3",
+                     db::serialize_text_style(song.text_style), now, song_id));
+  for (const db::SlidePair& pair : song.slide_backgrounds) {
+    std::string text = pair.text;
+    if (auto parsed = db::deserialize_song_background(pair.text)) {
+      text = db::serialize_song_background(remap_background_media_ref(*parsed, media));
+    }
+    // A row that cannot be written is skipped: the song is whole without it.
+    (void)db::execute(connection,
+                      "INSERT INTO slide_backgrounds (song_id, slide_index, background_json) "
+                      "VALUES (?1, ?2, ?3) ON CONFLICT(song_id, slide_index) "
+                      "DO UPDATE SET background_json = excluded.background_json",
+                      song_id, static_cast<std::int64_t>(pair.slide_index), text);
+  }
+  for (const db::SlidePair& pair : song.slide_scenes) {
+    (void)db::execute(connection,
+                      "INSERT INTO slide_scenes (song_id, slide_index, scene_json) "
+                      "VALUES (?1, ?2, ?3) ON CONFLICT(song_id, slide_index) "
+                      "DO UPDATE SET scene_json = excluded.scene_json",
+                      song_id, static_cast<std::int64_t>(pair.slide_index),
+                      remap_media_refs(pair.text, media));
+  }
+  return song_id;
+}
+
+}  // namespace
+
+std::string remap_media_refs(std::string_view text, const MediaIdMap& media) {
+  constexpr std::string_view kMedia = "media:";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(kMedia); at != std::string_view::npos;) {
+    const std::size_t start = at + kMedia.size();
+    std::size_t end = start;
+    while (end < text.size() && is_media_id_char(text[end])) ++end;
+    if (end > start) {
+      if (auto it = media.find(std::string(text.substr(start, end - start))); it != media.end()) {
+        out.append(text.substr(copied, start - copied));
+        out.append(it->second);
+        copied = end;
+      }
+    }
+    at = text.find(kMedia, end);
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+core::SongBackground remap_background_media_ref(core::SongBackground background,
+                                                const MediaIdMap& media) {
+  if (background.kind != core::BackgroundKind::media) return background;
+  if (auto it = media.find(background.ref); it != media.end()) background.ref = it->second;
+  return background;
+}
+
+PackageResult<void> import_package_stage_theme(db::Transaction& tx, std::string_view workspace_id,
+                                               const std::vector<db::ExportedStageTheme>& themes,
+                                               const MediaIdMap& media) {
+  sqlite3* connection = tx.connection();
+  const std::int64_t now = db::now_millis();
+  for (const db::ExportedStageTheme& theme : themes) {
+    const std::string fingerprint = exported_stage_theme_fingerprint(theme);
+    VELTO_TRY(const bool same_id, theme_present_by_id(connection, theme, fingerprint));
+    if (same_id) continue;
+    const std::string trimmed(core::trim_white_space(theme.name));
+    const core::SongBackground background = remap_background_media_ref(theme.background, media);
+    if (theme_present_by_content(connection, workspace_id, trimmed, background, theme.text_style)) {
+      continue;
+    }
+    std::string name = trimmed;
+    if (finds_row(connection,
+                  "SELECT 1 FROM stage_themes WHERE workspace_id = ?1 AND lower(name) = lower(?2) "
+                  "AND deleted_at IS NULL",
+                  workspace_id, trimmed)) {
+      name = marked_theme_name(trimmed);
+    }
+    VELTO_TRY_VOID(run(connection,
+                       "INSERT INTO stage_themes (id, workspace_id, name, background_json, "
+                       "text_style_json, created_at, updated_at) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
+                       core::new_id(), workspace_id, name,
+                       db::serialize_song_background(background),
+                       db::serialize_text_style(theme.text_style), now));
+  }
+  return {};
+}
+
+PackageResult<SongImportMaps> import_package_song(
+    db::Transaction& tx, std::string_view workspace_id,
+    const std::map<std::string, db::ExportedSong>& songs, const MediaIdMap& media) {
+  SongImportMaps maps;
+  const std::int64_t now = db::now_millis();
+  for (const auto& [packaged_id, song] : songs) {
+    VELTO_TRY(const std::optional<db::ExportedSong> present,
+              find_present_song(tx.connection(), workspace_id, song, media));
+    if (present) {
+      maps.songs[song.id] = present->id;
+      map_present_arrangements(song, *present, maps);
+      continue;
+    }
+    VELTO_TRY(const std::string new_id, insert_new_song(tx, workspace_id, song, media, now, maps));
+    maps.songs[song.id] = new_id;
+  }
+  return maps;
+}
+
+std::string imported_program_title(db::Transaction& tx, std::string_view workspace_id,
+                                   std::string_view title) {
+  const std::string trimmed(core::trim_white_space(title));
+  if (finds_row(tx.connection(),
+                "SELECT 1 FROM programs WHERE workspace_id = ?1 AND lower(title) = lower(?2) AND "
+                "deleted_at IS NULL",
+                workspace_id, trimmed)) {
+    return marked_title(trimmed);
+  }
+  return trimmed;
+}
+
+std::optional<std::string> map_imported_entry_refs(const ArrangementIdMap& arrangements,
+                                                   std::string_view song_id,
+                                                   std::string_view arrangement_id) {
+  auto it = arrangements.find({std::string(song_id), std::string(arrangement_id)});
+  if (it == arrangements.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace velto::app::packages

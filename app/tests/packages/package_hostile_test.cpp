@@ -1,0 +1,282 @@
+// Packages come from other people. Archives made here byte by byte — names that climb out of the
+// media folder, too many entries, other compression methods, encryption, a bomb, bytes that are
+// not what the index says — are refused with their texts, and leave the library and the media
+// folder exactly as they were.
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "package_test_support.hpp"
+#include "velto/app/packages/package_import.hpp"
+#include "velto/db/package_records.hpp"
+#include "velto/db/package_records_songs.hpp"
+
+namespace velto::app::packages {
+namespace {
+
+namespace fs = std::filesystem;
+using pptx::testing::deflated;
+using pptx::testing::stored;
+using pptx::testing::zip_bytes;
+using pptx::testing::ZipEntry;
+using test_support::files_below;
+using test_support::PackageLibrary;
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+  return out;
+}
+
+const std::string kPng = test_support::patterned(test_support::kPngHead, 2000);
+
+db::ExportedMediaMeta png_meta() {
+  const std::string sha = sha256_hex(kPng);
+  return db::ExportedMediaMeta{"m1", "image", sha.substr(0, 2) + "/" + sha + ".png", sha,
+                               "image/png", static_cast<std::int64_t>(kPng.size())};
+}
+
+db::ExportedSong song() {
+  db::ExportedSong s;
+  s.id = "s1";
+  s.title = "Hostile Hymn";
+  s.lyrics = "[Verse]\nline one";
+  s.background.kind = core::BackgroundKind::media;
+  s.background.ref = "m1";
+  return s;
+}
+
+// A package that imports cleanly: one song on a media background, one program.
+struct Parts {
+  db::PackageManifest manifest{1, "0.1.6", 1, std::nullopt};
+  db::PackageProgram program{"Hostile", {{0, "s1", std::nullopt}}};
+  std::vector<db::ExportedMediaMeta> media{png_meta()};
+  std::vector<ZipEntry> extra;  // after the others
+  std::function<void(std::vector<ZipEntry>&)> edit;
+
+  std::string bytes() const {
+    std::vector<ZipEntry> entries = {
+        deflated("manifest.json", db::write_package_manifest(manifest)),
+        deflated("program.json", db::serialize_package_program(program)),
+        deflated("stage_themes.json", "[]"),
+        deflated("media/index.json", db::write_media_index(media)),
+        deflated("songs/s1.json", db::write_exported_song(song())),
+        stored("media/" + png_meta().rel_path, kPng),
+    };
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    if (edit) edit(entries);
+    return zip_bytes(entries);
+  }
+};
+
+class PackageHostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Something in the store already, which no refusal may touch.
+    lib_.add_media("old.jpg", test_support::patterned(test_support::kJpegHead, 999));
+    counts_ = lib_.counts();
+    files_ = files_below(lib_.root());
+  }
+  PackageResult<ImportedProgram> import(const std::string& bytes,
+                                        const PackageImportOptions& options = {}) {
+    const fs::path file = lib_.dir() / "in.velto";
+    test_support::write_file(file, bytes);
+    return import_program_package(lib_.db(), lib_.root(), lib_.workspace(), file, options);
+  }
+  void expect_untouched(const std::string& what) {
+    EXPECT_EQ(lib_.counts(), counts_) << what;
+    EXPECT_EQ(files_below(lib_.root()), files_) << what;
+  }
+
+  PackageLibrary lib_;
+  std::map<std::string, std::int64_t> counts_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(PackageHostileTest, TheCleanPackageImports) {
+  auto r = import(Parts{}.bytes());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->title, "Hostile");
+  EXPECT_TRUE(fs::exists(lib_.root() / png_meta().rel_path));
+}
+
+TEST_F(PackageHostileTest, RefusesEveryCraftedArchiveAndLeavesEverythingAsItWas) {
+  const std::string rel = png_meta().rel_path;
+  ZipEntry bomb = deflated("media/" + rel, std::string(64 << 20, '\0'));
+  ZipEntry encrypted = stored("media/" + rel, kPng);
+  encrypted.flags = 1;
+  ZipEntry bzip2 = stored("media/" + rel, kPng);
+  bzip2.method = 12;
+  auto replace_media = [rel](ZipEntry entry) {
+    return [entry, rel](std::vector<ZipEntry>& entries) {
+      for (ZipEntry& e : entries) {
+        if (e.name == "media/" + rel) e = entry;
+      }
+    };
+  };
+  struct Case {
+    std::string what;
+    Parts parts;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  auto add = [&](std::string what, Parts parts, std::string message) {
+    cases.push_back(Case{std::move(what), std::move(parts), std::move(message)});
+  };
+  for (const std::string name :
+       {"media/../../evil.png", "../evil.png", "/tmp/evil.png", "media//evil.png",
+        "pptx/s1\\..\\evil.png", "C:evil.png", "evil.png", std::string("pptx/s1/a\x01.png"),
+        std::string("pptx/s1/CON.png")}) {
+    Parts p;
+    p.extra = {stored(name, "x")};
+    add("name " + name, p, "unexpected archive entry: " + name);
+  }
+  {
+    Parts p;
+    p.extra = {stored("songs/s1.json", db::write_exported_song(song()))};
+    add("a name twice", p, "duplicate archive entry: songs/s1.json");
+  }
+  {
+    Parts p;
+    for (int i = 0; i < 20001 - 6; ++i) p.extra.push_back(stored("pptx/d" + std::to_string(i) + "/", ""));
+    add("20,001 entries", p, "archive has too many entries");
+  }
+  {
+    Parts p;
+    p.edit = replace_media(bzip2);
+    add("a bzip2 entry", p, "read zip entry: media/" + rel + ": unsupported compression method");
+  }
+  {
+    Parts p;
+    p.edit = replace_media(encrypted);
+    add("an encrypted entry", p,
+        "read zip entry: media/" + rel + ": encrypted entries are not supported");
+  }
+  {
+    Parts p;
+    p.edit = replace_media(bomb);
+    add("a bomb", p, "media file too large");
+  }
+  {
+    Parts p;
+    p.edit = replace_media(stored("media/" + rel, kPng.substr(0, 1999) + "!"));
+    add("a digest mismatch", p, "media checksum mismatch");
+  }
+  {
+    Parts p;
+    p.media[0].sha256 = std::string(64, 'A');
+    add("an upper-case digest", p, "media checksum mismatch");
+  }
+  {
+    Parts p;
+    p.media[0].rel_path = "aa/evil.png";
+    add("a path that is not the digest's", p, "invalid media index path");
+  }
+  {
+    Parts p;
+    p.media[0].rel_path = "/" + rel;
+    add("an absolute path", p, "invalid media index path");
+  }
+  {
+    Parts p;
+    p.extra = {stored("media/zz/unlisted.png", "x")};
+    add("an entry the index does not list", p, "unexpected archive entry: media/zz/unlisted.png");
+  }
+  {
+    Parts p;
+    p.edit = [rel](std::vector<ZipEntry>& entries) {
+      std::erase_if(entries, [&](const ZipEntry& e) { return e.name == "media/" + rel; });
+    };
+    add("a listed file that is nowhere", p, "missing media file " + rel);
+  }
+  {
+    Parts p;
+    p.manifest.format_version = 2;
+    add("another format", p, "unsupported format version 2");
+  }
+  {
+    Parts p;
+    p.program.entries.push_back({1, "gone", std::nullopt});
+    add("a song the package lacks", p, "missing songs/gone.json");
+  }
+  {
+    Parts p;
+    p.media[0].kind = "document";
+    p.extra = {stored("pptx/s1/slide.png", "picture")};
+    add("a row the library refuses, after the files were placed", p,
+        "CHECK constraint failed: kind IN ('image', 'video')");
+  }
+  {
+    Parts p;
+    p.edit = [](std::vector<ZipEntry>& entries) {
+      std::erase_if(entries, [](const ZipEntry& e) { return e.name == "stage_themes.json"; });
+    };
+    add("no stage themes", p, "missing stage_themes.json");
+  }
+
+  for (const Case& c : cases) {
+    auto r = import(c.parts.bytes());
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().message, c.message) << c.what;
+    expect_untouched(c.what);
+    EXPECT_FALSE(fs::exists(lib_.dir() / "evil.png")) << c.what;
+    EXPECT_FALSE(fs::exists("/tmp/evil.png")) << c.what;
+  }
+}
+
+TEST_F(PackageHostileTest, TwentyThousandEntriesPassAndDirectoriesArePassedOver) {
+  Parts p;
+  for (int i = 0; i < 20000 - 6 - 1; ++i) p.extra.push_back(stored("pptx/d" + std::to_string(i) + "/", ""));
+  p.extra.push_back(stored("media\\", ""));  // a directory, although the name rule refuses it
+  auto r = import(p.bytes());
+  EXPECT_TRUE(r) << r.error().message;
+}
+
+TEST_F(PackageHostileTest, AnArchiveOverTheSizeLimitIsRefusedBeforeItIsOpened) {
+  const std::string bytes = Parts{}.bytes();
+  PackageImportOptions options;
+  options.limits.max_archive_bytes = bytes.size();
+  EXPECT_TRUE(import(bytes, options)) << "exactly the limit passes";
+  SetUp();
+  options.limits.max_archive_bytes = bytes.size() - 1;
+  auto r = import(bytes, options);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "archive exceeds size limit");
+  expect_untouched("over the limit");
+}
+
+TEST_F(PackageHostileTest, AStoredFileIsNeverReplacedAndMustMatchItsRecord) {
+  const fs::path target = lib_.root() / png_meta().rel_path;
+  test_support::write_file(target, "not the picture");
+  files_ = files_below(lib_.root());
+  auto r = import(Parts{}.bytes());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "media checksum mismatch");
+  EXPECT_EQ(test_support::read_file(target), "not the picture");
+  expect_untouched("existing file");
+}
+
+TEST_F(PackageHostileTest, ClaimedSizesBeyondTheBudgetAreRefusedBeforeAnythingIsUnpacked) {
+  Parts p;
+  ZipEntry big = stored("pptx/s1/big.png", "tiny");
+  big.size = 0xFFFFFFF0u;  // what the archive claims, not what it holds
+  p.extra = {big};
+  PackageImportOptions options;
+  options.limits.max_unpacked_bytes = 1u << 30;
+  auto r = import(p.bytes(), options);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "archive unpacks to more than 1073741824 bytes");
+  expect_untouched("claimed sizes");
+}
+
+}  // namespace
+}  // namespace velto::app::packages

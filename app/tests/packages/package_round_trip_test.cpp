@@ -1,0 +1,254 @@
+// Export and import together: a library with songs, stage themes, media and a PowerPoint deck
+// goes into a package and comes out in a fresh library with the same content; importing the
+// package again adds nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "package_test_support.hpp"
+#include "velto/app/packages/package_export.hpp"
+#include "velto/app/packages/package_format.hpp"
+#include "velto/app/packages/package_import.hpp"
+#include "velto/app/packages/package_import_records.hpp"
+#include "velto/app/packages/package_zip.hpp"
+#include "velto/db/look_json.hpp"
+
+namespace velto::app::packages {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::files_below;
+using test_support::PackageLibrary;
+
+struct Package {
+  db::PackageProgram program;
+  std::vector<db::PackageProgram> programs;
+  std::vector<db::ExportedStageTheme> themes;
+  std::vector<db::ExportedMediaMeta> media;
+  std::vector<db::ExportedSong> songs;
+};
+
+Package read_package(const fs::path& file) {
+  Package out;
+  auto zip = PackageZipReader::open(file, "open archive: ");
+  EXPECT_TRUE(zip);
+  if (!zip) return out;
+  out.program = read_program_json(*zip).value();
+  if (auto programs = read_programs_json(*zip)) out.programs = *programs;
+  out.themes = read_stage_themes_json(*zip).value();
+  out.media = read_media_index_json(*zip).value();
+  for (std::uint64_t i = 0; i < zip->entry_count(); ++i) {
+    const std::string name = zip->entry_info(i).value().name;
+    if (name.starts_with("songs/")) out.songs.push_back(read_song_entry(*zip, name).value());
+  }
+  return out;
+}
+
+// The package's songs and themes with every identifier set aside: media by their digest, groups
+// and arrangements by place and name, songs by title. Two libraries with the same content give
+// the same fingerprints.
+std::map<std::string, std::string> content_fingerprints(const Package& package) {
+  std::map<std::string, std::string> sha_of;
+  for (const auto& meta : package.media) sha_of[meta.id] = meta.sha256;
+  auto media_text = [&](std::string text) {
+    for (const auto& [id, sha] : sha_of) {
+      text = std::regex_replace(text, std::regex("media:" + id), "media:" + sha);
+    }
+    return text;
+  };
+  auto background = [&](core::SongBackground bg) {
+    if (bg.kind == core::BackgroundKind::media && sha_of.contains(bg.ref)) bg.ref = sha_of[bg.ref];
+    return bg;
+  };
+  std::map<std::string, std::string> out;
+  for (db::ExportedSong song : package.songs) {
+    std::map<std::string, std::string> place;
+    for (std::size_t i = 0; i < song.groups.size(); ++i) {
+      place[song.groups[i].id] = std::to_string(i);
+      song.groups[i].id = std::to_string(i);
+      song.groups[i].position = static_cast<std::int32_t>(i);
+    }
+    for (auto& arrangement : song.arrangements) {
+      arrangement.id = arrangement.name;
+      for (auto& id : arrangement.group_ids) id = place[id];
+    }
+    song.background = background(song.background);
+    for (auto& pair : song.slide_backgrounds) {
+      pair.text = db::serialize_song_background(
+          background(db::deserialize_song_background(pair.text).value()));
+    }
+    for (auto& pair : song.slide_scenes) pair.text = media_text(pair.text);
+    song.id = song.title;
+    out["song " + song.title] = exported_song_fingerprint(song);
+  }
+  for (db::ExportedStageTheme theme : package.themes) {
+    theme.id = theme.name;
+    theme.background = background(theme.background);
+    out["theme " + theme.name] = exported_stage_theme_fingerprint(theme);
+  }
+  return out;
+}
+
+std::map<std::string, std::string> file_contents(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const std::string& rel : files_below(root)) out[rel] = test_support::read_file(root / rel);
+  return out;
+}
+
+class PackageRoundTripTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    png_ = a_.add_media("cover.png", test_support::patterned(test_support::kPngHead, 5000));
+    jpg_ = a_.add_media("photo.jpg", test_support::patterned(test_support::kJpegHead, 7000));
+    video_ = a_.add_media("clip.mp4", test_support::patterned(test_support::kMp4Head, 300000));
+    grace_ = a_.add_song("Amazing Grace");
+    ASSERT_TRUE(db::set_song_background(a_.db(), grace_.id, test_support::media_background(png_.id)));
+    great_ = a_.add_song("How Great");
+    // A scene that names media, and a slide background that does, for the rewriting.
+    ASSERT_TRUE(db::upsert_slide_scene(
+        a_.db(), great_.id, 0,
+        R"({"elements":[{"src":"media:)" + jpg_.id + R"("},{"src":"media:)" + jpg_.id + R"(x"}]})"));
+    {
+      auto guard = db::lock_connection(a_.db());
+      ASSERT_TRUE(db::execute(guard.connection(),
+                              "INSERT INTO slide_backgrounds (song_id, slide_index, "
+                              "background_json) VALUES (?1, 1, ?2)",
+                              great_.id,
+                              db::serialize_song_background(test_support::media_background(video_.id))));
+    }
+    deck_ = a_.add_deck("Welcome.pptx", test_support::patterned(test_support::kPngHead, 4000));
+    a_.add_theme("Blue", test_support::media_background(jpg_.id));
+    a_.add_theme("Plain", core::SongBackground{});
+    sunday_ = a_.add_program("Sunday Service", {grace_.id, great_.id, deck_.id, grace_.id});
+    a_.add_program("Evening", {great_.id});
+  }
+
+  fs::path export_whole(const PackageLibrary& lib, const std::string& program_id,
+                        const std::string& name) {
+    PackageExportRequest request;
+    request.workspace_id = lib.workspace();
+    request.program_id = program_id;
+    request.app_version = "0.1.6";
+    request.whole_library = true;
+    const fs::path out = lib.dir() / name;
+    auto r = write_program_package(lib.db(), lib.root(), request, out);
+    EXPECT_TRUE(r) << (r ? "" : r.error().message);
+    return out;
+  }
+
+  PackageLibrary a_;
+  db::MediaItemRow png_, jpg_, video_;
+  db::SongRow grace_, great_, deck_;
+  db::ProgramRow sunday_;
+};
+
+TEST_F(PackageRoundTripTest, AFreshLibraryGetsTheSameContentAndASecondImportAddsNothing) {
+  const fs::path package = export_whole(a_, sunday_.id, "library.velto");
+  PackageLibrary b;
+  auto imported = import_program_package(b.db(), b.root(), b.workspace(), package);
+  ASSERT_TRUE(imported) << imported.error().message;
+  EXPECT_EQ(imported->title, "Sunday Service");
+
+  // Every media file and slide image arrived byte for byte, and nothing else.
+  EXPECT_EQ(file_contents(b.root()), file_contents(a_.root()));
+
+  const fs::path again = export_whole(b, imported->program_id, "again.velto");
+  const Package from_a = read_package(package);
+  const Package from_b = read_package(again);
+  EXPECT_EQ(content_fingerprints(from_b), content_fingerprints(from_a));
+  EXPECT_EQ(content_fingerprints(from_a).size(), 5u);  // three songs, two themes
+  EXPECT_EQ(from_b.program.entries.size(), 4u);
+  ASSERT_EQ(from_b.programs.size(), 1u);
+  EXPECT_EQ(from_b.programs[0].title, "Evening");
+
+  // The references were rewritten whole: the longer identifier that starts like a media id stays.
+  const db::ExportedSong* great = nullptr;
+  for (const auto& song : from_b.songs) {
+    if (song.title == "How Great") great = &song;
+  }
+  ASSERT_NE(great, nullptr);
+  ASSERT_EQ(great->slide_scenes.size(), 1u);
+  const std::string& scene = great->slide_scenes[0].text;
+  EXPECT_EQ(scene.find("media:" + jpg_.id + "\""), std::string::npos) << scene;
+  EXPECT_NE(scene.find("media:" + jpg_.id + "x\""), std::string::npos) << scene;
+
+  const auto counts = b.counts();
+  const auto files = files_below(b.root());
+  auto twice = import_program_package(b.db(), b.root(), b.workspace(), package);
+  ASSERT_TRUE(twice) << twice.error().message;
+  EXPECT_EQ(twice->program_id, imported->program_id);
+  EXPECT_EQ(twice->title, "Sunday Service");
+  EXPECT_EQ(b.counts(), counts);
+  EXPECT_EQ(files_below(b.root()), files);
+
+  // And into the library it came from: nothing new either.
+  const auto a_counts = a_.counts();
+  auto home = import_program_package(a_.db(), a_.root(), a_.workspace(), package);
+  ASSERT_TRUE(home) << home.error().message;
+  EXPECT_EQ(home->program_id, sunday_.id);
+  EXPECT_EQ(a_.counts(), a_counts);
+}
+
+TEST_F(PackageRoundTripTest, AOneProgramExportCarriesItsSongsAndWhatTheyUseOnly) {
+  const fs::path out = a_.dir() / "one.velto";
+  ASSERT_TRUE(export_program_package(a_.db(), a_.root(), a_.workspace(), sunday_.id, "0.1.6",
+                                     std::nullopt, out));
+  const Package package = read_package(out);
+  EXPECT_TRUE(package.programs.empty());
+  std::vector<std::string> titles;
+  for (const auto& song : package.songs) titles.push_back(song.title);
+  // In entry order, each song once.
+  EXPECT_EQ(titles, (std::vector<std::string>{"Amazing Grace", "How Great", "Welcome"}));
+  std::set<std::string> media;
+  for (const auto& meta : package.media) media.insert(meta.id);
+  EXPECT_EQ(media, (std::set<std::string>{png_.id, jpg_.id, video_.id}));
+  EXPECT_EQ(package.themes.size(), 2u);
+}
+
+TEST_F(PackageRoundTripTest, AFailedExportLeavesTheEarlierFileAndNoTemporaryFile) {
+  const fs::path out = a_.dir() / "out" / "Sunday.velto";
+  test_support::write_file(out, "the earlier export");
+  // A media file that cannot be opened any more.
+  ASSERT_EQ(::chmod((a_.root() / png_.rel_path).c_str(), 0), 0);
+  if (::access((a_.root() / png_.rel_path).c_str(), R_OK) == 0) GTEST_SKIP() << "runs as root";
+  auto r = export_program_package(a_.db(), a_.root(), a_.workspace(), sunday_.id, "0.1.6",
+                                  std::nullopt, out);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message.starts_with("open media media/" + png_.rel_path + ": "))
+      << r.error().message;
+  EXPECT_EQ(test_support::read_file(out), "the earlier export");
+  EXPECT_EQ(files_below(out.parent_path()), std::vector<std::string>{"Sunday.velto"});
+
+  auto missing_dir = export_program_package(a_.db(), a_.root(), a_.workspace(), sunday_.id,
+                                            "0.1.6", std::nullopt, a_.dir() / "nope" / "x.velto");
+  ASSERT_FALSE(missing_dir);
+  EXPECT_EQ(missing_dir.error(), PackageError::io("No such file or directory"));
+}
+
+TEST(PackageMediaRefs, CollectsWholeIdentifiersAndCleanPptxPaths) {
+  std::set<std::string> media;
+  std::set<std::string> pptx;
+  collect_media_refs(R"({"a":"media:abc-12_Z","b":"pptx:/song-1/ab12.png","c":"media:",)"
+                     R"("d":"pptx:song-1/a..png","e":"pptx:song-2/x.png]"})",
+                     media, pptx);
+  EXPECT_EQ(media, std::set<std::string>{"abc-12_Z"});
+  EXPECT_EQ(pptx, (std::set<std::string>{"song-1/ab12.png", "song-2/x.png"}));
+}
+
+TEST(PackageMediaRefs, RewritesIdentifiersWholeInOnePass) {
+  const MediaIdMap map = {{"a", "b"}, {"b", "c"}, {"ab", "zz"}, {"same", "same"}};
+  EXPECT_EQ(remap_media_refs(R"(["media:a","media:ab","media:abc","media:b","pptx:a","media:same"])", map),
+            R"(["media:b","media:zz","media:abc","media:c","pptx:a","media:same"])");
+  core::SongBackground color;
+  color.kind = core::BackgroundKind::color;
+  color.ref = "a";
+  EXPECT_EQ(remap_background_media_ref(color, map).ref, "a");
+  EXPECT_EQ(remap_background_media_ref(test_support::media_background("a"), map).ref, "b");
+  EXPECT_EQ(remap_background_media_ref(test_support::media_background("q"), map).ref, "q");
+}
+
+}  // namespace
+}  // namespace velto::app::packages
