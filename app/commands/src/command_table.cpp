@@ -3,6 +3,7 @@
 #include "velto/app/commands/bible_commands.hpp"
 #include "velto/app/commands/custom_slide_commands.hpp"
 #include "velto/app/commands/library_commands.hpp"
+#include "velto/app/commands/package_commands.hpp"
 #include "velto/app/commands/program_commands.hpp"
 #include "velto/app/commands/stage_theme_commands.hpp"
 
@@ -20,7 +21,7 @@ using Family = std::span<const CommandRow> (*)();
 constexpr Family kFamilies[] = {
     &system_commands,       &library_commands, &program_commands, &stage_theme_commands,
     &custom_slide_commands, &media_commands,   &bible_commands,   &lyrics_commands,
-    &live_commands,         &windows_commands,
+    &live_commands,         &windows_commands, &package_commands,
 };
 
 const std::vector<CommandRow>& table_rows() {

@@ -26,8 +26,6 @@ using commands::CommandRow;
 // Commands whose feature has not landed yet: in the manifest (and so in the window permissions),
 // without a row. Each one leaves this list in the change that adds its row.
 const std::set<std::string> kNotBuiltYet = {
-    "program_export_dialog",
-    "program_import_dialog",
     "cloud_auth_status",
     "cloud_sign_in",
     "cloud_sign_up",
