@@ -118,8 +118,9 @@ Later<void> program_export_dialog(App& app, AppState& state) {
   return later;
 }
 
-Later<protocol::ProgramImportedView> program_import_dialog(App& app, AppState& state) {
+Later<protocol::ProgramImportedView> program_import_dialog(App& app, AppState& /*state*/) {
   Later<protocol::ProgramImportedView> later;
+  // The import ends on the blocking pool: it holds the state it updates.
   std::shared_ptr<AppState> shared = app.states.get<AppState>();
   auto job = [later, &shell = app.shell, shared](const std::filesystem::path& file) {
     AppState& st = *shared;

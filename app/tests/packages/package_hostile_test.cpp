@@ -132,10 +132,10 @@ TEST_F(PackageHostileTest, RefusesEveryCraftedArchiveAndLeavesEverythingAsItWas)
   auto add = [&](std::string what, Parts parts, std::string message) {
     cases.push_back(Case{std::move(what), std::move(parts), std::move(message)});
   };
-  for (const std::string name :
-       {"media/../../evil.png", "../evil.png", "/tmp/evil.png", "media//evil.png",
+  const std::vector<std::string> names = {"media/../../evil.png", "../evil.png", "/tmp/evil.png", "media//evil.png",
         "pptx/s1\\..\\evil.png", "C:evil.png", "evil.png", std::string("pptx/s1/a\x01.png"),
-        std::string("pptx/s1/CON.png")}) {
+        std::string("pptx/s1/CON.png")};
+  for (const std::string& name : names) {
     Parts p;
     p.extra = {stored(name, "x")};
     add("name " + name, p, "unexpected archive entry: " + name);
