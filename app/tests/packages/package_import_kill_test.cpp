@@ -129,7 +129,8 @@ TEST_F(PackageImportKillTest, TheNextStartFindsNoPartOfAnImportKilledBeforeItsCo
     test_support::TempDir dir;
     kill_at(c.phase, dir.path());
 
-    // The next start runs over that library and media folder.
+    // The next start runs over that library and media folder, moved as they are (a copy would
+    // not keep the store's files and the staging folder's as one file each).
     testing::HarnessOptions options;
     options.start = false;
     testing::Harness h(options);
@@ -137,7 +138,9 @@ TEST_F(PackageImportKillTest, TheNextStartFindsNoPartOfAnImportKilledBeforeItsCo
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with("velto.db") || name == "media") {
-        fs::copy(entry.path(), h.data_dir() / name, fs::copy_options::recursive);
+        std::error_code ec;
+        fs::rename(entry.path(), h.data_dir() / name, ec);
+        if (ec) GTEST_SKIP() << "the test folders are on two file systems: " << ec.message();
       }
     }
     h.start();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -53,12 +52,7 @@ Package read_package(const fs::path& file) {
 std::map<std::string, std::string> content_fingerprints(const Package& package) {
   std::map<std::string, std::string> sha_of;
   for (const auto& meta : package.media) sha_of[meta.id] = meta.sha256;
-  auto media_text = [&](std::string text) {
-    for (const auto& [id, sha] : sha_of) {
-      text = std::regex_replace(text, std::regex("media:" + id), "media:" + sha);
-    }
-    return text;
-  };
+  auto media_text = [&](const std::string& text) { return remap_media_refs(text, sha_of); };
   auto background = [&](core::SongBackground bg) {
     if (bg.kind == core::BackgroundKind::media && sha_of.contains(bg.ref)) bg.ref = sha_of[bg.ref];
     return bg;
@@ -211,14 +205,15 @@ TEST_F(PackageRoundTripTest, AOneProgramExportCarriesItsSongsAndWhatTheyUseOnly)
 TEST_F(PackageRoundTripTest, AFailedExportLeavesTheEarlierFileAndNoTemporaryFile) {
   const fs::path out = a_.dir() / "out" / "Sunday.velto";
   test_support::write_file(out, "the earlier export");
-  // A media file that cannot be opened any more.
-  ASSERT_EQ(::chmod((a_.root() / png_.rel_path).c_str(), 0), 0);
-  if (::access((a_.root() / png_.rel_path).c_str(), R_OK) == 0) GTEST_SKIP() << "runs as root";
+  // A media file that is no longer a file of the store but a link to one: never opened.
+  const fs::path stored = a_.root() / png_.rel_path;
+  fs::rename(stored, a_.dir() / "moved.png");
+  fs::create_symlink(a_.dir() / "moved.png", stored);
   auto r = export_program_package(a_.db(), a_.root(), a_.workspace(), sunday_.id, "0.1.6",
                                   std::nullopt, out);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().message.starts_with("open media media/" + png_.rel_path + ": "))
-      << r.error().message;
+  EXPECT_EQ(r.error(), PackageError::io("open media media/" + png_.rel_path +
+                                        ": Too many levels of symbolic links"));
   EXPECT_EQ(test_support::read_file(out), "the earlier export");
   EXPECT_EQ(files_below(out.parent_path()), std::vector<std::string>{"Sunday.velto"});
 
