@@ -74,7 +74,11 @@ void make_video(const fs::path& file, std::uint64_t size, std::uint64_t seed) {
       const std::uint64_t v = gen();
       std::memcpy(chunk.data() + i, &v, 8);
     }
-    if (written == 0) std::memcpy(chunk.data(), "\0\0\0\x18" "ftypisom", 12);
+    if (written == 0)
+      std::memcpy(chunk.data(),
+                  "\0\0\0\x18"
+                  "ftypisom",
+                  12);
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   }
 }
@@ -117,9 +121,9 @@ MediaSource& media_source() {
 
 fs::path export_media(const fs::path& out) {
   MediaSource& source = media_source();
-  auto r = app::packages::export_program_package(source.lib.db, source.lib.root,
-                                                 source.lib.workspace, source.program_id, "0.1.6",
-                                                 std::nullopt, out);
+  auto r =
+      app::packages::export_program_package(source.lib.db, source.lib.root, source.lib.workspace,
+                                            source.program_id, "0.1.6", std::nullopt, out);
   if (!r) std::abort();
   return out;
 }
@@ -132,8 +136,8 @@ void BM_ExportOneGiBOfMedia(benchmark::State& state) {
   TempFolder out;
   for (auto _ : state) {
     auto r = app::packages::export_program_package(source.lib.db, source.lib.root,
-                                                   source.lib.workspace, source.program_id,
-                                                   "0.1.6", std::nullopt, out.path() / "m.velto");
+                                                   source.lib.workspace, source.program_id, "0.1.6",
+                                                   std::nullopt, out.path() / "m.velto");
     if (!r) {
       state.SkipWithError(r.error().message.c_str());
       break;
@@ -151,8 +155,8 @@ void BM_ImportOneGiBOfMedia(benchmark::State& state) {
     state.PauseTiming();
     auto fresh = std::make_unique<Library>();
     state.ResumeTiming();
-    auto r = app::packages::import_program_package(fresh->db, fresh->root, fresh->workspace,
-                                                   package);
+    auto r =
+        app::packages::import_program_package(fresh->db, fresh->root, fresh->workspace, package);
     state.PauseTiming();
     if (!r) {
       state.SkipWithError(r.error().message.c_str());
@@ -176,14 +180,14 @@ fs::path songs_package() {
       const std::string lyrics = "[Verse 1]\nSong " + n + " line one\nline two\n\n[Chorus]\n" +
                                  "Sing " + n + "\nagain\n\n[Verse 2]\nSecond " + n +
                                  "\n\n[Bridge]\nBridge " + n;
-      auto song = db::create_song(lib.db, lib.workspace, "Song " + n, std::string("Artist"),
-                                  lyrics, 2, std::nullopt)
+      auto song = db::create_song(lib.db, lib.workspace, "Song " + n, std::string("Artist"), lyrics,
+                                  2, std::nullopt)
                       .value();
       (void)db::add_program_entry(lib.db, program.id, lib.workspace, song.id, std::nullopt).value();
     }
     const fs::path out = folder.path() / "songs.velto";
-    if (!app::packages::export_program_package(lib.db, lib.root, lib.workspace, program.id,
-                                               "0.1.6", std::nullopt, out)) {
+    if (!app::packages::export_program_package(lib.db, lib.root, lib.workspace, program.id, "0.1.6",
+                                               std::nullopt, out)) {
       std::abort();
     }
     return out;
@@ -212,8 +216,8 @@ void BM_Import2000Songs(benchmark::State& state) {
       state.SkipWithError(r.error().message.c_str());
       break;
     }
-    db_phase_ms = std::max(
-        db_phase_ms, std::chrono::duration<double, std::milli>(ended - began).count());
+    db_phase_ms =
+        std::max(db_phase_ms, std::chrono::duration<double, std::milli>(ended - began).count());
     fresh.reset();
     state.ResumeTiming();
   }

@@ -27,8 +27,8 @@
 namespace velto::app::test_support {
 
 inline const std::vector<std::string> kImportTables = {
-    "songs",        "slide_groups",      "arrangements", "slide_backgrounds", "slide_scenes",
-    "stage_themes", "media_items",       "programs",     "program_entries"};
+    "songs",        "slide_groups", "arrangements", "slide_backgrounds", "slide_scenes",
+    "stage_themes", "media_items",  "programs",     "program_entries"};
 
 // A library of its own under a temporary folder: "velto.db", the workspace, "media".
 class PackageLibrary {
@@ -71,9 +71,10 @@ class PackageLibrary {
   // A song with two verses and a chorus.
   db::SongRow add_song(const std::string& title, const std::string& lyrics = "") {
     const std::string text =
-        lyrics.empty() ? "[Verse 1]\n" + title + " one\n\n[Chorus]\nSing\n\n[Verse 2]\nTwo" : lyrics;
-    auto song = db::create_song(db_, workspace_, title, std::string("Artist"), text, 2,
-                                std::nullopt);
+        lyrics.empty() ? "[Verse 1]\n" + title + " one\n\n[Chorus]\nSing\n\n[Verse 2]\nTwo"
+                       : lyrics;
+    auto song =
+        db::create_song(db_, workspace_, title, std::string("Artist"), text, 2, std::nullopt);
     EXPECT_TRUE(song) << (song ? "" : db::db_error_display(song.error()));
     return song ? *song : db::SongRow{};
   }
@@ -107,14 +108,13 @@ class PackageLibrary {
              "</p:spTree></p:cSld></p:sld>";
     };
     const fs::path file = dir_.path() / "decks" / name;
-    write_file(file,
-               pptx::testing::zip_bytes(
-                   {stored("ppt/slides/slide1.xml", slide("Welcome", pic)),
-                    stored("ppt/slides/_rels/slide1.xml.rels",
-                           "<Relationships><Relationship Id=\"rA\" "
-                           "Target=\"../media/image1.png\"/></Relationships>"),
-                    stored("ppt/slides/slide2.xml", slide("Announcements", "")),
-                    stored("ppt/media/image1.png", png)}));
+    write_file(
+        file, pptx::testing::zip_bytes({stored("ppt/slides/slide1.xml", slide("Welcome", pic)),
+                                        stored("ppt/slides/_rels/slide1.xml.rels",
+                                               "<Relationships><Relationship Id=\"rA\" "
+                                               "Target=\"../media/image1.png\"/></Relationships>"),
+                                        stored("ppt/slides/slide2.xml", slide("Announcements", "")),
+                                        stored("ppt/media/image1.png", png)}));
     auto song = import_pptx_file(db_, workspace_, root(), file);
     EXPECT_TRUE(song) << (song ? "" : song.error());
     return song ? *song : db::SongRow{};

@@ -97,8 +97,8 @@ Later<void> program_export_dialog(App& app, AppState& state) {
   // pool.
   auto job = [later, &shell = app.shell, db = state.db, root = state.media_root(),
               workspace = state.workspace_id, id = *program_id](const std::filesystem::path& out) {
-    auto exported = packages::export_program_package(db, root, workspace, id,
-                                                     std::string(velto::kVersion), std::nullopt, out);
+    auto exported = packages::export_program_package(
+        db, root, workspace, id, std::string(velto::kVersion), std::nullopt, out);
     if (!exported) return later.settle(velto::unexpected(std::move(exported).error().message));
     emit_package_progress(shell, "idle", std::nullopt);
     later.settle({});
@@ -124,8 +124,7 @@ Later<protocol::ProgramImportedView> program_import_dialog(App& app, AppState& /
   std::shared_ptr<AppState> shared = app.states.get<AppState>();
   auto job = [later, &shell = app.shell, shared](const std::filesystem::path& file) {
     AppState& st = *shared;
-    auto imported =
-        packages::import_program_package(st.db, st.media_root(), st.workspace_id, file);
+    auto imported = packages::import_program_package(st.db, st.media_root(), st.workspace_id, file);
     if (!imported) return later.settle(velto::unexpected(std::move(imported).error().message));
     st.set_current_program(imported->program_id);
     if (auto live = load_live_program(st.live, st.db, imported->program_id); !live) {

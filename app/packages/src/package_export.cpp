@@ -112,8 +112,8 @@ PackageResult<Gathered> gather(const db::Database& db, const fs::path& media_roo
 
   VELTO_TRY(const db::ProgramWithEntries main, from_db(db::load_program(db, request.program_id)));
   song_ids = db::collect_entry_song_ids(main.entries);
-  out.main_program = db::PackageProgram{main.program.title,
-                                        db::to_package_program_entries(main.entries)};
+  out.main_program =
+      db::PackageProgram{main.program.title, db::to_package_program_entries(main.entries)};
 
   if (request.whole_library) {
     VELTO_TRY(const auto songs, from_db(db::list_songs(db, request.workspace_id)));
@@ -175,8 +175,8 @@ PackageResult<void> add_file_entry(PackageZipWriter& zip, const std::string& nam
                                    const fs::path& file, std::string_view what) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!fd.ok()) {
-    return velto::unexpected(PackageError::io("open " + std::string(what) + " " + name + ": " +
-                                              std::strerror(errno)));
+    return velto::unexpected(
+        PackageError::io("open " + std::string(what) + " " + name + ": " + std::strerror(errno)));
   }
   return zip.add_file(name, fd.get());
 }

@@ -9,9 +9,9 @@
 namespace velto::app::packages {
 namespace {
 
-constexpr std::array<std::string_view, 6> kJsonEntries = {
-    kManifestEntry, kProgramEntry, kProgramsEntry, kStageThemesEntry, kStageLookEntry,
-    kMediaIndexEntry};
+constexpr std::array<std::string_view, 6> kJsonEntries = {kManifestEntry,  kProgramEntry,
+                                                          kProgramsEntry,  kStageThemesEntry,
+                                                          kStageLookEntry, kMediaIndexEntry};
 
 constexpr std::size_t kReadBlock = 64 * 1024;
 
@@ -202,8 +202,7 @@ PackageResult<std::vector<db::ExportedMediaMeta>> read_media_index_json(PackageZ
       zip, kMediaIndexEntry, [](auto b) { return db::read_media_index(b); });
 }
 PackageResult<db::ExportedSong> read_song_entry(PackageZipReader& zip, std::string_view name) {
-  return read_record<db::ExportedSong>(zip, name,
-                                       [](auto b) { return db::read_exported_song(b); });
+  return read_record<db::ExportedSong>(zip, name, [](auto b) { return db::read_exported_song(b); });
 }
 
 }  // namespace velto::app::packages

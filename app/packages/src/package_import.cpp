@@ -109,7 +109,7 @@ bool exists_no_follow(const fs::path& path) {
 
 // What the first reading learns about the archive.
 struct Scanned {
-  std::map<std::string, std::uint64_t> media_entries;  // relPath → entry index
+  std::map<std::string, std::uint64_t> media_entries;               // relPath → entry index
   std::vector<std::pair<std::uint64_t, std::string>> pptx_entries;  // index, name
   std::vector<std::pair<std::uint64_t, std::string>> song_entries;  // in archive order
   std::map<std::uint64_t, std::uint64_t> claimed_sizes;  // entry index → uncompressed size
@@ -187,7 +187,8 @@ PackageResult<PackageContents> read_contents(PackageZipReader& zip, const Scanne
   }
   for (const auto& [rel_path, index] : scanned.media_entries) {
     if (!listed.contains(rel_path)) {
-      return velto::unexpected(PackageError::invalid("unexpected archive entry: media/" + rel_path));
+      return velto::unexpected(
+          PackageError::invalid("unexpected archive entry: media/" + rel_path));
     }
   }
 
@@ -210,9 +211,9 @@ PackageResult<void> check_free_space(const fs::path& media_root, std::uint64_t n
   if (::statvfs(media_root.c_str(), &vfs) != 0) return {};  // unknown: the copy will tell
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
   if (free_bytes < needed + kFreeSpaceMargin) {
-    return velto::unexpected(PackageError::io(
-        "not enough free space for the package: " + std::to_string(needed) + " bytes needed, " +
-        std::to_string(free_bytes) + " bytes free"));
+    return velto::unexpected(
+        PackageError::io("not enough free space for the package: " + std::to_string(needed) +
+                         " bytes needed, " + std::to_string(free_bytes) + " bytes free"));
   }
   return {};
 }
@@ -254,14 +255,15 @@ PackageResult<void> stage_and_place(PackageZipReader& zip, std::uint64_t index,
   }
   if (::fsync(out.get()) != 0) return velto::unexpected(PackageError::io(system_text(errno)));
   if (int err = out.close()) return velto::unexpected(PackageError::io(system_text(err)));
-  if (want != nullptr && (total != static_cast<std::uint64_t>(want->bytes) ||
-                          hash.hex() != want->sha256)) {
+  if (want != nullptr &&
+      (total != static_cast<std::uint64_t>(want->bytes) || hash.hex() != want->sha256)) {
     return velto::unexpected(PackageError::invalid("media checksum mismatch"));
   }
   // link() never replaces: a file that appeared meanwhile stays, and is checked like one that
   // was there before.
   if (::link(staged.c_str(), placed.c_str()) != 0) {
-    if (errno != EEXIST) return velto::unexpected(PackageError::io("create media: " + system_text(errno)));
+    if (errno != EEXIST)
+      return velto::unexpected(PackageError::io("create media: " + system_text(errno)));
     if (want != nullptr) {
       VELTO_TRY(const std::string existing, hash_file(placed));
       if (existing != want->sha256) {
@@ -350,12 +352,12 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
       continue;
     }
     const std::string id = core::new_id();
-    auto inserted = db::execute(connection,
-                                "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, "
-                                "mime, bytes, created_at, updated_at) "
-                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
-                                id, workspace_id, meta.kind, meta.rel_path, meta.sha256, meta.mime,
-                                meta.bytes, now);
+    auto inserted = db::execute(
+        connection,
+        "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, "
+        "mime, bytes, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
+        id, workspace_id, meta.kind, meta.rel_path, meta.sha256, meta.mime, meta.bytes, now);
     if (!inserted) return velto::unexpected(db_text(inserted.error()));
     if (!exists_no_follow(root / fs::path(meta.rel_path))) {
       return velto::unexpected(PackageError::invalid("media file not copied: " + meta.rel_path));
@@ -377,11 +379,11 @@ struct EntryRow {
 std::optional<db::ProgramRow> find_same_program(sqlite3* connection, std::string_view workspace_id,
                                                 std::string_view trimmed,
                                                 const std::vector<EntryRow>& entries) {
-  auto programs = db::prepare(connection,
-                              "SELECT id, title FROM programs WHERE workspace_id = ?1 AND "
-                              "deleted_at IS NULL AND title IN (?2, ?3) ORDER BY created_at, id",
-                              workspace_id, trimmed,
-                              std::string(trimmed) + std::string(kImportedSuffix));
+  auto programs =
+      db::prepare(connection,
+                  "SELECT id, title FROM programs WHERE workspace_id = ?1 AND "
+                  "deleted_at IS NULL AND title IN (?2, ?3) ORDER BY created_at, id",
+                  workspace_id, trimmed, std::string(trimmed) + std::string(kImportedSuffix));
   if (!programs) return std::nullopt;
   std::vector<EntryRow> wanted = entries;
   std::stable_sort(wanted.begin(), wanted.end(),
@@ -435,7 +437,8 @@ PackageResult<db::ProgramRow> import_program(db::Transaction& tx, std::string_vi
     }
     std::optional<std::string> arrangement;
     if (entry.arrangement_id) {
-      arrangement = map_imported_entry_refs(maps.arrangements, entry.song_id, *entry.arrangement_id);
+      arrangement =
+          map_imported_entry_refs(maps.arrangements, entry.song_id, *entry.arrangement_id);
     }
     entries.push_back(EntryRow{entry.position, song->second, std::move(arrangement)});
   }
@@ -474,7 +477,8 @@ PackageResult<ImportedProgram> import_program_package(const db::Database& db,
   const PackageImportLimits& limits = options.limits;
   tell(options, "checking");
   struct stat st {};
-  if (::stat(archive.c_str(), &st) != 0) return velto::unexpected(PackageError::io(system_text(errno)));
+  if (::stat(archive.c_str(), &st) != 0)
+    return velto::unexpected(PackageError::io(system_text(errno)));
   if (static_cast<std::uint64_t>(st.st_size) > limits.max_archive_bytes) {
     return velto::unexpected(PackageError::invalid("archive exceeds size limit"));
   }
@@ -533,12 +537,14 @@ void recover_interrupted_package_imports(const db::Database& db, const fs::path&
     auto referenced = [&db](const std::string& rel) {
       db::ConnectionGuard guard = db::lock_connection(db);
       if (rel.starts_with("pptx/")) {
-        auto stmt = db::prepare(guard.connection(),
-                                "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
-                                "pptx:" + rel.substr(5));
-        auto slash = db::prepare(guard.connection(),
-                                 "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
-                                 "pptx:/" + rel.substr(5));
+        auto stmt =
+            db::prepare(guard.connection(),
+                        "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
+                        "pptx:" + rel.substr(5));
+        auto slash =
+            db::prepare(guard.connection(),
+                        "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
+                        "pptx:/" + rel.substr(5));
         auto found = [](auto& s) {
           if (!s) return true;  // unknown: keep
           auto row = s->step();

@@ -175,9 +175,9 @@ PackageResult<db::ExportedSong> rebuild_song(sqlite3* connection, db::Statement&
     }
   }
   {
-    auto stmt = db::prepare(connection,
-                            "SELECT bg_kind, bg_ref, bg_dim, bg_blur, bg_fit FROM songs WHERE id = ?1",
-                            song.id);
+    auto stmt = db::prepare(
+        connection, "SELECT bg_kind, bg_ref, bg_dim, bg_blur, bg_fit FROM songs WHERE id = ?1",
+        song.id);
     auto read_bg = [&]() -> db::DbResult<bool> {
       if (!stmt) return velto::unexpected(stmt.error());
       VELTO_TRY(const bool row, stmt->step());
@@ -197,15 +197,15 @@ PackageResult<db::ExportedSong> rebuild_song(sqlite3* connection, db::Statement&
     if (!ok || !*ok) return velto::unexpected(PackageError::invalid("song background missing"));
   }
   {
-    auto stmt =
-        db::prepare(connection, "SELECT text_style_json FROM songs WHERE id = ?1", song.id);
+    auto stmt = db::prepare(connection, "SELECT text_style_json FROM songs WHERE id = ?1", song.id);
     auto read_style = [&]() -> db::DbResult<bool> {
       if (!stmt) return velto::unexpected(stmt.error());
       VELTO_TRY(const bool row, stmt->step());
       if (!row) return false;
       VELTO_TRY(const auto text, stmt->column_optional_text(0));
-      auto style = text ? db::deserialize_text_style(*text)
-                        : json::JsonResult<core::SlideTextStyle>(velto::unexpected(json::JsonError{}));
+      auto style =
+          text ? db::deserialize_text_style(*text)
+               : json::JsonResult<core::SlideTextStyle>(velto::unexpected(json::JsonError{}));
       song.text_style = style ? *style : core::default_text_style();
       return true;
     };
@@ -246,7 +246,8 @@ PackageResult<db::ExportedSong> rebuild_song(sqlite3* connection, db::Statement&
   return song;
 }
 
-constexpr std::string_view kSongColumns = "SELECT id, title, artist, lyrics, lines_per_slide FROM songs ";
+constexpr std::string_view kSongColumns =
+    "SELECT id, title, artist, lyrics, lines_per_slide FROM songs ";
 
 // The packaged song as the import would store it, with every identifier set aside: the song's
 // and title (compared apart), groups numbered by their place, arrangements without identifiers
@@ -322,10 +323,11 @@ PackageResult<std::optional<db::ExportedSong>> find_present_song(sqlite3* connec
     }
   }
   const std::string trimmed(core::trim_white_space(song.title));
-  auto stmt = db::prepare(connection,
-                          std::string(kSongColumns) +
-                              "WHERE workspace_id = ?1 AND deleted_at IS NULL AND title IN (?2, ?3)",
-                          workspace_id, trimmed, marked_title(trimmed));
+  auto stmt =
+      db::prepare(connection,
+                  std::string(kSongColumns) +
+                      "WHERE workspace_id = ?1 AND deleted_at IS NULL AND title IN (?2, ?3)",
+                  workspace_id, trimmed, marked_title(trimmed));
   if (!stmt) return std::optional<db::ExportedSong>();
   const std::string wanted = db::write_exported_song_compact(content_form(song, &media));
   for (;;) {
@@ -367,8 +369,9 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
                      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
                      song_id, workspace_id, title, song.artist, song.lyrics, lines, now));
   const std::size_t lines_for_check =
-      song.lines_per_slide ? static_cast<std::size_t>(std::min<std::uint64_t>(*song.lines_per_slide, 1000))
-                           : 2;
+      song.lines_per_slide
+          ? static_cast<std::size_t>(std::min<std::uint64_t>(*song.lines_per_slide, 1000))
+          : 2;
   if (auto parsed = core::parse_lyrics(song.lyrics, lines_for_check); !parsed) {
     return velto::unexpected(PackageError::invalid(parsed.error().to_string()));
   }
@@ -396,14 +399,14 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
     maps.arrangements[{song.id, arrangement.id}] = *new_id;
   }
   const core::SongBackground background = remap_background_media_ref(song.background, media);
+  VELTO_TRY_VOID(run(
+      connection,
+      "UPDATE songs SET bg_kind = ?1, bg_ref = ?2, bg_dim = ?3, bg_blur = ?4, "
+      "bg_fit = ?5, updated_at = ?6 WHERE id = ?7",
+      core::to_string(background.kind), background.ref, static_cast<std::int64_t>(background.dim),
+      static_cast<std::int64_t>(background.blur), core::to_string(background.fit), now, song_id));
   VELTO_TRY_VOID(run(connection,
-                     "UPDATE songs SET bg_kind = ?1, bg_ref = ?2, bg_dim = ?3, bg_blur = ?4, "
-                     "bg_fit = ?5, updated_at = ?6 WHERE id = ?7",
-                     core::to_string(background.kind), background.ref,
-                     static_cast<std::int64_t>(background.dim),
-                     static_cast<std::int64_t>(background.blur), core::to_string(background.fit),
-                     now, song_id));
-  VELTO_TRY_VOID(run(connection, "UPDATE songs SET text_style_json = ?1, updated_at = ?2 WHERE id = ?3",
+                     "UPDATE songs SET text_style_json = ?1, updated_at = ?2 WHERE id = ?3",
                      db::serialize_text_style(song.text_style), now, song_id));
   for (const db::SlidePair& pair : song.slide_backgrounds) {
     std::string text = pair.text;

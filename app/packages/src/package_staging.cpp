@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 PackageResult<StagingDir> StagingDir::create(const fs::path& media_root) {
   std::string name = (media_root / (std::string(kStagingPrefix) + "XXXXXX")).string();
   if (::mkdtemp(name.data()) == nullptr) {
-    return velto::unexpected(PackageError::io(std::string("create media dir: ") + std::strerror(errno)));
+    return velto::unexpected(
+        PackageError::io(std::string("create media dir: ") + std::strerror(errno)));
   }
   return StagingDir(media_root, fs::path(name));
 }

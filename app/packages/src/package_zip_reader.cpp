@@ -60,9 +60,9 @@ PackageResult<std::size_t> PackageEntryStream::read(char* out, std::size_t size)
   PackageZipReader::Impl& archive = *state_->archive;
   archive.unpacked += static_cast<std::uint64_t>(n);
   if (archive.unpacked > archive.limits.max_unpacked_bytes) {
-    return velto::unexpected(PackageError::invalid(
-        "archive unpacks to more than " + std::to_string(archive.limits.max_unpacked_bytes) +
-        " bytes"));
+    return velto::unexpected(
+        PackageError::invalid("archive unpacks to more than " +
+                              std::to_string(archive.limits.max_unpacked_bytes) + " bytes"));
   }
   return static_cast<std::size_t>(n);
 }
@@ -76,7 +76,8 @@ PackageResult<PackageZipReader> PackageZipReader::open(const std::filesystem::pa
                                                        std::string_view open_prefix,
                                                        const PackageZipLimits& limits) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return velto::unexpected(PackageError::io(std::string(open_prefix) + std::strerror(errno)));
+  if (fd < 0)
+    return velto::unexpected(PackageError::io(std::string(open_prefix) + std::strerror(errno)));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno != 0 && !S_ISDIR(st.st_mode) ? errno : EISDIR;
@@ -125,8 +126,7 @@ PackageResult<PackageEntryInfo> PackageZipReader::entry_info(std::uint64_t index
 
 std::optional<std::uint64_t> PackageZipReader::find(std::string_view name) const {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
-  const zip_int64_t index =
-      zip_name_locate(impl_->zip, std::string(name).c_str(), ZIP_FL_ENC_RAW);
+  const zip_int64_t index = zip_name_locate(impl_->zip, std::string(name).c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) return std::nullopt;
   return static_cast<std::uint64_t>(index);
 }

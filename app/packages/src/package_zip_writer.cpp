@@ -23,16 +23,11 @@ constexpr uLong kVersionMadeBy = (3u << 8) | 20u;
 
 std::string minizip_error_text(int code) {
   switch (code) {
-    case ZIP_ERRNO:
-      return std::strerror(errno);
-    case ZIP_PARAMERROR:
-      return "zip writer: invalid parameter";
-    case ZIP_BADZIPFILE:
-      return "zip writer: bad zip file";
-    case ZIP_INTERNALERROR:
-      return "zip writer: internal error";
-    default:
-      return "zip writer: error " + std::to_string(code);
+    case ZIP_ERRNO: return std::strerror(errno);
+    case ZIP_PARAMERROR: return "zip writer: invalid parameter";
+    case ZIP_BADZIPFILE: return "zip writer: bad zip file";
+    case ZIP_INTERNALERROR: return "zip writer: internal error";
+    default: return "zip writer: error " + std::to_string(code);
   }
 }
 
@@ -119,7 +114,8 @@ PackageResult<void> PackageZipWriter::add_bytes(std::string_view name, std::stri
 PackageResult<void> PackageZipWriter::add_file(
     std::string_view name, int fd, const std::function<void(std::uint64_t)>* bytes_copied) {
   struct stat st {};
-  const bool large = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= 0xffffffffull;
+  const bool large =
+      ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= 0xffffffffull;
   VELTO_TRY_VOID(impl_->start(name, false, large));
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   impl_->buffer.resize(kCopyBlock);

@@ -49,7 +49,8 @@ class PackageCommandsTest : public CommandTest {
   std::vector<std::string> package_events() {
     std::vector<std::string> out;
     for (const testing::Event& e : h.events()) {
-      if (e.name == commands::kProgramPackageEvent) out.push_back(e.window_label + " " + e.payload_json);
+      if (e.name == commands::kProgramPackageEvent)
+        out.push_back(e.window_label + " " + e.payload_json);
     }
     return out;
   }

@@ -74,11 +74,11 @@ TEST(MediaDigestPath, IsTheStoresNameForTheDigest) {
   EXPECT_TRUE(is_media_digest_path(good, sha));
   EXPECT_TRUE(is_media_digest_path("aa/" + sha + ".mp4", sha));
   const std::string other = std::string(63, 'a') + "b";
-  EXPECT_FALSE(is_media_digest_path(good, other));                  // another digest
-  EXPECT_FALSE(is_media_digest_path("ab/" + sha + ".png", sha));    // wrong shard
-  EXPECT_FALSE(is_media_digest_path("aa/" + sha, sha));             // no extension
-  EXPECT_FALSE(is_media_digest_path("aa/" + sha + ".PNG", sha));    // upper-case extension
-  EXPECT_FALSE(is_media_digest_path("aa/" + sha + ".p/g", sha));    // a folder in it
+  EXPECT_FALSE(is_media_digest_path(good, other));                // another digest
+  EXPECT_FALSE(is_media_digest_path("ab/" + sha + ".png", sha));  // wrong shard
+  EXPECT_FALSE(is_media_digest_path("aa/" + sha, sha));           // no extension
+  EXPECT_FALSE(is_media_digest_path("aa/" + sha + ".PNG", sha));  // upper-case extension
+  EXPECT_FALSE(is_media_digest_path("aa/" + sha + ".p/g", sha));  // a folder in it
   EXPECT_FALSE(is_media_digest_path("/aa/" + sha + ".png", sha));
   const std::string upper(64, 'A');
   EXPECT_FALSE(is_media_digest_path("AA/" + upper + ".png", upper));  // upper-case digest
@@ -132,8 +132,8 @@ class PackageEntriesTest : public ::testing::Test {
 TEST_F(PackageEntriesTest, JsonEntriesReadBackAsWrittenWithTheFixedEntryOptions) {
   db::PackageManifest manifest{1, "0.1.6", 1700000000000, std::nullopt};
   db::PackageProgram program{"Sunday", {{0, "s1", std::nullopt}, {1, "s1", "a1"}}};
-  db::ExportedMediaMeta meta{"m1", "image", "aa/" + std::string(64, 'a') + ".png",
-                             std::string(64, 'a'), "image/png", 3};
+  db::ExportedMediaMeta meta{
+      "m1", "image", "aa/" + std::string(64, 'a') + ".png", std::string(64, 'a'), "image/png", 3};
   {
     auto zip = PackageZipWriter::create(file());
     ASSERT_TRUE(zip);
@@ -141,8 +141,8 @@ TEST_F(PackageEntriesTest, JsonEntriesReadBackAsWrittenWithTheFixedEntryOptions)
     ASSERT_TRUE(write_program_json(*zip, program));
     ASSERT_TRUE(write_stage_themes_json(*zip, {}));
     ASSERT_TRUE(write_media_index_json(*zip, {meta}));
-    ASSERT_TRUE(zip->add_bytes("media/" + meta.rel_path, "png",
-                               PackageZipWriter::Compression::kStore));
+    ASSERT_TRUE(
+        zip->add_bytes("media/" + meta.rel_path, "png", PackageZipWriter::Compression::kStore));
     ASSERT_TRUE(zip->finish());
   }
   PackageZipReader zip = open();
@@ -173,9 +173,9 @@ TEST_F(PackageEntriesTest, MissingAndUnreadableEntriesAreNamed) {
   ZipEntry encrypted = stored("media/index.json", "[]");
   encrypted.flags = 1;
   test_support::write_file(
-      file(), pptx::testing::zip_bytes({stored("manifest.json", R"({"formatVersion":-1})"),
-                                        stored("program.json", "{\"title\":\"x\"}"), bzip2,
-                                        encrypted}));
+      file(),
+      pptx::testing::zip_bytes({stored("manifest.json", R"({"formatVersion":-1})"),
+                                stored("program.json", "{\"title\":\"x\"}"), bzip2, encrypted}));
   PackageZipReader zip = open();
   EXPECT_EQ(read_stage_themes_json(zip).error(),
             PackageError::invalid("missing stage_themes.json"));
@@ -204,7 +204,8 @@ TEST_F(PackageEntriesTest, AJsonEntryOfExactlyTheCapPassesAndOneByteMoreIsRefuse
     EXPECT_EQ(zip.entry_count(), 1u);  // the refused entry added nothing
     EXPECT_EQ(read_json_entry(zip, "songs/exact.json").value().size(), kMaxJsonEntryBytes);
   }
-  test_support::write_file(file(), pptx::testing::zip_bytes({pptx::testing::deflated("songs/over.json", over)}));
+  test_support::write_file(
+      file(), pptx::testing::zip_bytes({pptx::testing::deflated("songs/over.json", over)}));
   PackageZipReader zip = open();
   EXPECT_EQ(read_json_entry(zip, "songs/over.json").error(),
             PackageError::invalid("songs/over.json is too large"));

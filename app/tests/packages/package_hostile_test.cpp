@@ -41,8 +41,8 @@ const std::string kPng = test_support::patterned(test_support::kPngHead, 2000);
 
 db::ExportedMediaMeta png_meta() {
   const std::string sha = sha256_hex(kPng);
-  return db::ExportedMediaMeta{"m1", "image", sha.substr(0, 2) + "/" + sha + ".png", sha,
-                               "image/png", static_cast<std::int64_t>(kPng.size())};
+  return db::ExportedMediaMeta{"m1", "image",     sha.substr(0, 2) + "/" + sha + ".png",
+                               sha,  "image/png", static_cast<std::int64_t>(kPng.size())};
 }
 
 db::ExportedSong song() {
@@ -132,9 +132,15 @@ TEST_F(PackageHostileTest, RefusesEveryCraftedArchiveAndLeavesEverythingAsItWas)
   auto add = [&](std::string what, Parts parts, std::string message) {
     cases.push_back(Case{std::move(what), std::move(parts), std::move(message)});
   };
-  const std::vector<std::string> names = {"media/../../evil.png", "../evil.png", "/tmp/evil.png", "media//evil.png",
-        "pptx/s1\\..\\evil.png", "C:evil.png", "evil.png", std::string("pptx/s1/a\x01.png"),
-        std::string("pptx/s1/CON.png")};
+  const std::vector<std::string> names = {"media/../../evil.png",
+                                          "../evil.png",
+                                          "/tmp/evil.png",
+                                          "media//evil.png",
+                                          "pptx/s1\\..\\evil.png",
+                                          "C:evil.png",
+                                          "evil.png",
+                                          std::string("pptx/s1/a\x01.png"),
+                                          std::string("pptx/s1/CON.png")};
   for (const std::string& name : names) {
     Parts p;
     p.extra = {stored(name, "x")};
@@ -147,7 +153,8 @@ TEST_F(PackageHostileTest, RefusesEveryCraftedArchiveAndLeavesEverythingAsItWas)
   }
   {
     Parts p;
-    for (int i = 0; i < 20001 - 6; ++i) p.extra.push_back(stored("pptx/d" + std::to_string(i) + "/", ""));
+    for (int i = 0; i < 20001 - 6; ++i)
+      p.extra.push_back(stored("pptx/d" + std::to_string(i) + "/", ""));
     add("20,001 entries", p, "archive has too many entries");
   }
   {
@@ -235,7 +242,8 @@ TEST_F(PackageHostileTest, RefusesEveryCraftedArchiveAndLeavesEverythingAsItWas)
 
 TEST_F(PackageHostileTest, TwentyThousandEntriesPassAndDirectoriesArePassedOver) {
   Parts p;
-  for (int i = 0; i < 20000 - 6 - 1; ++i) p.extra.push_back(stored("pptx/d" + std::to_string(i) + "/", ""));
+  for (int i = 0; i < 20000 - 6 - 1; ++i)
+    p.extra.push_back(stored("pptx/d" + std::to_string(i) + "/", ""));
   p.extra.push_back(stored("media\\", ""));  // a directory, although the name rule refuses it
   auto r = import(p.bytes());
   EXPECT_TRUE(r) << r.error().message;

@@ -56,10 +56,12 @@ TEST(PackageImportKillChild, ImportsUntilKilled) {
 class PackageImportKillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto item = source_.add_media("clip.mp4", test_support::patterned(test_support::kMp4Head, 3 << 20));
+    auto item =
+        source_.add_media("clip.mp4", test_support::patterned(test_support::kMp4Head, 3 << 20));
     auto png = source_.add_media("a.png", test_support::patterned(test_support::kPngHead, 4000));
     auto song = source_.add_song("Interrupted Song");
-    ASSERT_TRUE(db::set_song_background(source_.db(), song.id, test_support::media_background(item.id)));
+    ASSERT_TRUE(
+        db::set_song_background(source_.db(), song.id, test_support::media_background(item.id)));
     auto deck = source_.add_deck("Interrupted Deck.pptx",
                                  test_support::patterned(test_support::kPngHead, 6000));
     source_.add_theme("Interrupted Theme", test_support::media_background(png.id));

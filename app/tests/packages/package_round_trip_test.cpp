@@ -99,19 +99,20 @@ class PackageRoundTripTest : public ::testing::Test {
     jpg_ = a_.add_media("photo.jpg", test_support::patterned(test_support::kJpegHead, 7000));
     video_ = a_.add_media("clip.mp4", test_support::patterned(test_support::kMp4Head, 300000));
     grace_ = a_.add_song("Amazing Grace");
-    ASSERT_TRUE(db::set_song_background(a_.db(), grace_.id, test_support::media_background(png_.id)));
+    ASSERT_TRUE(
+        db::set_song_background(a_.db(), grace_.id, test_support::media_background(png_.id)));
     great_ = a_.add_song("How Great");
     // A scene that names media, and a slide background that does, for the rewriting.
-    ASSERT_TRUE(db::upsert_slide_scene(
-        a_.db(), great_.id, 0,
-        R"({"elements":[{"src":"media:)" + jpg_.id + R"("},{"src":"media:)" + jpg_.id + R"(x"}]})"));
+    ASSERT_TRUE(db::upsert_slide_scene(a_.db(), great_.id, 0,
+                                       R"({"elements":[{"src":"media:)" + jpg_.id +
+                                           R"("},{"src":"media:)" + jpg_.id + R"(x"}]})"));
     {
       auto guard = db::lock_connection(a_.db());
-      ASSERT_TRUE(db::execute(guard.connection(),
-                              "INSERT INTO slide_backgrounds (song_id, slide_index, "
-                              "background_json) VALUES (?1, 1, ?2)",
-                              great_.id,
-                              db::serialize_song_background(test_support::media_background(video_.id))));
+      ASSERT_TRUE(db::execute(
+          guard.connection(),
+          "INSERT INTO slide_backgrounds (song_id, slide_index, "
+          "background_json) VALUES (?1, 1, ?2)",
+          great_.id, db::serialize_song_background(test_support::media_background(video_.id))));
     }
     deck_ = a_.add_deck("Welcome.pptx", test_support::patterned(test_support::kPngHead, 4000));
     a_.add_theme("Blue", test_support::media_background(jpg_.id));
@@ -217,8 +218,8 @@ TEST_F(PackageRoundTripTest, AFailedExportLeavesTheEarlierFileAndNoTemporaryFile
   EXPECT_EQ(test_support::read_file(out), "the earlier export");
   EXPECT_EQ(files_below(out.parent_path()), std::vector<std::string>{"Sunday.velto"});
 
-  auto missing_dir = export_program_package(a_.db(), a_.root(), a_.workspace(), sunday_.id,
-                                            "0.1.6", std::nullopt, a_.dir() / "nope" / "x.velto");
+  auto missing_dir = export_program_package(a_.db(), a_.root(), a_.workspace(), sunday_.id, "0.1.6",
+                                            std::nullopt, a_.dir() / "nope" / "x.velto");
   ASSERT_FALSE(missing_dir);
   EXPECT_EQ(missing_dir.error(), PackageError::io("No such file or directory"));
 }
@@ -235,7 +236,8 @@ TEST(PackageMediaRefs, CollectsWholeIdentifiersAndCleanPptxPaths) {
 
 TEST(PackageMediaRefs, RewritesIdentifiersWholeInOnePass) {
   const MediaIdMap map = {{"a", "b"}, {"b", "c"}, {"ab", "zz"}, {"same", "same"}};
-  EXPECT_EQ(remap_media_refs(R"(["media:a","media:ab","media:abc","media:b","pptx:a","media:same"])", map),
+  EXPECT_EQ(remap_media_refs(
+                R"(["media:a","media:ab","media:abc","media:b","pptx:a","media:same"])", map),
             R"(["media:b","media:zz","media:abc","media:c","pptx:a","media:same"])");
   core::SongBackground color;
   color.kind = core::BackgroundKind::color;

@@ -38,13 +38,10 @@ PackageResult<void> write_program_package(const db::Database& db,
                                           const std::filesystem::path& output);
 
 // One program and what it uses, videos included.
-PackageResult<void> export_program_package(const db::Database& db,
-                                           const std::filesystem::path& media_root,
-                                           std::string_view workspace_id,
-                                           std::string_view program_id,
-                                           std::string_view app_version,
-                                           const std::optional<std::string>& active_stage_theme_id,
-                                           const std::filesystem::path& output);
+PackageResult<void> export_program_package(
+    const db::Database& db, const std::filesystem::path& media_root, std::string_view workspace_id,
+    std::string_view program_id, std::string_view app_version,
+    const std::optional<std::string>& active_stage_theme_id, const std::filesystem::path& output);
 
 // Adds the references found in `text`: every "media:" followed by a non-empty run of ASCII
 // letters, digits, "-" and "_" (the media id), and every "pptx:" followed by a path up to the

@@ -79,9 +79,9 @@ class PackageEntryStream {
 };
 
 struct PackageEntryInfo {
-  std::string name;             // as stored
-  std::uint64_t size = 0;       // the uncompressed size the archive claims
-  bool readable = false;        // stored or deflated, not encrypted
+  std::string name;        // as stored
+  std::uint64_t size = 0;  // the uncompressed size the archive claims
+  bool readable = false;   // stored or deflated, not encrypted
 };
 
 class PackageZipReader {
