@@ -185,7 +185,7 @@ fs::path songs_package() {
                       .value();
       (void)db::add_program_entry(lib.db, program.id, lib.workspace, song.id, std::nullopt).value();
     }
-    const fs::path out = folder.path() / "songs.velto";
+    fs::path out = folder.path() / "songs.velto";
     if (!app::packages::export_program_package(lib.db, lib.root, lib.workspace, program.id, "0.1.6",
                                                std::nullopt, out)) {
       std::abort();

@@ -352,7 +352,7 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
                                            const db::ExportedSong& song, const MediaIdMap& media,
                                            std::int64_t now, SongImportMaps& maps) {
   sqlite3* connection = tx.connection();
-  const std::string song_id = core::new_id();
+  std::string song_id = core::new_id();
   std::string title(core::trim_white_space(song.title));
   if (finds_row(connection,
                 "SELECT 1 FROM songs WHERE workspace_id = ?1 AND lower(title) = lower(?2) AND "
@@ -515,7 +515,7 @@ PackageResult<SongImportMaps> import_package_song(
 
 std::string imported_program_title(db::Transaction& tx, std::string_view workspace_id,
                                    std::string_view title) {
-  const std::string trimmed(core::trim_white_space(title));
+  std::string trimmed(core::trim_white_space(title));
   if (finds_row(tx.connection(),
                 "SELECT 1 FROM programs WHERE workspace_id = ?1 AND lower(title) = lower(?2) AND "
                 "deleted_at IS NULL",

@@ -128,7 +128,7 @@ class PackageRoundTripTest : public ::testing::Test {
     request.program_id = program_id;
     request.app_version = "0.1.6";
     request.whole_library = true;
-    const fs::path out = lib.dir() / name;
+    fs::path out = lib.dir() / name;
     auto r = write_program_package(lib.db(), lib.root(), request, out);
     EXPECT_TRUE(r) << (r ? "" : r.error().message);
     return out;
