@@ -308,38 +308,52 @@ void map_present_arrangements(const db::ExportedSong& packaged, const db::Export
   }
 }
 
-// A live song standing for the packaged one, if any (see the header).
-PackageResult<std::optional<db::ExportedSong>> find_present_song(sqlite3* connection,
-                                                                 std::string_view workspace_id,
-                                                                 const db::ExportedSong& song,
-                                                                 const MediaIdMap& media) {
+struct SongLookup {
+  std::optional<db::ExportedSong> present;  // a live song standing for the packaged one
+  bool title_taken = false;  // a live song of the workspace has the trimmed title (lower())
+};
+
+// A live song standing for the packaged one, if any (see the header), and whether its title
+// clashes; one pass over the workspace's songs of that title serves both.
+PackageResult<SongLookup> find_present_song(sqlite3* connection, std::string_view workspace_id,
+                                            const db::ExportedSong& song, const MediaIdMap& media) {
+  SongLookup out;
   const std::string fingerprint = exported_song_fingerprint(song);
   if (auto stmt = db::prepare(connection,
                               std::string(kSongColumns) + "WHERE id = ?1 AND deleted_at IS NULL",
                               song.id)) {
     if (auto row = stmt->step(); row && *row) {
       VELTO_TRY(db::ExportedSong stored, rebuild_song(connection, *stmt));
-      if (exported_song_fingerprint(stored) == fingerprint) return std::optional(std::move(stored));
+      if (exported_song_fingerprint(stored) == fingerprint) {
+        out.present = std::move(stored);
+        return out;
+      }
     }
   }
   const std::string trimmed(core::trim_white_space(song.title));
-  auto stmt =
-      db::prepare(connection,
-                  std::string(kSongColumns) +
-                      "WHERE workspace_id = ?1 AND deleted_at IS NULL AND title IN (?2, ?3)",
-                  workspace_id, trimmed, marked_title(trimmed));
-  if (!stmt) return std::optional<db::ExportedSong>();
-  const std::string wanted = db::write_exported_song_compact(content_form(song, &media));
+  const std::string marked = marked_title(trimmed);
+  // A failing query counts as no clash and no song present.
+  auto stmt = db::prepare(connection,
+                          "SELECT id, title, artist, lyrics, lines_per_slide, "
+                          "lower(title) = lower(?2) FROM songs WHERE workspace_id = ?1 AND "
+                          "deleted_at IS NULL AND (lower(title) = lower(?2) OR title = ?3)",
+                          workspace_id, trimmed, marked);
+  if (!stmt) return out;
+  std::optional<std::string> wanted;
   for (;;) {
     auto row = stmt->step();
     if (!row || !*row) break;
+    if (stmt->column_int64(5).value_or(0) != 0) out.title_taken = true;
+    const std::string title = stmt->column_text(1).value_or("");
+    if (out.present || (title != trimmed && title != marked)) continue;
     auto stored = rebuild_song(connection, *stmt);
     if (!stored) continue;
-    if (db::write_exported_song_compact(content_form(*stored, nullptr)) == wanted) {
-      return std::optional(std::move(*stored));
+    if (!wanted) wanted = db::write_exported_song_compact(content_form(song, &media));
+    if (db::write_exported_song_compact(content_form(*stored, nullptr)) == *wanted) {
+      out.present = std::move(*stored);
     }
   }
-  return std::optional<db::ExportedSong>();
+  return out;
 }
 
 PackageResult<void> run(sqlite3* connection, std::string_view sql, auto&&... args) {
@@ -349,25 +363,30 @@ PackageResult<void> run(sqlite3* connection, std::string_view sql, auto&&... arg
 }
 
 PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view workspace_id,
-                                           const db::ExportedSong& song, const MediaIdMap& media,
-                                           std::int64_t now, SongImportMaps& maps) {
+                                           const db::ExportedSong& song, bool title_taken,
+                                           const MediaIdMap& media, std::int64_t now,
+                                           SongImportMaps& maps) {
   sqlite3* connection = tx.connection();
   std::string song_id = core::new_id();
   std::string title(core::trim_white_space(song.title));
-  if (finds_row(connection,
-                "SELECT 1 FROM songs WHERE workspace_id = ?1 AND lower(title) = lower(?2) AND "
-                "deleted_at IS NULL",
-                workspace_id, title)) {
-    title = marked_title(title);
-  }
+  if (title_taken) title = marked_title(title);
   std::optional<std::int64_t> lines;
   if (song.lines_per_slide) {
     lines = static_cast<std::int64_t>(std::min<std::uint64_t>(*song.lines_per_slide, INT64_MAX));
   }
+  // The background and the text style go in with the row: an update of a song row rewrites its
+  // search index entry, twice per song on an import of thousands.
+  const core::SongBackground background = remap_background_media_ref(song.background, media);
   VELTO_TRY_VOID(run(connection,
                      "INSERT INTO songs (id, workspace_id, title, artist, lyrics, lines_per_slide, "
-                     "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
-                     song_id, workspace_id, title, song.artist, song.lyrics, lines, now));
+                     "bg_kind, bg_ref, bg_dim, bg_blur, bg_fit, text_style_json, created_at, "
+                     "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                     "?13, ?13)",
+                     song_id, workspace_id, title, song.artist, song.lyrics, lines,
+                     core::to_string(background.kind), background.ref,
+                     static_cast<std::int64_t>(background.dim),
+                     static_cast<std::int64_t>(background.blur), core::to_string(background.fit),
+                     db::serialize_text_style(song.text_style), now));
   const std::size_t lines_for_check =
       song.lines_per_slide
           ? static_cast<std::size_t>(std::min<std::uint64_t>(*song.lines_per_slide, 1000))
@@ -398,16 +417,6 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
     if (!new_id) return velto::unexpected(package_error_from_db_prefixed(new_id.error()));
     maps.arrangements[{song.id, arrangement.id}] = *new_id;
   }
-  const core::SongBackground background = remap_background_media_ref(song.background, media);
-  VELTO_TRY_VOID(run(
-      connection,
-      "UPDATE songs SET bg_kind = ?1, bg_ref = ?2, bg_dim = ?3, bg_blur = ?4, "
-      "bg_fit = ?5, updated_at = ?6 WHERE id = ?7",
-      core::to_string(background.kind), background.ref, static_cast<std::int64_t>(background.dim),
-      static_cast<std::int64_t>(background.blur), core::to_string(background.fit), now, song_id));
-  VELTO_TRY_VOID(run(connection,
-                     "UPDATE songs SET text_style_json = ?1, updated_at = ?2 WHERE id = ?3",
-                     db::serialize_text_style(song.text_style), now, song_id));
   for (const db::SlidePair& pair : song.slide_backgrounds) {
     std::string text = pair.text;
     if (auto parsed = db::deserialize_song_background(pair.text)) {
@@ -500,14 +509,15 @@ PackageResult<SongImportMaps> import_package_song(
   SongImportMaps maps;
   const std::int64_t now = db::now_millis();
   for (const auto& [packaged_id, song] : songs) {
-    VELTO_TRY(const std::optional<db::ExportedSong> present,
+    VELTO_TRY(const SongLookup found,
               find_present_song(tx.connection(), workspace_id, song, media));
-    if (present) {
-      maps.songs[song.id] = present->id;
-      map_present_arrangements(song, *present, maps);
+    if (found.present) {
+      maps.songs[song.id] = found.present->id;
+      map_present_arrangements(song, *found.present, maps);
       continue;
     }
-    VELTO_TRY(const std::string new_id, insert_new_song(tx, workspace_id, song, media, now, maps));
+    VELTO_TRY(const std::string new_id,
+              insert_new_song(tx, workspace_id, song, found.title_taken, media, now, maps));
     maps.songs[song.id] = new_id;
   }
   return maps;

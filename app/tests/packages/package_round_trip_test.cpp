@@ -249,3 +249,31 @@ TEST(PackageMediaRefs, RewritesIdentifiersWholeInOnePass) {
 
 }  // namespace
 }  // namespace velto::app::packages
+
+namespace velto::app::packages {
+namespace {
+
+TEST_F(PackageRoundTripTest, NamesThatClashWithOtherContentAreMarkedImported) {
+  const fs::path package = export_whole(a_, sunday_.id, "library.velto");
+  PackageLibrary b;
+  b.add_song("amazing grace", "[Verse]\nanother text");
+  b.add_theme("blue", core::SongBackground{});
+  b.add_program("sunday service", {});
+  auto imported = import_program_package(b.db(), b.root(), b.workspace(), package);
+  ASSERT_TRUE(imported) << imported.error().message;
+  EXPECT_EQ(imported->title, "Sunday Service (imported)");
+  const auto songs = db::list_songs(b.db(), b.workspace());
+  ASSERT_TRUE(songs);
+  std::set<std::string> titles;
+  for (const auto& song : *songs) titles.insert(song.title);
+  EXPECT_EQ(titles, (std::set<std::string>{"amazing grace", "Amazing Grace (imported)", "How Great",
+                                           "Welcome"}));
+  const auto stored_themes = db::list_stage_themes(b.db(), b.workspace());
+  ASSERT_TRUE(stored_themes);
+  std::set<std::string> themes;
+  for (const auto& theme : *stored_themes) themes.insert(theme.name);
+  EXPECT_EQ(themes, (std::set<std::string>{"blue", "Blue (imported)", "Plain"}));
+}
+
+}  // namespace
+}  // namespace velto::app::packages
