@@ -1,14 +1,16 @@
 // The frame's slots: the places where views that later work fills are mounted.
 // Each slot is one component here, so that filling it is one change in one place.
 import { useState } from "react";
-import { Layers, Library, Share2 } from "lucide-react";
+import { Layers, Share2 } from "lucide-react";
 import type { SongDetailView } from "../../api/types";
 import { BiblePanel } from "../bible/BiblePanel";
 import { NextUpCard } from "../cards/NextUpCard";
 import { ScreenOverlaysPanel } from "../overlays/ScreenOverlaysPanel";
 import { ShareAudienceDialog } from "../remote/ShareAudienceDialog";
 import { StageLookEditor } from "../stageLook/StageLookEditor";
-import { useShow } from "../store/useShow";
+import { LibraryPanel } from "../library/LibraryPanel";
+import { SongEditor } from "../songEditor/SongEditor";
+import { useShow, useShowStore } from "../store/useShow";
 
 /** The File menu (save, export, import program; the walkthrough tour). */
 export function FileMenuSlot() {
@@ -32,13 +34,7 @@ export function LibraryPanelSlot({
 }: {
   onShowInSetlist: (songId: string) => void;
 }) {
-  void onShowInSetlist;
-  return (
-    <div className="flex flex-1 flex-col items-center justify-center gap-2 p-6 text-center text-fg-3">
-      <Library aria-hidden="true" className="size-6" />
-      <p className="text-label">The library opens here.</p>
-    </div>
-  );
+  return <LibraryPanel onShowInSetlist={onShowInSetlist} />;
 }
 
 /** The OUTPUT column: audience preview, live stepping, blackout, output windows. */
@@ -91,19 +87,14 @@ export function BibleModeSlot() {
 
 /** The song editor embedded in Edit mode, given the loaded song. */
 export function SongEditorSlot({ song, onClose }: { song: SongDetailView; onClose: () => void }) {
+  const store = useShowStore();
   return (
-    <div className="flex flex-1 flex-col gap-3 overflow-y-auto p-4">
-      <div className="flex items-center justify-between">
-        <h2 className="text-title font-semibold">{song.title}</h2>
-        <button
-          type="button"
-          onClick={onClose}
-          className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-3 text-label hover:bg-surface-3"
-        >
-          Back to Show
-        </button>
-      </div>
-      <pre className="text-body whitespace-pre-wrap text-fg-2">{song.lyrics}</pre>
-    </div>
+    <SongEditor
+      mode="edit"
+      form="embedded"
+      song={song}
+      onClose={onClose}
+      onSave={(v) => store.updateSong(song.id, v.title, v.artist, v.lyrics, v.linesPerSlide)}
+    />
   );
 }

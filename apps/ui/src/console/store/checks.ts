@@ -362,7 +362,7 @@ export const presentationSlide: Reader<PresentationSlideView> = record<Presentat
   scene,
 });
 
-const slideGroup: Reader<SlideGroupView> = record<SlideGroupView>({
+export const slideGroup: Reader<SlideGroupView> = record<SlideGroupView>({
   id: orElse(text, ""),
   name: text,
   color: orElse(text, ""),

@@ -28,6 +28,8 @@ export interface ProgramOps {
   addSongToPlaylist: (songId: string) => Promise<void>;
   reorderPlaylist: (entryIds: string[]) => Promise<void>;
   removePlaylistEntry: (entryId: string) => Promise<void>;
+  /** Re-reads the live output after its program's content changed (`live_refresh_after_program_change`). */
+  refreshLiveOutput: () => Promise<void>;
 }
 
 export interface ProgramHelpers {
@@ -182,6 +184,11 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
         () => programRemoveEntry({ entryId }),
         "liveFirst",
       );
+    },
+
+    async refreshLiveOutput() {
+      if (!core.inside()) return;
+      await helpers.refreshLive();
     },
   };
   return ops;

@@ -106,8 +106,10 @@ export function createSongOps(
         query.trim() !== ""
           ? await checked("library_search_songs", librarySearchSongs({ query }), songSummaries)
           : await checked("library_list_songs", libraryListSongs(), songSummaries);
-      // An older search that answers late never replaces a newer one's songs.
-      if (mine === searchToken) core.dispatch({ type: "songsLoaded", songs });
+      // An older search that answers late never replaces a newer one's songs, and an answer
+      // to text the operator has typed past is dropped (the newer text's search follows).
+      if (mine === searchToken && core.getState().searchQuery === query)
+        core.dispatch({ type: "songsLoaded", songs });
     },
 
     async createSong(title, artist, lyrics, linesPerSlide) {

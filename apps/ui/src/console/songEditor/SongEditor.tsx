@@ -1,0 +1,539 @@
+// The song editor: title, author and lyrics beside a live preview of the groups and
+// slides the back end makes of them. A dialog (new song, edit from the library) or
+// the console's Edit mode panel. It hands what was typed to its opener's save
+// action; a failed save keeps the editor open with the text and shows the error.
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { FormEvent, KeyboardEvent, PointerEvent as ReactPointerEvent } from "react";
+import { Maximize2, Minimize2, Minus, Plus, Scissors } from "lucide-react";
+import { errorMessage, isInsideShell } from "../../api/client";
+import {
+  libraryAutoSliceLyrics,
+  libraryGetSong,
+  libraryGetSongBackground,
+  libraryGetSongTextStyle,
+  libraryPreviewLyrics,
+  settingsGet,
+} from "../../api/commands";
+import type {
+  EffectiveBackgroundView,
+  SlideGroupView,
+  SlideTextStylePayload,
+} from "../../api/types";
+import { IconButton } from "../../controls/IconButton";
+import { ResizeHandle } from "../../controls/ResizeHandle";
+import {
+  defaultEffectiveBackground,
+  effectiveBackgroundFor,
+  mediaKindOf,
+} from "../../render/backgrounds";
+import { defaultSlideTextStyle } from "../../render/textStyle";
+import { GroupSection } from "../cards/GroupSection";
+import {
+  count,
+  flag,
+  listOf,
+  optional,
+  orElse,
+  readOr,
+  record,
+  slideGroup,
+  slideTextStyle,
+  songBackground,
+  text,
+} from "../store/checks";
+import { replaceSlideText } from "../store/replaceSlideText";
+import { AUTO_SLICE_QUESTION } from "../store/songOps";
+import { useShow, useShowStore } from "../store/useShow";
+import { latestOnly } from "./latestOnly";
+import {
+  DEFAULT_LINES,
+  EMPTY_PREVIEW_TEXT,
+  FOCUSABLE,
+  MAX_LINES,
+  MIN_LINES,
+  NEW_SONG_LYRICS,
+  PREVIEW_DEBOUNCE_MS,
+  SPLIT_MAX,
+  SPLIT_MIN,
+  cardMinRem,
+  clampLines,
+  draggedSize,
+  lyricsPlaceholder,
+  maximizedSize,
+  nudgedSplit,
+  readGeometry,
+  slideAt,
+  splitAt,
+  storeMaximized,
+  storeSize,
+  storeSplit,
+  storeThumb,
+  trapTarget,
+} from "./songEditorRules";
+import type { Size } from "./songEditorRules";
+
+export interface SongEditorValues {
+  title: string;
+  artist: string;
+  lyrics: string;
+  linesPerSlide: number;
+}
+
+export interface SongEditorSong {
+  id: string;
+  title: string;
+  artist?: string | null;
+  lyrics: string;
+}
+
+export interface SongEditorProps {
+  mode: "create" | "edit";
+  /** The song being edited (edit mode). */
+  song?: SongEditorSong;
+  form?: "dialog" | "embedded";
+  /** The opener's save; a rejection keeps the editor open and shows its text. */
+  onSave: (values: SongEditorValues) => Promise<unknown>;
+  onClose: () => void;
+}
+
+const songLines = record({
+  linesPerSlide: orElse(optional(count), null),
+  effectiveLinesPerSlide: count,
+});
+const settings = record({ maxLinesPerSlide: count });
+const sliced = record({ lyrics: text, changed: flag });
+const previewGroups = listOf(slideGroup);
+
+const viewport = () =>
+  typeof window === "undefined" ? null : { width: window.innerWidth, height: window.innerHeight };
+
+export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: SongEditorProps) {
+  const store = useShowStore();
+  const { mediaItems, liveStyle } = useShow((s) => ({
+    mediaItems: s.mediaItems,
+    liveStyle: s.live?.textStyle.style ?? null,
+  }));
+  const inside = isInsideShell();
+  const songId = mode === "edit" ? (song?.id ?? null) : null;
+
+  const [title, setTitle] = useState(song?.title ?? "");
+  const [artist, setArtist] = useState(song?.artist ?? "");
+  const [lyrics, setLyrics] = useState(mode === "edit" ? (song?.lyrics ?? "") : NEW_SONG_LYRICS);
+  const [lines, setLines] = useState(DEFAULT_LINES);
+  const [groups, setGroups] = useState<SlideGroupView[]>([]);
+  const [storedBackground, setStoredBackground] = useState<ReturnType<
+    typeof songBackground
+  > | null>(null);
+  const [songStyle, setSongStyle] = useState<SlideTextStylePayload | null>(null);
+  const [editing, setEditing] = useState<number | null>(null);
+  const [focused, setFocused] = useState<number | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [slicing, setSlicing] = useState(false);
+  const [saveError, setSaveError] = useState<string | null>(null);
+  const [geometry, setGeometry] = useState(() => readGeometry(viewport()));
+  const [view, setView] = useState(viewport);
+  const editorRef = useRef<HTMLElement>(null);
+  const rowRef = useRef<HTMLDivElement>(null);
+
+  // Loading: the lines per slide from the settings, then the song's own value, its look.
+  useEffect(() => {
+    if (!inside) return;
+    let current = true;
+    const fromSettings = settingsGet()
+      .then((value) => readOr(value, settings)?.maxLinesPerSlide ?? DEFAULT_LINES)
+      .catch(() => DEFAULT_LINES);
+    const fromSong = songId
+      ? libraryGetSong({ id: songId })
+          .then((value) => {
+            const read = readOr(value, songLines);
+            return read ? (read.linesPerSlide ?? read.effectiveLinesPerSlide) : null;
+          })
+          .catch(() => null)
+      : Promise.resolve(null);
+    void Promise.all([fromSettings, fromSong]).then(([general, own]) => {
+      if (current) setLines(clampLines(own ?? general));
+    });
+    if (songId) {
+      libraryGetSongTextStyle({ songId })
+        .then((value) => current && setSongStyle(readOr(value, slideTextStyle) ?? null))
+        .catch(() => current && setSongStyle(null));
+    }
+    return () => {
+      current = false;
+    };
+  }, [inside, songId]);
+
+  // The song's stored background, again whenever the media list changes.
+  useEffect(() => {
+    if (!inside || !songId) return;
+    let current = true;
+    libraryGetSongBackground({ songId })
+      .then((value) => current && setStoredBackground(readOr(value, songBackground) ?? null))
+      .catch(() => current && setStoredBackground(null));
+    return () => {
+      current = false;
+    };
+  }, [inside, songId, mediaItems]);
+
+  const background: EffectiveBackgroundView = useMemo(
+    () =>
+      storedBackground
+        ? effectiveBackgroundFor(storedBackground, "song", mediaItems)
+        : defaultEffectiveBackground,
+    [storedBackground, mediaItems],
+  );
+  const mediaKind = mediaKindOf(background, store.mediaKindForId) ?? null;
+  const textStyle = liveStyle ?? songStyle ?? defaultSlideTextStyle;
+
+  // The preview: 250 ms after the last change; only the newest request's answer is taken.
+  const preview = useMemo(
+    () =>
+      latestOnly<{ lyrics: string; linesPerSlide: number }, SlideGroupView[]>({
+        delayMs: PREVIEW_DEBOUNCE_MS,
+        run: async (query) => readOr(await libraryPreviewLyrics(query), previewGroups) ?? [],
+        onAnswer: (answer) => setGroups(answer),
+        onFailure: () => setGroups([]),
+      }),
+    [],
+  );
+  useEffect(() => () => preview.cancel(), [preview]);
+  useEffect(() => {
+    if (inside) preview.ask({ lyrics, linesPerSlide: lines });
+  }, [inside, preview, lyrics, lines]);
+
+  useEffect(() => {
+    const onResize = () => setView(viewport());
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+
+  const autoSlice = async () => {
+    if (!inside || slicing) return;
+    setSlicing(true);
+    try {
+      const answer = readOr(
+        await libraryAutoSliceLyrics({ lyrics, linesPerSlide: lines }),
+        sliced,
+      );
+      if (answer && (!answer.changed || window.confirm(AUTO_SLICE_QUESTION)))
+        setLyrics(answer.lyrics);
+    } catch {
+      // a failed re-slice changes nothing
+    } finally {
+      setSlicing(false);
+    }
+  };
+
+  const saveSlideText = (flat: number, edited: string) => {
+    setEditing(null);
+    const at = slideAt(groups, flat);
+    if (at) {
+      try {
+        setLyrics(replaceSlideText(lyrics, lines, at.group, at.slide, edited));
+      } catch {
+        // the slide is no longer where the preview showed it: the text stays
+      }
+    }
+    setFocused(flat);
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    setSaveError(null);
+    try {
+      await onSave({ title, artist, lyrics, linesPerSlide: lines });
+      onClose();
+    } catch (error) {
+      // Nothing typed is lost: the editor stays open with its text and says why.
+      setSaveError(errorMessage(error) || "The song could not be saved.");
+      setSaving(false);
+    }
+  };
+
+  // ---- geometry ----------------------------------------------------------------------
+  const dialog = form === "dialog";
+  const size: Size = geometry.maximized && view ? maximizedSize(view) : geometry.size;
+  const setMaximized = (on: boolean) => {
+    storeMaximized(on);
+    if (!on) storeSize(geometry.size);
+    setGeometry((g) => ({ ...g, maximized: on }));
+  };
+  const startResize = (axes: "width" | "height" | "both") => (e: ReactPointerEvent) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    const start = size;
+    const x0 = e.clientX;
+    const y0 = e.clientY;
+    if (geometry.maximized) storeMaximized(false);
+    let latest = start;
+    const move = (ev: PointerEvent) => {
+      latest = draggedSize(start, ev.clientX - x0, ev.clientY - y0, axes);
+      setGeometry((g) => ({ ...g, maximized: false, size: latest }));
+    };
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+      storeSize(latest);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
+  const startSplit = (e: ReactPointerEvent) => {
+    const row = rowRef.current;
+    if (!row || e.button !== 0) return;
+    e.preventDefault();
+    const rect = row.getBoundingClientRect();
+    let latest = geometry.split;
+    const move = (ev: PointerEvent) => {
+      latest = splitAt(ev.clientX, rect.left, rect.width);
+      setGeometry((g) => ({ ...g, split: latest }));
+    };
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+      storeSplit(latest);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
+  const setSplit = (split: number) => {
+    storeSplit(split);
+    setGeometry((g) => ({ ...g, split }));
+  };
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== "Tab" || !editorRef.current) return;
+    const items = [...editorRef.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
+    const target = trapTarget(items, document.activeElement as HTMLElement | null, event.shiftKey);
+    if (target) {
+      event.preventDefault();
+      target.focus();
+    }
+  };
+
+  let flat = 0;
+  const sections = groups.map((group, g) => {
+    const slides = group.slideTexts.map((slideText) => ({
+      text: slideText,
+      state: "idle" as const,
+      flatIndex: flat++,
+    }));
+    return (
+      <GroupSection
+        key={`${g}-${group.id}`}
+        name={group.name}
+        color={group.color || undefined}
+        slides={slides}
+        layout="fluid"
+        minCardRem={cardMinRem(geometry.thumb)}
+        background={background}
+        textStyle={textStyle}
+        mediaKind={mediaKind}
+        editingIndex={editing}
+        focusedIndex={focused}
+        onBeginEdit={setEditing}
+        onSaveEdit={saveSlideText}
+        onCancelEdit={() => setEditing(null)}
+        onFocus={setFocused}
+      />
+    );
+  });
+
+  const editor = (
+    <section
+      ref={editorRef}
+      aria-labelledby="song-dialog-title"
+      onKeyDown={onKeyDown}
+      {...(dialog ? { role: "dialog", "aria-modal": true } : {})}
+      className={`relative flex min-h-0 flex-col gap-3 bg-surface-1 p-4 ${dialog ? "rounded-sheet border border-line-strong shadow-pop" : "flex-1"}`}
+      style={
+        dialog
+          ? {
+              width: `min(${size.width}px, calc(100vw - 2rem))`,
+              height: `min(${size.height}px, calc(100vh - 2rem))`,
+            }
+          : undefined
+      }
+    >
+      <form onSubmit={(e) => void submit(e)} className="flex min-h-0 flex-1 flex-col gap-3">
+        <div className="flex items-center justify-between gap-2">
+          <h2 id="song-dialog-title" className="text-title font-semibold">
+            {mode === "create" ? "New song" : "Edit song"}
+          </h2>
+          {dialog ? (
+            <IconButton
+              label={geometry.maximized ? "Restore song dialog size" : "Maximize song dialog"}
+              icon={geometry.maximized ? <Minimize2 /> : <Maximize2 />}
+              onClick={() => setMaximized(!geometry.maximized)}
+            />
+          ) : null}
+        </div>
+        <div className="grid gap-3 min-[40rem]:grid-cols-2">
+          <label className="flex flex-col gap-1 text-label text-fg-2">
+            Title
+            <input
+              id="song-title"
+              required
+              maxLength={200}
+              placeholder="Song title"
+              value={title}
+              onChange={(e) => setTitle(e.target.value)}
+              className="min-h-hit-min rounded-control border border-line bg-surface-2 px-3 text-body text-fg"
+            />
+          </label>
+          <label className="flex flex-col gap-1 text-label text-fg-2">
+            Author
+            <input
+              id="song-artist"
+              maxLength={200}
+              placeholder="Artist or author (optional)"
+              value={artist}
+              onChange={(e) => setArtist(e.target.value)}
+              className="min-h-hit-min rounded-control border border-line bg-surface-2 px-3 text-body text-fg"
+            />
+          </label>
+        </div>
+        <div ref={rowRef} className="flex min-h-0 flex-1">
+          <div className="flex min-h-0 flex-col gap-2" style={{ width: `${geometry.split}%` }}>
+            <label htmlFor="song-lyrics" className="text-label text-fg-2">
+              Lyrics
+            </label>
+            <textarea
+              id="song-lyrics"
+              required
+              value={lyrics}
+              placeholder={lyricsPlaceholder(false)}
+              onChange={(e) => setLyrics(e.target.value)}
+              className="min-h-40 flex-1 resize-none rounded-control border border-line bg-surface-2 p-3 font-mono text-body text-fg"
+            />
+          </div>
+          <ResizeHandle
+            label="Resize lyrics and preview columns"
+            value={Math.round(geometry.split)}
+            min={SPLIT_MIN}
+            max={SPLIT_MAX}
+            onDragStart={startSplit}
+            onNudge={(d) => setSplit(nudgedSplit(geometry.split, d))}
+            onReset={() => setSplit(50)}
+          />
+          <div
+            role="region"
+            aria-label="Live slide preview"
+            tabIndex={0}
+            onKeyDown={(e) => {
+              if (e.key === "Enter" && editing === null && focused !== null && e.target !== e.currentTarget) {
+                e.preventDefault();
+                setEditing(focused);
+              }
+            }}
+            className="flex min-h-0 min-w-0 flex-1 flex-col gap-2"
+          >
+            <div className="flex flex-wrap items-center justify-between gap-2">
+              <span className="text-label text-fg-2">Live slide preview</span>
+              <input
+                type="range"
+                min={0}
+                max={100}
+                aria-label="Preview thumbnail size"
+                title="Preview thumbnail size"
+                value={geometry.thumb}
+                onChange={(e) => {
+                  const thumb = Number(e.target.value);
+                  storeThumb(thumb);
+                  setGeometry((g) => ({ ...g, thumb }));
+                }}
+                className="w-24"
+              />
+              <div role="group" aria-label="Lines per slide" className="flex items-center gap-1">
+                <span className="hidden text-label text-fg-3 min-[40rem]:inline">Lines</span>
+                <IconButton
+                  label="Fewer lines per slide"
+                  icon={<Minus />}
+                  disabled={lines <= MIN_LINES || slicing}
+                  onClick={() => setLines((n) => clampLines(n - 1))}
+                />
+                <span aria-live="polite" className="min-w-6 text-center text-body tabular-nums">
+                  {lines}
+                </span>
+                <IconButton
+                  label="More lines per slide"
+                  icon={<Plus />}
+                  disabled={lines >= MAX_LINES || slicing}
+                  onClick={() => setLines((n) => clampLines(n + 1))}
+                />
+                <IconButton
+                  label="Auto slice"
+                  icon={<Scissors />}
+                  disabled={slicing}
+                  onClick={() => void autoSlice()}
+                  className="border border-live/60 bg-live/15"
+                />
+              </div>
+            </div>
+            <div className="min-h-0 flex-1 overflow-y-auto pr-1">
+              {groups.length === 0 ? (
+                <p className="text-label text-fg-3">{EMPTY_PREVIEW_TEXT}</p>
+              ) : (
+                sections
+              )}
+            </div>
+          </div>
+        </div>
+        {saveError ? (
+          <p role="alert" className="rounded-control bg-warn-bg px-3 py-2 text-label text-warn-fg">
+            {saveError}
+          </p>
+        ) : null}
+        <div className="flex justify-end gap-2">
+          <button
+            type="button"
+            onClick={onClose}
+            className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-4 text-label hover:bg-surface-3"
+          >
+            {dialog ? "Cancel" : "Back to Show"}
+          </button>
+          <button
+            type="submit"
+            disabled={saving}
+            className="min-h-hit-min rounded-control bg-live px-4 text-label font-semibold text-live-on disabled:opacity-50"
+          >
+            {mode === "create" ? "Create" : "Save"}
+          </button>
+        </div>
+      </form>
+      {dialog && !geometry.maximized ? (
+        <>
+          <div
+            aria-label="Resize dialog width"
+            role="separator"
+            aria-orientation="vertical"
+            onPointerDown={startResize("width")}
+            className="absolute top-12 right-0 bottom-2 w-2 cursor-ew-resize"
+          />
+          <div
+            aria-label="Resize dialog height"
+            role="separator"
+            aria-orientation="horizontal"
+            onPointerDown={startResize("height")}
+            className="absolute right-2 bottom-0 left-0 h-2 cursor-ns-resize"
+          />
+          <div
+            aria-label="Resize dialog width and height"
+            role="separator"
+            onPointerDown={startResize("both")}
+            className="absolute right-0 bottom-0 size-3 cursor-nwse-resize"
+          />
+        </>
+      ) : null}
+    </section>
+  );
+
+  if (!dialog) return editor;
+  return (
+    <div className="fixed inset-0 z-40 flex items-center justify-center bg-surface-0/70">
+      {editor}
+    </div>
+  );
+}
