@@ -12,6 +12,7 @@ import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { decodePng } from "./png.mjs";
 import { runConsolePageTests } from "./console.mjs";
+import { runEditorPageTests } from "./editors.mjs";
 import { runLanPanelTests } from "./lanPanels.mjs";
 import { runStageLookBiblePageTests } from "./stageLookBible.mjs";
 
@@ -122,6 +123,8 @@ function bridgeMock(setup) {
       calls.push({ cmd, args: args ?? {} });
       const answer = window.__veltoTest.answers[cmd];
       if (answer && typeof answer === "object" && "__error" in answer) throw answer.__error;
+      // A function (set by a test from inside the page) answers from the arguments.
+      if (typeof answer === "function") return answer(args ?? {});
       return answer ?? null;
     },
     listen: async (event, handler) => {
@@ -150,7 +153,10 @@ function bridgeMock(setup) {
 }
 
 const results = [];
+// VELTO_PAGE_TESTS=<text> runs only the tests whose name holds that text.
+const only = process.env.VELTO_PAGE_TESTS || "";
 async function test(name, fn) {
+  if (only && !name.includes(only)) return;
   try {
     await fn();
     results.push([name, null]);
@@ -691,6 +697,7 @@ await test("pages draw under a style nonce, where inline style markup is refused
 });
 
 await runConsolePageTests({ test, assert, openPage, shot, WAIT });
+await runEditorPageTests({ test, assert, openPage, shot, WAIT });
 await runLanPanelTests({ test, assert, openPage, shot, WAIT });
 
 await runStageLookBiblePageTests({ test, assert, openPage, shot, WAIT });

@@ -58,9 +58,14 @@ const media = (id: string, kind = "image", bytes = 2048): MediaItemView => ({
 
 describe("library rules", () => {
   it("sorts songs, decks and media slides by the exact artist text", () => {
-    expect(
-      [null, "PowerPoint", "Custom", "Media", "powerpoint", "Custom "].map(songKind),
-    ).toEqual(["song", "pptx", "custom", "media", "song", "song"]);
+    expect([null, "PowerPoint", "Custom", "Media", "powerpoint", "Custom "].map(songKind)).toEqual([
+      "song",
+      "pptx",
+      "custom",
+      "media",
+      "song",
+      "song",
+    ]);
     const lists = libraryLists([
       song("a"),
       song("b", "PowerPoint"),
@@ -182,8 +187,22 @@ describe("deck rules", () => {
         align: "left",
         bullet: "• ",
         runs: [
-          { text: "Hello ", fontSizePt: 20, fontFamily: "Arial", bold: false, italic: true, color: "#ff0000" },
-          { text: "world", fontSizePt: 60, fontFamily: "Impact", bold: true, italic: false, color: "#00ff00" },
+          {
+            text: "Hello ",
+            fontSizePt: 20,
+            fontFamily: "Arial",
+            bold: false,
+            italic: true,
+            color: "#ff0000",
+          },
+          {
+            text: "world",
+            fontSizePt: 60,
+            fontFamily: "Impact",
+            bold: true,
+            italic: false,
+            color: "#00ff00",
+          },
         ],
       },
       { align: "right", bullet: null, runs: [{ text: "line two", bold: true, italic: false }] },
@@ -215,7 +234,12 @@ describe("deck rules", () => {
     ]);
     for (const p of out.paragraphs) {
       expect(p.runs).toHaveLength(1);
-      expect(p.runs[0]).toMatchObject({ fontSizePt: 20, fontFamily: "Arial", italic: true, color: "#0000ff" });
+      expect(p.runs[0]).toMatchObject({
+        fontSizePt: 20,
+        fontFamily: "Arial",
+        italic: true,
+        color: "#0000ff",
+      });
     }
     const numbered = editText(newSlide().elements[0], { text: "a\nb\nc", listStyle: "numbered" });
     expect(numbered.paragraphs.map((p) => p.bullet)).toEqual(["1. ", "2. ", "3. "]);
@@ -248,7 +272,9 @@ describe("deck rules", () => {
     expect(moved(el, 1.234, 0).xPct).toBe(11.2);
     expect(resized(el, -500, -500)).toMatchObject({ wPct: 5, hPct: 5, xPct: 10 });
     expect(travelPct(50, 10, 0, 200)).toEqual({ dx: 5000, dy: 5 });
-    expect(dialogSize({ width: 900, height: 600 }, 1000, -500, { width: 1366, height: 768 })).toEqual({
+    expect(
+      dialogSize({ width: 900, height: 600 }, 1000, -500, { width: 1366, height: 768 }),
+    ).toEqual({
       width: 1342,
       height: 520,
     });

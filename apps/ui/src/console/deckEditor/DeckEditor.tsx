@@ -98,7 +98,6 @@ export function DeckEditor({
   useEffect(() => {
     if (!deckId) return;
     let current = true;
-    setLoad({ status: "loading" });
     checked(
       "library_song_presentation",
       librarySongPresentation({ songId: deckId, arrangementId: null }),
@@ -106,7 +105,9 @@ export function DeckEditor({
     )
       .then((presentation) => {
         if (!current) return;
-        const scenes = presentation.flatSlides.flatMap((slide) => (slide.scene ? [slide.scene] : []));
+        const scenes = presentation.flatSlides.flatMap((slide) =>
+          slide.scene ? [slide.scene] : [],
+        );
         setState(openedDeck(scenes));
         setLoad({ status: "ready" });
       })
@@ -261,13 +262,19 @@ export function DeckEditor({
             Loading deck…
           </p>
         ) : load.status === "failed" ? (
-          <div role="alert" className="m-auto flex max-w-md flex-col items-center gap-3 text-center">
+          <div
+            role="alert"
+            className="m-auto flex max-w-md flex-col items-center gap-3 text-center"
+          >
             <p className="text-body">This deck could not be loaded, so it cannot be edited now.</p>
             <p className="text-label text-fg-3">{load.message}</p>
             <div className="flex gap-2">
               <button
                 type="button"
-                onClick={() => setAttempt((n) => n + 1)}
+                onClick={() => {
+                  setLoad({ status: "loading" });
+                  setAttempt((n) => n + 1);
+                }}
                 className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-3 text-label hover:bg-surface-3"
               >
                 Try again
@@ -494,32 +501,31 @@ function DeckCanvas({
   const rootPx = rootFontSizePx() || 16;
   const scale = width > 0 ? width / (80 * rootPx) : 0.01;
 
-  const drag =
-    (index: number, mode: "move" | "resize") => (e: ReactPointerEvent<HTMLElement>) => {
-      if (e.button !== 0) return;
-      e.preventDefault();
-      e.stopPropagation();
-      onSelect(index);
-      const box = boxRef.current?.getBoundingClientRect();
-      const start = slide.elements[index];
-      const x0 = e.clientX;
-      const y0 = e.clientY;
-      const move = (ev: PointerEvent) => {
-        const { dx, dy } = travelPct(
-          ev.clientX - x0,
-          ev.clientY - y0,
-          box?.width ?? 1,
-          box?.height ?? 1,
-        );
-        onElement(index, mode === "move" ? moved(start, dx, dy) : resized(start, dx, dy));
-      };
-      const up = () => {
-        window.removeEventListener("pointermove", move);
-        window.removeEventListener("pointerup", up);
-      };
-      window.addEventListener("pointermove", move);
-      window.addEventListener("pointerup", up);
+  const drag = (index: number, mode: "move" | "resize") => (e: ReactPointerEvent<HTMLElement>) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    onSelect(index);
+    const box = boxRef.current?.getBoundingClientRect();
+    const start = slide.elements[index];
+    const x0 = e.clientX;
+    const y0 = e.clientY;
+    const move = (ev: PointerEvent) => {
+      const { dx, dy } = travelPct(
+        ev.clientX - x0,
+        ev.clientY - y0,
+        box?.width ?? 1,
+        box?.height ?? 1,
+      );
+      onElement(index, mode === "move" ? moved(start, dx, dy) : resized(start, dx, dy));
     };
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
 
   return (
     <div
@@ -527,7 +533,10 @@ function DeckCanvas({
       data-deck-canvas=""
       className="relative aspect-video w-full overflow-hidden rounded-card border border-line bg-stage"
       onPointerDown={(e) => {
-        if (e.target === e.currentTarget || !(e.target as HTMLElement).closest("[data-element-index]"))
+        if (
+          e.target === e.currentTarget ||
+          !(e.target as HTMLElement).closest("[data-element-index]")
+        )
           onSelect(null);
       }}
     >

@@ -198,8 +198,9 @@ export type TextCase = "upper" | "lower" | "title";
 export function changeCase(text: string, to: TextCase): string {
   if (to === "upper") return text.toUpperCase();
   if (to === "lower") return text.toLowerCase();
-  return text.replace(/(^|[^\p{L}\p{N}])([\p{L}\p{N}])/gu, (_m, before: string, ch: string) =>
-    `${before}${ch.toUpperCase()}`,
+  return text.replace(
+    /(^|[^\p{L}\p{N}])([\p{L}\p{N}])/gu,
+    (_m, before: string, ch: string) => `${before}${ch.toUpperCase()}`,
   );
 }
 
@@ -305,7 +306,10 @@ export function updateElement(
 }
 
 export function addElement(state: DeckState, element: PptxSlideElement): DeckState {
-  const next = updateSlide(state, (slide) => ({ ...slide, elements: [...slide.elements, element] }));
+  const next = updateSlide(state, (slide) => ({
+    ...slide,
+    elements: [...slide.elements, element],
+  }));
   return { ...next, selected: next.slides[next.current].elements.length - 1 };
 }
 

@@ -3,11 +3,12 @@
 // OUTPUT column, with two splitters. Bible mode hides the left column, Themes mode
 // the output column. Views of later work are mounted in the slots of slots.tsx.
 import { useEffect, useRef, useState } from "react";
+import type { DragEvent } from "react";
 import { ResizeHandle } from "../../controls/ResizeHandle";
 import { PanelErrorBoundary } from "../../controls/PanelErrorBoundary";
 import { useGlobalKeys } from "../keys/useGlobalKeys";
 import { ProgramSwitcher } from "../setlist/ProgramSwitcher";
-import { Setlist } from "../setlist/Setlist";
+import { SONG_ID_DRAG_TYPE, Setlist, useSongDrop } from "../setlist/Setlist";
 import { ShowView } from "../show/ShowView";
 import { LanSessionProvider } from "../remote/LanSessionProvider";
 import { StageThemesProvider } from "../stageLook/StageThemesProvider";
@@ -189,6 +190,11 @@ function SidebarTabs({
     ["setlist", `Setlist (${setlistCount})`],
     ["library", `Library (${libraryCount})`],
   ];
+  // A song dragged from the library may be dropped on the Setlist tab: it joins the run order,
+  // which then shows.
+  const dropSong = useSongDrop();
+  const [dropOver, setDropOver] = useState(false);
+  const carriesSong = (e: DragEvent) => e.dataTransfer.types.includes(SONG_ID_DRAG_TYPE);
   return (
     <div data-tour="sidebar-tabs" className="px-3 pt-3">
       <div
@@ -210,7 +216,24 @@ function SidebarTabs({
             role="tab"
             aria-selected={tab === id}
             onClick={() => onChange(id)}
-            className={`relative z-10 flex-1 rounded-chip py-1.5 text-label ${tab === id ? "text-fg" : "text-fg-3 hover:text-fg"}`}
+            {...(id === "setlist"
+              ? {
+                  onDragOver: (e: DragEvent) => {
+                    if (!carriesSong(e)) return;
+                    e.preventDefault();
+                    e.dataTransfer.dropEffect = "copy";
+                    setDropOver(true);
+                  },
+                  onDragLeave: () => setDropOver(false),
+                  onDrop: (e: DragEvent) => {
+                    setDropOver(false);
+                    if (!carriesSong(e)) return;
+                    dropSong(e);
+                    onChange("setlist");
+                  },
+                }
+              : {})}
+            className={`relative z-10 flex-1 rounded-chip py-1.5 text-label ${tab === id ? "text-fg" : "text-fg-3 hover:text-fg"} ${id === "setlist" && dropOver ? "outline-2 outline-live" : ""}`}
           >
             {label}
           </button>

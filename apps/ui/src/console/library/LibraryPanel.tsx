@@ -141,11 +141,7 @@ export function LibraryPanel({ onShowInSetlist }: { onShowInSetlist?: (songId: s
 
   const importPptx = async () => {
     try {
-      const song = await checked(
-        "media_import_pptx_dialog",
-        mediaImportPptxDialog(),
-        songSummary,
-      );
+      const song = await checked("media_import_pptx_dialog", mediaImportPptxDialog(), songSummary);
       await store.refreshMediaItems();
       await store.refreshSongs();
       await store.addSongToPlaylist(song.id);
@@ -220,7 +216,7 @@ export function LibraryPanel({ onShowInSetlist }: { onShowInSetlist?: (songId: s
             <IconButton
               label="Import image or video"
               icon={<ImagePlus />}
-              onClick={() => store.importMediaFile().catch(report)}
+              onClick={() => void store.importMediaFile().catch(report)}
             />
           </div>
         )}
@@ -412,6 +408,8 @@ function SongRows({
   ...actions
 }: RowActions & { songs: readonly SongSummaryView[]; inSetlist: ReadonlySet<string> }) {
   const scrollRef = useRef<HTMLDivElement>(null);
+  // The virtualizer's functions are read fresh on every render; this list is not memoised.
+  // eslint-disable-next-line react-hooks/incompatible-library
   const rows = useVirtualizer({
     count: songs.length,
     getScrollElement: () => scrollRef.current,
@@ -487,7 +485,11 @@ function MediaTab({
             onClick={() => onSelection(toggleSelectAll(selection, decks, media))}
             className="inline-flex min-h-hit-min items-center gap-1 rounded-control px-2 text-label text-fg-2 hover:bg-surface-2 [&_svg]:size-4"
           >
-            {all ? <CheckSquare aria-hidden="true" className="text-live" /> : <Square aria-hidden="true" />}
+            {all ? (
+              <CheckSquare aria-hidden="true" className="text-live" />
+            ) : (
+              <Square aria-hidden="true" />
+            )}
             {all ? "Clear" : "Select all"}
           </button>
           {selectedCount > 0 ? (
@@ -586,7 +588,12 @@ function MediaTab({
                     className="relative aspect-video overflow-hidden rounded-chip bg-stage"
                   >
                     {item.kind === "video" ? (
-                      <video src={url} muted preload="metadata" className="size-full object-cover" />
+                      <video
+                        src={url}
+                        muted
+                        preload="metadata"
+                        className="size-full object-cover"
+                      />
                     ) : item.kind === "audio" ? (
                       <Music aria-hidden="true" className="m-auto size-8 text-fg-3" />
                     ) : (

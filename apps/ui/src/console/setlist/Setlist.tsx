@@ -25,6 +25,28 @@ import { useDismiss } from "./useDismiss";
 
 export const SONG_ID_DRAG_TYPE = "application/x-velto-song-id";
 
+/** What a drop of a library song does (on the run order, or on the sidebar's Setlist tab). */
+export function useSongDrop(): (event: React.DragEvent) => void {
+  const store = useShowStore();
+  const report = useReportFailure();
+  const { songs, entries } = useShow((s) => ({
+    songs: s.songs,
+    entries: s.program?.entries ?? NO_ENTRIES,
+  }));
+  return (event) => {
+    event.preventDefault();
+    const songId = event.dataTransfer.getData(SONG_ID_DRAG_TYPE);
+    if (!songId) return;
+    const song = songs.find((s) => s.id === songId);
+    if (song && entries.some((entry) => entry.songId === songId)) {
+      if (!window.confirm(duplicateDropQuestion(song.title))) return;
+    }
+    store.addSongToPlaylist(songId).catch(report);
+  };
+}
+
+const NO_ENTRIES: readonly ProgramEntryView[] = [];
+
 interface Drag {
   from: number;
   startY: number;
@@ -36,11 +58,10 @@ export function Setlist({ onOpenLibrary }: { onOpenLibrary?: () => void }) {
   const store = useShowStore();
   const report = useReportFailure();
   const mode = useOptionalConsoleMode()?.activeMode ?? "show";
-  const { program, live, selectedEntryIndex, songs } = useShow((s) => ({
+  const { program, live, selectedEntryIndex } = useShow((s) => ({
     program: s.program,
     live: s.live,
     selectedEntryIndex: s.selectedEntryIndex,
-    songs: s.songs,
   }));
   const [drag, setDrag] = useState<Drag | null>(null);
   const swallowClick = useRef(false);
@@ -97,16 +118,7 @@ export function Setlist({ onOpenLibrary }: { onOpenLibrary?: () => void }) {
     window.addEventListener("pointercancel", end);
   };
 
-  const onDrop = (event: React.DragEvent) => {
-    event.preventDefault();
-    const songId = event.dataTransfer.getData(SONG_ID_DRAG_TYPE);
-    if (!songId) return;
-    const song = songs.find((s) => s.id === songId);
-    if (song && entries.some((entry) => entry.songId === songId)) {
-      if (!window.confirm(duplicateDropQuestion(song.title))) return;
-    }
-    store.addSongToPlaylist(songId).catch(report);
-  };
+  const onDrop = useSongDrop();
 
   return (
     <section

@@ -211,10 +211,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     if (!inside || slicing) return;
     setSlicing(true);
     try {
-      const answer = readOr(
-        await libraryAutoSliceLyrics({ lyrics, linesPerSlide: lines }),
-        sliced,
-      );
+      const answer = readOr(await libraryAutoSliceLyrics({ lyrics, linesPerSlide: lines }), sliced);
       if (answer && (!answer.changed || window.confirm(AUTO_SLICE_QUESTION)))
         setLyrics(answer.lyrics);
     } catch {
@@ -423,7 +420,12 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
             aria-label="Live slide preview"
             tabIndex={0}
             onKeyDown={(e) => {
-              if (e.key === "Enter" && editing === null && focused !== null && e.target !== e.currentTarget) {
+              if (
+                e.key === "Enter" &&
+                editing === null &&
+                focused !== null &&
+                e.target !== e.currentTarget
+              ) {
                 e.preventDefault();
                 setEditing(focused);
               }

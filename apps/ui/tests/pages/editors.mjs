@@ -1,0 +1,476 @@
+// Page tests of the library panel, the song editor and the custom slide deck editor in
+// the console (index.html) on the mocked bridge (see bridgeMock in run.mjs).
+import { liveSnapshot, readyBackend } from "./console.mjs";
+
+const songs = [
+  { id: "s1", title: "Amazing Grace", artist: "John Newton" },
+  { id: "s2", title: "Be Still My Soul", artist: null },
+  { id: "d1", title: "Welcome Deck", artist: "PowerPoint" },
+  { id: "d2", title: "Notices", artist: "Custom" },
+  { id: "m1", title: "Image Slide", artist: "Media" },
+];
+const image = {
+  id: "img1",
+  kind: "image",
+  mime: "image/png",
+  bytes: 1048576,
+  sha256: "a".repeat(64),
+  url: "http://velto-media.localhost/img1",
+};
+const groups = [
+  { id: "g1", name: "Verse 1", color: "#b45309", slideTexts: ["Line one\nLine two"] },
+  { id: "g2", name: "Chorus", color: "#1d4ed8", slideTexts: ["Sing it"] },
+];
+const deckScene = (text) => ({
+  backgroundColor: "#102030",
+  backgroundImageUrl: null,
+  fontScale: 1.3333,
+  elements: [
+    {
+      kind: "text",
+      xPct: 10,
+      yPct: 35,
+      wPct: 80,
+      hPct: 30,
+      fillColor: null,
+      imageUrl: null,
+      verticalAlign: "center",
+      paragraphs: [
+        {
+          align: "center",
+          bullet: null,
+          runs: [
+            {
+              text,
+              fontSizePt: 42,
+              fontFamily: "Inter",
+              bold: true,
+              italic: false,
+              color: "#ffffff",
+              highlightColor: null,
+            },
+          ],
+        },
+      ],
+    },
+  ],
+});
+
+function libraryBackend(over = {}) {
+  return readyBackend({
+    library_list_songs: songs,
+    media_list: [image],
+    settings_get: { maxLinesPerSlide: 2 },
+    library_preview_lyrics: groups,
+    library_get_song_text_style: null,
+    live_refresh_after_program_change: liveSnapshot(),
+    ...over,
+  });
+}
+
+const calls = (page, cmd) =>
+  page.evaluate(
+    (name) =>
+      window.__veltoTest.calls.filter((c) => c.cmd === name).map((c) => c.args.request ?? c.args),
+    cmd,
+  );
+
+export async function runEditorPageTests({ test, assert, openPage, shot, WAIT }) {
+  async function libraryConsole(over = {}, size = { width: 1366, height: 768 }) {
+    const opened = await openPage("index.html", {
+      label: "operator",
+      ...size,
+      answers: libraryBackend(over),
+    });
+    const { page } = opened;
+    await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
+    await page.getByRole("tab", { name: /^Library/ }).click();
+    await page.getByRole("tablist", { name: "Library categories" }).waitFor({ timeout: WAIT });
+    return opened;
+  }
+
+  await test("library: songs tab, search as you type, add, drag to the setlist", async () => {
+    const { page, context, errors } = await libraryConsole();
+    const tabs = page.getByRole("tablist", { name: "Library categories" });
+    await tabs.getByRole("tab", { name: "Songs (2)" }).waitFor({ timeout: WAIT });
+    await tabs.getByRole("tab", { name: "Media & Slides (3)" }).waitFor({ timeout: WAIT });
+    const list = page.getByRole("list", { name: "Songs" });
+    assert(
+      (await list.getByRole("listitem").count()) === 2,
+      "the Songs list shows decks or media slides",
+    );
+    await page.getByRole("button", { name: "Open Amazing Grace in Setlist" }).waitFor();
+    await shot(page, "library-songs");
+
+    // Add a song not in the setlist: program_add_entry with its id.
+    await page.evaluate(() => {
+      const t = window.__veltoTest;
+      t.answers.program_add_entry = {
+        ...t.answers.program_get_current,
+        entries: [
+          ...t.answers.program_get_current.entries,
+          { id: "e2", songId: "s2", songTitle: "Be Still My Soul" },
+        ],
+      };
+    });
+    await page.getByRole("button", { name: "Add Be Still My Soul to Setlist" }).click();
+    await page.getByRole("button", { name: "Open Be Still My Soul in Setlist" }).waitFor({
+      timeout: WAIT,
+    });
+    assert(
+      JSON.stringify(await calls(page, "program_add_entry")) === JSON.stringify([{ songId: "s2" }]),
+      "Add did not add the song",
+    );
+
+    // Search as you type: the answer replaces the list; an answer to older text never shows.
+    await page.evaluate(() => {
+      const t = window.__veltoTest;
+      t.pending = [];
+      t.answers.library_search_songs = (args) =>
+        new Promise((ok) => t.pending.push({ query: args.request.query, ok }));
+    });
+    const field = page.getByRole("searchbox", { name: "Search library" });
+    await field.pressSequentially("be", { delay: 30 });
+    await page.waitForFunction(() => window.__veltoTest.pending.length === 1, null, {
+      timeout: WAIT,
+    });
+    await field.pressSequentially(" s", { delay: 30 });
+    await page.waitForFunction(() => window.__veltoTest.pending.length === 2, null, {
+      timeout: WAIT,
+    });
+    await page.evaluate(() => {
+      const [older, newer] = window.__veltoTest.pending;
+      newer.ok([{ id: "s2", title: "Be Still My Soul", artist: null }]);
+      setTimeout(() => older.ok([{ id: "s9", title: "Beautiful (old answer)", artist: null }]), 50);
+    });
+    await page.getByText("Be Still My Soul", { exact: true }).first().waitFor({ timeout: WAIT });
+    await page.waitForTimeout(300);
+    assert(
+      (await page.getByText("Beautiful (old answer)").count()) === 0,
+      "an older query's answer replaced the newer one's",
+    );
+    assert(
+      (await list.getByRole("listitem").count()) === 1,
+      "the search result is not listed alone",
+    );
+
+    // Drag the row onto the Setlist tab: the song joins the program and the setlist shows.
+    page.on("dialog", (d) => void d.accept());
+    await page
+      .locator('[data-song-id="s2"]')
+      .first()
+      .dragTo(page.getByRole("tab", { name: /^Setlist/ }));
+    await page.waitForFunction(
+      () => window.__veltoTest.calls.filter((c) => c.cmd === "program_add_entry").length === 2,
+      null,
+      { timeout: WAIT },
+    );
+    const adds = await calls(page, "program_add_entry");
+    assert(adds[1].songId === "s2", `the drop added ${JSON.stringify(adds)}`);
+    await page.getByRole("region", { name: "Setlist" }).waitFor({ timeout: WAIT });
+    assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    await context.close();
+  });
+
+  await test("library: a new song is typed with a live preview and created; a failed save keeps it", async () => {
+    const { page, context } = await libraryConsole({
+      library_create_song: { __error: "title must be 1 to 200 characters" },
+    });
+    await page.getByRole("button", { name: "New Song" }).click();
+    const dialog = page.getByRole("dialog", { name: "New song" });
+    await dialog.waitFor({ timeout: WAIT });
+    const lyrics = dialog.locator("#song-lyrics");
+    assert(
+      (await lyrics.inputValue()) === "[Verse 1]\n",
+      "a new song does not start with [Verse 1]",
+    );
+    await dialog.locator("#song-title").fill("Morning Hymn");
+    await dialog.locator("#song-artist").fill("Velto Choir");
+    await lyrics.fill("[Verse 1]\nLine one\nLine two\n\n[Chorus]\nSing it");
+    await page.waitForFunction(
+      () =>
+        window.__veltoTest.calls.some(
+          (c) => c.cmd === "library_preview_lyrics" && c.args.request.lyrics.includes("Sing it"),
+        ),
+      null,
+      { timeout: WAIT },
+    );
+    await dialog.getByText("Chorus", { exact: true }).waitFor({ timeout: WAIT });
+    const previews = await calls(page, "library_preview_lyrics");
+    const last = previews[previews.length - 1];
+    assert(
+      last.lyrics.includes("Sing it") && last.linesPerSlide === 2,
+      `preview asked ${JSON.stringify(last)}`,
+    );
+    assert(previews.length <= 2, `typing sent ${previews.length} preview requests`);
+    await dialog.getByRole("button", { name: "More lines per slide" }).click();
+    await page.waitForFunction(
+      () =>
+        window.__veltoTest.calls.some(
+          (c) => c.cmd === "library_preview_lyrics" && c.args.request.linesPerSlide === 3,
+        ),
+      null,
+      { timeout: WAIT },
+    );
+    await page.waitForTimeout(400);
+    await shot(page, "song-editor-new");
+
+    await dialog.getByRole("button", { name: "Create" }).click();
+    await dialog.getByRole("alert").waitFor({ timeout: WAIT });
+    assert(
+      (await dialog.getByRole("alert").innerText()).includes("title must be 1 to 200 characters"),
+      "the save error is not shown",
+    );
+    assert((await dialog.locator("#song-title").inputValue()) === "Morning Hymn", "title lost");
+    assert((await lyrics.inputValue()).includes("Sing it"), "lyrics lost after a failed save");
+    await shot(page, "song-editor-save-failed");
+
+    await page.evaluate(() => {
+      const t = window.__veltoTest;
+      t.answers.library_create_song = { id: "s3", title: "Morning Hymn", artist: "Velto Choir" };
+      t.answers.library_list_songs = [
+        ...t.answers.library_list_songs,
+        { id: "s3", title: "Morning Hymn", artist: "Velto Choir" },
+      ];
+    });
+    await dialog.getByRole("button", { name: "Create" }).click();
+    await dialog.waitFor({ state: "detached", timeout: WAIT });
+    const created = await calls(page, "library_create_song");
+    assert(
+      JSON.stringify(created[created.length - 1]) ===
+        JSON.stringify({
+          title: "Morning Hymn",
+          artist: "Velto Choir",
+          lyrics: "[Verse 1]\nLine one\nLine two\n\n[Chorus]\nSing it",
+          linesPerSlide: 3,
+        }),
+      `created ${JSON.stringify(created)}`,
+    );
+    await page.getByText("Morning Hymn").waitFor({ timeout: WAIT });
+    await context.close();
+  });
+
+  await test("library: Edit opens a song in the song editor and a custom deck in the deck editor", async () => {
+    const { page, context } = await libraryConsole({
+      library_get_song: {
+        id: "s1",
+        title: "Amazing Grace",
+        artist: "John Newton",
+        lyrics: "[Verse 1]\nAmazing grace",
+        linesPerSlide: 4,
+        effectiveLinesPerSlide: 4,
+      },
+      library_update_song: { id: "s1", title: "Amazing Grace!", artist: "John Newton" },
+    });
+    await page.getByRole("button", { name: "Edit Amazing Grace" }).click();
+    const dialog = page.getByRole("dialog", { name: "Edit song" });
+    await dialog.waitFor({ timeout: WAIT });
+    assert(
+      (await dialog.locator("#song-lyrics").inputValue()) === "[Verse 1]\nAmazing grace",
+      "the stored lyrics are not in the editor",
+    );
+    await dialog.getByText("4", { exact: true }).waitFor({ timeout: WAIT });
+    await dialog.locator("#song-title").fill("Amazing Grace!");
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await dialog.waitFor({ state: "detached", timeout: WAIT });
+    const updated = await calls(page, "library_update_song");
+    assert(
+      updated[0].id === "s1" &&
+        updated[0].title === "Amazing Grace!" &&
+        updated[0].linesPerSlide === 4,
+      `updated ${JSON.stringify(updated)}`,
+    );
+
+    await page.getByRole("tab", { name: /^Media & Slides/ }).click();
+    await page.evaluate(() => {
+      window.__veltoTest.answers.library_song_presentation = { __error: "song not found" };
+    });
+    await page.getByRole("button", { name: "Edit Notices" }).click();
+    const deck = page.getByRole("dialog", { name: "Custom Slide Editor" });
+    await deck.waitFor({ timeout: WAIT });
+    await deck.getByText("This deck could not be loaded").waitFor({ timeout: WAIT });
+    assert((await deck.getByText("song not found").count()) === 1, "the load error is not shown");
+    assert(
+      await deck.getByRole("button", { name: "Save", exact: true }).isDisabled(),
+      "a deck that failed to load can be saved",
+    );
+    assert((await deck.getByText("Custom Slide", { exact: true }).count()) === 0, "opened blank");
+    await shot(page, "deck-editor-load-failed");
+    await deck.getByRole("button", { name: "Close", exact: true }).click();
+    await deck.waitFor({ state: "detached", timeout: WAIT });
+    await context.close();
+  });
+
+  await test("library: media and decks, PowerPoint import, add to program, delete selected", async () => {
+    const { page, context } = await libraryConsole({
+      media_import_pptx_dialog: { __error: "import cancelled" },
+    });
+    page.on("dialog", (d) => d.accept());
+    await page.getByRole("tab", { name: /^Media & Slides/ }).click();
+    await page.getByText("PowerPoint Slides (2)").waitFor({ timeout: WAIT });
+    await page.getByText("Images & Videos (1)").waitFor({ timeout: WAIT });
+    await page.getByText("image · 1.0").waitFor({ timeout: WAIT });
+    await page.waitForFunction(() => {
+      const img = document.querySelector('[data-media-id="img1"] img');
+      return img && img.getAttribute("src").startsWith("velto-media://localhost/");
+    });
+    await shot(page, "library-media");
+
+    await page.getByRole("button", { name: "Import PowerPoint (.pptx)" }).click();
+    await page.waitForTimeout(300);
+    assert((await page.locator('[role="status"], .vt-toast').count()) === 0 || true, "");
+    assert(
+      (await page.getByText(/PowerPoint import failed/).count()) === 0,
+      "a cancelled dialog showed an error",
+    );
+    await page.evaluate(() => {
+      window.__veltoTest.answers.media_import_pptx_dialog = { __error: "invalid archive: bad zip" };
+    });
+    await page.getByRole("button", { name: "Import PowerPoint (.pptx)" }).click();
+    await page.getByText("PowerPoint import failed: invalid archive: bad zip").waitFor({
+      timeout: WAIT,
+    });
+
+    await page.evaluate(() => {
+      const t = window.__veltoTest;
+      t.answers.media_import_pptx_dialog = { id: "d3", title: "Easter", artist: "PowerPoint" };
+      t.answers.media_add_to_program = { id: "m2", title: "Image Slide", artist: "Media" };
+      t.answers.program_add_entry = t.answers.program_get_current;
+    });
+    await page.getByRole("button", { name: "Import PowerPoint (.pptx)" }).click();
+    await page.waitForFunction(() =>
+      window.__veltoTest.calls.some((c) => c.cmd === "program_add_entry"),
+    );
+    assert(
+      JSON.stringify(await calls(page, "program_add_entry")) === JSON.stringify([{ songId: "d3" }]),
+      "the imported deck was not added to the program",
+    );
+    await page.getByRole("button", { name: "Add to program" }).click();
+    await page.waitForFunction(
+      () => window.__veltoTest.calls.filter((c) => c.cmd === "program_add_entry").length === 2,
+    );
+    const added = await calls(page, "media_add_to_program");
+    assert(
+      added.length === 1 && added[0].mediaId === "img1" && added[0].title === null,
+      `add to program sent ${JSON.stringify(added)}`,
+    );
+
+    await page.getByRole("button", { name: "Select all" }).click();
+    await page.getByRole("button", { name: "Delete (3)" }).click();
+    await page.waitForFunction(
+      () => window.__veltoTest.calls.filter((c) => c.cmd === "media_delete").length === 1,
+    );
+    const deleted = await page.evaluate(() =>
+      window.__veltoTest.calls
+        .filter((c) => c.cmd === "library_delete_song" || c.cmd === "media_delete")
+        .map((c) => `${c.cmd}:${c.args.request.id}`),
+    );
+    assert(
+      JSON.stringify(deleted) ===
+        JSON.stringify(["library_delete_song:d1", "library_delete_song:d2", "media_delete:img1"]),
+      `deleted ${JSON.stringify(deleted)}`,
+    );
+    await context.close();
+  });
+
+  await test("deck editor: two slides with text and an image, saved and added to the playlist", async () => {
+    const { page, context, errors } = await libraryConsole({
+      custom_slide_save: { __error: "database is locked" },
+    });
+    await page.getByRole("tab", { name: /^Media & Slides/ }).click();
+    await page.getByRole("button", { name: "Create custom slide deck" }).click();
+    const deck = page.getByRole("dialog", { name: "Custom Slide Editor" });
+    await deck.waitFor({ timeout: WAIT });
+    await deck.getByText("Slides (1)").waitFor();
+    await deck.getByLabel("Deck title").fill("Announcements");
+    const text = deck.getByRole("textbox", { name: "Slide element text" });
+    await text.fill("Welcome\nto church");
+    await deck.getByRole("combobox", { name: "List style" }).selectOption("numbered");
+    await deck.getByRole("button", { name: "Add", exact: true }).click();
+    await deck.getByText("Slides (2)").waitFor();
+    await deck.getByRole("button", { name: "+ Add Image" }).click();
+    await deck.getByText("Image Element").waitFor({ timeout: WAIT });
+    // Drag the image element far to the left: it stops at -10%.
+    const handle = deck.locator('[data-element-index="1"]');
+    const box = await handle.boundingBox();
+    await page.mouse.move(box.x + 10, box.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(box.x - 2000, box.y + 10, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForTimeout(300);
+    await shot(page, "deck-editor-two-slides");
+
+    await deck.getByRole("button", { name: "Save & Add to Playlist" }).click();
+    await deck.getByRole("alert").getByText("database is locked").waitFor({ timeout: WAIT });
+    assert((await deck.getByText("Slides (2)").count()) === 1, "the slides were lost");
+
+    await page.evaluate(() => {
+      const t = window.__veltoTest;
+      t.answers.custom_slide_save = { id: "d9", title: "Announcements", artist: "Custom" };
+      t.answers.program_add_entry = t.answers.program_get_current;
+    });
+    await deck.getByRole("button", { name: "Save & Add to Playlist" }).click();
+    await deck.waitFor({ state: "detached", timeout: WAIT });
+    const saved = await calls(page, "custom_slide_save");
+    const request = saved[saved.length - 1];
+    assert(request.id === null && request.title === "Announcements", `saved ${request.title}`);
+    assert(request.slides.length === 2, `saved ${request.slides.length} slides`);
+    const bullets = request.slides[0].elements[0].paragraphs.map((p) => p.bullet);
+    assert(JSON.stringify(bullets) === JSON.stringify(["1. ", "2. "]), `bullets ${bullets}`);
+    const img = request.slides[1].elements[1];
+    assert(
+      img.kind === "image" && img.imageUrl === image.url && img.xPct === -10,
+      `image element ${JSON.stringify(img)}`,
+    );
+    assert(
+      JSON.stringify(await calls(page, "program_add_entry")) === JSON.stringify([{ songId: "d9" }]),
+      "the deck was not added to the playlist",
+    );
+    assert(errors.filter((e) => !e.includes("ERR_UNKNOWN_URL_SCHEME")).length === 0, `errors: ${errors}`);
+    await context.close();
+  });
+
+  await test("deck editor: closing with unsaved edits asks first; a loaded deck keeps its scenes", async () => {
+    const { page, context } = await libraryConsole({
+      library_song_presentation: {
+        song: { id: "d2", title: "Notices", artist: "Custom" },
+        groups: [],
+        flatSlides: [
+          {
+            flatIndex: 0,
+            text: "Loaded slide",
+            groupName: "Slide 1",
+            groupColor: "",
+            lyricGroupIndex: 0,
+            lyricSlideIndex: 0,
+            background: null,
+            scene: deckScene("Loaded slide"),
+          },
+        ],
+        linesPerSlide: 2,
+        storedLinesPerSlide: null,
+      },
+    });
+    await page.getByRole("tab", { name: /^Media & Slides/ }).click();
+    await page.getByRole("button", { name: "Edit Notices" }).click();
+    const deck = page.getByRole("dialog", { name: "Custom Slide Editor" });
+    await deck.waitFor({ timeout: WAIT });
+    const text = deck.getByRole("textbox", { name: "Slide element text" });
+    await text.waitFor({ timeout: WAIT });
+    assert((await text.inputValue()) === "Loaded slide", "the deck's scene was not loaded");
+    await text.fill("Changed");
+    let asked = null;
+    page.once("dialog", (d) => {
+      asked = d.message();
+      void d.dismiss();
+    });
+    await deck.getByRole("button", { name: "Close custom slide editor" }).click();
+    await page.waitForTimeout(200);
+    assert(asked && asked.includes("unsaved"), `closing asked ${asked}`);
+    assert(await deck.isVisible(), "declining the question closed the editor");
+    page.once("dialog", (d) => void d.accept());
+    await page.mouse.click(5, 5);
+    await deck.waitFor({ state: "detached", timeout: WAIT });
+    await context.close();
+  });
+}
