@@ -10,4 +10,13 @@ for b in "$build"/bench/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_counters_tabular=true
 done
+# The console's library panel over 10,000 songs in headless Chromium (skipped, exit 77, without
+# Chromium or the built pages).
+if [ -f "$build/ui/dist/index.html" ] && command -v node > /dev/null; then
+  found=1
+  echo "== ui_library_bench"
+  rc=0
+  VELTO_UI_DIST="$build/ui/dist" node "$(dirname "$0")/../apps/ui/tests/pages/libraryBench.mjs" || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
+fi
 [ "$found" = 1 ] || echo "no benchmarks built"

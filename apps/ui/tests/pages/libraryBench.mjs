@@ -247,19 +247,26 @@ try {
     await field.fill("");
     await page.waitForTimeout(400);
     for (const ch of query) {
-      const keyAt = await page.evaluate(() => {
+      await page.evaluate(() => {
+        // The key's own time in the page (not the test driver's): the keydown event.
         const b = window.__bench;
-        b.keyAt = performance.now();
+        b.keyAt = null;
         b.echoAt = null;
         const input = document.querySelector('input[aria-label="Search library"]');
         const want = input.value.length + 1;
-        const watch = () => {
-          if (input.value.length >= want)
-            requestAnimationFrame(() => (b.echoAt = performance.now()));
-          else requestAnimationFrame(watch);
-        };
-        requestAnimationFrame(watch);
-        return b.keyAt;
+        input.addEventListener(
+          "keydown",
+          () => {
+            b.keyAt = performance.now();
+            const watch = () => {
+              if (input.value.length >= want)
+                requestAnimationFrame(() => (b.echoAt = performance.now()));
+              else requestAnimationFrame(watch);
+            };
+            requestAnimationFrame(watch);
+          },
+          { once: true, capture: true },
+        );
       });
       const before = await page.evaluate(() => window.__bench.searches.length);
       await field.press(ch === " " ? "Space" : ch);
@@ -273,11 +280,11 @@ try {
       );
       const s = await page.evaluate(() => {
         const b = window.__bench;
-        return { ...b.searches[b.searches.length - 1], echoAt: b.echoAt };
+        return { ...b.searches[b.searches.length - 1], keyAt: b.keyAt, echoAt: b.echoAt };
       });
       answerToPaint.push(s.paintedAt - s.answeredAt);
-      keyToPaint.push(s.paintedAt - keyAt);
-      if (s.echoAt) keyToEcho.push(s.echoAt - keyAt);
+      keyToPaint.push(s.paintedAt - s.keyAt);
+      if (s.echoAt) keyToEcho.push(s.echoAt - s.keyAt);
       await page.waitForTimeout(50);
     }
   }

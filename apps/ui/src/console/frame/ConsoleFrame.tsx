@@ -39,11 +39,10 @@ function ConsoleLayout() {
   const store = useShowStore();
   const report = useReportFailure();
   const { activeMode, setActiveMode } = useConsoleMode();
-  const { program, presentation, songs, mediaItems } = useShow((s) => ({
+  const { program, presentation, libraryCount } = useShow((s) => ({
     program: s.program,
     presentation: s.presentation,
-    songs: s.songs,
-    mediaItems: s.mediaItems,
+    libraryCount: s.songs.filter((song) => song.artist !== "Media").length + s.mediaItems.length,
   }));
   const [tab, setTab] = useState<SidebarTab>("setlist");
   const rowRef = useRef<HTMLDivElement>(null);
@@ -71,7 +70,6 @@ function ConsoleLayout() {
   }, [activeMode, editAvailable, setActiveMode]);
 
   const setlistCount = program?.entries.length ?? 0;
-  const libraryCount = songs.filter((song) => song.artist !== "Media").length + mediaItems.length;
   const px = (rem: number) => Math.round(rem * widths.rootPx);
 
   return (

@@ -29,14 +29,13 @@ export const SONG_ID_DRAG_TYPE = "application/x-velto-song-id";
 export function useSongDrop(): (event: React.DragEvent) => void {
   const store = useShowStore();
   const report = useReportFailure();
-  const { songs, entries } = useShow((s) => ({
-    songs: s.songs,
-    entries: s.program?.entries ?? NO_ENTRIES,
-  }));
+  // Read at the drop, so the views that accept drops do not redraw on every library search.
   return (event) => {
     event.preventDefault();
     const songId = event.dataTransfer.getData(SONG_ID_DRAG_TYPE);
     if (!songId) return;
+    const { songs, program } = store.getState();
+    const entries = program?.entries ?? [];
     const song = songs.find((s) => s.id === songId);
     if (song && entries.some((entry) => entry.songId === songId)) {
       if (!window.confirm(duplicateDropQuestion(song.title))) return;
@@ -44,8 +43,6 @@ export function useSongDrop(): (event: React.DragEvent) => void {
     store.addSongToPlaylist(songId).catch(report);
   };
 }
-
-const NO_ENTRIES: readonly ProgramEntryView[] = [];
 
 interface Drag {
   from: number;
