@@ -281,6 +281,19 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
       `updated ${JSON.stringify(updated)}`,
     );
 
+    // The same editor embedded as the Edit mode panel: "Back to Show", no maximise button.
+    await page.locator("#console-mode-tab-edit").click();
+    const embedded = page.locator("#console-mode-panel");
+    await embedded.locator("#song-lyrics").waitFor({ timeout: WAIT });
+    assert(
+      (await embedded.getByRole("button", { name: "Back to Show" }).count()) === 1 &&
+        (await embedded.getByRole("button", { name: "Maximize song dialog" }).count()) === 0,
+      "the embedded editor has the dialog's buttons",
+    );
+    await shot(page, "song-editor-embedded");
+    await embedded.getByRole("button", { name: "Back to Show" }).click();
+    await embedded.locator("#song-lyrics").waitFor({ state: "detached", timeout: WAIT });
+
     await page.getByRole("tab", { name: /^Media & Slides/ }).click();
     await page.evaluate(() => {
       window.__veltoTest.answers.library_song_presentation = { __error: "song not found" };
@@ -426,7 +439,10 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
       JSON.stringify(await calls(page, "program_add_entry")) === JSON.stringify([{ songId: "d9" }]),
       "the deck was not added to the playlist",
     );
-    assert(errors.filter((e) => !e.includes("ERR_UNKNOWN_URL_SCHEME")).length === 0, `errors: ${errors}`);
+    assert(
+      errors.filter((e) => !e.includes("ERR_UNKNOWN_URL_SCHEME")).length === 0,
+      `errors: ${errors}`,
+    );
     await context.close();
   });
 
