@@ -301,7 +301,8 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== "Tab" || !editorRef.current) return;
+    // Keys typed in the slide text popover (drawn outside the editor) are its own.
+    if (event.key !== "Tab" || !editorRef.current?.contains(event.target as Node)) return;
     const items = [...editorRef.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
     const target = trapTarget(items, document.activeElement as HTMLElement | null, event.shiftKey);
     if (target) {
