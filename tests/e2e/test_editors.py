@@ -55,13 +55,33 @@ class EditorsRig(PptxRig):
     def click(self, element):
         self.cmd("POST", f"/element/{element}/click", {})
 
+    def answer_file_dialog(self, path):
+        """Types `path` into the open file dialog's location field and accepts it."""
+        dialog = wait_for("the file dialog", self.file_dialog, 15)
+        time.sleep(1.0)
+        self.xdotool("windowactivate", "--sync", dialog)
+        time.sleep(0.5)
+        self.xdotool("key", "--clearmodifiers", "ctrl+l")
+        time.sleep(0.8)
+        self.xdotool("type", "--clearmodifiers", "--delay", "20", path)
+        time.sleep(0.8)
+        self.xdotool("key", "--clearmodifiers", "Return")
+
+    def try_click(self, path):
+        element = self.find("xpath", path)
+        if element is None:
+            return False
+        status, _ = self.http("POST", f"/session/{self.session}/element/{element}/click", {})
+        return status == 200
+
     def click_css(self, css, what=None):
         self.click(self.element(css, what))
 
     def type_into(self, element, text, clear=False):
         if clear:
             self.cmd("POST", f"/element/{element}/value", {"text": CTRL + "a" + NULL + DELETE})
-        self.cmd("POST", f"/element/{element}/value", {"text": text})
+        if text:
+            self.cmd("POST", f"/element/{element}/value", {"text": text})
 
     def pointer(self, actions):
         self.cmd("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse",
@@ -82,17 +102,32 @@ class EditorsRig(PptxRig):
 
     def present(self, title, slide_text, what):
         """Selects `title` in the run order, double-clicks its first slide; the audience shows it."""
-        self.click_css('[role=tablist][aria-label="Sidebar view"] [role=tab]:first-child', "the Setlist tab")
-        row = self.xpath(f"//section[@aria-label='Setlist']//li[@data-entry-row][.//*[text()={json.dumps(title)}]]//button",
-                         f"the setlist row of {title}")
-        self.click(row)
-        first = self.element('[data-tour=slide-grid] [data-slide-flat-index="0"] button',
-                             f"the first slide of {title}")
-        time.sleep(0.5)
-        self.double_click(self.element('[data-tour=slide-grid] [data-slide-flat-index="0"] button'))
-        if slide_text is not None:
-            wait_for(what, lambda: slide_text in self.audience_text(), 20)
-        del first
+        self.click_css('[aria-label="Sidebar view"] > button:nth-of-type(1)', "the Setlist tab")
+        path = f"//section[@aria-label='Setlist']//li[@data-entry-row][.//*[text()={json.dumps(title)}]]/button"
+        # The run order may still be settling after a drop or a tab change: find it afresh.
+        wait_for(f"a click on the setlist row of {title}", lambda: self.try_click(path), 15, 0.5)
+        self.element('[data-tour=slide-grid] [data-slide-flat-index="0"] button',
+                     f"the first slide of {title}")
+        self.take_live(0, slide_text, what)
+
+    def take_live(self, index, slide_text, what):
+        """Double-clicks slide `index` of the slide grid until the audience shows `slide_text`
+        (on a loaded machine the two clicks can land too far apart to count as one double-click)."""
+        css = f'[data-tour=slide-grid] [data-slide-flat-index="{index}"] button'
+        for attempt in range(3):
+            time.sleep(0.5)
+            self.double_click(self.element(css))
+            try:
+                wait_for(what, lambda: self.live_slide() == index and (
+                    slide_text is None or slide_text in self.audience_text()), 10)
+                return
+            except Failure:
+                if attempt == 2:
+                    raise
+
+    def live_slide(self):
+        state = self.value("live_snapshot")["state"]
+        return None if state.get("slideCleared") else state.get("slideIndex")
 
 
 def program_titles(rig):
@@ -100,29 +135,21 @@ def program_titles(rig):
 
 
 def drag_to_setlist_tab(rig, row):
-    """Drags a library row onto the Setlist tab with the pointer; when the web view's driver
-    makes no native drag of pointer moves, the same drag is dispatched as page events."""
-    tab = rig.element('[role=tablist][aria-label="Sidebar view"] [role=tab]:first-child')
+    """Drags a library row onto the Setlist tab. WebKitWebDriver's pointer actions make no HTML
+    drag in the web view (and leave the toolkit's drag grab behind, which then swallows the
+    native file dialog's keys), so the drag is the page's own drag events with one DataTransfer:
+    dragstart on the row (the row fills in the song id), dragover and drop on the tab."""
+    tab = rig.element('[aria-label="Sidebar view"] > button:nth-of-type(1)')
     before = len(program_titles(rig))
-    rig.pointer([{"type": "pointerMove", "origin": {ELEMENT: row}, "x": 0, "y": 0},
-                 {"type": "pointerDown", "button": 0},
-                 {"type": "pointerMove", "origin": {ELEMENT: row}, "x": 10, "y": -10, "duration": 100},
-                 {"type": "pointerMove", "origin": {ELEMENT: tab}, "x": 0, "y": 0, "duration": 300},
-                 {"type": "pointerMove", "origin": {ELEMENT: tab}, "x": 2, "y": 0, "duration": 100},
-                 {"type": "pointerUp", "button": 0}])
-    try:
-        wait_for("the pointer drag to add the song", lambda: len(program_titles(rig)) > before, 5)
-        return "pointer"
-    except Failure:
-        rig.execute(
-            "const [row, tab] = arguments; const dt = new DataTransfer();"
-            "row.dispatchEvent(new DragEvent('dragstart', {bubbles: true, dataTransfer: dt}));"
-            "tab.dispatchEvent(new DragEvent('dragover', {bubbles: true, cancelable: true, dataTransfer: dt}));"
-            "tab.dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
-            "row.dispatchEvent(new DragEvent('dragend', {bubbles: true, dataTransfer: dt}));"
-            "return true;", [{ELEMENT: row}, {ELEMENT: tab}])
-        wait_for("the dropped song in the program", lambda: len(program_titles(rig)) > before, 10)
-        return "page events"
+    rig.execute(
+        "const [row, tab] = arguments; const dt = new DataTransfer();"
+        "row.dispatchEvent(new DragEvent('dragstart', {bubbles: true, dataTransfer: dt}));"
+        "tab.dispatchEvent(new DragEvent('dragenter', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+        "tab.dispatchEvent(new DragEvent('dragover', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+        "tab.dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+        "row.dispatchEvent(new DragEvent('dragend', {bubbles: true, dataTransfer: dt}));"
+        "return true;", [{ELEMENT: row}, {ELEMENT: tab}])
+    wait_for("the dropped song in the program", lambda: len(program_titles(rig)) > before, 10)
 
 
 def run_checks(rig, image_path, deck_path):
@@ -134,7 +161,7 @@ def run_checks(rig, image_path, deck_path):
     rig.switch_to(rig.operator_handle)
 
     # 1. A new song, typed and created.
-    rig.click_css('[role=tablist][aria-label="Sidebar view"] [role=tab]:last-child', "the Library tab")
+    rig.click_css('[aria-label="Sidebar view"] > button:nth-of-type(2)', "the Library tab")
     rig.click(rig.xpath("//button[normalize-space()='New Song']", "the New Song button"))
     rig.element('[role=dialog][aria-labelledby="song-dialog-title"]', "the song editor")
     rig.type_into(rig.element("#song-title"), SONG)
@@ -161,9 +188,12 @@ def run_checks(rig, image_path, deck_path):
 
     # Dragged onto the Setlist tab, then presented.
     row = rig.element(f'[aria-label=Songs] [data-song-id="{song["id"]}"]')
-    how = drag_to_setlist_tab(rig, row)
-    log(f"the song was dragged onto the Setlist tab ({how})")
+    drag_to_setlist_tab(rig, row)
     check(program_titles(rig)[-1] == SONG, "the dragged song is the program's last entry")
+    rig.click_css('[aria-label="Sidebar view"] > button:nth-of-type(2)', "the Library tab")
+    rig.type_into(rig.element('input[aria-label="Search library"]'), "", clear=True)
+    wait_for("the whole library again", lambda: rig.execute(
+        "return document.querySelectorAll('[aria-label=Songs] [data-song-id]').length;") == 2, 15)
     rig.present(SONG, LYRICS[0], "the new song's first slide on the audience window")
     check(True, "the new song's first slide is live on the audience window")
     rig.screenshot("editors-3-song-live.png")
@@ -172,11 +202,20 @@ def run_checks(rig, image_path, deck_path):
     rig.switch_to(rig.operator_handle)
 
     # 2. An image imported from the library panel, added to the program, presented.
-    rig.click_css('[role=tablist][aria-label="Sidebar view"] [role=tab]:last-child', "the Library tab")
+    rig.click_css('[aria-label="Sidebar view"] > button:nth-of-type(2)', "the Library tab")
     rig.click(rig.xpath("//button[@role='tab' and starts-with(normalize-space(), 'Media & Slides')]", "the Media tab"))
+    rig.execute("window.__errors = []; const e = console.error;"
+                "console.error = (...a) => { window.__errors.push(a.map(String).join(' ')); e(...a); };"
+                "return true;")
     rig.click_css('button[aria-label="Import image or video"]')
     rig.answer_file_dialog(image_path)
-    tile = rig.element("[data-media-id]", "the image's tile", 30)
+    try:
+        tile = rig.element("[data-media-id]", "the image's tile", 30)
+    except Failure as e:
+        dialog = rig.file_dialog()
+        name = rig.xdotool("getwindowname", dialog) if dialog else None
+        raise Failure(f"{e}; page errors: {rig.execute('return window.__errors;')}; "
+                      f"dialog still open: {name}") from None
     rig.screenshot("editors-5-media-tab.png")
     count = len(program_titles(rig))
     rig.click(rig.find("css selector", "[data-media-id] button[aria-label='Add to program']"))
@@ -196,7 +235,7 @@ def run_checks(rig, image_path, deck_path):
     rig.switch_to(rig.operator_handle)
 
     # 3. A PowerPoint deck imported from the library panel (it joins the program), presented.
-    rig.click_css('[role=tablist][aria-label="Sidebar view"] [role=tab]:last-child', "the Library tab")
+    rig.click_css('[aria-label="Sidebar view"] > button:nth-of-type(2)', "the Library tab")
     rig.click(rig.xpath("//button[@role='tab' and starts-with(normalize-space(), 'Media & Slides')]", "the Media tab"))
     count = len(program_titles(rig))
     rig.click_css('button[aria-label="Import PowerPoint (.pptx)"]')
@@ -214,7 +253,7 @@ def run_checks(rig, image_path, deck_path):
     check(True, "the imported PowerPoint deck is presented")
 
     # 4. A two-slide custom deck, built, saved and added, presented.
-    rig.click_css('[role=tablist][aria-label="Sidebar view"] [role=tab]:last-child', "the Library tab")
+    rig.click_css('[aria-label="Sidebar view"] > button:nth-of-type(2)', "the Library tab")
     rig.click(rig.xpath("//button[@role='tab' and starts-with(normalize-space(), 'Media & Slides')]", "the Media tab"))
     rig.click_css('button[aria-label="Create custom slide deck"]')
     rig.element('[role=dialog][aria-label="Custom Slide Editor"]', "the deck editor")
@@ -232,8 +271,7 @@ def run_checks(rig, image_path, deck_path):
     wait_for("the deck in the program", lambda: len(program_titles(rig)) == count + 1, 20)
     check(program_titles(rig)[-1] == DECK, "the custom deck joins the program")
     rig.present(DECK, DECK_SLIDES[0], "the deck's first slide on the audience window")
-    rig.double_click(rig.element('[data-tour=slide-grid] [data-slide-flat-index="1"] button'))
-    wait_for("the deck's second slide", lambda: DECK_SLIDES[1] in rig.audience_text(), 20)
+    rig.take_live(1, DECK_SLIDES[1], "the deck's second slide on the audience window")
     rig.switch_to(rig.audience_handle)
     rig.screenshot("editors-9-deck-audience.png")
     rig.switch_to(rig.operator_handle)
