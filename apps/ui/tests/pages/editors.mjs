@@ -130,18 +130,25 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
         new Promise((ok) => t.pending.push({ query: args.request.query, ok }));
     });
     const field = page.getByRole("searchbox", { name: "Search library" });
+    // (On a loaded machine a key may come after the pause and ask on its own: the searches are
+    // found by their text.)
+    const asked = (query) =>
+      page.waitForFunction((q) => window.__veltoTest.pending.some((p) => p.query === q), query, {
+        timeout: WAIT,
+      });
     await field.pressSequentially("be", { delay: 30 });
-    await page.waitForFunction(() => window.__veltoTest.pending.length === 1, null, {
-      timeout: WAIT,
-    });
+    await asked("be");
     await field.pressSequentially(" s", { delay: 30 });
-    await page.waitForFunction(() => window.__veltoTest.pending.length === 2, null, {
-      timeout: WAIT,
-    });
+    await asked("be s");
     await page.evaluate(() => {
-      const [older, newer] = window.__veltoTest.pending;
-      newer.ok([{ id: "s2", title: "Be Still My Soul", artist: null }]);
-      setTimeout(() => older.ok([{ id: "s9", title: "Beautiful (old answer)", artist: null }]), 50);
+      const pending = window.__veltoTest.pending;
+      pending
+        .find((p) => p.query === "be s")
+        .ok([{ id: "s2", title: "Be Still My Soul", artist: null }]);
+      setTimeout(() => {
+        for (const older of pending.filter((p) => p.query !== "be s"))
+          older.ok([{ id: "s9", title: "Beautiful (old answer)", artist: null }]);
+      }, 50);
     });
     await page.getByText("Be Still My Soul", { exact: true }).first().waitFor({ timeout: WAIT });
     await page.waitForTimeout(300);
