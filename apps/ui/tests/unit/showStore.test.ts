@@ -120,6 +120,19 @@ describe("start-up", () => {
     expect(store.getState().program).toBeNull();
   });
 
+  it("shows a refused media import with the back end's text and says nothing on a dismissed dialog", async () => {
+    await started();
+    backend.fail("media_import_dialog", "cancelled");
+    await store.importMediaFile();
+    expect(store.getState().appToast).toBeNull();
+    backend.fail("media_import_dialog", "unsupported media type: text/plain");
+    await store.importMediaFile();
+    expect(store.getState().appToast).toEqual({
+      kind: "error",
+      message: "unsupported media type: text/plain",
+    });
+  });
+
   it("does nothing outside the desktop application", async () => {
     removeFakeShell();
     makeStore();

@@ -1,5 +1,5 @@
 // The media library, song default looks, and the program file actions.
-import { isCancelError } from "../../api/client";
+import { errorMessage, isCancelError } from "../../api/client";
 import {
   librarySetSongBackground,
   librarySetSongTextStyle,
@@ -112,7 +112,10 @@ export function createMediaOps(
         await mediaImportDialog();
         await refreshMediaItems();
       } catch (error) {
-        if (!isCancelError(error)) logFailure("media import failed", error);
+        // A dismissed file dialog says nothing; a refused file is shown with the back end's text.
+        if (isCancelError(error)) return;
+        logFailure("media import failed", error);
+        showToast({ kind: "error", message: errorMessage(error) });
       }
     },
 
