@@ -21,7 +21,7 @@ using Family = std::span<const CommandRow> (*)();
 constexpr Family kFamilies[] = {
     &system_commands,       &library_commands, &program_commands, &stage_theme_commands,
     &custom_slide_commands, &media_commands,   &bible_commands,   &lyrics_commands,
-    &live_commands,         &windows_commands, &package_commands,
+    &live_commands,         &windows_commands, &package_commands, &cloud_commands,
 };
 
 const std::vector<CommandRow>& table_rows() {

@@ -37,6 +37,11 @@ bool has_line_break(std::string_view s) {
 struct Exchange {
   std::size_t cap = 0;
   bool over_cap = false;
+  std::uint64_t cap_hit = 0;                                    // the cap that stopped the exchange
+  const std::function<bool(std::string_view)>* sink = nullptr;  // for a 2xx body, when set
+  std::uint64_t sink_cap = 0;
+  std::uint64_t sunk = 0;
+  bool sink_refused = false;
   HttpHeaders headers;
   std::optional<int> status;  // of the final reply, once its header block has ended
   int pending_status = 0;     // of the header block being read
@@ -46,8 +51,22 @@ struct Exchange {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* x = static_cast<Exchange*>(user);
   const std::size_t n = size * count;
+  if (x->sink != nullptr && x->status && *x->status >= 200 && *x->status <= 299) {
+    if (n > x->sink_cap - x->sunk) {
+      x->over_cap = true;
+      x->cap_hit = x->sink_cap;
+      return 0;
+    }
+    x->sunk += n;
+    if (!(*x->sink)(std::string_view(data, n))) {
+      x->sink_refused = true;
+      return 0;
+    }
+    return n;
+  }
   if (n > x->cap - x->body.size()) {
     x->over_cap = true;
+    x->cap_hit = x->cap;
     return 0;  // makes libcurl stop with CURLE_WRITE_ERROR
   }
   x->body.append(data, n);
@@ -148,6 +167,10 @@ HttpResult perform(const Config& c, const HttpRequest& request) {
 
   Exchange x;
   x.cap = c.options.max_response_bytes;
+  if (request.body_sink) {
+    x.sink = &request.body_sink;
+    x.sink_cap = request.sink_max_bytes;
+  }
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   std::unique_ptr<curl_slist, ListDeleter> list;
@@ -170,12 +193,16 @@ HttpResult perform(const Config& c, const HttpRequest& request) {
 
   const long timeout_ms = static_cast<long>(std::clamp<std::chrono::milliseconds::rep>(
       c.options.timeout.count(), 1, std::numeric_limits<long>::max()));
-  const curl_off_t cap = static_cast<curl_off_t>(std::min<std::size_t>(
-      x.cap, static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max())));
+  // A sink's own cap may be the larger one: libcurl's length check lets through what either takes.
+  const std::uint64_t largest =
+      x.sink != nullptr ? std::max<std::uint64_t>(x.cap, x.sink_cap) : std::uint64_t{x.cap};
+  const curl_off_t cap = static_cast<curl_off_t>(std::min<std::uint64_t>(
+      largest, static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max())));
 
   bool ok = true;
   auto set = [&ok](CURLcode rc) { ok = ok && rc == CURLE_OK; };
   set(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
+  set(curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L));
   set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, c.options.max_redirects > 0 ? 1L : 0L));
@@ -223,9 +250,12 @@ HttpResult perform(const Config& c, const HttpRequest& request) {
   const CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
     HttpErrorKind kind = x.over_cap ? HttpErrorKind::kTooLarge : kind_of(rc);
+    if (x.sink_refused) kind = HttpErrorKind::kTransfer;
     std::string message = curl_easy_strerror(rc);
     if (x.over_cap) {
-      message = "reply body exceeds " + std::to_string(x.cap) + " bytes";
+      message = "reply body exceeds " + std::to_string(x.cap_hit) + " bytes";
+    } else if (x.sink_refused) {
+      message = "the reply body could not be kept";
     } else if (errbuf[0] != '\0') {
       message += ": ";
       message += errbuf;

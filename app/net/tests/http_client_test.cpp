@@ -112,6 +112,68 @@ TEST_F(HttpClientTest, EachMethodSendsItsBody) {
   }
 }
 
+TEST_F(HttpClientTest, DotSegmentsAreSentAsWritten) {
+  auto r = send(get(server_.url("/storage/a/../b/./c")));
+  ASSERT_TRUE(r.has_value()) << r.error().message;
+  EXPECT_EQ(server_.requests().back().target, "/storage/a/../b/./c");
+}
+
+TEST_F(HttpClientTest, ASinkTakesTheBodyOfASuccessOnlyAndHoldsItsOwnCap) {
+  const std::string big(3u << 20, 'x');  // past the client's 1 MiB cap below
+  ClientOptions small;
+  small.max_response_bytes = 1u << 20;
+  struct Case {
+    int status;
+    std::uint64_t sink_cap;
+    bool ok;
+    std::size_t sunk;        // bytes the sink saw
+    std::size_t body_bytes;  // bytes left in HttpResponse::body
+  };
+  const Case cases[] = {
+      {200, big.size(), true, big.size(), 0},  // the sink's cap, not the client's
+      {200, big.size() - 1, false, 0, 0},      // one byte over the sink's cap
+      {404, big.size(), false, 0, 0},          // a refusal's body stays under the client's cap
+  };
+  for (const Case& c : cases) {
+    server_.set_handler([&](const StandInRequest&) { return json_reply(big, c.status); });
+    std::string sunk;
+    HttpRequest request = get(server_.url("/object"));
+    request.body_sink = [&sunk](std::string_view piece) {
+      sunk.append(piece);
+      return true;
+    };
+    request.sink_max_bytes = c.sink_cap;
+    auto r = send(request, small);
+    EXPECT_EQ(r.has_value(), c.ok) << c.status << " cap " << c.sink_cap;
+    if (r) {
+      EXPECT_EQ(sunk.size(), c.sunk);
+      EXPECT_EQ(r->body.size(), c.body_bytes);
+    } else {
+      EXPECT_EQ(r.error().kind, HttpErrorKind::kTooLarge) << r.error().message;
+    }
+  }
+  // A small refusal's body is read as text, and the sink sees nothing of it.
+  server_.set_handler([](const StandInRequest&) { return json_reply("no such object", 404); });
+  std::string sunk;
+  HttpRequest request = get(server_.url("/object"));
+  request.body_sink = [&sunk](std::string_view piece) {
+    sunk.append(piece);
+    return true;
+  };
+  request.sink_max_bytes = 100;
+  auto r = send(request);
+  ASSERT_TRUE(r.has_value()) << r.error().message;
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(r->body, "no such object");
+  EXPECT_EQ(sunk, "");
+  // A sink that cannot keep the bytes stops the exchange.
+  server_.set_handler([](const StandInRequest&) { return json_reply("payload"); });
+  request.body_sink = [](std::string_view) { return false; };
+  auto stopped = send(request);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().kind, HttpErrorKind::kTransfer);
+}
+
 TEST_F(HttpClientTest, AnyStatusIsAReply) {
   for (int status : {201, 301, 404, 429, 500, 503}) {
     server_.set_handler([status](const StandInRequest&) { return json_reply("{}", status); });

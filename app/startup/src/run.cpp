@@ -159,7 +159,14 @@ int run(RunOptions o) {
 
   // 12. build and run
   shell::Runtime runtime(2, 4);
-  App app{*shell, runtime, context, {}, {}, {}, net::make_curl_connector(runtime)};
+  App app{*shell,
+          runtime,
+          context,
+          {},
+          {},
+          {},
+          net::make_curl_connector(runtime),
+          secrets::make_user_key_store()};
   app.plugin_settings = {context.product_name, context.version, context.identifier,
                          context.opener_allow_list};
   app_ptr = &app;

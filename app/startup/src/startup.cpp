@@ -101,6 +101,7 @@ void finish_startup(App& app, AppStateResult result) {
   if (result) {
     std::shared_ptr<AppState> state(std::move(*result));
     state->set_http(app.http);
+    state->set_keys(app.keys);
     const bool in_progress = service_in_progress(*state);
     app.states.manage(state);
     // Output windows now take their first audience state and the stage-look state from the live

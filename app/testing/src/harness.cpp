@@ -245,7 +245,10 @@ Harness::Harness(HarnessOptions options) : impl_(std::make_unique<Impl>()) {
               {},
               {},
               {},
-              d.options.http ? d.options.http(*d.runtime) : std::make_shared<OfflineConnector>()});
+              d.options.http ? d.options.http(*d.runtime) : std::make_shared<OfflineConnector>(),
+              // A key file in the temporary home: no harness touches the user's keyring.
+              std::shared_ptr<secrets::UserKeyStore>(
+                  secrets::make_key_file_store(d.root / "secrets" / "session.key"))});
   d.app->plugin_settings = {context.product_name, context.version, context.identifier,
                             context.opener_allow_list};
   d.shell->set_page_origin(kPageOrigin);

@@ -26,21 +26,6 @@ using commands::CommandRow;
 // Commands whose feature has not landed yet: in the manifest (and so in the window permissions),
 // without a row. Each one leaves this list in the change that adds its row.
 const std::set<std::string> kNotBuiltYet = {
-    "cloud_auth_status",
-    "cloud_sign_in",
-    "cloud_sign_up",
-    "cloud_sign_out",
-    "cloud_realtime_session",
-    "cloud_list_backups",
-    "cloud_save_backup",
-    "cloud_autosync_upload",
-    "cloud_restore_backup",
-    "cloud_delete_backup",
-    "cloud_list_workspaces",
-    "cloud_create_workspace",
-    "cloud_list_workspace_members",
-    "cloud_invite_workspace_member",
-    "cloud_remove_workspace_member",
 };
 
 // A row's arguments written as the manifest writes them.

@@ -139,8 +139,11 @@ struct HttpsStandIn::Impl {
     co_await stream.async_handshake(asio::ssl::stream_base::server, asio::use_awaitable);
     beast::flat_buffer buffer;
     for (;;) {
-      http::request<http::string_body> req;
-      co_await http::async_read(stream, buffer, req, asio::use_awaitable);
+      // Request bodies up to 64 MiB (uploads in tests), well past Beast's default of 1 MiB.
+      http::request_parser<http::string_body> parser;
+      parser.body_limit(std::uint64_t{64} << 20);
+      co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
+      http::request<http::string_body> req = parser.release();
       StandInRequest seen;
       seen.method = std::string(req.method_string());
       seen.target = std::string(req.target());

@@ -42,5 +42,6 @@ const CommandRow* find_command(std::string_view name);
 std::span<const CommandRow> system_commands();
 std::span<const CommandRow> media_commands();
 std::span<const CommandRow> lyrics_commands();
+std::span<const CommandRow> cloud_commands();
 
 }  // namespace velto::app::commands

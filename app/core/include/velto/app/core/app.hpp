@@ -16,6 +16,7 @@
 #include "velto/app/core/config.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/net/http_client.hpp"
+#include "velto/app/secrets/user_key_store.hpp"
 #include "velto/shell/plugins.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
@@ -35,6 +36,10 @@ struct App {
   // Where the online services get their HTTPS clients (handed to the AppState at start-up):
   // libcurl in the application; the test harness puts its own in place.
   std::shared_ptr<const net::HttpConnector> http{};
+  // Where the key that protects the stored cloud session lives (handed to the AppState at
+  // start-up): the keyring, else a private key file; the test harness keeps a key file in its
+  // temporary home.
+  std::shared_ptr<secrets::UserKeyStore> keys{};
   // The start-up thread (startup.hpp), which uses this handle, its shell and its runtime. It is
   // joined once the event loop has ended (run), and at the latest when the App is destroyed, so
   // it never outlives what it uses. Declared last: it is joined before any other member goes.

@@ -23,9 +23,11 @@
 #include <utility>
 
 #include "velto/app/core/lan_slot.hpp"
+#include "velto/app/core/single_flight.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/settings_records.hpp"
+#include "velto/app/secrets/user_key_store.hpp"
 #include "velto/base/mutex.hpp"
 #include "velto/base/result.hpp"
 #include "velto/base/thread_annotations.hpp"
@@ -108,6 +110,15 @@ class AppState {
   // REQUIRES: start-up, before the state is shared with any other thread.
   void set_http(std::shared_ptr<const net::HttpConnector> http) { http_ = std::move(http); }
 
+  // The per-user key store that protects the stored cloud session; null until start-up sets it
+  // (the session then reads as signed out and cannot be stored).
+  secrets::UserKeyStore* keys() const { return keys_.get(); }
+  // REQUIRES: start-up, before the state is shared with any other thread.
+  void set_keys(std::shared_ptr<secrets::UserKeyStore> keys) { keys_ = std::move(keys); }
+
+  // The cloud session refresh in flight, if any: one at a time (velto/app/cloud/session.hpp).
+  SingleFlight<Result<protocol::StoredSession, std::string>> cloud_refresh;
+
   // The lyrics configuration in force and the time of its last fetch.
   LyricsState lyrics() const EXCLUDES(lyrics_mu_) {
     MutexLock lock(lyrics_mu_);
@@ -154,6 +165,7 @@ class AppState {
  private:
   std::filesystem::path media_root_;  // set while the state is built, then never changed
   std::shared_ptr<const net::HttpConnector> http_;  // likewise
+  std::shared_ptr<secrets::UserKeyStore> keys_;     // likewise
 
   mutable Mutex lyrics_mu_;
   LyricsState lyrics_ GUARDED_BY(lyrics_mu_);

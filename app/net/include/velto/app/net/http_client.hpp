@@ -9,7 +9,9 @@
 // What every client of the real connector guarantees: https only (a request to any other scheme
 // is refused before anything is sent), the peer's certificate and host name verified, no
 // redirect followed unless the options ask for some, a total timeout on the whole exchange
-// (connecting, sending, the headers and the body) and a cap on the size of the body.
+// (connecting, sending, the headers and the body) and a cap on the size of the body. The path is
+// sent as written: dot segments ("/../") are not folded away, so a caller's own path checks
+// hold for what goes on the wire.
 //
 // Thread-safety: a connector is safe from any thread. A client serves one request at a time:
 // one task or thread uses it, and keeps it alive until its request has finished. `send` never
@@ -18,6 +20,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +43,12 @@ struct HttpRequest {
   std::string url;      // absolute https address
   HttpHeaders headers;  // sent in this order; names and values may not hold line breaks
   std::string body;     // sent when not empty
+  // When set, the body of a successful reply (status 200 to 299) goes here piece by piece instead
+  // of into HttpResponse::body, up to `sink_max_bytes` in all (more stops the exchange with an
+  // error of kind kTooLarge); a sink that returns false stops it with kind kTransfer. The body of
+  // any other reply is read into HttpResponse::body as usual. Called on the exchange's thread.
+  std::function<bool(std::string_view)> body_sink;
+  std::uint64_t sink_max_bytes = 0;
 };
 
 struct HttpResponse {
