@@ -274,13 +274,15 @@ shell::Task<Result<void, std::string>> upload_backup_object(const Signed& s,
 // The id of the row already stored for `object_path`, or none on any failure.
 shell::Task<std::optional<std::string>> find_backup_row_id(const Signed& s,
                                                            const std::string& object_path) {
-  auto reply = co_await s.client->send(s.request(
-      net::HttpMethod::kGet,
-      "/rest/v1/user_backups?storage_path=eq." + url_encode(object_path) + "&select=id&limit=1"));
+  net::HttpRequest lookup =
+      s.request(net::HttpMethod::kGet, "/rest/v1/user_backups?storage_path=eq." +
+                                           url_encode(object_path) + "&select=id&limit=1");
+  auto reply = co_await s.client->send(std::move(lookup));
   if (!reply || !reply->success()) co_return std::nullopt;
   auto rows = json::from_text<std::vector<IdRow>>(reply->body);
   if (!rows || rows->empty()) co_return std::nullopt;
-  co_return std::move(rows->front().id);
+  std::optional<std::string> id = std::move(rows->front().id);
+  co_return id;
 }
 
 }  // namespace
@@ -341,7 +343,8 @@ shell::Task<Result<protocol::CloudBackupView, std::string>> upload_cloud_backup(
 
   std::string row_id = backup_id;
   if (params.automatic) {
-    if (auto found = co_await find_backup_row_id(*s, object_path)) row_id = std::move(*found);
+    std::optional<std::string> found = co_await find_backup_row_id(*s, object_path);
+    if (found) row_id = std::move(*found);
   }
   auto stored = co_await upload_backup_object(*s, object_path, temp->path(), size);
   temp->remove();
@@ -390,8 +393,8 @@ shell::Task<Result<protocol::CloudBackupView, std::string>> cloud_save_backup(
 
 shell::Task<Result<protocol::CloudBackupView, std::string>> cloud_autosync_upload(
     AppState& state, BackupPackages& packages, protocol::CloudAutosyncRequest request) {
-  auto result = co_await upload_cloud_backup(
-      state, packages, UploadParams{"Auto-Sync", "workspace", false, request.workspaceId, true});
+  UploadParams params{"Auto-Sync", "workspace", false, request.workspaceId, true};
+  auto result = co_await upload_cloud_backup(state, packages, std::move(params));
   if (!result) cloud_log()->warn("cloud autosync upload failed: {}", result.error());
   co_return result;
 }
@@ -404,11 +407,12 @@ shell::Task<Result<std::vector<protocol::CloudBackupView>, std::string>> cloud_l
   const std::string filter = request && request->workspaceId
                                  ? "&workspace_id=eq." + url_encode(*request->workspaceId)
                                  : std::string("&workspace_id=is.null");
-  auto reply = co_await s->client->send(s->request(
+  net::HttpRequest http = s->request(
       net::HttpMethod::kGet,
       "/rest/v1/user_backups?select=id,user_id,workspace_id,name,backup_kind,storage_path,"
       "size_bytes,sha256,device_name,app_version,created_at,updated_at" +
-          filter + "&order=updated_at.desc"));
+          filter + "&order=updated_at.desc");
+  auto reply = co_await s->client->send(std::move(http));
   if (!reply) co_return R(unexpected("fetch backups failed: " + transport_error(reply.error())));
   const std::string text = body_text(*reply);
   if (!reply->success()) {
@@ -431,11 +435,13 @@ shell::Task<Result<void, std::string>> cloud_delete_backup(
   auto s = co_await sign(state);
   if (!s) co_return R(unexpected(std::move(s).error()));
   // The object first; whatever becomes of it, the row follows.
-  (void)co_await s->client->send(
+  net::HttpRequest object =
       s->request(net::HttpMethod::kDelete,
-                 "/storage/v1/object/service-backups/" + encode_storage_path(request.storagePath)));
-  auto reply = co_await s->client->send(s->request(
-      net::HttpMethod::kDelete, "/rest/v1/user_backups?id=eq." + url_encode(request.id)));
+                 "/storage/v1/object/service-backups/" + encode_storage_path(request.storagePath));
+  (void)co_await s->client->send(std::move(object));
+  net::HttpRequest row =
+      s->request(net::HttpMethod::kDelete, "/rest/v1/user_backups?id=eq." + url_encode(request.id));
+  auto reply = co_await s->client->send(std::move(row));
   if (!reply) co_return R(unexpected("delete backup failed: " + transport_error(reply.error())));
   if (reply->success()) co_return R();
   co_return R(

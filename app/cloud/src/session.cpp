@@ -236,7 +236,9 @@ shell::Task<Result<StoredSession, std::string>> refresh_cloud_session(AppState& 
   if (!stored) co_return R(unexpected(std::string("Not signed in")));
   if (still_valid(*stored)) co_return R(std::move(*stored));
   AppState* s = &state;
-  co_return co_await state.cloud_refresh.run([s] { return refresh_now(*s); });
+  auto start = [s] { return refresh_now(*s); };
+  Result<StoredSession, std::string> refreshed = co_await state.cloud_refresh.run(start);
+  co_return refreshed;
 }
 
 }  // namespace velto::app::cloud

@@ -48,9 +48,10 @@ shell::Task<Result<std::vector<protocol::CloudWorkspaceView>, std::string>> clou
   using R = Result<std::vector<protocol::CloudWorkspaceView>, std::string>;
   auto s = co_await sign(state);
   if (!s) co_return R(unexpected(std::move(s).error()));
-  auto reply = co_await s->client->send(
+  net::HttpRequest http =
       s->request(net::HttpMethod::kGet,
-                 "/rest/v1/workspaces?select=id,name,owner_id,created_at&order=created_at.asc"));
+                 "/rest/v1/workspaces?select=id,name,owner_id,created_at&order=created_at.asc");
+  auto reply = co_await s->client->send(std::move(http));
   if (!reply) co_return R(unexpected("list workspaces failed: " + transport_error(reply.error())));
   const std::string text = body_text(*reply);
   if (!reply->success()) {
@@ -150,10 +151,11 @@ shell::Task<Result<void, std::string>> cloud_remove_workspace_member(
   using R = Result<void, std::string>;
   auto s = co_await sign(state);
   if (!s) co_return R(unexpected(std::move(s).error()));
-  auto reply = co_await s->client->send(
+  net::HttpRequest http =
       s->request(net::HttpMethod::kDelete, "/rest/v1/workspace_members?workspace_id=eq." +
                                                url_encode(request.workspaceId) + "&user_id=eq." +
-                                               url_encode(request.userId)));
+                                               url_encode(request.userId));
+  auto reply = co_await s->client->send(std::move(http));
   if (!reply) co_return R(unexpected("remove member failed: " + transport_error(reply.error())));
   if (reply->success()) co_return R();
   co_return R(

@@ -43,13 +43,15 @@ std::shared_ptr<cloud::BackupPackages> packages_in_use() {
 shell::Task<Result<protocol::CloudBackupView, std::string>> save_backup(
     AppState& state, protocol::CloudSaveBackupRequest request) {
   auto packages = packages_in_use();
-  co_return co_await cloud::cloud_save_backup(state, *packages, std::move(request));
+  auto saved = co_await cloud::cloud_save_backup(state, *packages, std::move(request));
+  co_return saved;
 }
 
 shell::Task<Result<protocol::CloudBackupView, std::string>> autosync_upload(
     AppState& state, protocol::CloudAutosyncRequest request) {
   auto packages = packages_in_use();
-  co_return co_await cloud::cloud_autosync_upload(state, *packages, std::move(request));
+  auto saved = co_await cloud::cloud_autosync_upload(state, *packages, std::move(request));
+  co_return saved;
 }
 
 }  // namespace

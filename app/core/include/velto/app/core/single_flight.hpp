@@ -46,7 +46,8 @@ class SingleFlight {
       std::optional<T> outcome;
       std::exception_ptr thrown;
       try {
-        outcome.emplace(co_await start());
+        T value = co_await start();
+        outcome.emplace(std::move(value));
       } catch (...) {
         thrown = std::current_exception();
       }

@@ -47,7 +47,7 @@ struct HttpRequest {
   // of into HttpResponse::body, up to `sink_max_bytes` in all (more stops the exchange with an
   // error of kind kTooLarge); a sink that returns false stops it with kind kTransfer. The body of
   // any other reply is read into HttpResponse::body as usual. Called on the exchange's thread.
-  std::function<bool(std::string_view)> body_sink;
+  std::function<bool(std::string_view)> body_sink{};
   std::uint64_t sink_max_bytes = 0;
 };
 
