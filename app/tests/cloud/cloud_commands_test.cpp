@@ -36,7 +36,7 @@ class CloudCommandsTest : public ::testing::Test {
     packages_ = std::make_shared<FakePackages>();
     commands::set_backup_packages_for_tests(packages_);
   }
-  ~CloudCommandsTest() override { commands::set_backup_packages_for_tests(nullptr); }
+  void TearDown() override { commands::set_backup_packages_for_tests(nullptr); }
 
   testing::Reply call(std::string_view command, std::string_view args) {
     return harness_->invoke("operator", command, args);
