@@ -8,26 +8,37 @@
 #include "velto/app/cloud/account.hpp"
 #include "velto/app/cloud/workspaces.hpp"
 #include "velto/app/commands/command_table.hpp"
+#include "velto/app/packages/package_export.hpp"
+#include "velto/app/packages/package_import.hpp"
 #include "velto/app/windows/live_fanout.hpp"
 #include "velto/app/windows/operator_window.hpp"
 
 namespace velto::app::commands {
 namespace {
 
-// Until program packages are part of this build, a backup cannot be written or read back.
-class NoPackages final : public cloud::BackupPackages {
+// The library's own program packages (app/packages). A backup's package names no stage theme in
+// its manifest.
+class LibraryPackages final : public cloud::BackupPackages {
  public:
-  Result<void, std::string> export_to_file(AppState&, const Export&,
-                                           const std::filesystem::path&) override {
-    return unexpected(std::string(kText));
+  Result<void, std::string> export_to_file(AppState& state, const Export& request,
+                                           const std::filesystem::path& output) override {
+    packages::PackageExportRequest r;
+    r.workspace_id = state.workspace_id;
+    r.program_id = request.program_id;
+    r.app_version = cloud::kAppVersion;
+    r.whole_library = request.whole_library;
+    r.include_videos = request.include_videos;
+    auto written = packages::write_program_package(state.db, state.media_root(), r, output);
+    if (!written) return unexpected(packages::package_error_display(written.error()));
+    return {};
   }
   Result<protocol::ProgramImportedView, std::string> import_from_file(
-      AppState&, const std::filesystem::path&) override {
-    return unexpected(std::string(kText));
+      AppState& state, const std::filesystem::path& archive) override {
+    auto imported =
+        packages::import_program_package(state.db, state.media_root(), state.workspace_id, archive);
+    if (!imported) return unexpected(packages::package_error_display(imported.error()));
+    return protocol::ProgramImportedView{imported->program_id, imported->title};
   }
-
- private:
-  static constexpr const char* kText = "Program packages are not available in this build";
 };
 
 std::mutex g_packages_mu;
@@ -36,7 +47,7 @@ std::shared_ptr<cloud::BackupPackages> g_packages_override;  // guarded by g_pac
 std::shared_ptr<cloud::BackupPackages> packages_in_use() {
   std::lock_guard lock(g_packages_mu);
   if (g_packages_override) return g_packages_override;
-  static const std::shared_ptr<cloud::BackupPackages> own = std::make_shared<NoPackages>();
+  static const std::shared_ptr<cloud::BackupPackages> own = std::make_shared<LibraryPackages>();
   return own;
 }
 
