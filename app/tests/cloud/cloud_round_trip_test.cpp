@@ -1,0 +1,158 @@
+// The whole road of a cloud backup with the real program packages: one library is saved to the
+// loopback backend, another data folder restores it, and the restored library holds the same
+// songs and stage themes (content fingerprints with identifiers set aside).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "cloud/cloud_stand_in.hpp"
+#include "velto/app/commands/glue.hpp"
+#include "velto/app/net/curl_connector.hpp"
+#include "velto/app/packages/package_export.hpp"
+#include "velto/app/packages/package_format.hpp"
+#include "velto/app/packages/package_import_records.hpp"
+#include "velto/app/packages/package_zip.hpp"
+#include "velto/app/protocol/service_views.hpp"
+#include "velto/app/testing/harness.hpp"
+#include "velto/db/look_json.hpp"
+
+namespace velto::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CloudBackendStandIn;
+using testing::Harness;
+using testing::HarnessOptions;
+
+// The songs and stage themes of a package, each fingerprinted with its identifiers set aside
+// (media by digest, groups and arrangements by place and name, songs by title).
+std::map<std::string, std::string> content_fingerprints(const fs::path& file) {
+  std::map<std::string, std::string> out;
+  auto zip = packages::PackageZipReader::open(file, "open archive: ");
+  EXPECT_TRUE(zip);
+  if (!zip) return out;
+  std::map<std::string, std::string> sha_of;
+  for (const auto& meta : packages::read_media_index_json(*zip).value())
+    sha_of[meta.id] = meta.sha256;
+  auto background = [&](core::SongBackground bg) {
+    if (bg.kind == core::BackgroundKind::media && sha_of.contains(bg.ref)) bg.ref = sha_of[bg.ref];
+    return bg;
+  };
+  for (std::uint64_t i = 0; i < zip->entry_count(); ++i) {
+    const std::string name = zip->entry_info(i).value().name;
+    if (!name.starts_with("songs/")) continue;
+    db::ExportedSong song = packages::read_song_entry(*zip, name).value();
+    std::map<std::string, std::string> place;
+    for (std::size_t g = 0; g < song.groups.size(); ++g) {
+      place[song.groups[g].id] = std::to_string(g);
+      song.groups[g].id = std::to_string(g);
+      song.groups[g].position = static_cast<std::int32_t>(g);
+    }
+    for (auto& arrangement : song.arrangements) {
+      arrangement.id = arrangement.name;
+      for (auto& id : arrangement.group_ids) id = place[id];
+    }
+    song.background = background(song.background);
+    for (auto& pair : song.slide_backgrounds) {
+      pair.text = db::serialize_song_background(
+          background(db::deserialize_song_background(pair.text).value()));
+    }
+    for (auto& pair : song.slide_scenes) pair.text = packages::remap_media_refs(pair.text, sha_of);
+    song.id = song.title;
+    out["song " + song.title] = packages::exported_song_fingerprint(song);
+  }
+  for (db::ExportedStageTheme theme : packages::read_stage_themes_json(*zip).value()) {
+    theme.id = theme.name;
+    theme.background = background(theme.background);
+    out["theme " + theme.name] = packages::exported_stage_theme_fingerprint(theme);
+  }
+  return out;
+}
+
+// The whole library of the harness's workspace as a package, and its fingerprints.
+std::map<std::string, std::string> library_fingerprints(Harness& h, const fs::path& file) {
+  auto state = commands::find_app_state(h.app());
+  packages::PackageExportRequest request;
+  request.workspace_id = state->workspace_id;
+  request.program_id = state->current_program().value();
+  request.app_version = "0.1.6";
+  request.whole_library = true;
+  request.include_videos = true;
+  auto written = packages::write_program_package(state->db, state->media_root(), request, file);
+  EXPECT_TRUE(written.has_value()) << (written ? "" : written.error().message);
+  return content_fingerprints(file);
+}
+
+class CloudRoundTripTest : public ::testing::Test {
+ protected:
+  CloudRoundTripTest() {
+    server_.set_handler(
+        [this](const net::testing::StandInRequest& r) { return backend_.handle(r); });
+    backend_.issue("ann@example.org", "pw");
+  }
+
+  std::unique_ptr<Harness> harness() {
+    HarnessOptions options;
+    options.env = {{"VELTO_SUPABASE_URL", server_.origin()}, {"VELTO_SUPABASE_ANON_KEY", "anon"}};
+    const std::string ca = server_.ca_pem();
+    options.http = [ca](shell::Runtime& runtime) {
+      return net::make_curl_connector(runtime, {ca, true});
+    };
+    auto h = std::make_unique<Harness>(std::move(options));
+    EXPECT_TRUE(h->wait_ready(std::chrono::seconds(60))) << h->boot_error();
+    auto in = h->invoke("operator", "cloud_sign_in",
+                        R"({"request":{"email":"ann@example.org","password":"pw"}})");
+    EXPECT_TRUE(in.ok) << in.json;
+    return h;
+  }
+
+  net::testing::HttpsStandIn server_{
+      [](const net::testing::StandInRequest&) { return net::testing::json_reply("", 404); }};
+  CloudBackendStandIn backend_;
+  fs::path scratch_ =
+      fs::temp_directory_path() / ("velto-cloud-round-trip-" + std::to_string(::getpid()));
+};
+
+TEST_F(CloudRoundTripTest, ALibrarySavedToTheCloudComesBackInAFreshDataFolder) {
+  fs::create_directories(scratch_);
+  std::map<std::string, std::string> before;
+  fs::path first_data;
+  {
+    auto a = harness();
+    first_data = a->data_dir();
+    before = library_fingerprints(*a, scratch_ / "a.velto");
+    auto saved = a->invoke(
+        "operator", "cloud_save_backup",
+        R"({"request":{"name":"Whole library","backupKind":"workspace","includeVideos":true}})");
+    ASSERT_TRUE(saved.ok) << saved.json;
+  }
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(backend_.objects().size(), 1u);
+
+  auto b = harness();
+  ASSERT_NE(b->data_dir(), first_data);
+  auto listed = b->invoke("operator", "cloud_list_backups", "{}");
+  ASSERT_TRUE(listed.ok) << listed.json;
+  auto rows = json::from_text<std::vector<protocol::CloudBackupView>>(listed.json);
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  const auto& row = rows->front();
+  auto restored =
+      b->invoke("operator", "cloud_restore_backup",
+                R"({"request":{"storagePath":")" + row.storagePath + R"(","expectedSha256":")" +
+                    row.sha256 + R"(","catalogSizeBytes":)" + std::to_string(row.sizeBytes) + "}}");
+  ASSERT_TRUE(restored.ok) << restored.json;
+  auto imported = json::from_text<protocol::ProgramImportedView>(restored.json);
+  ASSERT_TRUE(imported.has_value());
+  auto state = commands::find_app_state(b->app());
+  EXPECT_EQ(state->current_program(), imported->programId);
+  EXPECT_EQ(library_fingerprints(*b, scratch_ / "b.velto"), before);
+  std::error_code ec;
+  fs::remove_all(scratch_, ec);
+}
+
+}  // namespace
+}  // namespace velto::app
