@@ -25,8 +25,7 @@ using commands::CommandRow;
 
 // Commands whose feature has not landed yet: in the manifest (and so in the window permissions),
 // without a row. Each one leaves this list in the change that adds its row.
-const std::set<std::string> kNotBuiltYet = {
-};
+const std::set<std::string> kNotBuiltYet = {};
 
 // A row's arguments written as the manifest writes them.
 std::vector<std::string> manifest_args_of(const CommandRow& row) {
