@@ -35,8 +35,11 @@ std::map<std::string, std::string> content_fingerprints(const fs::path& file) {
   EXPECT_TRUE(zip);
   if (!zip) return out;
   std::map<std::string, std::string> sha_of;
-  for (const auto& meta : packages::read_media_index_json(*zip).value())
-    sha_of[meta.id] = meta.sha256;
+  auto media = packages::read_media_index_json(*zip);
+  EXPECT_TRUE(media.has_value());
+  if (media) {
+    for (const auto& meta : *media) sha_of[meta.id] = meta.sha256;
+  }
   auto background = [&](core::SongBackground bg) {
     if (bg.kind == core::BackgroundKind::media && sha_of.contains(bg.ref)) bg.ref = sha_of[bg.ref];
     return bg;
@@ -64,7 +67,10 @@ std::map<std::string, std::string> content_fingerprints(const fs::path& file) {
     song.id = song.title;
     out["song " + song.title] = packages::exported_song_fingerprint(song);
   }
-  for (db::ExportedStageTheme theme : packages::read_stage_themes_json(*zip).value()) {
+  auto themes = packages::read_stage_themes_json(*zip);
+  EXPECT_TRUE(themes.has_value());
+  if (!themes) return out;
+  for (db::ExportedStageTheme theme : *themes) {
     theme.id = theme.name;
     theme.background = background(theme.background);
     out["theme " + theme.name] = packages::exported_stage_theme_fingerprint(theme);
