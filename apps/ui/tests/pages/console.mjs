@@ -236,13 +236,24 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
       (await page.locator(".vt-splash").count()) === 1,
       "the skip did not wait for the back end",
     );
-    const started = Date.now();
+    // The skipped splash leaves by the fast exit: straight to "exiting", with no "ready"
+    // pause on the way (the classes it wore are kept as they change).
     await page.evaluate(() => {
+      const splash = document.querySelector(".vt-splash");
+      window.__splashClasses = [];
+      new MutationObserver(() => window.__splashClasses.push(splash.className)).observe(splash, {
+        attributes: true,
+        attributeFilter: ["class"],
+      });
       window.__veltoTest.answers.boot_status = { kind: "ready", serviceInProgress: false };
     });
     await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
-    const took = Date.now() - started;
-    assert(took < 1200, `the skipped splash took ${took} ms to leave`);
+    const worn = await page.evaluate(() => window.__splashClasses);
+    assert(
+      worn.some((c) => c.includes("is-exiting")) &&
+        !worn.some((c) => c.includes("is-ready") && !c.includes("is-exiting")),
+      `the skipped splash did not leave by the fast exit (${JSON.stringify(worn)})`,
+    );
     await context.close();
   });
 
