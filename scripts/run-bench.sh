@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a build folder.
+# Runs every benchmark executable of a build folder, then the stage drawing benchmark (the real
+# application under Xvfb; skipped when Xvfb, openbox or WebKitWebDriver is missing).
 set -euo pipefail
 build=${1:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 found=0
 for b in "$build"/bench/*_bench; do
@@ -20,3 +22,9 @@ if [ -f "$build/ui/dist/index.html" ] && command -v node > /dev/null; then
   [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
 fi
 [ "$found" = 1 ] || echo "no benchmarks built"
+if [ -x "$build/bench/stage_render_probe" ] && [ -x "$build/app/velto" ]; then
+  echo "== stage_render_bench"
+  rc=0
+  python3 "$here/bench/stage_render/stage_render_bench.py" --build "$build" || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
+fi

@@ -15,6 +15,7 @@ import { runConsolePageTests } from "./console.mjs";
 import { runEditorPageTests } from "./editors.mjs";
 import { runLanPanelTests } from "./lanPanels.mjs";
 import { runStageLookBiblePageTests } from "./stageLookBible.mjs";
+import { runStageBackgroundTests } from "./stageBackgrounds.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiRoot = resolve(here, "../..");
@@ -574,6 +575,8 @@ await test("every background preset draws its own wash", async () => {
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
   await context.close();
 });
+
+await runStageBackgroundTests({ test, assert, browser, origin, bridgeMock, shotsDir, WAIT });
 
 await test("media addresses reach the page in the media scheme form", async () => {
   const { page, context } = await openPage("audience.html", { width: 1280, height: 720 });

@@ -1,0 +1,220 @@
+// Watches a rectangle of an X window for the moment its pixels change, for the stage
+// drawing benchmark (stage_render_bench.py). It reads the window's pixels from the X server
+// (MIT-SHM), so what it sees is what the screen shows, not what a page's DOM holds.
+//
+// Usage: stage_render_probe <window id> <x> <y> <width> <height>   (DISPLAY names the server)
+// Commands on standard input, one a line; each answers one line on standard output:
+//   arm <timeout ms> <min pixels>   keeps the rectangle's pixels now, answers "armed", then
+//                                   grabs until at least <min pixels> pixels differ from them by
+//                                   more than kChannelStep in some channel, and answers
+//                                   "changed <wall clock ms> <pixels> <grabs>" or "timeout <grabs>"
+//   shot <path>                     writes the rectangle as a binary PPM, answers "ok"
+//   quit                            ends
+// Wall clock times are milliseconds since the Unix epoch (the clock of a page's Date.now()).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A channel moving by more than this between two grabs is a drawn change, not the slow drift
+// of an animated background over a few frames.
+constexpr int kChannelStep = 48;
+
+double wall_ms() {
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
+         1000.0;
+}
+
+class Grabber {
+ public:
+  Grabber(Display* dpy, Window win, int x, int y, unsigned w, unsigned h)
+      : dpy_(dpy), win_(win), x_(x), y_(y), w_(w), h_(h) {}
+  Grabber(const Grabber&) = delete;
+  Grabber& operator=(const Grabber&) = delete;
+  Grabber(Grabber&&) = delete;
+  Grabber& operator=(Grabber&&) = delete;
+
+  bool open() {
+    XWindowAttributes attrs{};
+    if (XGetWindowAttributes(dpy_, win_, &attrs) == 0) return false;
+    image_ = XShmCreateImage(dpy_, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap, nullptr, &shm_,
+                             w_, h_);
+    if (image_ == nullptr) return false;
+    shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * h_, IPC_CREAT | 0600);
+    if (shm_.shmid < 0) return false;
+    shm_.shmaddr = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+    image_->data = shm_.shmaddr;
+    shm_.readOnly = False;
+    if (XShmAttach(dpy_, &shm_) == 0) return false;
+    XSync(dpy_, False);
+    shmctl(shm_.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+    return image_->bits_per_pixel == 32;
+  }
+
+  ~Grabber() {
+    if (image_ != nullptr) {
+      XShmDetach(dpy_, &shm_);
+      image_->data = nullptr;
+      XDestroyImage(image_);
+      shmdt(shm_.shmaddr);
+    }
+  }
+
+  // The rectangle's pixels as 0x00RRGGBB words.
+  bool grab(std::vector<std::uint32_t>& out) {
+    if (XShmGetImage(dpy_, win_, image_, x_, y_, AllPlanes) == 0) return false;
+    out.resize(static_cast<std::size_t>(w_) * h_);
+    for (unsigned row = 0; row < h_; ++row) {
+      const char* line = image_->data + static_cast<std::size_t>(row) * static_cast<std::size_t>(image_->bytes_per_line);
+      for (unsigned col = 0; col < w_; ++col) {
+        std::uint32_t px = 0;
+        std::memcpy(&px, line + static_cast<std::size_t>(col) * 4, sizeof px);
+        out[static_cast<std::size_t>(row) * w_ + col] = px & 0xFFFFFFU;
+      }
+    }
+    return true;
+  }
+
+  [[nodiscard]] unsigned width() const { return w_; }
+  [[nodiscard]] unsigned height() const { return h_; }
+
+ private:
+  Display* dpy_;
+  Window win_;
+  int x_;
+  int y_;
+  unsigned w_;
+  unsigned h_;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo shm_{};
+};
+
+int channel_delta(std::uint32_t a, std::uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = std::abs(static_cast<int>((a >> shift) & 0xFFU) - static_cast<int>((b >> shift) & 0xFFU));
+    if (d > worst) worst = d;
+  }
+  return worst;
+}
+
+std::size_t changed_pixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (channel_delta(a[i], b[i]) > kChannelStep) ++n;
+  }
+  return n;
+}
+
+void write_ppm(const std::string& path, const std::vector<std::uint32_t>& px, unsigned w, unsigned h) {
+  std::ofstream f(path, std::ios::binary);
+  f << "P6\n" << w << ' ' << h << "\n255\n";
+  for (const std::uint32_t p : px) {
+    const char rgb[3] = {static_cast<char>((p >> 16) & 0xFFU), static_cast<char>((p >> 8) & 0xFFU),
+                         static_cast<char>(p & 0xFFU)};
+    f.write(rgb, 3);
+  }
+}
+
+int run(Grabber& grabber) {
+  std::vector<std::uint32_t> base;
+  std::vector<std::uint32_t> now;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "quit") return 0;
+    if (cmd == "shot") {
+      std::string path;
+      in >> path;
+      if (!grabber.grab(now)) {
+        std::cout << "error grab failed" << std::endl;
+        continue;
+      }
+      write_ppm(path, now, grabber.width(), grabber.height());
+      std::cout << "ok" << std::endl;
+      continue;
+    }
+    if (cmd != "arm") {
+      std::cout << "error unknown command" << std::endl;
+      continue;
+    }
+    double timeout_ms = 0;
+    std::size_t min_pixels = 0;
+    in >> timeout_ms >> min_pixels;
+    if (!grabber.grab(base)) {
+      std::cout << "error grab failed" << std::endl;
+      continue;
+    }
+    std::cout << "armed" << std::endl;
+    const double deadline = wall_ms() + timeout_ms;
+    unsigned grabs = 0;
+    bool seen = false;
+    while (wall_ms() < deadline) {
+      if (!grabber.grab(now)) break;
+      ++grabs;
+      const double at = wall_ms();
+      const std::size_t n = changed_pixels(base, now);
+      if (n >= min_pixels) {
+        std::printf("changed %.3f %zu %u\n", at, n, grabs);
+        std::fflush(stdout);
+        seen = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (!seen) std::cout << "timeout " << grabs << std::endl;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::cerr << "usage: stage_render_probe <window id> <x> <y> <width> <height>\n";
+    return 2;
+  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy == nullptr) {
+    std::cerr << "stage_render_probe: cannot open the display\n";
+    return 1;
+  }
+  if (XShmQueryExtension(dpy) == 0) {
+    std::cerr << "stage_render_probe: the X server has no MIT-SHM\n";
+    XCloseDisplay(dpy);
+    return 1;
+  }
+  const auto win = static_cast<Window>(std::stoul(args[0], nullptr, 0));
+  int rc = 1;
+  {
+    Grabber grabber(dpy, win, std::stoi(args[1]), std::stoi(args[2]), static_cast<unsigned>(std::stoul(args[3])),
+                    static_cast<unsigned>(std::stoul(args[4])));
+    if (grabber.open()) {
+      rc = run(grabber);
+    } else {
+      std::cerr << "stage_render_probe: cannot grab the window's pixels\n";
+    }
+  }
+  XCloseDisplay(dpy);
+  return rc;
+}

@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""Stage drawing benchmark: the real application under Xvfb, its audience window measured.
+
+For each setting (system motion: default and reduced; WebKit compositing: as the application
+leaves it, or forced on or off with --compositing) a fresh application is started through the
+end-to-end rig (Xvfb, openbox, WebKitWebDriver), an audience window is opened and moved clear of
+the operator window, and a slide of the seeded program is made live on a preset background with
+effects. Then:
+  - idle CPU: the audience window's web process over 10 s while it shows the slide (share of one
+    core; the application's own process and the X server are shown beside it);
+  - command to pixels: 30 steps alternating between two slides; each step is timed from the
+    moment the operator page sends `live_command` (its Date.now()) to the first grab of the
+    audience window's pixels from the X server (stage_render_probe, MIT-SHM) that shows the
+    new slide (a large change, not the background's drift).
+Prints one table and, with --json, writes the figures as JSON. Exit code 0 when it measured,
+1 when something failed, 77 when a tool is missing.
+
+    python3 bench/stage_render/stage_render_bench.py --build build [--compositing off,on]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+from run_e2e import Failure, Rig, log, missing_tools, stop_group, wait_for  # noqa: E402
+
+AUDIENCE_TITLE = "Velto Audience"
+IDLE_SECONDS = 10
+STEPS = 30
+STEP_TIMEOUT_MS = 3000
+# A lyric slide replacing another changes thousands of pixels by far more than the probe's
+# step; the background's drift between two grabs changes none.
+MIN_CHANGED_PIXELS = 1500
+SCREEN = (3400, 1200)
+AUDIENCE_AT = (1480, 40)
+ENV_COMPOSITING = "WEBKIT_DISABLE_COMPOSITING_MODE"
+
+
+def percentile(values, p):
+    """Nearest-rank percentile."""
+    ordered = sorted(values)
+    if not ordered:
+        return float("nan")
+    rank = max(1, -(-len(ordered) * p // 100))
+    return ordered[int(rank) - 1]
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def process_display(pid):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            for item in f.read().split(b"\0"):
+                if item.startswith(b"DISPLAY="):
+                    return item[8:].decode()
+    except OSError:
+        pass
+    return None
+
+
+def processes_named(name, display):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as f:
+                comm = f.read().strip()
+        except OSError:
+            continue
+        if comm == name and process_display(int(entry)) == display:
+            found.append(int(entry))
+    return found
+
+
+class BenchRig(Rig):
+    def __init__(self, exe, probe, reduced, compositing):
+        super().__init__(exe)
+        self.probe_exe = probe
+        self.probe = None
+        if compositing == "off":
+            self.env[ENV_COMPOSITING] = "1"
+        elif compositing == "on":
+            self.env[ENV_COMPOSITING] = "0"
+        else:
+            self.env.pop(ENV_COMPOSITING, None)
+        if reduced:
+            # WebKitGTK answers prefers-reduced-motion from GTK's animation setting.
+            gtk = os.path.join(self.env["XDG_CONFIG_HOME"], "gtk-3.0")
+            os.makedirs(gtk, exist_ok=True)
+            with open(os.path.join(gtk, "settings.ini"), "w") as f:
+                f.write("[Settings]\ngtk-enable-animations=0\n")
+
+    def start_display(self):
+        r, w = os.pipe()
+        p = self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                                "-nolisten", "tcp"], pass_fds=(w,))
+        os.close(w)
+        from run_e2e import read_display_number, wait_for_window_manager
+        self.display = read_display_number(r, p, "Xvfb", f"{self.tmp}/xvfb.log")
+        self.env["DISPLAY"] = self.display
+        self.xvfb_pid = p.pid
+        self.spawn("openbox", ["openbox", "--sm-disable"])
+        wait_for_window_manager(self.env)
+
+    def switch_to(self, handle):
+        self.cmd("POST", "/window", {"handle": handle})
+
+    def value(self, command, args=None):
+        reply = self.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VELTO__.invoke(arguments[0], arguments[1])"
+            "  .then(v => done({ok: true, value: v}), e => done({ok: false, error: String(e)}));",
+            [command, args or {}])
+        if not isinstance(reply, dict) or not reply.get("ok"):
+            raise Failure(f"{command} failed: {reply}")
+        return reply["value"]
+
+    def send_live(self, command):
+        """Sends live_command from the operator page without waiting for its answer; the page's
+        clock (ms since the epoch) at the moment of sending."""
+        return self.execute(
+            "const at = Date.now();"
+            "window.__VELTO__.invoke('live_command', {request: {command: arguments[0]}}).catch(() => {});"
+            "return at;", [command])
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=10).stdout.strip()
+
+    def probe_cmd(self, line, timeout=10):
+        self.probe.stdin.write(line + "\n")
+        self.probe.stdin.flush()
+        deadline = time.monotonic() + timeout
+        out = self.probe.stdout.readline().strip()
+        if not out or time.monotonic() > deadline:
+            raise Failure(f"the pixel probe gave no answer to {line!r}")
+        return out
+
+    def stop(self):
+        if self.probe:
+            stop_group(self.probe)
+        super().stop()
+
+
+def open_audience(rig):
+    wait_for("the console page", lambda: rig.cmd("GET", "/url").startswith("velto://localhost/"), 30)
+    rig.operator = rig.cmd("GET", "/window")
+    wait_for("start-up", lambda: (rig.value("boot_status") or {}).get("kind") == "ready", 60)
+    rig.web_before = set(processes_named("WebKitWebProcess", rig.display))
+    rig.value("windows_open_audience", {"request": {"monitorIndex": 0}})
+    handles = wait_for("the audience window", lambda: (lambda h: h if len(h) >= 2 else None)(
+        rig.cmd("GET", "/window/handles")), 20)
+    rig.audience = next(h for h in handles if h != rig.operator)
+    rig.switch_to(rig.audience)
+    wait_for("the audience page", lambda: rig.execute("return window.__VELTO__ ? window.__VELTO__.label : null;"), 20)
+    wid = wait_for("the audience X window", lambda: rig.xdotool("search", "--name", f"^{AUDIENCE_TITLE}$"), 20)
+    rig.wid = wid.split()[0]
+    rig.xdotool("windowmove", rig.wid, str(AUDIENCE_AT[0]), str(AUDIENCE_AT[1]))
+    time.sleep(0.5)
+    geometry = rig.xdotool("getwindowgeometry", rig.wid)
+    size = [line for line in geometry.splitlines() if "Geometry:" in line][0].split(":")[1].strip()
+    rig.size = tuple(int(v) for v in size.split("x"))
+    new = [p for p in processes_named("WebKitWebProcess", rig.display) if p not in rig.web_before]
+    rig.audience_pid = new[0] if len(new) == 1 else None
+    rig.reduced = rig.execute("return matchMedia('(prefers-reduced-motion: reduce)').matches;")
+    log(f"audience window {rig.wid} {rig.size[0]}x{rig.size[1]}, web process {rig.audience_pid}, "
+        f"reduced motion {rig.reduced}")
+
+
+def show_first_slide(rig, preset):
+    rig.switch_to(rig.operator)
+    if preset:
+        rig.value("live_set_background", {"request": {"background": {
+            "kind": "preset", "ref": preset, "dim": 0, "blur": 0, "fit": "cover"}}})
+    rig.value("live_command", {"request": {"command": {"type": "next"}}})
+    rig.switch_to(rig.audience)
+    wait_for("the first slide", lambda: rig.execute(
+        "return !!document.querySelector('.velto-slide-lyric-text');"), 20)
+    rig.fx = rig.execute(
+        "const fx = document.querySelector('.velto-fx'); return fx ? fx.className : null;")
+    rig.source = rig.execute(
+        "const r = document.querySelector('.velto-stage-root'); return r ? r.className + ' ' + "
+        "(document.querySelector('.velto-bg-blur') || {}).className : null;")
+    rig.switch_to(rig.operator)
+
+
+def measure_idle(rig):
+    time.sleep(2)
+    pids = {"audience web process": rig.audience_pid}
+    app = processes_named("velto", rig.display)
+    pids["application process"] = app[0] if app else None
+    pids["X server"] = rig.xvfb_pid
+    before = {k: cpu_ticks(p) for k, p in pids.items() if p}
+    start = time.monotonic()
+    time.sleep(IDLE_SECONDS)
+    elapsed = time.monotonic() - start
+    hz = os.sysconf("SC_CLK_TCK")
+    return {k: round(100.0 * (cpu_ticks(pids[k]) - before[k]) / hz / elapsed, 1) for k in before}
+
+
+def measure_latency(rig):
+    rig.probe = subprocess.Popen([rig.probe_exe, rig.wid, "0", "0", str(rig.size[0]), str(rig.size[1])],
+                                 env=rig.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                 start_new_session=True)
+    rig.switch_to(rig.operator)
+    rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-before.ppm')}")
+    samples = []
+    for step in range(STEPS):
+        command = {"type": "next"} if step % 2 == 0 else {"type": "prev"}
+        time.sleep(0.4)
+        armed = rig.probe_cmd(f"arm {STEP_TIMEOUT_MS} {MIN_CHANGED_PIXELS}")
+        if armed != "armed":
+            raise Failure(f"the pixel probe could not arm: {armed}")
+        sent = rig.send_live(command)
+        answer = rig.probe.stdout.readline().split()
+        if not answer or answer[0] != "changed":
+            raise Failure(f"step {step + 1}: the audience window did not change ({' '.join(answer)})")
+        samples.append(float(answer[1]) - float(sent))
+    rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-after.ppm')}")
+    return samples
+
+
+def run_setting(exe, probe, reduced, compositing, preset):
+    rig = BenchRig(exe, probe, reduced, compositing)
+    result = {}
+    try:
+        rig.start_display()
+        rig.start_driver()
+        rig.start_session()
+        open_audience(rig)
+        if bool(rig.reduced) != reduced:
+            raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {reduced}")
+        show_first_slide(rig, preset)
+        result["window"] = f"{rig.size[0]}x{rig.size[1]}"
+        result["effects"] = rig.fx or "none"
+        result["idle_cpu_percent"] = measure_idle(rig)
+        samples = measure_latency(rig)
+        result["latency_ms"] = {"p50": round(percentile(samples, 50), 1), "p95": round(percentile(samples, 95), 1),
+                                "max": round(max(samples), 1), "min": round(min(samples), 1)}
+        result["samples_ms"] = [round(s, 1) for s in samples]
+    finally:
+        rig.stop()
+        if not os.environ.get("VELTO_BENCH_KEEP"):
+            import shutil
+            shutil.rmtree(rig.tmp, ignore_errors=True)
+        else:
+            log(f"kept {rig.tmp}")
+    return result
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default="build", help="the build folder (holds app/velto and bench/)")
+    ap.add_argument("--exe", help="the velto executable (default: <build>/app/velto)")
+    ap.add_argument("--compositing", default="app",
+                    help="comma list of app (as the application leaves it), on, off")
+    ap.add_argument("--motion", default="default,reduced", help="comma list of default, reduced")
+    ap.add_argument("--preset", default="signal", help="the live background preset ('' keeps the song's)")
+    ap.add_argument("--json", help="write the figures to this file")
+    a = ap.parse_args()
+    exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
+    probe = os.path.abspath(os.path.join(a.build, "bench", "stage_render_probe"))
+    absent = missing_tools(("Xvfb", "openbox", "xprop", "xdotool"))
+    if absent:
+        print(f"stage render bench skipped: missing {', '.join(absent)}")
+        return 77
+    for path in (exe, probe):
+        if not os.access(path, os.X_OK):
+            print(f"stage render bench: {path} is not built")
+            return 1
+    results = []
+    failed = False
+    for compositing in a.compositing.split(","):
+        for motion in a.motion.split(","):
+            label = f"compositing {compositing}, motion {motion}"
+            log(f"== {label}")
+            try:
+                r = run_setting(exe, probe, motion == "reduced", compositing, a.preset)
+            except (Failure, OSError) as e:
+                print(f"stage render bench: {label}: {e}")
+                failed = True
+                continue
+            r.update({"compositing": compositing, "motion": motion})
+            results.append(r)
+    print()
+    print("stage drawing (audience window, software rendering under Xvfb)")
+    print(f"{'compositing':<12} {'motion':<8} {'window':<10} {'idle CPU %':>10} {'app %':>6} {'X %':>5} "
+          f"{'p50 ms':>7} {'p95 ms':>7} {'max ms':>7}")
+    for r in results:
+        cpu = r["idle_cpu_percent"]
+        lat = r["latency_ms"]
+        print(f"{r['compositing']:<12} {r['motion']:<8} {r['window']:<10} "
+              f"{cpu.get('audience web process', float('nan')):>10} {cpu.get('application process', float('nan')):>6} "
+              f"{cpu.get('X server', float('nan')):>5} {lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7}")
+    print("targets: idle CPU <= 15 % of one core; p50 <= 35 ms, p95 <= 50 ms")
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump(results, f, indent=2)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
