@@ -1,6 +1,6 @@
 // The background layers of a stage: wash (with the animated effect layer), media,
 // dim, and the content above them.
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import type { CSSProperties, ReactNode } from "react";
 import type { EffectiveBackgroundView } from "../api/types";
 import { resolveMediaUrl } from "../api/mediaUrl";
@@ -11,6 +11,8 @@ import {
   fxClassFor,
   washClassFor,
 } from "./backgrounds";
+import { startFxPacer } from "./fxPacer";
+import { bakeOrb } from "./orbImage";
 
 export interface StageBackgroundProps {
   effective?: EffectiveBackgroundView | null;
@@ -68,17 +70,36 @@ export function StageBackground({
   const objectFit = bg.fit === "contain" ? "contain" : "cover";
   const dim = dimOpacity(bg.dim);
   const hasChildren = children !== undefined && children !== null && children !== false;
+  const rootRef = useRef<HTMLDivElement>(null);
+  const fxRef = useRef<HTMLDivElement>(null);
+  const showsFx = Boolean(fxClass && animateFx);
+  const custom = rootStyle["--velto-custom"];
+
+  // The orbs show pre-blurred pictures of themselves (drawn before the first paint).
+  useLayoutEffect(() => {
+    const fx = fxRef.current;
+    if (!showsFx || !fx) return;
+    for (const orb of fx.querySelectorAll<HTMLElement>(".velto-fx-orb")) bakeOrb(orb);
+  }, [showsFx, fxClass, custom]);
+
+  // The background animations step a few times a second, and not at all while hidden.
+  useEffect(() => {
+    const root = rootRef.current;
+    if (!root) return;
+    return startFxPacer(root);
+  }, []);
 
   return (
     <div
+      ref={rootRef}
       className={["velto-stage-root", className].filter(Boolean).join(" ")}
       data-bg-source={eff.source}
       data-animate-fx={animateFx ? "1" : "0"}
       style={rootStyle}
     >
       <div className={washClasses.join(" ")} style={washStyle}>
-        {fxClass && animateFx ? (
-          <div className={`velto-fx ${fxClass}`}>
+        {showsFx ? (
+          <div ref={fxRef} className={`velto-fx ${fxClass}`}>
             <div className="velto-fx-orb velto-fx-orb-a" />
             <div className="velto-fx-orb velto-fx-orb-b" />
             <div className="velto-fx-orb velto-fx-orb-c" />

@@ -112,6 +112,7 @@ export async function runStageBackgroundTests({
       await page.goto(`${origin}/audience.html`);
       await page.waitForFunction(() => window.__veltoTest.listening("live://audience"));
       const off = [];
+      let worst = 0;
       for (const [i, ref] of STAGE_PRESETS.entries()) {
         // A fresh page for each preset, so each one's animations start together.
         if (i > 0) await page.reload();
@@ -129,6 +130,7 @@ export async function runStageBackgroundTests({
         }
         assert(existsSync(file), `no reference picture ${file}`);
         const distance = pictureDistance(decodePng(png), decodePng(readFileSync(file)));
+        worst = Math.max(worst, distance.meanDelta);
         if (distance.meanDelta > TOLERANCE.meanDelta || distance.offShare > TOLERANCE.offShare) {
           writeFileSync(join(shotsDir, `stage-${name}.png`), png);
           off.push(
@@ -137,6 +139,7 @@ export async function runStageBackgroundTests({
         }
       }
       await context.close();
+      if (!UPDATE) console.log(`  largest mean channel distance ${worst.toFixed(2)}`);
       assert(off.length === 0, `pictures differ from their references: ${off.join("; ")}`);
     });
   }
