@@ -56,30 +56,43 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-def process_display(pid):
-    try:
-        with open(f"/proc/{pid}/environ", "rb") as f:
-            for item in f.read().split(b"\0"):
-                if item.startswith(b"DISPLAY="):
-                    return item[8:].decode()
-    except OSError:
-        pass
-    return None
-
-
-def processes_named(name, display):
-    found = []
+def children(pid):
+    """Every process below `pid`."""
+    parents = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open(f"/proc/{entry}/comm") as f:
-                comm = f.read().strip()
-        except OSError:
+            with open(f"/proc/{entry}/stat") as f:
+                parents.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
+        except (OSError, IndexError, ValueError):
             continue
-        if comm == name and process_display(int(entry)) == display:
-            found.append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in parents.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
     return found
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def app_process(rig):
+    """The application's own process: the one the driver started from the wrapper script."""
+    exe = os.path.basename(rig.exe)[:15]
+    found = [p for p in children(rig.driver_pid) if comm(p) == exe]
+    return found[0] if found else None
+
+
+def web_processes(rig):
+    app = app_process(rig)
+    return [p for p in children(app) if comm(p).startswith("WebKitWebProc")] if app else []
 
 
 class BenchRig(Rig):
@@ -111,6 +124,10 @@ class BenchRig(Rig):
         self.xvfb_pid = p.pid
         self.spawn("openbox", ["openbox", "--sm-disable"])
         wait_for_window_manager(self.env)
+
+    def start_driver(self):
+        super().start_driver()
+        self.driver_pid = [p for name, p in self.procs if name == "webdriver"][0].pid
 
     def switch_to(self, handle):
         self.cmd("POST", "/window", {"handle": handle})
@@ -156,7 +173,7 @@ def open_audience(rig):
     wait_for("the console page", lambda: rig.cmd("GET", "/url").startswith("velto://localhost/"), 30)
     rig.operator = rig.cmd("GET", "/window")
     wait_for("start-up", lambda: (rig.value("boot_status") or {}).get("kind") == "ready", 60)
-    rig.web_before = set(processes_named("WebKitWebProcess", rig.display))
+    rig.web_before = set(web_processes(rig))
     rig.value("windows_open_audience", {"request": {"monitorIndex": 0}})
     handles = wait_for("the audience window", lambda: (lambda h: h if len(h) >= 2 else None)(
         rig.cmd("GET", "/window/handles")), 20)
@@ -170,7 +187,7 @@ def open_audience(rig):
     geometry = rig.xdotool("getwindowgeometry", rig.wid)
     size = [line for line in geometry.splitlines() if "Geometry:" in line][0].split(":")[1].strip()
     rig.size = tuple(int(v) for v in size.split("x"))
-    new = [p for p in processes_named("WebKitWebProcess", rig.display) if p not in rig.web_before]
+    new = wait_for("the audience web process", lambda: [p for p in web_processes(rig) if p not in rig.web_before], 10)
     rig.audience_pid = new[0] if len(new) == 1 else None
     rig.reduced = rig.execute("return matchMedia('(prefers-reduced-motion: reduce)').matches;")
     log(f"audience window {rig.wid} {rig.size[0]}x{rig.size[1]}, web process {rig.audience_pid}, "
@@ -197,8 +214,7 @@ def show_first_slide(rig, preset):
 def measure_idle(rig):
     time.sleep(2)
     pids = {"audience web process": rig.audience_pid}
-    app = processes_named("velto", rig.display)
-    pids["application process"] = app[0] if app else None
+    pids["application process"] = app_process(rig)
     pids["X server"] = rig.xvfb_pid
     before = {k: cpu_ticks(p) for k, p in pids.items() if p}
     start = time.monotonic()
@@ -212,9 +228,16 @@ def measure_latency(rig):
     rig.probe = subprocess.Popen([rig.probe_exe, rig.wid, "0", "0", str(rig.size[0]), str(rig.size[1])],
                                  env=rig.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                  start_new_session=True)
+    # The audience page notes when the lyric text in its DOM changes: the share of the latency
+    # that is drawing (pixels after the DOM) is shown beside the total.
+    rig.switch_to(rig.audience)
+    rig.execute("window.__benchDom = [];"
+                "new MutationObserver(() => window.__benchDom.push(Date.now()))"
+                ".observe(document.body, {subtree: true, childList: true, characterData: true});")
     rig.switch_to(rig.operator)
     rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-before.ppm')}")
     samples = []
+    marks = []
     for step in range(STEPS):
         command = {"type": "next"} if step % 2 == 0 else {"type": "prev"}
         time.sleep(0.4)
@@ -226,8 +249,17 @@ def measure_latency(rig):
         if not answer or answer[0] != "changed":
             raise Failure(f"step {step + 1}: the audience window did not change ({' '.join(answer)})")
         samples.append(float(answer[1]) - float(sent))
+        marks.append((float(sent), float(answer[1])))
     rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-after.ppm')}")
-    return samples
+    rig.switch_to(rig.audience)
+    dom = rig.execute("return window.__benchDom;") or []
+    rig.switch_to(rig.operator)
+    to_dom = []
+    for sent, _ in marks:
+        later = [t for t in dom if t >= sent]
+        if later:
+            to_dom.append(min(later) - sent)
+    return samples, to_dom
 
 
 def run_setting(exe, probe, reduced, compositing, preset):
@@ -244,7 +276,8 @@ def run_setting(exe, probe, reduced, compositing, preset):
         result["window"] = f"{rig.size[0]}x{rig.size[1]}"
         result["effects"] = rig.fx or "none"
         result["idle_cpu_percent"] = measure_idle(rig)
-        samples = measure_latency(rig)
+        samples, to_dom = measure_latency(rig)
+        result["dom_ms_p50"] = round(percentile(to_dom, 50), 1)
         result["latency_ms"] = {"p50": round(percentile(samples, 50), 1), "p95": round(percentile(samples, 95), 1),
                                 "max": round(max(samples), 1), "min": round(min(samples), 1)}
         result["samples_ms"] = [round(s, 1) for s in samples]
@@ -295,13 +328,13 @@ def main():
     print()
     print("stage drawing (audience window, software rendering under Xvfb)")
     print(f"{'compositing':<12} {'motion':<8} {'window':<10} {'idle CPU %':>10} {'app %':>6} {'X %':>5} "
-          f"{'p50 ms':>7} {'p95 ms':>7} {'max ms':>7}")
+          f"{'p50 ms':>7} {'p95 ms':>7} {'max ms':>7} {'DOM p50':>8}")
     for r in results:
         cpu = r["idle_cpu_percent"]
         lat = r["latency_ms"]
         print(f"{r['compositing']:<12} {r['motion']:<8} {r['window']:<10} "
               f"{cpu.get('audience web process', float('nan')):>10} {cpu.get('application process', float('nan')):>6} "
-              f"{cpu.get('X server', float('nan')):>5} {lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7}")
+              f"{cpu.get('X server', float('nan')):>5} {lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7} {r['dom_ms_p50']:>8}")
     print("targets: idle CPU <= 15 % of one core; p50 <= 35 ms, p95 <= 50 ms")
     if a.json:
         with open(a.json, "w") as f:

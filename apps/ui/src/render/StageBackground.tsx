@@ -66,6 +66,12 @@ export function StageBackground({
     washStyle["--velto-bg-blur"] = blurPx;
   }
 
+  // A blur of 0 draws nothing, but a filter still makes the engine paint the whole wash
+  // (effects included) into a layer of its own on every repaint.
+  if (washStyle["--velto-bg-blur"] === undefined || washStyle["--velto-bg-blur"] === "0px") {
+    washStyle.filter = "none";
+  }
+
   const mediaUrl = bg.kind === "media" ? resolveMediaUrl(eff.mediaUrl) : undefined;
   const objectFit = bg.fit === "contain" ? "contain" : "cover";
   const dim = dimOpacity(bg.dim);

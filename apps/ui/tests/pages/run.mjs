@@ -569,7 +569,7 @@ await test("every background preset draws its own wash", async () => {
     ]);
   })();
   assert(
-    colour[0] === "rgb(127, 29, 29)" && colour[1] === "blur(0px)",
+    colour[0] === "rgb(127, 29, 29)" && colour[1] === "none",
     `colour background ${colour.join(" ")}`,
   );
   assert(errors.length === 0, `page errors: ${errors.join("; ")}`);

@@ -131,6 +131,7 @@ export async function runStageBackgroundTests({
         assert(existsSync(file), `no reference picture ${file}`);
         const distance = pictureDistance(decodePng(png), decodePng(readFileSync(file)));
         worst = Math.max(worst, distance.meanDelta);
+        if (process.env.VELTO_UI_STAGE_DEBUG) console.log(`  ${name}: ${JSON.stringify(distance)}`);
         if (distance.meanDelta > TOLERANCE.meanDelta || distance.offShare > TOLERANCE.offShare) {
           writeFileSync(join(shotsDir, `stage-${name}.png`), png);
           off.push(
