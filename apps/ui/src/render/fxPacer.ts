@@ -1,17 +1,61 @@
 // Paces the stage's background animations. Their keyframes, timings and easings stay the
 // style sheet's, but the browser no longer plays them on every display frame: the pacer holds
-// each one paused and moves it to the current time a few times a second. The motions are slow
-// (15 to 24 s a sweep) and soft, so a few steps a second look the same, and a projector's
-// stage costs a few repaints a second instead of sixty. While the page is hidden (window
-// minimised or closed away) nothing moves and nothing is drawn.
+// each one paused and moves them all to the current time only once one of them has come far
+// enough along its keyframes for the change to show. The motions are slow and soft (15 to 24 s
+// a sweep of blurred light), so a projector's stage costs a few repaints a second instead of
+// sixty, and more only while a motion is quick. While the page is hidden (window minimised or
+// hidden) nothing moves and nothing is drawn.
+import { parseEasing, trackPosition } from "./easing";
+import type { KeyframeTrack } from "./easing";
 
-/** Time between two steps of the background animations. */
-export const FX_STEP_MS = 100;
+/** How often the pacer looks whether a step is due (the fastest it steps). */
+export const FX_CHECK_MS = 50;
+/** The longest the stage stands still while anything moves at all. */
+export const FX_MAX_STILL_MS = 1000;
+/**
+ * How far along its keyframes an orb may come between two steps: a fortieth of a sweep, a
+ * level or two of brightness where an orb's soft edge passes.
+ */
+export const FX_STEP_SHARE = 0.025;
+
+/**
+ * How much a whole sweep of each animation changes the picture, against an orb's sweep: the
+ * washes drift soft gradients, the small orb moves little, the leak's light is faint.
+ */
+const SWEEP_WEIGHT: Record<string, number> = {
+  "velto-bg-drift": 0.25,
+  "velto-fx-orb-a": 1,
+  "velto-fx-orb-b": 1,
+  "velto-fx-orb-c": 0.3,
+  "velto-fx-leak": 0.8,
+  "velto-fx-grain": 1,
+};
+
+function animationName(animation: Animation): string | undefined {
+  const name = (animation as Partial<CSSAnimation>).animationName;
+  return typeof name === "string" ? name : undefined;
+}
 
 /** Whether an animation is one of the stage background's (washes, orbs, leak, grain). */
 export function isStageAnimation(animation: Animation): boolean {
-  const name = (animation as Partial<CSSAnimation>).animationName;
-  return typeof name === "string" && (name.startsWith("velto-fx-") || name === "velto-bg-drift");
+  const name = animationName(animation);
+  return name !== undefined && (name.startsWith("velto-fx-") || name === "velto-bg-drift");
+}
+
+/** An animation's keyframe track, as its effect reports it; null when it reports none. */
+export function readTrack(animation: Animation): KeyframeTrack | null {
+  const effect = animation.effect as KeyframeEffect | null;
+  if (!effect || typeof effect.getKeyframes !== "function") return null;
+  const timing = effect.getTiming();
+  const duration = typeof timing.duration === "number" ? timing.duration : 0;
+  const frames = effect.getKeyframes();
+  if (frames.length < 2 || !(duration > 0)) return null;
+  return {
+    offsets: frames.map((f, i) => f.computedOffset ?? f.offset ?? i / (frames.length - 1)),
+    easings: frames.map((f) => parseEasing(f.easing)),
+    duration,
+    alternate: timing.direction === "alternate" || timing.direction === "alternate-reverse",
+  };
 }
 
 interface Paced {
@@ -20,6 +64,8 @@ interface Paced {
   /** The time the pacer last gave it; another value means someone else has taken it over. */
   given: number | null;
   released: boolean;
+  track: KeyframeTrack | null;
+  weight: number;
 }
 
 export interface PacerClock {
@@ -45,35 +91,60 @@ const pageClock: PacerClock = {
  * Paces the stage animations under `root` until the returned stop function is called. An
  * animation that someone else pauses or moves (a test freezing the picture) is left to them.
  */
-export function startFxPacer(
-  root: Element,
-  stepMs = FX_STEP_MS,
-  clock: PacerClock = pageClock,
-): () => void {
+export function startFxPacer(root: Element, clock: PacerClock = pageClock): () => void {
   if (typeof root.getAnimations !== "function") return () => undefined;
   const paced = new WeakMap<Animation, Paced>();
   let timer: unknown = null;
   let stopped = false;
+  let lastStep = -Infinity;
 
-  const step = () => {
-    const t = clock.now();
+  /** The stage animations the pacer holds, taking over any new one (it stands where it is). */
+  const held = (t: number): Array<[Animation, Paced]> => {
+    const list: Array<[Animation, Paced]> = [];
     for (const animation of root.getAnimations({ subtree: true })) {
       if (!isStageAnimation(animation)) continue;
       let state = paced.get(animation);
       if (!state) {
         const current = typeof animation.currentTime === "number" ? animation.currentTime : 0;
-        state = { origin: t - current, given: null, released: false };
-        paced.set(animation, state);
         animation.pause();
-      } else if (state.released) {
-        continue;
-      } else if (animation.currentTime !== state.given || animation.playState !== "paused") {
+        state = {
+          origin: t - current,
+          given: typeof animation.currentTime === "number" ? animation.currentTime : null,
+          released: false,
+          track: readTrack(animation),
+          weight: SWEEP_WEIGHT[animationName(animation) ?? ""] ?? 1,
+        };
+        paced.set(animation, state);
+      }
+      if (state.released) continue;
+      if (animation.currentTime !== state.given || animation.playState !== "paused") {
         state.released = true;
         continue;
       }
+      list.push([animation, state]);
+    }
+    return list;
+  };
+
+  /** Whether some animation has come far enough since its last step for the change to show. */
+  const due = (list: Array<[Animation, Paced]>, t: number): boolean => {
+    if (t - lastStep >= FX_MAX_STILL_MS) return true;
+    return list.some(([, s]) => {
+      if (!s.track || s.given === null) return true;
+      const moved = trackPosition(s.track, t - s.origin) - trackPosition(s.track, s.given);
+      return Math.abs(moved) * s.weight >= FX_STEP_SHARE;
+    });
+  };
+
+  const check = (force: boolean) => {
+    const t = clock.now();
+    const list = held(t);
+    if (list.length === 0 || (!force && !due(list, t))) return;
+    for (const [animation, state] of list) {
       animation.currentTime = t - state.origin;
       state.given = typeof animation.currentTime === "number" ? animation.currentTime : null;
     }
+    lastStep = t;
   };
 
   const schedule = () => {
@@ -81,9 +152,9 @@ export function startFxPacer(
     timer = clock.setTimer(() => {
       timer = null;
       if (stopped || clock.hidden()) return;
-      step();
+      check(false);
       schedule();
-    }, stepMs);
+    }, FX_CHECK_MS);
   };
 
   const stopListening = clock.onVisibilityChange(() => {
@@ -91,11 +162,11 @@ export function startFxPacer(
       if (timer !== null) clock.clearTimer(timer);
       timer = null;
     } else {
-      step();
+      check(true);
       schedule();
     }
   });
-  step();
+  check(false);
   schedule();
 
   return () => {

@@ -1,7 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { orbPixels } from "../../src/render/orbImage";
-import { isStageAnimation, startFxPacer } from "../../src/render/fxPacer";
+import {
+  FX_CHECK_MS,
+  FX_MAX_STILL_MS,
+  isStageAnimation,
+  startFxPacer,
+} from "../../src/render/fxPacer";
 import type { PacerClock } from "../../src/render/fxPacer";
+import { cubicBezier, parseEasing, steps, trackPosition } from "../../src/render/easing";
 
 describe("orbPixels", () => {
   const alphaAt = (p: ReturnType<typeof orbPixels>, x: number, y: number) =>
@@ -52,14 +58,64 @@ describe("orbPixels", () => {
   });
 });
 
+describe("easing", () => {
+  it("evaluates the CSS timing functions the stage uses", () => {
+    const inOut = parseEasing("ease-in-out");
+    expect(inOut(0)).toBe(0);
+    expect(inOut(0.5)).toBeCloseTo(0.5, 4);
+    expect(inOut(1)).toBe(1);
+    expect(inOut(0.25)).toBeLessThan(0.25);
+    // The orbs' and the leak's curve does most of its way at once: nearly half in a tenth of the time.
+    const quick = parseEasing("cubic-bezier(0.16, 1, 0.3, 1)");
+    expect(quick(0.1)).toBeGreaterThan(0.45);
+    expect(quick(0.9)).toBeGreaterThan(0.99);
+    expect(cubicBezier(0.25, 0.1, 0.25, 1)(0.5)).toBeCloseTo(0.8024, 3);
+    expect([0, 0.49, 0.5, 0.99, 1].map(steps(2, "end"))).toEqual([0, 0, 0.5, 0.5, 1]);
+    expect([0, 0.5, 0.99].map(parseEasing("steps(2, start)"))).toEqual([0.5, 1, 1]);
+    expect(parseEasing("nonsense")(0.3)).toBe(0.3);
+  });
+
+  it("places an alternating animation along its keyframes", () => {
+    const track = {
+      offsets: [0, 1],
+      easings: [parseEasing("linear")],
+      duration: 1000,
+      alternate: true,
+    };
+    expect([0, 250, 1000, 1250, 2000, 2500].map((t) => trackPosition(track, t))).toEqual([
+      0, 0.25, 1, 0.75, 0, 0.5,
+    ]);
+    // The grain: three keyframes, two jumps a cycle.
+    const grain = {
+      offsets: [0, 0.5, 1],
+      easings: [steps(2, "end"), steps(2, "end"), steps(2, "end")],
+      duration: 9000,
+      alternate: false,
+    };
+    expect([0, 2000, 2250, 4500, 6750, 8999, 9000].map((t) => trackPosition(grain, t))).toEqual([
+      0, 0, 0.5, 1, 1.5, 1.5, 0,
+    ]);
+  });
+});
+
 class FakeAnimation {
   currentTime: number | null;
   playState: AnimationPlayState = "running";
+  effect: unknown;
   constructor(
     public animationName: string,
     at: number,
+    duration = 10000,
+    easing = "linear",
   ) {
     this.currentTime = at;
+    this.effect = {
+      getTiming: () => ({ duration, direction: "normal" }),
+      getKeyframes: () => [
+        { computedOffset: 0, easing },
+        { computedOffset: 1, easing: "linear" },
+      ],
+    };
   }
   pause() {
     this.playState = "paused";
@@ -88,12 +144,14 @@ function fakeClock() {
     pending: () => timer !== null,
     listening: () => onVisibility !== null,
     advance(ms: number) {
-      now += ms;
-      while (timer && timer.at <= now) {
-        const { fn } = timer;
+      const end = now + ms;
+      while (timer && timer.at <= end) {
+        const { fn, at } = timer;
+        now = at;
         timer = null;
         fn();
       }
+      now = end;
     },
     setHidden(value: boolean) {
       hidden = value;
@@ -117,58 +175,87 @@ describe("startFxPacer", () => {
     expect(isStageAnimation({ currentTime: 0 } as unknown as Animation)).toBe(false);
   });
 
-  it("holds the stage animations paused and moves them to the page time at each step", () => {
+  it("holds the stage animations paused and steps them all once one has moved far enough", () => {
+    // A 10 s linear orb sweep: a fortieth of it is 250 ms.
     const orb = new FakeAnimation("velto-fx-orb-a", 250);
+    const drift = new FakeAnimation("velto-bg-drift", 100, 22000);
     const other = new FakeAnimation("spin", 250);
     const t = fakeClock();
-    const stop = startFxPacer(rootWith([orb, other]), 100, t.clock);
-    expect(orb.playState).toBe("paused");
-    expect(other.playState).toBe("running");
+    const stop = startFxPacer(rootWith([orb, drift, other]), t.clock);
+    expect([orb.playState, drift.playState, other.playState]).toEqual([
+      "paused",
+      "paused",
+      "running",
+    ]);
     expect(orb.currentTime).toBe(250);
-    t.advance(99);
+    t.advance(200);
     expect(orb.currentTime).toBe(250);
-    t.advance(1);
-    expect(orb.currentTime).toBe(350);
-    t.advance(1000);
-    // One step per timer: the time is the page's, not a count of steps.
-    expect(orb.currentTime).toBe(1350);
+    t.advance(FX_CHECK_MS);
+    expect(orb.currentTime).toBe(500);
+    // Every held animation moves with the step, to the same page time.
+    expect(drift.currentTime).toBe(350);
     stop();
     expect(t.pending()).toBe(false);
     expect(t.listening()).toBe(false);
-    t.advance(500);
-    expect(orb.currentTime).toBe(1350);
+    t.advance(5000);
+    expect(orb.currentTime).toBe(500);
   });
 
-  it("stops stepping while the page is hidden and catches up when it is shown", () => {
+  it("steps rarely while motions are slow and often while they are quick", () => {
+    // The orbs' curve: quick at the start of a sweep, slow at its end.
+    const orb = new FakeAnimation("velto-fx-orb-a", 0, 18000, "cubic-bezier(0.16, 1, 0.3, 1)");
+    const t = fakeClock();
+    startFxPacer(rootWith([orb]), t.clock);
+    const stepsIn = (ms: number) => {
+      let count = 0;
+      let last = orb.currentTime;
+      for (let i = 0; i < ms / FX_CHECK_MS; i++) {
+        t.advance(FX_CHECK_MS);
+        if (orb.currentTime !== last) count += 1;
+        last = orb.currentTime;
+      }
+      return count;
+    };
+    const early = stepsIn(1000);
+    t.advance(10000);
+    const late = stepsIn(4000);
+    expect(early).toBeGreaterThanOrEqual(8);
+    // Late in the sweep it barely moves: only the once-a-second step.
+    expect(late).toBeLessThanOrEqual(4000 / FX_MAX_STILL_MS);
+    expect(late).toBeGreaterThanOrEqual(3);
+  });
+
+  it("stops while the page is hidden and catches up when it is shown", () => {
     const leak = new FakeAnimation("velto-fx-leak", 0);
     const t = fakeClock();
-    startFxPacer(rootWith([leak]), 100, t.clock);
-    t.advance(100);
-    expect(leak.currentTime).toBe(100);
+    startFxPacer(rootWith([leak]), t.clock);
+    t.advance(1000);
+    const shown = leak.currentTime;
+    expect(shown).toBeGreaterThan(0);
     t.setHidden(true);
     expect(t.pending()).toBe(false);
     t.advance(5000);
-    expect(leak.currentTime).toBe(100);
+    expect(leak.currentTime).toBe(shown);
     t.setHidden(false);
-    expect(leak.currentTime).toBe(5100);
+    expect(leak.currentTime).toBe(6000);
     expect(t.pending()).toBe(true);
   });
 
-  it("leaves an animation that someone else has moved, and picks up new ones", () => {
+  it("leaves an animation that someone else has moved, and takes over new ones", () => {
     const orb = new FakeAnimation("velto-fx-orb-b", 0);
     const list = [orb];
     const t = fakeClock();
-    startFxPacer(rootWith(list), 100, t.clock);
+    startFxPacer(rootWith(list), t.clock);
     orb.currentTime = 6500; // frozen from outside
-    t.advance(100);
+    t.advance(2000);
     expect(orb.currentTime).toBe(6500);
     const grain = new FakeAnimation("velto-fx-grain", 40);
     list.push(grain);
-    t.advance(100);
+    t.advance(FX_CHECK_MS);
     expect(grain.playState).toBe("paused");
     expect(grain.currentTime).toBe(40);
-    t.advance(100);
-    expect(grain.currentTime).toBe(140);
+    t.advance(FX_MAX_STILL_MS);
+    expect(grain.currentTime).toBeGreaterThan(40);
     expect(orb.currentTime).toBe(6500);
   });
 });
