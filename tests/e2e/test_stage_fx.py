@@ -29,7 +29,13 @@ def xdotool(rig, *args):
                           timeout=10).stdout.strip()
 
 
-def orb_moves(rig, seconds=1.0):
+# The effects step only when their motion shows, at least once a second: a window of 2.5 s
+# always holds steps while they move.
+WATCH_S = 2.5
+MOVING = (1200, 3500)
+
+
+def orb_moves(rig, seconds=WATCH_S):
     """How far the orb's animation time moved over `seconds` of wall clock (ms)."""
     before = rig.execute(ORB_TIME)
     time.sleep(seconds)
@@ -66,7 +72,7 @@ def run_checks(rig):
                         ".map(o => o.getAttribute('data-fx-baked'));")
     check(baked == ["1", "1", "1"], f"the three orbs show their pre-blurred pictures ({baked})")
     moved = orb_moves(rig)
-    check(700 <= moved <= 1500, f"while the window can be seen the effects move ({moved:.0f} ms in 1 s)")
+    check(MOVING[0] <= moved <= MOVING[1], f"while the window can be seen the effects move ({moved:.0f} ms in {WATCH_S} s)")
 
     win = wait_for("the audience X window", lambda: xdotool(rig, "search", "--name", f"^{AUDIENCE_TITLE}$"), 15)
     win = win.split()[0]
@@ -78,20 +84,20 @@ def run_checks(rig):
     check(rig.execute("return document.visibilityState;") == "visible",
           "a covered audience window still counts as seen")
     moved = orb_moves(rig)
-    check(700 <= moved <= 1500, f"while covered the effects keep moving ({moved:.0f} ms in 1 s)")
+    check(MOVING[0] <= moved <= MOVING[1], f"while covered the effects keep moving ({moved:.0f} ms in {WATCH_S} s)")
 
     xdotool(rig, "windowminimize", "--sync", win)
     wait_for("the page to count itself hidden",
              lambda: rig.execute("return document.visibilityState;") == "hidden", 10)
     check(True, "the minimised audience page counts itself hidden")
     moved = orb_moves(rig)
-    check(moved == 0, f"while minimised the effects stand still ({moved:.0f} ms in 1 s)")
+    check(moved == 0, f"while minimised the effects stand still ({moved:.0f} ms in {WATCH_S} s)")
 
     xdotool(rig, "windowactivate", "--sync", win)
     wait_for("the page to count itself visible again",
              lambda: rig.execute("return document.visibilityState;") == "visible", 10)
     moved = orb_moves(rig)
-    check(700 <= moved <= 1500, f"restored, the effects move again ({moved:.0f} ms in 1 s)")
+    check(MOVING[0] <= moved <= MOVING[1], f"restored, the effects move again ({moved:.0f} ms in {WATCH_S} s)")
 
 
 def main():
