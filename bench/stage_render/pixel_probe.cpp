@@ -38,7 +38,8 @@ constexpr int kChannelStep = 48;
 
 double wall_ms() {
   using namespace std::chrono;
-  return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
+  return static_cast<double>(
+             duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
          1000.0;
 }
 
@@ -54,10 +55,11 @@ class Grabber {
   bool open() {
     XWindowAttributes attrs{};
     if (XGetWindowAttributes(dpy_, win_, &attrs) == 0) return false;
-    image_ = XShmCreateImage(dpy_, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap, nullptr, &shm_,
-                             w_, h_);
+    image_ = XShmCreateImage(dpy_, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap,
+                             nullptr, &shm_, w_, h_);
     if (image_ == nullptr) return false;
-    shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * h_, IPC_CREAT | 0600);
+    shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * h_,
+                        IPC_CREAT | 0600);
     if (shm_.shmid < 0) return false;
     shm_.shmaddr = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
     image_->data = shm_.shmaddr;
@@ -82,7 +84,8 @@ class Grabber {
     if (XShmGetImage(dpy_, win_, image_, x_, y_, AllPlanes) == 0) return false;
     out.resize(static_cast<std::size_t>(w_) * h_);
     for (unsigned row = 0; row < h_; ++row) {
-      const char* line = image_->data + static_cast<std::size_t>(row) * static_cast<std::size_t>(image_->bytes_per_line);
+      const char* line = image_->data + static_cast<std::size_t>(row) *
+                                            static_cast<std::size_t>(image_->bytes_per_line);
       for (unsigned col = 0; col < w_; ++col) {
         std::uint32_t px = 0;
         std::memcpy(&px, line + static_cast<std::size_t>(col) * 4, sizeof px);
@@ -109,13 +112,15 @@ class Grabber {
 int channel_delta(std::uint32_t a, std::uint32_t b) {
   int worst = 0;
   for (int shift = 0; shift < 24; shift += 8) {
-    const int d = std::abs(static_cast<int>((a >> shift) & 0xFFU) - static_cast<int>((b >> shift) & 0xFFU));
+    const int d =
+        std::abs(static_cast<int>((a >> shift) & 0xFFU) - static_cast<int>((b >> shift) & 0xFFU));
     if (d > worst) worst = d;
   }
   return worst;
 }
 
-std::size_t changed_pixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+std::size_t changed_pixels(const std::vector<std::uint32_t>& a,
+                           const std::vector<std::uint32_t>& b) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     if (channel_delta(a[i], b[i]) > kChannelStep) ++n;
@@ -123,7 +128,8 @@ std::size_t changed_pixels(const std::vector<std::uint32_t>& a, const std::vecto
   return n;
 }
 
-void write_ppm(const std::string& path, const std::vector<std::uint32_t>& px, unsigned w, unsigned h) {
+void write_ppm(const std::string& path, const std::vector<std::uint32_t>& px, unsigned w,
+               unsigned h) {
   std::ofstream f(path, std::ios::binary);
   f << "P6\n" << w << ' ' << h << "\n255\n";
   for (const std::uint32_t p : px) {
@@ -207,7 +213,8 @@ int main(int argc, char** argv) {
   const auto win = static_cast<Window>(std::stoul(args[0], nullptr, 0));
   int rc = 1;
   {
-    Grabber grabber(dpy, win, std::stoi(args[1]), std::stoi(args[2]), static_cast<unsigned>(std::stoul(args[3])),
+    Grabber grabber(dpy, win, std::stoi(args[1]), std::stoi(args[2]),
+                    static_cast<unsigned>(std::stoul(args[3])),
                     static_cast<unsigned>(std::stoul(args[4])));
     if (grabber.open()) {
       rc = run(grabber);
