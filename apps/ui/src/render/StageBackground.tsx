@@ -11,7 +11,7 @@ import {
   fxClassFor,
   washClassFor,
 } from "./backgrounds";
-import { startFxPacer } from "./fxPacer";
+import { retainFxPacer } from "./fxPacer";
 import { bakeOrb } from "./orbImage";
 
 export interface StageBackgroundProps {
@@ -76,7 +76,6 @@ export function StageBackground({
   const objectFit = bg.fit === "contain" ? "contain" : "cover";
   const dim = dimOpacity(bg.dim);
   const hasChildren = children !== undefined && children !== null && children !== false;
-  const rootRef = useRef<HTMLDivElement>(null);
   const fxRef = useRef<HTMLDivElement>(null);
   const showsFx = Boolean(fxClass && animateFx);
   const custom = rootStyle["--velto-custom"];
@@ -88,16 +87,11 @@ export function StageBackground({
     for (const orb of fx.querySelectorAll<HTMLElement>(".velto-fx-orb")) bakeOrb(orb);
   }, [showsFx, fxClass, custom]);
 
-  // The background animations step a few times a second, and not at all while hidden.
-  useEffect(() => {
-    const root = rootRef.current;
-    if (!root) return;
-    return startFxPacer(root);
-  }, []);
+  // The background animations step only when their motion shows, and not while hidden.
+  useEffect(() => retainFxPacer(), []);
 
   return (
     <div
-      ref={rootRef}
       className={["velto-stage-root", className].filter(Boolean).join(" ")}
       data-bg-source={eff.source}
       data-animate-fx={animateFx ? "1" : "0"}

@@ -87,11 +87,16 @@ const pageClock: PacerClock = {
   },
 };
 
+/** Where the pacer finds the animations: the document, or a part of it. */
+export interface AnimationSource {
+  getAnimations(options?: GetAnimationsOptions): Animation[];
+}
+
 /**
- * Paces the stage animations under `root` until the returned stop function is called. An
+ * Paces the stage animations of `root` until the returned stop function is called. An
  * animation that someone else pauses or moves (a test freezing the picture) is left to them.
  */
-export function startFxPacer(root: Element, clock: PacerClock = pageClock): () => void {
+export function startFxPacer(root: AnimationSource, clock: PacerClock = pageClock): () => void {
   if (typeof root.getAnimations !== "function") return () => undefined;
   const paced = new WeakMap<Animation, Paced>();
   let timer: unknown = null;
@@ -174,5 +179,29 @@ export function startFxPacer(root: Element, clock: PacerClock = pageClock): () =
     stopListening();
     if (timer !== null) clock.clearTimer(timer);
     timer = null;
+  };
+}
+
+let sharedStop: (() => void) | null = null;
+let sharedUsers = 0;
+
+/**
+ * Keeps the page's one pacer running while a stage is shown: every stage of the page (the
+ * console shows many) is paced by the same timer, over the document's animations. Returns the
+ * release; the pacer stops when the last stage lets go.
+ */
+export function retainFxPacer(): () => void {
+  if (typeof document === "undefined") return () => undefined;
+  sharedUsers += 1;
+  sharedStop ??= startFxPacer(document);
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    sharedUsers -= 1;
+    if (sharedUsers === 0 && sharedStop) {
+      sharedStop();
+      sharedStop = null;
+    }
   };
 }

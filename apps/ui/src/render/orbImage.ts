@@ -9,9 +9,9 @@ export const ORB_BLUR_PX = 52;
 /** A Gaussian reaches below half a level of 255 beyond three standard deviations. */
 const MARGIN_SIGMAS = 3;
 /** Samples per standard deviation in the baked picture: plenty for a blur this smooth. */
-const SAMPLES_PER_SIGMA = 8;
+const SAMPLES_PER_SIGMA = 6;
 /** Supersampling of the rounded box's edge, per axis. */
-const EDGE_SAMPLES = 4;
+const EDGE_SAMPLES = 2;
 
 export interface OrbPixels {
   /** Picture size in pixels. */
