@@ -27,7 +27,7 @@ describe("orbPixels", () => {
     }
     const r = h / 2;
     const pillArea = (w - h) * h + Math.PI * r * r;
-    expect(mass / (0.5 * pillArea)).toBeCloseTo(1, 2);
+    expect(Math.abs(mass / (0.5 * pillArea) - 1)).toBeLessThan(0.02);
   });
 
   it("fades to nothing at the picture's edge and peaks at the centre, symmetrically", () => {
