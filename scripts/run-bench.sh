@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a build folder, then the stage drawing benchmark (the real
-# application under Xvfb; skipped when Xvfb, openbox or WebKitWebDriver is missing).
+# Runs every benchmark executable of a build folder, the library panel's page benchmark, then the
+# stage drawing benchmark (the real application under Xvfb; skipped when Xvfb, openbox or
+# WebKitWebDriver is missing).
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
