@@ -18,7 +18,7 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 // 1980-01-01 00:00:00: DOS date 0x0021 in the high half, DOS time 0 in the low half.
 constexpr uLong kDosDateTime = 0x00210000ul;
 constexpr uLong kUnixMode = 0100644;
-// "Version made by": host 3 (Unix, so the mode in the external attributes counts), spec 2.0.
+// "Version made by": host 3 (Unix, so the mode in the external attributes counts), zip format 2.0.
 constexpr uLong kVersionMadeBy = (3u << 8) | 20u;
 
 std::string minizip_error_text(int code) {
