@@ -13,6 +13,7 @@
 #include "common/bridge_script.hpp"
 #include "gtk/body_stream.hpp"
 #include "gtk/player_socket.hpp"
+#include "gtk/software_gl.hpp"
 #include "velto/json/writer.hpp"
 #include "velto/shell/logging.hpp"
 #include "velto/shell/shell.hpp"
@@ -207,6 +208,11 @@ class GtkShell final : public Shell {
 
   ShellResult<int> run(const std::vector<WindowConfig>& initial, SetupHook setup) override {
     setenv("GDK_BACKEND", "x11", 1);
+    // Without a GPU, WebKit's accelerated compositing runs on Mesa's software GL: slower to start
+    // and to draw than its non-composited painting. A value set by the user wins.
+    if (only_software_gl()) {
+      setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
       return velto::unexpected(std::string("cannot open the display (is DISPLAY set?)"));
     }

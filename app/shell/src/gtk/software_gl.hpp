@@ -1,0 +1,21 @@
+// Whether this machine draws OpenGL in software only. WebKitGTK composites each page with OpenGL
+// when it can; with no GPU that GL is Mesa's software rasteriser, which costs a few hundred
+// milliseconds to set up per web context and more per frame than WebKit's own non-composited
+// painting. The shell turns compositing off on such machines (GtkShell::run).
+//
+// The test is the one Mesa's hardware drivers need: a DRM render node in /dev/dri. Loading EGL to
+// ask would itself pull in Mesa and LLVM, the very cost this avoids.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velto::shell {
+
+// True when none of the names (entries of /dev/dri) is a render node ("renderD128", ...).
+bool no_render_node(const std::vector<std::string>& names);
+
+// True when /dev/dri has no render node (or does not exist).
+bool only_software_gl();
+
+}  // namespace velto::shell
