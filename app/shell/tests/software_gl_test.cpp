@@ -14,12 +14,12 @@ TEST(SoftwareGl, OnlyARenderNodeMeansAGpu) {
     bool software;
   };
   const Case cases[] = {
-      {{}, true},                                // no /dev/dri at all
-      {{"by-path"}, true},                       // a folder but no device
-      {{"card0"}, true},                         // display only (a KMS card without render node)
-      {{"card0", "renderD128"}, false},          // a GPU
+      {{}, true},                        // no /dev/dri at all
+      {{"by-path"}, true},               // a folder but no device
+      {{"card0"}, true},                 // display only (a KMS card without render node)
+      {{"card0", "renderD128"}, false},  // a GPU
       {{"by-path", "card1", "renderD129"}, false},
-      {{"renderD"}, true},                       // the prefix alone is not a node
+      {{"renderD"}, true},  // the prefix alone is not a node
       {{"xrenderD128"}, true},
   };
   for (const auto& c : cases) {
