@@ -20,6 +20,8 @@ packages=(
   bible-kjv-text
   # GUI and page tests
   xvfb xauth openbox x11-utils x11-xserver-utils webkit2gtk-driver chromium
+  # the console start-up benchmark: a session bus, as a desktop session has
+  dbus-daemon
   # a two-monitor X server for the audience-window end-to-end test
   tigervnc-standalone-server
   # the media end-to-end test: its video made at test time, the file dialog answered

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark executable of a build folder, the library panel's page benchmark, then the
-# stage drawing benchmark (the real application under Xvfb; skipped when Xvfb, openbox or
-# WebKitWebDriver is missing).
+# console start-up and stage drawing benchmarks (the real application under Xvfb; skipped when
+# Xvfb, openbox or WebKitWebDriver is missing).
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +23,12 @@ if [ -f "$build/ui/dist/index.html" ] && command -v node > /dev/null; then
   [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
 fi
 [ "$found" = 1 ] || echo "no benchmarks built"
+if [ -x "$build/app/velto" ]; then
+  echo "== console_boot_bench"
+  rc=0
+  python3 "$here/bench/console_boot/console_boot_bench.py" --build "$build" || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
+fi
 if [ -x "$build/bench/stage_render_probe" ] && [ -x "$build/app/velto" ]; then
   echo "== stage_render_bench"
   rc=0

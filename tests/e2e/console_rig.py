@@ -7,10 +7,8 @@ The launch time of each session is written by the wrapper script just before the
 starts; the console page stamps the moment its store holds the program (consoleReadyAt on the
 html element). Screenshots go to <build folder>/e2e-artifacts/.
 """
-import base64
 import json
 import os
-import struct
 import sys
 
 sys.dont_write_bytecode = True
@@ -31,12 +29,6 @@ def build_folder(exe):
         if parent == probe:
             return d
         probe = parent
-
-
-def png_size(data):
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure("the screenshot is not a PNG image")
-    return struct.unpack(">II", data[16:24])
 
 
 class ConsoleRig(Rig):
@@ -126,23 +118,6 @@ class ConsoleRig(Rig):
         element = wait_for(f"the element {css}", lambda: self.find(css), 15)
         self.cmd("POST", f"/element/{element}/click", {})
 
-    def wait_painted(self):
-        """Two display frames, so that what the DOM holds is on screen (software drawing)."""
-        self.execute_async(
-            "const done = arguments[arguments.length - 1];"
-            "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
-
-    def screenshot(self, name):
-        self.wait_painted()
-        data = base64.b64decode(self.cmd("GET", "/screenshot"))
-        width, height = png_size(data)
-        os.makedirs(self.artifacts, exist_ok=True)
-        path = os.path.join(self.artifacts, name)
-        with open(path + ".tmp", "wb") as f:
-            f.write(data)
-        os.replace(path + ".tmp", path)
-        log(f"screenshot {path} ({width}x{height})")
-        return width, height
 
 
 def remove_stale(artifacts, names):

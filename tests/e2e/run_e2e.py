@@ -9,11 +9,13 @@ by its id at the end. Exit code 0: all checks passed; 1: a check failed; 77: a r
 missing (the test is skipped).
 """
 import argparse
+import base64
 import json
 import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -55,6 +57,12 @@ def wait_for(what, fn, timeout, interval=0.2):
 # The application fetches its desktop configuration after start-up; in the tests that request
 # goes to a loopback port where nothing listens, so no test reaches the network.
 OFFLINE_ENV = {"VELTO_DESKTOP_CONFIG_URL": "https://127.0.0.1:1/api/desktop/config"}
+
+
+def png_size(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("the screenshot is not a PNG image")
+    return struct.unpack(">II", data[16:24])
 
 
 class Rig:
@@ -155,6 +163,52 @@ class Rig:
 
     def execute_async(self, script, args=None):
         return self.cmd("POST", "/execute/async", {"script": script, "args": args or []})
+
+    # Without accelerated compositing (software GL) WebKit starts a frame only when something
+    # needs painting: a page that is not changing never calls requestAnimationFrame back, and the
+    # driver's screenshot waits for a frame too. While the rig waits, a faint pixel in the top-left
+    # corner changes on every frame to keep frames coming; it is gone before the call returns.
+    _KEEP_PAINTING = (
+        "if (!window.__veltoRigPaint) {"
+        "  const dot = document.createElement('div');"
+        "  dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;"
+        "pointer-events:none;z-index:2147483647';"
+        "  document.documentElement.appendChild(dot);"
+        "  let odd = false;"
+        "  const state = { dot, on: true };"
+        "  const step = () => { if (!state.on) return; odd = !odd;"
+        "    dot.style.background = odd ? 'rgba(128,128,128,0.02)' : 'rgba(128,128,128,0.03)';"
+        "    requestAnimationFrame(step); };"
+        "  window.__veltoRigPaint = state; step();"
+        "}")
+    _STOP_PAINTING = ("const s = window.__veltoRigPaint;"
+                      "if (s) { s.on = false; s.dot.remove(); delete window.__veltoRigPaint; }"
+                      "return true;")
+
+    def wait_painted(self):
+        """Waits until the page has painted what its DOM holds now: the frame after the next one
+        has begun, so the next one (with every change made so far) has reached the screen."""
+        self.execute_async("const done = arguments[arguments.length - 1];" + self._KEEP_PAINTING +
+                           "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        self.execute(self._STOP_PAINTING)
+
+    def screenshot(self, name):
+        """Saves a screenshot of the current window as `name` in the rig's artifacts folder, taken
+        once what the DOM holds has been painted. Returns its width and height."""
+        self.execute_async("const done = arguments[arguments.length - 1];" + self._KEEP_PAINTING +
+                           "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        try:
+            data = base64.b64decode(self.cmd("GET", "/screenshot"))
+        finally:
+            self.execute(self._STOP_PAINTING)
+        width, height = png_size(data)
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, name)
+        with open(path + ".tmp", "wb") as f:
+            f.write(data)
+        os.replace(path + ".tmp", path)
+        log(f"screenshot {path} ({width}x{height})")
+        return width, height
 
     def invoke(self, command, args=None):
         return self.execute_async(

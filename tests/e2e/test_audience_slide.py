@@ -11,10 +11,8 @@ CMakeCache.txt above the executable), for CI to keep.
 Exit code 0: passed; 1: a check failed; 77: a required tool is missing, or the executable does
 not offer the window commands yet.
 """
-import base64
 import json
 import os
-import struct
 import sys
 import time
 
@@ -50,12 +48,6 @@ def build_folder(exe):
         probe = parent
 
 
-def png_size(data):
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure("the screenshot is not a PNG image")
-    return struct.unpack(">II", data[16:24])
-
-
 class SlideRig(Rig):
     def __init__(self, exe, artifacts):
         super().__init__(exe)
@@ -86,24 +78,6 @@ class SlideRig(Rig):
     def page_text(self):
         return self.execute("return document.body ? document.body.innerText : '';") or ""
 
-    def wait_painted(self):
-        """Waits until the page has painted what its DOM holds now: the frame after the next one
-        has begun, so the next one (with every change made so far) has reached the screen."""
-        self.execute_async("const done = arguments[arguments.length - 1];"
-                           "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
-
-    def screenshot(self, name):
-        """A screenshot of the current window, taken once its current state has been painted."""
-        self.wait_painted()
-        data = base64.b64decode(self.cmd("GET", "/screenshot"))
-        width, height = png_size(data)
-        os.makedirs(self.artifacts, exist_ok=True)
-        path = os.path.join(self.artifacts, name)
-        with open(path + ".tmp", "wb") as f:
-            f.write(data)
-        os.replace(path + ".tmp", path)
-        log(f"screenshot {path} ({width}x{height})")
-        return width, height
 
 
 def lines_shown(text, lines):

@@ -5,7 +5,8 @@ Uses console_rig.py (Xvfb, openbox, WebKitWebDriver and the real `velto` executa
 1. A first launch on a fresh library: the splash draws, the console's store reaches ready and
    holds the seeded program "Sunday Service", the splash lifts and the console is shown.
 2. A second launch on the same (now seeded) library: the time from launching the executable to
-   the console holding the program is measured and printed ("launch → console ready").
+   the console holding the program is printed ("launch → console ready"; under automation, so
+   slower than an operator's launch: bench/console_boot measures that one).
 3. A launch on a library whose database file is not a database: the error screen shows the back
    end's start-up error with "Retry" and "Quit"; Retry boots again (and fails again), Quit ends
    the application.
@@ -25,7 +26,6 @@ from run_e2e import Failure, check, drive, log, missing_tools, script_args, wait
 SCREENSHOTS = ("console-boot-0-splash.png", "console-boot-1-ready.png",
                "console-boot-2-error.png", "console-boot-failure.png")
 SEEDED_PROGRAM = "Sunday Service"
-READY_TARGET_MS = 1000
 
 
 def console_ready_at(rig):
@@ -71,7 +71,9 @@ def second_launch(rig):
     rig.start_session("seeded")
     ready = wait_for("the console store to hold the program", lambda: console_ready_at(rig), 30)
     elapsed = ready - rig.launch_ms()
-    log(f"launch → console ready: {seconds(elapsed)} (seeded library; target ≤ {seconds(READY_TARGET_MS)})")
+    # An automation session slows the web process's start; the figure without it, the one an
+    # operator sees, comes from bench/console_boot/console_boot_bench.py.
+    log(f"launch → console ready: {seconds(elapsed)} (seeded library, under WebDriver automation)")
     check(elapsed > 0, "the ready time comes after the launch")
     wait_for("the splash to lift", lambda: splash_gone(rig), 15)
     log(f"launch → splash gone: about {seconds(time.time() * 1000 - rig.launch_ms())} (polled)")

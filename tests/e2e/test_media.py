@@ -187,16 +187,11 @@ class MediaRig(SlideRig):
                 return
         raise Failure("WebDriver does not reach the audience window")
 
-    def painted(self):
-        """Waits for two painted frames of the current window."""
-        self.execute_async("const done = arguments[arguments.length - 1];"
-                           "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
-
     def stage_pixels(self, name):
         """Screenshot `name` of the audience window: (pixel at (fx, fy) of the stage box)."""
         box = self.execute("const r = document.querySelector('.velto-audience-box').getBoundingClientRect();"
                            "return {x: r.left, y: r.top, w: r.width, h: r.height, dpr: window.devicePixelRatio};")
-        self.painted()
+        self.wait_painted()
         self.screenshot(name)
         with open(os.path.join(self.artifacts, name), "rb") as f:
             width, height, pixel = decode_png(f.read())
