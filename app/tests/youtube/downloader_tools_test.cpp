@@ -53,12 +53,6 @@ TEST(DownloaderToolsDir, IsBinBesideTheMediaFolderAndNeverInsideIt) {
   }
 }
 
-TEST(HttpReasonPhrase, GivesTheStandardPhraseOrMarksTheCodeUnknown) {
-  EXPECT_EQ(http_reason_phrase(404), "Not Found");
-  EXPECT_EQ(http_reason_phrase(500), "Internal Server Error");
-  EXPECT_EQ(http_reason_phrase(299), "<unknown status code>");
-}
-
 TEST(ProbeToolVersion, TrueOnlyForAProgramThatStartsAndExitsWithZero) {
   TempDir dir;
   write_script(dir.path() / "ok", "[ \"$1\" = --version ] && exit 0; exit 3\n");

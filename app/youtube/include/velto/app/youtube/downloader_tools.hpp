@@ -87,7 +87,4 @@ velto::Result<void, std::string> install_downloader(const std::filesystem::path&
 // else the tools folder's "ffmpeg" when it is a regular file (not probed), else nothing.
 std::optional<std::filesystem::path> locate_ffmpeg(const std::filesystem::path& media_root);
 
-// The standard reason phrase of an HTTP status ("Not Found"), "<unknown status code>" for others.
-std::string_view http_reason_phrase(int status);
-
 }  // namespace velto::app
