@@ -145,6 +145,8 @@ std::string easter_service_fodp(const std::string& picture) {
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:font-face-decls><style:font-face style:name="DejaVu Sans"
+  svg:font-family="&apos;DejaVu Sans&apos;" style:font-family-generic="swiss"/></office:font-face-decls>
  <office:styles/>
  <office:automatic-styles>
   <style:page-layout style:name="PM1"><style:page-layout-properties fo:margin-top="0cm"
