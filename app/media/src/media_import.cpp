@@ -17,9 +17,9 @@
 #include <system_error>
 #include <thread>
 
-#include "unique_fd.hpp"
 #include "velto/app/media/media_sniff.hpp"
 #include "velto/app/media/media_store.hpp"
+#include "velto/app/media/unique_fd.hpp"
 #include "velto/db/error.hpp"
 
 namespace velto::app {

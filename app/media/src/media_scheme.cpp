@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "unique_fd.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/media/byte_range.hpp"
 #include "velto/app/media/media_store.hpp"
+#include "velto/app/media/unique_fd.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/media.hpp"
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <system_error>
 
-#include "unique_fd.hpp"
 #include "velto/app/media/media_sniff.hpp"
+#include "velto/app/media/unique_fd.hpp"
 #include "velto/app/pptx/archive.hpp"
 #include "velto/app/protocol/slide_scene.hpp"
 #include "velto/core/id.hpp"

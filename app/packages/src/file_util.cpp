@@ -9,11 +9,6 @@
 namespace velto::app::packages {
 namespace fs = std::filesystem;
 
-int UniqueFd::close() {
-  if (fd_ < 0) return 0;
-  return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
-}
-
 PackageResult<TempPath> TempPath::create_beside(const fs::path& target) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string name = (dir / ("." + target.filename().string() + ".XXXXXX")).string();

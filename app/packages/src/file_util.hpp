@@ -1,5 +1,5 @@
-// Small file helpers of the package code: an owned descriptor, a temporary file beside a target
-// that is removed unless it was renamed onto the target, and fsync of a file and of a folder.
+// Small file helpers of the package code: a temporary file beside a target that is removed unless
+// it was renamed onto the target, and fsync of a file and of a folder.
 //
 // Thread-safety: plain owners over the file system.
 #pragma once
@@ -9,36 +9,12 @@
 #include <filesystem>
 #include <utility>
 
+#include "velto/app/media/unique_fd.hpp"
 #include "velto/app/packages/package_error.hpp"
 
 namespace velto::app::packages {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-  // Closes now; 0 or the close's error number (a delayed write error).
-  int close();
-
- private:
-  int fd_;
-};
+using app::UniqueFd;
 
 // A new empty file ".{name}.XXXXXX" in the target's folder.
 class TempPath {
