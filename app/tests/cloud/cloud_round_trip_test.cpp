@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cloud/cloud_stand_in.hpp"
+#include "package_fingerprints.hpp"
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/packages/package_export.hpp"
@@ -27,57 +28,6 @@ using testing::CloudBackendStandIn;
 using testing::Harness;
 using testing::HarnessOptions;
 
-// The songs and stage themes of a package, each fingerprinted with its identifiers set aside
-// (media by digest, groups and arrangements by place and name, songs by title).
-std::map<std::string, std::string> content_fingerprints(const fs::path& file) {
-  std::map<std::string, std::string> out;
-  auto zip = packages::PackageZipReader::open(file, "open archive: ");
-  EXPECT_TRUE(zip);
-  if (!zip) return out;
-  std::map<std::string, std::string> sha_of;
-  auto media = packages::read_media_index_json(*zip);
-  EXPECT_TRUE(media.has_value());
-  if (media) {
-    for (const auto& meta : *media) sha_of[meta.id] = meta.sha256;
-  }
-  auto background = [&](core::SongBackground bg) {
-    if (bg.kind == core::BackgroundKind::media && sha_of.contains(bg.ref)) bg.ref = sha_of[bg.ref];
-    return bg;
-  };
-  for (std::uint64_t i = 0; i < zip->entry_count(); ++i) {
-    const std::string name = zip->entry_info(i).value().name;
-    if (!name.starts_with("songs/")) continue;
-    db::ExportedSong song = packages::read_song_entry(*zip, name).value();
-    std::map<std::string, std::string> place;
-    for (std::size_t g = 0; g < song.groups.size(); ++g) {
-      place[song.groups[g].id] = std::to_string(g);
-      song.groups[g].id = std::to_string(g);
-      song.groups[g].position = static_cast<std::int32_t>(g);
-    }
-    for (auto& arrangement : song.arrangements) {
-      arrangement.id = arrangement.name;
-      for (auto& id : arrangement.group_ids) id = place[id];
-    }
-    song.background = background(song.background);
-    for (auto& pair : song.slide_backgrounds) {
-      pair.text = db::serialize_song_background(
-          background(db::deserialize_song_background(pair.text).value()));
-    }
-    for (auto& pair : song.slide_scenes) pair.text = packages::remap_media_refs(pair.text, sha_of);
-    song.id = song.title;
-    out["song " + song.title] = packages::exported_song_fingerprint(song);
-  }
-  auto themes = packages::read_stage_themes_json(*zip);
-  EXPECT_TRUE(themes.has_value());
-  if (!themes) return out;
-  for (db::ExportedStageTheme theme : *themes) {
-    theme.id = theme.name;
-    theme.background = background(theme.background);
-    out["theme " + theme.name] = packages::exported_stage_theme_fingerprint(theme);
-  }
-  return out;
-}
-
 // The whole library of the harness's workspace as a package, and its fingerprints.
 std::map<std::string, std::string> library_fingerprints(Harness& h, const fs::path& file) {
   auto state = commands::find_app_state(h.app());
@@ -89,7 +39,7 @@ std::map<std::string, std::string> library_fingerprints(Harness& h, const fs::pa
   request.include_videos = true;
   auto written = packages::write_program_package(state->db, state->media_root(), request, file);
   EXPECT_TRUE(written.has_value()) << (written ? "" : written.error().message);
-  return content_fingerprints(file);
+  return test_support::content_fingerprints(test_support::read_package(file));
 }
 
 class CloudRoundTripTest : public ::testing::Test {
