@@ -12,10 +12,18 @@ effects. Then:
     moment the operator page sends `live_command` (its Date.now()) to the first grab of the
     audience window's pixels from the X server (stage_render_probe, MIT-SHM) that shows the
     new slide (a large change, not the background's drift).
-Prints one table and, with --json, writes the figures as JSON. Exit code 0 when it measured,
-1 when something failed, 77 when a tool is missing.
+  - where the time goes: the moment the page's DOM holds the new text, the page's first
+    rendering update after it and the one after that (the next frame, once the new picture is
+    painted and handed over), and the CPU time the audience web process and the application
+    process spend per step (what drawing a step costs, much less swayed by other work on the
+    machine than the latency is).
+--floor adds, for each setting, a run with the background and the lyric shadow hidden: the
+latency of the window's drawing path itself, which no change to the stage's drawing can go
+below. --css adds style rules to the audience page (what a layer costs, for experiments).
+Prints one table (with the load average) and, with --json, writes the figures as JSON. Exit
+code 0 when it measured, 1 when something failed, 77 when a tool is missing.
 
-    python3 bench/stage_render/stage_render_bench.py --build build [--compositing off,on]
+    python3 bench/stage_render/stage_render_bench.py --build build [--compositing off,on] [--floor]
 """
 import argparse
 import json
@@ -39,6 +47,9 @@ MIN_CHANGED_PIXELS = 1500
 SCREEN = (3400, 1200)
 AUDIENCE_AT = (1480, 40)
 ENV_COMPOSITING = "WEBKIT_DISABLE_COMPOSITING_MODE"
+# The stage with nothing to draw but the lyric text: no background, no text shadow.
+FLOOR_CSS = (".velto-stage-root .velto-bg-blur { display: none !important; }"
+             ".velto-slide-lyric-text { text-shadow: none !important; }")
 
 
 def percentile(values, p):
@@ -194,6 +205,14 @@ def open_audience(rig):
         f"reduced motion {rig.reduced}")
 
 
+def add_css(rig, rules):
+    """Adds style rules to the audience page (a timing experiment: what a layer costs)."""
+    rig.switch_to(rig.audience)
+    rig.execute("const sheet = new CSSStyleSheet(); sheet.replaceSync(arguments[0]);"
+                "document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];", [rules])
+    rig.switch_to(rig.operator)
+
+
 def show_first_slide(rig, preset):
     rig.switch_to(rig.operator)
     if preset:
@@ -231,13 +250,20 @@ def measure_latency(rig):
     # The audience page notes when the lyric text in its DOM changes: the share of the latency
     # that is drawing (pixels after the DOM) is shown beside the total.
     rig.switch_to(rig.audience)
-    rig.execute("window.__benchDom = [];"
-                "new MutationObserver(() => window.__benchDom.push(Date.now()))"
+    rig.execute("window.__benchDom = []; window.__benchFrames = [];"
+                "new MutationObserver(() => { window.__benchDom.push(Date.now());"
+                "  requestAnimationFrame(() => { const a = Date.now();"
+                "    requestAnimationFrame(() => window.__benchFrames.push([a, Date.now()])); }); })"
                 ".observe(document.body, {subtree: true, childList: true, characterData: true});")
     rig.switch_to(rig.operator)
     rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-before.ppm')}")
     samples = []
     marks = []
+    # CPU time the web and application processes spend per step: what drawing a step costs,
+    # much less swayed than the latency by other work on the machine.
+    cpu_pids = {"web": rig.audience_pid, "app": app_process(rig)}
+    cpu_before = {k: cpu_ticks(p) for k, p in cpu_pids.items() if p}
+    cpu_start = time.monotonic()
     for step in range(STEPS):
         command = {"type": "next"} if step % 2 == 0 else {"type": "prev"}
         time.sleep(0.4)
@@ -250,19 +276,34 @@ def measure_latency(rig):
             raise Failure(f"step {step + 1}: the audience window did not change ({' '.join(answer)})")
         samples.append(float(answer[1]) - float(sent))
         marks.append((float(sent), float(answer[1])))
+    hz = os.sysconf("SC_CLK_TCK")
+    elapsed = time.monotonic() - cpu_start
+    rig.cpu_per_step = {}
+    for k, before in cpu_before.items():
+        # less what the process spends standing idle over the same time
+        idle = rig.idle_cpu.get({"web": "audience web process", "app": "application process"}[k], 0.0)
+        spent = 1000.0 * (cpu_ticks(cpu_pids[k]) - before) / hz - idle / 100.0 * 1000.0 * elapsed
+        rig.cpu_per_step[k] = round(spent / STEPS, 1)
     rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-after.ppm')}")
     rig.switch_to(rig.audience)
     dom = rig.execute("return window.__benchDom;") or []
+    frames = rig.execute("return window.__benchFrames;") or []
     rig.switch_to(rig.operator)
     to_dom = []
     for sent, _ in marks:
         later = [t for t in dom if t >= sent]
         if later:
             to_dom.append(min(later) - sent)
+    rig.frame_ms = []
+    for sent, _ in marks:
+        later = [f for f in frames if f[0] >= sent]
+        if later:
+            first = min(later)
+            rig.frame_ms.append((first[0] - sent, first[1] - sent))
     return samples, to_dom
 
 
-def run_setting(exe, probe, reduced, compositing, preset):
+def run_setting(exe, probe, reduced, compositing, preset, css=None):
     rig = BenchRig(exe, probe, reduced, compositing)
     result = {}
     try:
@@ -272,14 +313,20 @@ def run_setting(exe, probe, reduced, compositing, preset):
         open_audience(rig)
         if bool(rig.reduced) != reduced:
             raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {reduced}")
+        if css:
+            add_css(rig, css)
         show_first_slide(rig, preset)
         result["window"] = f"{rig.size[0]}x{rig.size[1]}"
         result["effects"] = rig.fx or "none"
-        result["idle_cpu_percent"] = measure_idle(rig)
+        result["idle_cpu_percent"] = rig.idle_cpu = measure_idle(rig)
         samples, to_dom = measure_latency(rig)
         result["dom_ms_p50"] = round(percentile(to_dom, 50), 1)
+        result["frame_ms_p50"] = [round(percentile([f[0] for f in rig.frame_ms], 50), 1),
+                                  round(percentile([f[1] for f in rig.frame_ms], 50), 1)]
+        result["frames_ms"] = rig.frame_ms
         result["latency_ms"] = {"p50": round(percentile(samples, 50), 1), "p95": round(percentile(samples, 95), 1),
                                 "max": round(max(samples), 1), "min": round(min(samples), 1)}
+        result["cpu_ms_per_step"] = rig.cpu_per_step
         result["samples_ms"] = [round(s, 1) for s in samples]
     finally:
         rig.stop()
@@ -299,6 +346,9 @@ def main():
                     help="comma list of app (as the application leaves it), on, off")
     ap.add_argument("--motion", default="default,reduced", help="comma list of default, reduced")
     ap.add_argument("--preset", default="signal", help="the live background preset ('' keeps the song's)")
+    ap.add_argument("--css", help="extra style rules for the audience page (timing experiments)")
+    ap.add_argument("--floor", action="store_true",
+                    help="also measure each setting with the background and the text shadow hidden")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
     exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
@@ -315,26 +365,38 @@ def main():
     failed = False
     for compositing in a.compositing.split(","):
         for motion in a.motion.split(","):
-            label = f"compositing {compositing}, motion {motion}"
-            log(f"== {label}")
-            try:
-                r = run_setting(exe, probe, motion == "reduced", compositing, a.preset)
-            except (Failure, OSError) as e:
-                print(f"stage render bench: {label}: {e}")
-                failed = True
-                continue
-            r.update({"compositing": compositing, "motion": motion})
-            results.append(r)
+            for stage in ["stage"] + (["floor"] if a.floor else []):
+                label = f"compositing {compositing}, motion {motion}, {stage}"
+                log(f"== {label}")
+                css = " ".join(c for c in (a.css, FLOOR_CSS if stage == "floor" else None) if c)
+                load = os.getloadavg()[0]
+                try:
+                    r = run_setting(exe, probe, motion == "reduced", compositing, a.preset, css or None)
+                except (Failure, OSError) as e:
+                    print(f"stage render bench: {label}: {e}")
+                    failed = True
+                    continue
+                r.update({"compositing": compositing, "motion": motion, "stage": stage,
+                          "load": round(max(load, os.getloadavg()[0]), 1)})
+                results.append(r)
     print()
     print("stage drawing (audience window, software rendering under Xvfb)")
-    print(f"{'compositing':<12} {'motion':<8} {'window':<10} {'idle CPU %':>10} {'app %':>6} {'X %':>5} "
-          f"{'p50 ms':>7} {'p95 ms':>7} {'max ms':>7} {'DOM p50':>8}")
+    print(f"{'compositing':<12} {'motion':<8} {'stage':<6} {'window':<10} {'idle CPU %':>10} {'app %':>6} "
+          f"{'X %':>5} {'p50 ms':>7} {'p95 ms':>7} {'max ms':>7} {'DOM p50':>8} {'frame p50':>10} "
+          f"{'web ms':>7} {'app ms':>7} {'load':>5}")
     for r in results:
         cpu = r["idle_cpu_percent"]
         lat = r["latency_ms"]
-        print(f"{r['compositing']:<12} {r['motion']:<8} {r['window']:<10} "
+        frames = "/".join(f"{v:g}" for v in r["frame_ms_p50"])
+        step = r["cpu_ms_per_step"]
+        print(f"{r['compositing']:<12} {r['motion']:<8} {r['stage']:<6} {r['window']:<10} "
               f"{cpu.get('audience web process', float('nan')):>10} {cpu.get('application process', float('nan')):>6} "
-              f"{cpu.get('X server', float('nan')):>5} {lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7} {r['dom_ms_p50']:>8}")
+              f"{cpu.get('X server', float('nan')):>5} {lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7} "
+              f"{r['dom_ms_p50']:>8} {frames:>10} {step.get('web', float('nan')):>7} "
+              f"{step.get('app', float('nan')):>7} {r['load']:>5}")
+    print("frame p50: the page's first rendering update after the new DOM / the one after it (ms after the")
+    print("command); web ms, app ms: CPU time per step of the audience web process and the application")
+    print("process (the operator window's drawing included); load: the 1-minute load average")
     print("targets: idle CPU <= 15 % of one core; p50 <= 35 ms, p95 <= 50 ms")
     if a.json:
         with open(a.json, "w") as f:
