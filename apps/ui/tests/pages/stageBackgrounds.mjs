@@ -1,6 +1,7 @@
 // The look of every preset background, kept: the audience page draws each preset (with a lyric
-// slide over it) at a fixed point of its animations and under reduced motion, and each picture
-// must match its reference in references/stage/ within a small tolerance.
+// slide over it) at a fixed point of its animations, under reduced motion, and blurred by the
+// background's own blur, and each picture must match its reference in references/stage/ within
+// a small tolerance.
 //
 // VELTO_UI_UPDATE_REFERENCES=1 writes the references instead of comparing (only when the look
 // is meant to change).
@@ -30,6 +31,8 @@ export const STAGE_PRESETS = [
 // are away from their starting places.
 export const FROZEN_AT_MS = 6500;
 const VIEW = { width: 960, height: 540 };
+// The background blur of the blurred pictures (the blur setting goes up to 24px).
+export const BLURRED_PX = 12;
 
 // A pixel counts as off when one of its channels is more than OFF_STEP away from the
 // reference. A picture matches when its mean channel distance and its share of off pixels
@@ -58,13 +61,13 @@ export function pictureDistance(a, b) {
   return { meanDelta: sum / n, offShare: off / n, worst };
 }
 
-function slideOn(ref) {
+function slideOn(ref, blur = 0) {
   return {
     blackout: false,
     slideCleared: false,
     text: "Amazing grace, how sweet the sound\nThat saved a wretch like me",
     background: {
-      background: { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" },
+      background: { kind: "preset", ref, dim: 0, blur, fit: "cover" },
       mediaUrl: null,
       mediaKind: null,
       source: "song",
@@ -100,8 +103,13 @@ export async function runStageBackgroundTests({
   WAIT,
 }) {
   mkdirSync(referenceDir, { recursive: true });
-  for (const motion of ["animated", "reduced"]) {
-    await test(`every preset background keeps its look (${motion === "reduced" ? "reduced motion" : "animations frozen mid-way"})`, async () => {
+  const settings = {
+    animated: "animations frozen mid-way",
+    reduced: "reduced motion",
+    blurred: `blurred by ${BLURRED_PX}px, animations frozen mid-way`,
+  };
+  for (const [motion, label] of Object.entries(settings)) {
+    await test(`every preset background keeps its look (${label})`, async () => {
       const context = await browser.newContext({
         viewport: VIEW,
         deviceScaleFactor: 1,
@@ -117,7 +125,10 @@ export async function runStageBackgroundTests({
         // A fresh page for each preset, so each one's animations start together.
         if (i > 0) await page.reload();
         await page.waitForFunction(() => window.__veltoTest.listening("live://audience"));
-        await page.evaluate((p) => window.__veltoTest.push("live://audience", p), slideOn(ref));
+        await page.evaluate(
+          (p) => window.__veltoTest.push("live://audience", p),
+          slideOn(ref, motion === "blurred" ? BLURRED_PX : 0),
+        );
         await page.locator(".velto-slide-lyric-text").waitFor({ timeout: WAIT });
         await page.evaluate(() => document.fonts.ready);
         await freezeAt(page, FROZEN_AT_MS);
