@@ -213,11 +213,11 @@ def add_css(rig, rules):
     rig.switch_to(rig.operator)
 
 
-def show_first_slide(rig, preset):
+def show_first_slide(rig, preset, blur=0):
     rig.switch_to(rig.operator)
     if preset:
         rig.value("live_set_background", {"request": {"background": {
-            "kind": "preset", "ref": preset, "dim": 0, "blur": 0, "fit": "cover"}}})
+            "kind": "preset", "ref": preset, "dim": 0, "blur": blur, "fit": "cover"}}})
     rig.value("live_command", {"request": {"command": {"type": "next"}}})
     rig.switch_to(rig.audience)
     wait_for("the first slide", lambda: rig.execute(
@@ -303,7 +303,7 @@ def measure_latency(rig):
     return samples, to_dom
 
 
-def run_setting(exe, probe, reduced, compositing, preset, css=None):
+def run_setting(exe, probe, reduced, compositing, preset, css=None, blur=0):
     rig = BenchRig(exe, probe, reduced, compositing)
     result = {}
     try:
@@ -315,7 +315,7 @@ def run_setting(exe, probe, reduced, compositing, preset, css=None):
             raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {reduced}")
         if css:
             add_css(rig, css)
-        show_first_slide(rig, preset)
+        show_first_slide(rig, preset, blur)
         result["window"] = f"{rig.size[0]}x{rig.size[1]}"
         result["effects"] = rig.fx or "none"
         result["idle_cpu_percent"] = rig.idle_cpu = measure_idle(rig)
@@ -346,6 +346,7 @@ def main():
                     help="comma list of app (as the application leaves it), on, off")
     ap.add_argument("--motion", default="default,reduced", help="comma list of default, reduced")
     ap.add_argument("--preset", default="signal", help="the live background preset ('' keeps the song's)")
+    ap.add_argument("--blur", type=int, default=0, help="the live background's blur in pixels (0 to 24)")
     ap.add_argument("--css", help="extra style rules for the audience page (timing experiments)")
     ap.add_argument("--floor", action="store_true",
                     help="also measure each setting with the background and the text shadow hidden")
@@ -371,7 +372,7 @@ def main():
                 css = " ".join(c for c in (a.css, FLOOR_CSS if stage == "floor" else None) if c)
                 load = os.getloadavg()[0]
                 try:
-                    r = run_setting(exe, probe, motion == "reduced", compositing, a.preset, css or None)
+                    r = run_setting(exe, probe, motion == "reduced", compositing, a.preset, css or None, a.blur)
                 except (Failure, OSError) as e:
                     print(f"stage render bench: {label}: {e}")
                     failed = True

@@ -12,7 +12,7 @@ import {
   washClassFor,
 } from "./backgrounds";
 import { retainFxPacer } from "./fxPacer";
-import { bakeOrb } from "./orbImage";
+import { bakeOrb, washBlurPx } from "./orbImage";
 
 export interface StageBackgroundProps {
   effective?: EffectiveBackgroundView | null;
@@ -66,11 +66,14 @@ export function StageBackground({
     washStyle["--velto-bg-blur"] = blurPx;
   }
 
-  // A blur of 0 draws nothing, but a filter still makes the engine paint the whole wash
-  // (effects included) into a layer of its own on every repaint.
-  if (washStyle["--velto-bg-blur"] === undefined || washStyle["--velto-bg-blur"] === "0px") {
-    washStyle.filter = "none";
-  }
+  // The wash carries no blur filter: a filter makes the engine paint the whole wash (effects
+  // included) into a layer of its own and blur it on every repaint, many times a second while
+  // the effects move. A preset's wash is soft already, so its blurred look is drawn directly
+  // (see stage.css): the orbs' pictures are baked with the extra blur, the edges fade the way
+  // the blur fades them, and the grain, which any blur evens out, is left out. A media
+  // background's wash is empty, so its blur has nothing to act on.
+  washStyle.filter = "none";
+  const extraBlur = bg.kind === "preset" ? washBlurPx(bg.blur) : 0;
 
   const mediaUrl = bg.kind === "media" ? resolveMediaUrl(eff.mediaUrl) : undefined;
   const objectFit = bg.fit === "contain" ? "contain" : "cover";
@@ -84,8 +87,8 @@ export function StageBackground({
   useLayoutEffect(() => {
     const fx = fxRef.current;
     if (!showsFx || !fx) return;
-    for (const orb of fx.querySelectorAll<HTMLElement>(".velto-fx-orb")) bakeOrb(orb);
-  }, [showsFx, fxClass, custom]);
+    for (const orb of fx.querySelectorAll<HTMLElement>(".velto-fx-orb")) bakeOrb(orb, extraBlur);
+  }, [showsFx, fxClass, custom, extraBlur]);
 
   // The background animations step only when their motion shows, and not while hidden.
   useEffect(() => retainFxPacer(), []);
@@ -97,7 +100,11 @@ export function StageBackground({
       data-animate-fx={animateFx ? "1" : "0"}
       style={rootStyle}
     >
-      <div className={washClasses.join(" ")} style={washStyle}>
+      <div
+        className={washClasses.join(" ")}
+        style={washStyle}
+        data-bg-blurred={extraBlur > 0 ? "1" : undefined}
+      >
         {showsFx ? (
           <div ref={fxRef} className={`velto-fx ${fxClass}`}>
             <div className="velto-fx-orb velto-fx-orb-a" />

@@ -136,22 +136,37 @@ function resolveColor(
   return [r, g, b, a / 255];
 }
 
+/** The blur a background asks of its wash, in pixels: none for anything but a positive number. */
+export function washBlurPx(blur: unknown): number {
+  return typeof blur === "number" && Number.isFinite(blur) && blur > 0 ? blur : 0;
+}
+
+/**
+ * The blur of an orb's picture when the wash around it is blurred by `washBlur` as well: two
+ * Gaussian blurs in a row are one whose variance is the sum of theirs.
+ */
+export function orbBlurPx(washBlur = 0): number {
+  return Math.hypot(ORB_BLUR_PX, washBlurPx(washBlur));
+}
+
 /** Pictures kept for reuse (a page shows a handful of presets; custom colours add more). */
 const BAKED_LIMIT = 64;
 const baked = new Map<string, { url: string; marginPx: number }>();
 
 /**
  * Gives an orb element its pre-blurred picture, from its own laid-out size and background
- * colour; false (and the orb keeps its CSS blur) where the page has no 2D canvas.
+ * colour, blurred further by the wash's own blur `washBlur`; false (and the orb keeps its CSS
+ * blur) where the page has no 2D canvas.
  */
-export function bakeOrb(orb: HTMLElement): boolean {
+export function bakeOrb(orb: HTMLElement, washBlur = 0): boolean {
   const w = orb.offsetWidth;
   const h = orb.offsetHeight;
   if (w <= 0 || h <= 0) return false;
   // The orb's own colour shows only while it has no picture (a new preset may reuse the element).
   orb.removeAttribute("data-fx-baked");
   const css = getComputedStyle(orb).backgroundColor;
-  const key = `${w}x${h} ${css}`;
+  const sigma = orbBlurPx(washBlur);
+  const key = `${w}x${h} ${css} ${sigma}`;
   let entry = baked.get(key);
   if (!entry) {
     const canvas = document.createElement("canvas");
@@ -161,7 +176,7 @@ export function bakeOrb(orb: HTMLElement): boolean {
     if (!probe) return false;
     const color = resolveColor(css, probe);
     if (!color) return false;
-    const pixels = orbPixels(w, h, color);
+    const pixels = orbPixels(w, h, color, sigma);
     canvas.width = pixels.width;
     canvas.height = pixels.height;
     const ctx = canvas.getContext("2d");

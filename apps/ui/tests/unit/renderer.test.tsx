@@ -46,6 +46,24 @@ describe("StageBackground", () => {
     expect(root.querySelector(".velto-stage-lyrics")?.textContent).toBe("x");
   });
 
+  it("draws a blurred wash without a blur filter, marked for its drawn blur; only a preset's", () => {
+    const cases: Array<[string, EffectiveBackgroundView["background"], boolean]> = [
+      ["preset blurred", { ...presetBackground("signal"), blur: 12 }, true],
+      ["solid preset blurred", { ...presetBackground("white"), blur: 4 }, true],
+      ["preset unblurred", presetBackground("signal"), false],
+      ["preset with a nonsense blur", { ...presetBackground("signal"), blur: -3 }, false],
+      ["media blurred", { ...mediaBackground("m1", 0, 0, "cover"), blur: 12 }, false],
+      ["colour blurred", { ...colorBackground("#102030"), blur: 12 }, false],
+    ];
+    for (const [label, background, blurred] of cases) {
+      const { container } = render(<StageBackground effective={eff({ background })} />);
+      const wash = container.querySelector(".velto-bg-blur") as HTMLElement;
+      expect(wash.style.filter, label).toBe("none");
+      expect(wash.hasAttribute("data-bg-blurred"), label).toBe(blurred);
+      cleanup();
+    }
+  });
+
   it("builds no effect layer when effects are off, and none for solid presets", () => {
     const off = render(
       <StageBackground

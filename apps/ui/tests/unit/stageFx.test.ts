@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { orbPixels } from "../../src/render/orbImage";
+import { ORB_BLUR_PX, orbBlurPx, orbPixels, washBlurPx } from "../../src/render/orbImage";
 import {
   FX_CHECK_MS,
   FX_MAX_STILL_MS,
@@ -55,6 +55,35 @@ describe("orbPixels", () => {
     for (let i = 0; i < p.width * p.height; i++) peak = Math.max(peak, p.data[i * 4 + 3]);
     expect(peak).toBeGreaterThan(20);
     expect(peak).toBeLessThan(128);
+  });
+});
+
+describe("orb blur on a blurred wash", () => {
+  it("adds the wash's blur to the orb's as one Gaussian (variances add); ignores a bad blur", () => {
+    expect(orbBlurPx(0)).toBe(ORB_BLUR_PX);
+    expect(orbBlurPx(39)).toBeCloseTo(65, 9); // 52 = 4 x 13, 39 = 3 x 13
+    for (const bad of [-4, Number.NaN, Number.POSITIVE_INFINITY, "12", null, undefined]) {
+      expect(washBlurPx(bad)).toBe(0);
+    }
+    expect(washBlurPx(12)).toBe(12);
+  });
+
+  it("bakes a wider, fainter picture for the stronger blur, with the same total alpha", () => {
+    const color = [200, 100, 50, 0.5] as const;
+    const plain = orbPixels(300, 200, color);
+    const blurred = orbPixels(300, 200, color, orbBlurPx(24));
+    expect(blurred.marginPx).toBeGreaterThan(plain.marginPx);
+    const peak = (p: ReturnType<typeof orbPixels>) =>
+      p.data[(Math.floor(p.height / 2) * p.width + Math.floor(p.width / 2)) * 4 + 3];
+    expect(peak(blurred)).toBeLessThan(peak(plain));
+    // Total alpha in CSS pixels: each sample covers (span / samples) squared.
+    const total = (p: ReturnType<typeof orbPixels>) => {
+      let sum = 0;
+      for (let i = 3; i < p.data.length; i += 4) sum += p.data[i];
+      const cell = ((300 + 2 * p.marginPx) / p.width) * ((200 + 2 * p.marginPx) / p.height);
+      return sum * cell;
+    };
+    expect(total(blurred) / total(plain)).toBeCloseTo(1, 1);
   });
 });
 
