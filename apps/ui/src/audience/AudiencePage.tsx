@@ -1,5 +1,6 @@
 // The audience output: the pushed audience view on a 16:9 stage scaled to the
 // window. During blackout the congregation sees pure black, nothing else.
+import { useLayoutEffect } from "react";
 import type { ReactNode } from "react";
 import type { AudienceViewState } from "../api/types";
 import { OverlayLayer } from "../render/OverlayLayer";
@@ -7,6 +8,7 @@ import { SlideContent } from "../render/SlideContent";
 import { StageBackground } from "../render/StageBackground";
 import { StageCanvas } from "../render/StageCanvas";
 import { defaultEffectiveBackground } from "../render/backgrounds";
+import { holdFxSteps } from "../render/fxPacer";
 import { defaultSlideTextStyle } from "../render/textStyle";
 import { audienceVideoPolicy, showsSlideContent } from "./audienceState";
 
@@ -18,6 +20,8 @@ export interface AudienceViewProps {
 }
 
 export function AudienceView({ state, videoMuted, idle }: AudienceViewProps) {
+  // Each pushed view may change the slide: it is drawn before the background takes its next step.
+  useLayoutEffect(() => holdFxSteps(), [state]);
   return (
     <div className="flex min-h-screen w-full items-center justify-center bg-black">
       <div className="velto-audience-box" style={{ width: "min(100%, 177.78vh)" }}>

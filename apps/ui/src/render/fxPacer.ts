@@ -58,6 +58,21 @@ export function readTrack(animation: Animation): KeyframeTrack | null {
   };
 }
 
+/**
+ * How long the background stands still after the stage's content changes: a new slide is
+ * drawn alone, not together with a step of the whole background (which costs several times
+ * as much to draw), and no step starts drawing while it is handed to the screen.
+ */
+export const FX_HOLD_MS = 150;
+
+/** The page time until which no step is taken. */
+let holdUntil = -Infinity;
+
+/** Keeps every paced stage of the page still for `ms` from `now` (a slide is being drawn). */
+export function holdFxSteps(ms: number = FX_HOLD_MS, now: number = performance.now()): void {
+  holdUntil = now + ms;
+}
+
 interface Paced {
   /** The page time at which the animation's time was 0. */
   origin: number;
@@ -144,7 +159,7 @@ export function startFxPacer(root: AnimationSource, clock: PacerClock = pageCloc
   const check = (force: boolean) => {
     const t = clock.now();
     const list = held(t);
-    if (list.length === 0 || (!force && !due(list, t))) return;
+    if (list.length === 0 || (!force && (t < holdUntil || !due(list, t)))) return;
     for (const [animation, state] of list) {
       animation.currentTime = t - state.origin;
       state.given = typeof animation.currentTime === "number" ? animation.currentTime : null;

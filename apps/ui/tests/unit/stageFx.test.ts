@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { ORB_BLUR_PX, orbBlurPx, orbPixels, washBlurPx } from "../../src/render/orbImage";
 import {
   FX_CHECK_MS,
+  FX_HOLD_MS,
   FX_MAX_STILL_MS,
+  holdFxSteps,
   isStageAnimation,
   startFxPacer,
 } from "../../src/render/fxPacer";
@@ -252,6 +254,25 @@ describe("startFxPacer", () => {
     // Late in the sweep it barely moves: only the once-a-second step.
     expect(late).toBeLessThanOrEqual(4000 / FX_MAX_STILL_MS);
     expect(late).toBeGreaterThanOrEqual(3);
+  });
+
+  it("takes no step while a slide change is drawn, and catches up after it", () => {
+    // A 10 s linear orb sweep: a step is due every 250 ms.
+    const orb = new FakeAnimation("velto-fx-orb-a", 0);
+    const t = fakeClock();
+    const stop = startFxPacer(rootWith([orb]), t.clock);
+    t.advance(200);
+    holdFxSteps(FX_HOLD_MS, t.clock.now());
+    t.advance(FX_HOLD_MS - 1);
+    expect(orb.currentTime).toBe(0);
+    t.advance(FX_CHECK_MS);
+    expect(orb.currentTime).toBeGreaterThanOrEqual(200 + FX_HOLD_MS - 1);
+    // A hold that has passed holds nothing.
+    const stepped = orb.currentTime;
+    t.advance(300);
+    expect(orb.currentTime).toBeGreaterThan(stepped);
+    stop();
+    holdFxSteps(0, Number.NEGATIVE_INFINITY);
   });
 
   it("stops while the page is hidden and catches up when it is shown", () => {
