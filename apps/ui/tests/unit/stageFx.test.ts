@@ -268,7 +268,7 @@ describe("startFxPacer", () => {
     t.advance(FX_CHECK_MS);
     expect(orb.currentTime).toBeGreaterThanOrEqual(200 + FX_HOLD_MS - 1);
     // A hold that has passed holds nothing.
-    const stepped = orb.currentTime;
+    const stepped = orb.currentTime ?? 0;
     t.advance(300);
     expect(orb.currentTime).toBeGreaterThan(stepped);
     stop();
