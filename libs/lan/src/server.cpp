@@ -32,6 +32,9 @@ bool passing_accept_error(const boost::system::error_code& ec) {
 asio::awaitable<void> follow_feed(std::shared_ptr<LanServer::Core> core) {
   using namespace asio::experimental::awaitable_operators;
   for (;;) {
+    // A state and the stop can complete together; the wait then answers with the state and the
+    // bell's ring is spent, so the flag, set before the ring, is what ends the task.
+    if (core->stopping()) co_return;
     auto next =
         co_await (core->feed->changed() || core->stop_bell.async_receive(asio::use_awaitable));
     if (next.index() == 1) co_return;

@@ -9,6 +9,20 @@
 namespace velto::lan::testing {
 namespace {
 
+// A feed that always has a newer state: its wait completes at once, every time.
+class EverNewerFeed final : public StateFeed {
+ public:
+  LanRemoteState current() const override { return {}; }
+  asio::awaitable<std::optional<LanRemoteState>> changed() override {
+    LanRemoteState next;
+    next.liveText = std::to_string(++serial_);
+    co_return next;
+  }
+
+ private:
+  std::uint64_t serial_ = 0;
+};
+
 bool port_open(std::uint16_t port) {
   asio::io_context io;
   asio::ip::tcp::socket s(io);
@@ -48,6 +62,15 @@ TEST_F(LanServerTest, StopWithoutClientsIsQuickAndIdempotent) {
     EXPECT_EQ(done.get_future().wait_for(500ms), std::future_status::ready) << i;
   }
   EXPECT_FALSE(port_open(port_));
+}
+
+// The stop and a new state can arrive together; the stop must not be lost to the state.
+TEST_F(LanServerTest, StopEndsWhileTheFeedKeepsChanging) {
+  start([](LanServerOptions& options) { options.feed = std::make_unique<EverNewerFeed>(); });
+  std::promise<void> done;
+  asio::co_spawn(io_, server_->stop(), [&](std::exception_ptr) { done.set_value(); });
+  ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
+  server_.reset();
 }
 
 TEST_F(LanServerTest, StopEndsWithinTwoSecondsWithStalledClients) {
