@@ -35,6 +35,10 @@ packages=(
   curl python3-websockets iproute2
   # the console's QR codes, decoded from the screen in the page tests
   zbar-tools
+  # slide text in every script (CJK and Korean; Arabic, Hebrew and the other Noto faces) and
+  # metric-compatible stand-ins for the fonts that decks name (Calibri, Cambria, Arial, Times
+  # New Roman, Courier New)
+  fonts-noto-cjk fonts-noto-core fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2
 )
 
 missing=()

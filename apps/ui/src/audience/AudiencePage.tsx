@@ -71,7 +71,7 @@ function WaitingMark() {
     <div className="velto-audience-waiting flex min-h-48 flex-col items-center justify-center gap-4">
       <div
         aria-hidden="true"
-        className="flex size-16 items-center justify-center rounded-card bg-live text-title font-bold text-live-fg"
+        className="flex size-16 items-center justify-center rounded-card bg-live text-title font-bold text-live-on"
       >
         V
       </div>

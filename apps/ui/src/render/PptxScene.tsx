@@ -10,6 +10,7 @@ import {
   fontScaleOf,
   formatFit,
   isOnSlide,
+  paddingCss,
   paragraphAlign,
   paragraphPt,
   runPt,
@@ -17,6 +18,9 @@ import {
   textBoxPadding,
   verticalJustify,
 } from "./pptxLayout";
+import { sceneFontStack } from "./fontStacks";
+import { fontStackFor } from "./textStyle";
+import { useFontEpoch } from "./useFontEpoch";
 
 function placement(el: PptxSlideElement): CSSProperties {
   return {
@@ -40,6 +44,8 @@ export function PptxScene({ scene }: { scene: PptxSlideScene }) {
         inset: 0,
         overflow: "hidden",
         backgroundColor: scene.backgroundColor ?? undefined,
+        // Runs that name no font draw in the first slide font and its script fallbacks.
+        fontFamily: fontStackFor(null),
       }}
     >
       {backgroundImage ? (
@@ -88,6 +94,8 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
   const onSlide = isOnSlide(element);
   const padding = useMemo(() => textBoxPadding(element), [element]);
   const paragraphs = element.paragraphs ?? [];
+  // Fitted again once late web fonts have loaded: the text was measured in a fallback face.
+  const fontEpoch = useFontEpoch();
 
   useLayoutEffect(() => {
     const box = boxRef.current;
@@ -95,9 +103,11 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
     if (!box || !content) return;
     content.style.setProperty("--pptx-fit", "1");
     if (!onSlide) return;
+    // The padding is in canvas pixels; its drawn size follows the stage's root font size.
+    const column = getComputedStyle(content.parentElement ?? box);
     const available = {
-      width: box.clientWidth - padding.left - padding.right,
-      height: box.clientHeight - padding.top - padding.bottom,
+      width: box.clientWidth - parseFloat(column.paddingLeft) - parseFloat(column.paddingRight),
+      height: box.clientHeight - parseFloat(column.paddingTop) - parseFloat(column.paddingBottom),
     };
     if (available.width <= 0 || available.height <= 0) return;
     const factor = searchFitFactor((candidate) => {
@@ -108,7 +118,7 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
       );
     });
     content.style.setProperty("--pptx-fit", factor === 1 ? "1" : formatFit(factor));
-  }, [element, fontScale, onSlide, padding]);
+  }, [element, fontScale, onSlide, padding, fontEpoch]);
 
   return (
     <div ref={boxRef} className="velto-pptx-text" style={placement(element)}>
@@ -120,7 +130,7 @@ export function PptxTextElement({ element, fontScale }: PptxTextElementProps) {
             justifyContent: verticalJustify(element.verticalAlign),
             height: "100%",
             boxSizing: "border-box",
-            padding: `${padding.top}px ${padding.right}px ${padding.bottom}px ${padding.left}px`,
+            padding: paddingCss(padding),
           }}
         >
           <div
@@ -157,7 +167,7 @@ function Paragraph({ paragraph, fontScale }: { paragraph: PptxParagraph; fontSca
           style={{
             fontSize: size,
             color: first?.color ?? "#000000",
-            fontFamily: first?.fontFamily ?? undefined,
+            fontFamily: sceneFontStack(first?.fontFamily),
           }}
         >
           {paragraph.bullet}
@@ -173,7 +183,7 @@ function Paragraph({ paragraph, fontScale }: { paragraph: PptxParagraph; fontSca
 function Run({ run, fontScale }: { run: PptxRun; fontScale: number }) {
   if (run.text === "\n") return <br />;
   const style: CSSProperties = {
-    fontFamily: run.fontFamily ?? undefined,
+    fontFamily: sceneFontStack(run.fontFamily),
     fontSize: fittedFontSize(runPt(run.fontSizePt), fontScale),
     fontWeight: run.bold ? 700 : 400,
     fontStyle: run.italic ? "italic" : undefined,

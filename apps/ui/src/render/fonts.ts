@@ -13,3 +13,7 @@ import "@fontsource/lato/700.css";
 import "@fontsource/open-sans/400.css";
 import "@fontsource/open-sans/600.css";
 import "@fontsource/open-sans/700.css";
+// Gelasio has Georgia's metrics: scenes that name Georgia (scripture slides, decks) keep
+// their line breaks where Georgia is not installed.
+import "@fontsource/gelasio/400.css";
+import "@fontsource/gelasio/700.css";

@@ -53,9 +53,24 @@ export function paragraphPt(paragraph: PptxParagraph): number {
   return runPt(paragraph.runs[0]?.fontSizePt);
 }
 
-/** A font size in CSS: pt × font scale pixels × the box's fit factor. */
+/**
+ * Scene pixels in CSS. A scene is laid out on a 1280 × 720 canvas, which is the 80 × 45 rem
+ * stage: one canvas pixel is a sixteenth of a rem, so sizes keep their proportion to the
+ * slide whatever root font size draws the stage (at 14 pixels a rem the stage is 1120 × 630
+ * pixels, and canvas pixels taken as screen pixels would draw text 14 % too large).
+ */
+export function canvasLength(px: number): string {
+  return px === 0 ? "0" : `${Number((px / 16).toFixed(5))}rem`;
+}
+
+/** A font size in CSS: pt × font scale canvas pixels × the box's fit factor. */
 export function fittedFontSize(pt: number, fontScale: number): string {
-  return `calc(${Number((pt * fontScale).toFixed(4))}px * var(--pptx-fit, 1))`;
+  return `calc(${canvasLength(Number((pt * fontScale).toFixed(4)))} * var(--pptx-fit, 1))`;
+}
+
+/** The padding of a text box in CSS, in canvas pixels. */
+export function paddingCss(padding: Padding): string {
+  return [padding.top, padding.right, padding.bottom, padding.left].map(canvasLength).join(" ");
 }
 
 export function formatFit(factor: number): string {

@@ -7,6 +7,7 @@ import type {
   SlideTextStylePayload,
   TextCase,
 } from "../api/types";
+import { withScriptFallbacks } from "./fontStacks";
 
 export const defaultSlideTextStyle: SlideTextStylePayload = Object.freeze({
   fontId: "inter",
@@ -45,19 +46,19 @@ export interface SlideFont {
 }
 
 export const slideFonts: readonly SlideFont[] = Object.freeze([
-  { fontId: "inter", label: "Inter", stack: '"Inter Variable", Inter, system-ui, sans-serif' },
+  { fontId: "inter", label: "Inter", stack: withScriptFallbacks('"Inter Variable", Inter') },
   {
     fontId: "source_sans_3",
     label: "Source Sans 3",
-    stack: '"Source Sans 3", system-ui, sans-serif',
+    stack: withScriptFallbacks('"Source Sans 3"'),
   },
-  { fontId: "montserrat", label: "Montserrat", stack: "Montserrat, system-ui, sans-serif" },
-  { fontId: "lato", label: "Lato", stack: "Lato, system-ui, sans-serif" },
-  { fontId: "open_sans", label: "Open Sans", stack: '"Open Sans", system-ui, sans-serif' },
+  { fontId: "montserrat", label: "Montserrat", stack: withScriptFallbacks("Montserrat") },
+  { fontId: "lato", label: "Lato", stack: withScriptFallbacks("Lato") },
+  { fontId: "open_sans", label: "Open Sans", stack: withScriptFallbacks('"Open Sans"') },
   {
     fontId: "system",
     label: "System UI",
-    stack: 'system-ui, -apple-system, "Segoe UI", Roboto, sans-serif',
+    stack: withScriptFallbacks('system-ui, -apple-system, "Segoe UI", Roboto'),
   },
 ]);
 
@@ -164,11 +165,18 @@ export function lyricTextShadow(style: SlideTextStylePayload): string | undefine
   return shadows.length > 0 ? shadows.join(", ") : undefined;
 }
 
-/** Inline CSS of the lyric paragraph. */
+/** The custom property that scales a lyric's font size down to fit the stage (1: as styled). */
+export const LYRIC_FIT_PROPERTY = "--lyric-fit";
+
+/**
+ * Inline CSS of the lyric paragraph. The size is the style's, times the fit factor the
+ * lyric frame sets when the text would overflow the stage. With shadow and glow off the
+ * paragraph draws no shadow at all (not the lyric class's built-in one).
+ */
 export function lyricParagraphStyle(style: SlideTextStylePayload): CSSProperties {
   const css: CSSProperties = {
     fontFamily: fontStackFor(style.fontId),
-    fontSize: `${style.sizeRem}rem`,
+    fontSize: `calc(${style.sizeRem}rem * var(${LYRIC_FIT_PROPERTY}, 1))`,
     fontWeight: style.weight,
     color: style.color,
     lineHeight: style.lineHeight,
@@ -179,8 +187,7 @@ export function lyricParagraphStyle(style: SlideTextStylePayload): CSSProperties
     whiteSpace: "pre-line",
     overflowWrap: "break-word",
   };
-  const shadow = lyricTextShadow(style);
-  if (shadow) css.textShadow = shadow;
+  css.textShadow = lyricTextShadow(style) ?? "none";
   if (style.outlineEnabled) {
     css.WebkitTextStroke = `${style.outlineWidthPx}px ${style.outlineColor}`;
     css.paintOrder = "stroke fill";

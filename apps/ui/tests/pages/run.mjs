@@ -16,6 +16,7 @@ import { runEditorPageTests } from "./editors.mjs";
 import { runLanPanelTests } from "./lanPanels.mjs";
 import { runStageLookBiblePageTests } from "./stageLookBible.mjs";
 import { runStageBackgroundTests } from "./stageBackgrounds.mjs";
+import { runStageTextTests } from "./stageText.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const uiRoot = resolve(here, "../..");
@@ -577,6 +578,7 @@ await test("every background preset draws its own wash", async () => {
 });
 
 await runStageBackgroundTests({ test, assert, browser, origin, bridgeMock, shotsDir, WAIT });
+await runStageTextTests({ test, assert, openPage, shot, WAIT });
 
 await test("media addresses reach the page in the media scheme form", async () => {
   const { page, context } = await openPage("audience.html", { width: 1280, height: 720 });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  canvasLength,
   contentFits,
   fittedFontSize,
   fontScaleOf,
@@ -72,7 +73,10 @@ describe("fit search", () => {
 describe("scene text", () => {
   it("sizes text by pt × font scale × the fit factor", () => {
     expect(fontScaleOf(undefined)).toBe(1.3333);
-    expect(fittedFontSize(18, 1.3333)).toBe("calc(23.9994px * var(--pptx-fit, 1))");
+    // 23.9994 canvas pixels, a sixteenth of a rem each.
+    expect(fittedFontSize(18, 1.3333)).toBe("calc(1.49996rem * var(--pptx-fit, 1))");
+    expect(canvasLength(0)).toBe("0");
+    expect(canvasLength(136)).toBe("8.5rem");
     expect(paragraphPt({ align: "left", runs: [] })).toBe(18);
     expect(
       paragraphPt({

@@ -394,15 +394,18 @@ describe("PptxScene", () => {
     expect((texts[0] as HTMLElement).style.backgroundColor).toBe("rgb(255, 0, 0)");
     expect(texts[0].children).toHaveLength(0);
     const column = texts[1].firstElementChild as HTMLElement;
-    expect(column.style.padding).toBe("4px 8px 4px 136px");
+    // Canvas pixels are sixteenths of a rem: 136 px of a 1280 px canvas, 8.5 rem of 80.
+    expect(column.style.padding).toBe("0.25rem 0.5rem 0.25rem 8.5rem");
     expect(column.style.justifyContent).toBe("flex-end");
     const p = column.querySelector("p") as HTMLElement;
     expect(p.style.textAlign).toBe("center");
-    expect(p.style.fontSize).toBe("calc(39.999px * var(--pptx-fit, 1))");
+    expect(p.style.fontSize).toBe("calc(2.49994rem * var(--pptx-fit, 1))");
     const spans = Array.from(p.querySelectorAll("span")) as HTMLElement[];
     expect(spans.map((s) => s.textContent)).toEqual(["•", "Big", "mark"]);
     expect(spans[0].style.color).toBe("rgb(17, 34, 51)");
     expect(spans[1].style.fontWeight).toBe("700");
+    expect(spans[1].style.fontFamily).toMatch(/^Lato, .*"Noto Sans CJK SC"/);
+    expect(spans[2].style.fontFamily).toBe("");
     expect(spans[2].style.fontStyle).toBe("italic");
     expect(spans[2].style.color).toBe("rgb(0, 0, 0)");
     expect(spans[2].style.backgroundColor).toBe("rgb(255, 255, 0)");

@@ -11,6 +11,7 @@ import {
   lyricTextShadow,
   normalizeTextCase,
   resolveTextCase,
+  slideFonts,
 } from "../../src/render/textStyle";
 import type { SlideTextStylePayload } from "../../src/api/types";
 
@@ -78,10 +79,26 @@ describe("text case", () => {
 
 describe("fonts", () => {
   it("maps every slide font and falls back to the first stack", () => {
-    expect(fontStackFor("montserrat")).toBe("Montserrat, system-ui, sans-serif");
-    expect(fontStackFor("open_sans")).toBe('"Open Sans", system-ui, sans-serif');
-    expect(fontStackFor("comic")).toBe('"Inter Variable", Inter, system-ui, sans-serif');
+    expect(fontStackFor("montserrat")).toMatch(/^Montserrat, "Segoe UI", /);
+    expect(fontStackFor("open_sans")).toMatch(/^"Open Sans", /);
+    expect(fontStackFor("comic")).toMatch(/^"Inter Variable", Inter, /);
     expect(fontStackFor(undefined)).toBe(fontStackFor("inter"));
+  });
+
+  it("ends every slide font in the fallbacks for every script, then the generic family", () => {
+    for (const font of slideFonts) {
+      const families = font.stack.split(", ");
+      for (const face of [
+        '"Noto Sans CJK SC"',
+        '"Noto Sans CJK KR"',
+        '"Noto Sans Arabic"',
+        '"Noto Sans Hebrew"',
+        '"Microsoft YaHei"',
+        '"Malgun Gothic"',
+      ])
+        expect(families, font.fontId).toContain(face);
+      expect(families.at(-1)).toBe("sans-serif");
+    }
   });
 });
 
@@ -98,8 +115,8 @@ describe("lyric paragraph style", () => {
       }),
     );
     expect(css).toMatchObject({
-      fontFamily: "Lato, system-ui, sans-serif",
-      fontSize: "5rem",
+      fontFamily: fontStackFor("lato"),
+      fontSize: "calc(5rem * var(--lyric-fit, 1))",
       fontWeight: 700,
       color: "#ff0000",
       lineHeight: 1.3,
@@ -124,9 +141,9 @@ describe("lyric paragraph style", () => {
     ).toBe("0 0 16px #ffffff, 0 0 24px #ffffff");
   });
 
-  it("leaves the shadow to the lyric class when neither shadow nor glow is on", () => {
+  it("draws no shadow at all when neither shadow nor glow is on", () => {
     const css = lyricParagraphStyle(style({ shadowEnabled: false, glowEnabled: false }));
-    expect(css.textShadow).toBeUndefined();
+    expect(css.textShadow).toBe("none");
   });
 
   it("strokes the outline under the fill", () => {
