@@ -68,8 +68,7 @@ export function LyricText({ text, style }: LyricTextProps) {
   const fontEpoch = useFontEpoch();
 
   useLayoutEffect(() => {
-    if (frameRef.current && paragraphRef.current)
-      fitLyric(frameRef.current, paragraphRef.current);
+    if (frameRef.current && paragraphRef.current) fitLyric(frameRef.current, paragraphRef.current);
   }, [shown, s, fontEpoch]);
 
   const paragraph = (

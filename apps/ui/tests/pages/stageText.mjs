@@ -23,41 +23,9 @@ export function casePayload(c, seq) {
   };
 }
 
-/** What is wrong with a probed slide, as a list of texts (empty: all well). */
-export function stageTextProblems(c, probed) {
-  const problems = [];
-  if (probed.error) return [probed.error];
-  if (probed.boxes.length === 0) problems.push("no text drawn");
-  for (const [i, box] of probed.boxes.entries()) {
-    const at = `${box.kind} box ${i}`;
-    if (box.outside.length > 0)
-      problems.push(`${at}: ${box.outside.length} line(s) outside ${JSON.stringify(box.outside)}`);
-    if (box.missing.length > 0) problems.push(`${at}: missing glyphs ${box.missing.join(" ")}`);
-    if (!box.control) problems.push(`${at}: the missing-glyph probe cannot see a missing glyph`);
-  }
-  const lyric = probed.boxes.find((b) => b.kind === "lyric");
-  if (lyric && c.fits === true && lyric.fit !== "1")
-    problems.push(`text that fits was shrunk (fit ${lyric.fit})`);
-  if (lyric && c.fits === false && !(Number(lyric.fit) < 1))
-    problems.push(`overflowing text was not shrunk (fit ${lyric.fit})`);
-  if (lyric && c.lines !== undefined && lyric.lines !== c.lines)
-    problems.push(`drawn in ${lyric.lines} lines, not ${c.lines}`);
-  if (lyric && c.style?.shadowEnabled === false && lyric.textShadow !== "none")
-    problems.push(`shadow off still draws ${lyric.textShadow}`);
-  if (c.over.scene) {
-    const scaled = probed.boxes.filter((b) => b.kind === "scene");
-    if (c.fits === false && !scaled.some((b) => Number(b.fit) < 1))
-      problems.push("no scene box was shrunk");
-    // A run of p points is p × fontScale pixels of a 720-pixel-high slide, at any stage size.
-    const runs = c.over.scene.elements.map((e) => e.paragraphs[0].runs[0]);
-    for (const [i, box] of scaled.entries()) {
-      const expected = (runs[i].fontSizePt * c.over.scene.fontScale) / 720;
-      const drawn = parseFloat(box.fontSize) / Number(box.fit) / probed.stage.h;
-      if (Math.abs(drawn - expected) > expected * 0.01)
-        problems.push(`scene box ${i} draws ${drawn.toFixed(4)} of the stage, not ${expected}`);
-    }
-  }
-  return problems;
+/** Measures the drawn slide against case `c` in the page (see probe.js). */
+export function probeCase(page, c) {
+  return page.evaluate(`(${stageTextProbe.replace(/;\s*$/, "")})(${JSON.stringify(c)})`);
 }
 
 export async function runStageTextTests({ test, assert, openPage, shot, WAIT }) {
@@ -69,9 +37,7 @@ export async function runStageTextTests({ test, assert, openPage, shot, WAIT }) 
     await page.evaluate(
       () =>
         new Promise((done) =>
-          document.fonts.ready.then(() =>
-            requestAnimationFrame(() => requestAnimationFrame(done)),
-          ),
+          document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(done))),
         ),
     );
   }
@@ -86,7 +52,9 @@ export async function runStageTextTests({ test, assert, openPage, shot, WAIT }) 
     for (const c of stageTextSlides.cases) {
       await push(page, casePayload(c, ++seq));
       const selector = c.over.scene ? ".velto-pptx-content" : ".velto-slide-lyric-text";
-      const drawn = (c.over.scene ? c.over.scene.elements.at(-1).paragraphs[0].runs[0].text : c.over.text)
+      const drawn = (
+        c.over.scene ? c.over.scene.elements.at(-1).paragraphs[0].runs[0].text : c.over.text
+      )
         .slice(0, 8)
         .toLocaleLowerCase();
       await page.waitForFunction(
@@ -98,9 +66,9 @@ export async function runStageTextTests({ test, assert, openPage, shot, WAIT }) 
         { timeout: WAIT },
       );
       await settled(page);
-      const probed = await page.evaluate(stageTextProbe);
+      const probed = await probeCase(page, c);
       await shot(page, `stage-text-${c.name}`);
-      const problems = stageTextProblems(c, probed);
+      const problems = probed.problems;
       console.log(
         `  ${c.name}: ${probed.boxes.map((b) => `${b.kind} fit ${b.fit} ${b.fontSize} ${b.lines} lines`).join("; ")}`,
       );
@@ -195,8 +163,12 @@ export async function runStageTextTests({ test, assert, openPage, shot, WAIT }) 
       getComputedStyle(badge).backgroundColor,
     ]);
     const luminance = (css) => {
-      const [r, g, b] = css.match(/[\d.]+/g).slice(0, 3).map(Number);
-      const lin = (v) => (v / 255 <= 0.03928 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+      const [r, g, b] = css
+        .match(/[\d.]+/g)
+        .slice(0, 3)
+        .map(Number);
+      const lin = (v) =>
+        v / 255 <= 0.03928 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4;
       return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
     };
     const [fg, bg] = colours.map(luminance);

@@ -1,11 +1,14 @@
-// Measures the slide on an audience page: every line of text against the stage and against
-// its own box, the fit factors, the shadow, and which characters draw as a missing-glyph box.
-// One expression, evaluated as is by the page test (Playwright) and after "return " by the
-// end-to-end test (WebDriver), so both browsers are checked by the same code.
-(() => {
+/* global document, getComputedStyle, NodeFilter */
+// Measures the slide on an audience page against a case of slides.json: every word against
+// the stage and its own box, the fit factors, the shadow, the scene sizes, and which
+// characters draw as a missing-glyph box. One function expression, called with the case in
+// the page by the page test (Playwright) and by the end-to-end test (WebDriver), so both
+// browsers are checked by the same code. Answers the measurements and a list of problems.
+// eslint-disable-next-line @typescript-eslint/no-unused-expressions
+(c) => {
   const TOLERANCE = 1;
   const stageEl = document.querySelector(".velto-audience-stage-canvas");
-  if (!stageEl) return { error: "no stage on the page" };
+  if (!stageEl) return { boxes: [], problems: ["no stage on the page"] };
   const stage = stageEl.getBoundingClientRect();
   const round = (r) => ({
     x: Math.round(r.left - stage.left),
@@ -102,11 +105,51 @@
       control: glyphs.every((g) => g.control),
     });
   }
-  return {
+  const probed = {
     // The stage as laid out (before the scale that fits it to the window) and as drawn.
     stage: { w: stageEl.offsetWidth, h: stageEl.offsetHeight },
     drawn: { w: Math.round(stage.width), h: Math.round(stage.height) },
     fontsLoaded: document.fonts.status === "loaded",
     boxes,
   };
-})()
+  probed.problems = problemsOf(c, probed);
+  return probed;
+
+  function problemsOf(c, probed) {
+    const problems = [];
+    if (probed.boxes.length === 0) problems.push("no text drawn");
+    for (const [i, box] of probed.boxes.entries()) {
+      const at = `${box.kind} box ${i}`;
+      if (box.outside.length > 0)
+        problems.push(
+          `${at}: ${box.outside.length} word(s) outside ${JSON.stringify(box.outside)}`,
+        );
+      if (box.missing.length > 0) problems.push(`${at}: missing glyphs ${box.missing.join(" ")}`);
+      if (!box.control) problems.push(`${at}: the missing-glyph probe cannot see a missing glyph`);
+    }
+    const lyric = probed.boxes.find((b) => b.kind === "lyric");
+    if (lyric && c.fits === true && lyric.fit !== "1")
+      problems.push(`text that fits was shrunk (fit ${lyric.fit})`);
+    if (lyric && c.fits === false && !(Number(lyric.fit) < 1))
+      problems.push(`overflowing text was not shrunk (fit ${lyric.fit})`);
+    if (lyric && c.lines !== undefined && lyric.lines !== c.lines)
+      problems.push(`drawn in ${lyric.lines} lines, not ${c.lines}`);
+    if (lyric && c.style && c.style.shadowEnabled === false && lyric.textShadow !== "none")
+      problems.push(`shadow off still draws ${lyric.textShadow}`);
+    const scene = c.over && c.over.scene;
+    if (scene) {
+      const scaled = probed.boxes.filter((b) => b.kind === "scene");
+      if (c.fits === false && !scaled.some((b) => Number(b.fit) < 1))
+        problems.push("no scene box was shrunk");
+      // A run of p points is p × fontScale pixels of a 720-pixel-high slide, at any stage size.
+      const runs = scene.elements.map((e) => e.paragraphs[0].runs[0]);
+      for (const [i, box] of scaled.entries()) {
+        const expected = (runs[i].fontSizePt * scene.fontScale) / 720;
+        const drawn = parseFloat(box.fontSize) / Number(box.fit) / probed.stage.h;
+        if (Math.abs(drawn - expected) > expected * 0.01)
+          problems.push(`scene box ${i} draws ${drawn.toFixed(4)} of the stage, not ${expected}`);
+      }
+    }
+    return problems;
+  }
+};
