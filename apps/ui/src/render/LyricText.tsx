@@ -66,10 +66,13 @@ export function LyricText({ text, style }: LyricTextProps) {
   const frameRef = useRef<HTMLDivElement>(null);
   const paragraphRef = useRef<HTMLParagraphElement>(null);
   const fontEpoch = useFontEpoch();
+  // Fitted again only when what is drawn changes, not whenever a parent hands over an equal
+  // style record.
+  const styleKey = JSON.stringify(s);
 
   useLayoutEffect(() => {
     if (frameRef.current && paragraphRef.current) fitLyric(frameRef.current, paragraphRef.current);
-  }, [shown, s, fontEpoch]);
+  }, [shown, styleKey, fontEpoch]);
 
   const paragraph = (
     <p ref={paragraphRef} className="velto-slide-lyric-text" style={lyricParagraphStyle(s)}>

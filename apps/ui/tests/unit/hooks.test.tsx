@@ -126,3 +126,33 @@ describe("stage canvas effects", () => {
     height.mockRestore();
   });
 });
+
+describe("useFontEpoch", () => {
+  it("rises when the document finishes loading fonts, with one listener for every box", async () => {
+    const { useFontEpoch } = await import("../../src/render/useFontEpoch");
+    const fonts = Object.assign(new EventTarget(), { status: "loaded", ready: Promise.resolve() });
+    const added = vi.spyOn(fonts, "addEventListener");
+    Object.defineProperty(document, "fonts", { value: fonts, configurable: true });
+    const seen: number[][] = [[], []];
+    function Box({ slot }: { slot: number }) {
+      seen[slot].push(useFontEpoch());
+      return null;
+    }
+    const view = render(
+      <>
+        <Box slot={0} />
+        <Box slot={1} />
+      </>,
+    );
+    expect(added).toHaveBeenCalledTimes(1);
+    act(() => {
+      fonts.dispatchEvent(new Event("loadingdone"));
+    });
+    expect(seen[0].at(-1)).toBe(seen[0][0] + 1);
+    expect(seen[1].at(-1)).toBe(seen[1][0] + 1);
+    const removed = vi.spyOn(fonts, "removeEventListener");
+    view.unmount();
+    expect(removed).toHaveBeenCalledTimes(1);
+    delete (document as { fonts?: unknown }).fonts;
+  });
+});
