@@ -14,8 +14,8 @@ Uses the rig of run_e2e.py (Xvfb, openbox, WebKitWebDriver and the real `velto` 
    left-aligned text, red text on the white page) is turned into a .pptx by LibreOffice and that
    .pptx into a PNG by LibreOffice. The .pptx is imported (the file dialog answered with
    xdotool) and sent live: the fills and the text of each box must sit at the same places,
-   relative to the slide, in LibreOffice's picture and on the audience window, within 1 % of
-   the slide's width or height.
+   relative to the slide, in LibreOffice's picture and on the audience window, within 1.5 % of
+   the slide's width or height, and have the same sizes within 1 %.
 Screenshots and LibreOffice's PNG are kept in <build folder>/e2e-artifacts/.
 Exit code 0: passed; 1: a check failed; 77: a required tool (soffice among them) is missing.
 """
@@ -36,7 +36,12 @@ STAGE_TEXT = os.path.join(HERE, "..", "..", "apps", "ui", "tests", "pages", "sta
 PAGE = "compare"
 GOLD, SKY, WHITE = (255, 215, 0), (135, 206, 235), (255, 255, 255)
 BLACK, NAVY, RED = (0, 0, 0), (0, 0, 139), (204, 0, 0)
-TOLERANCE = 0.01  # of the slide's width (x) or height (y)
+# Of the slide's width (x) or height (y). Places: a text box's text is inset by 4 and 8 canvas
+# pixels where LibreOffice insets it by the box's own 0.125 and 0.25 cm, so text at the top of a
+# box sits up to about 1 % higher; sizes (the fills, and the text's extent, which shows its font
+# size) agree more closely.
+PLACE_TOLERANCE = 0.015
+SIZE_TOLERANCE = 0.01
 
 
 # --- the slide table ------------------------------------------------------------------------
@@ -56,13 +61,21 @@ def check_slide_table(rig):
         table = json.load(f)
     with open(os.path.join(STAGE_TEXT, "probe.js"), encoding="utf-8") as f:
         probe = f.read().strip().rstrip(";")
+    # The audience page subscribes to the audience view, then tells the back end it is ready:
+    # an event sent before that would be lost.
+    wait_for("the audience page's ready notice",
+             lambda: "audience_ready" in rig.read_log(), 30)
     failures = []
     seq = 1000
     for case in table["cases"]:
         seq += 1
         rig.switch_to(rig.operator_handle)
-        rig.execute("window.__VELTO__.emit('live://audience', arguments[0]); return true;",
-                    [case_payload(table["base"], case, seq)])
+        sent = rig.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VELTO__.emit('live://audience', arguments[0])"
+            "  .then(() => done({ok: true}), e => done({ok: false, error: String(e)}));",
+            [case_payload(table["base"], case, seq)])
+        check(sent.get("ok"), f"the operator window sends slide {case['name']} ({sent})")
         rig.switch_to(rig.audience_handle)
         scene = case.get("over", {}).get("scene")
         start = (scene["elements"][-1]["paragraphs"][0]["runs"][0]["text"] if scene
@@ -247,8 +260,10 @@ def check_deck_against_libreoffice(rig, deck, picture):
             failures.append(f"{part} not found (LibreOffice {fmt(want)}, audience {fmt(got)})")
             continue
         worst = max(abs(a - b) for a, b in zip(want, got))
-        if worst > TOLERANCE:
-            failures.append(f"{part} is off by {worst:.4f} of the slide "
+        size = max(abs((want[2] - want[0]) - (got[2] - got[0])),
+                   abs((want[3] - want[1]) - (got[3] - got[1])))
+        if worst > PLACE_TOLERANCE or size > SIZE_TOLERANCE:
+            failures.append(f"{part} is off by {worst:.4f} of the slide, its size by {size:.4f} "
                             f"(LibreOffice {fmt(want)}, audience {fmt(got)})")
     check(not failures, "the deck's boxes and text sit where LibreOffice draws them"
           + ("" if not failures else ":\n  " + "\n  ".join(failures)))
