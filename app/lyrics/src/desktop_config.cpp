@@ -252,8 +252,7 @@ shell::Task<void> fetch_desktop_config(AppState& state) {
   store_lyrics_config_cache(state, config, now);
 }
 
-shell::Task<void> desktop_config_refresh_task(App& app) {
-  std::shared_ptr<AppState> state = app.states.get<AppState>();
+shell::Task<void> desktop_config_refresh_task(std::shared_ptr<AppState> state) {
   if (!state) co_return;
   co_await fetch_desktop_config(*state);
 }

@@ -114,7 +114,8 @@ void finish_startup(App& app, AppStateResult result) {
     if (boot) boot->mark_ready(in_progress);
     log()->info("app_state_ready");
     // In the background: start-up and "velto://ready" never wait for the network.
-    app.runtime.spawn(desktop_config_refresh_task(app));
+    // The task owns the state it works on: it may end after the application has gone.
+    app.runtime.spawn(desktop_config_refresh_task(state));
     if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {
       log()->warn("emit boot ready failed: {}", r.error());
     }

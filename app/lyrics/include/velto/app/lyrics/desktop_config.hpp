@@ -69,8 +69,9 @@ void store_lyrics_config_cache(AppState& state, const LyricsConfigSnapshot& conf
 // the default (with none).
 shell::Task<void> fetch_desktop_config(AppState& state);
 
-// The start-up refresh: fetch_desktop_config once with the registered AppState.
-shell::Task<void> desktop_config_refresh_task(App& app);
+// The start-up refresh: fetch_desktop_config once with the registered AppState, which the task
+// keeps alive until it ends.
+shell::Task<void> desktop_config_refresh_task(std::shared_ptr<AppState> state);
 
 // A copy of the lyrics configuration in force.
 LyricsConfigSnapshot current_lyrics_config(const AppState& state);
