@@ -28,21 +28,14 @@ import time
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "stage_render"))
 from run_e2e import Failure, Rig, log, missing_tools, stop_group  # noqa: E402
+from stage_render_bench import percentile  # noqa: E402
 
 MARKERS = ("operator_window_geometry_restored", "app_state_ready", "ui_ready")
 LAUNCH_TIMEOUT_S = 30
 TARGET_MS = 1000
 ENV_COMPOSITING = "WEBKIT_DISABLE_COMPOSITING_MODE"
-
-
-def percentile(values, p):
-    """Nearest-rank percentile."""
-    ordered = sorted(values)
-    if not ordered:
-        return float("nan")
-    rank = max(1, -(-len(ordered) * p // 100))
-    return ordered[int(rank) - 1]
 
 
 def launch(rig):
