@@ -7,6 +7,7 @@ import { BootProvider } from "./boot/BootProvider";
 import { ConsoleMount } from "./boot/ConsoleMount";
 import { Splash } from "./boot/Splash";
 import { useBoot } from "./boot/useBoot";
+import { CloudAutoSync } from "./cloud/CloudAutoSync";
 import { ConsoleGate } from "./ConsoleGate";
 import { ConsoleFrame } from "./frame/ConsoleFrame";
 import { ConsoleModeProvider } from "./frame/ConsoleModeProvider";
@@ -40,6 +41,7 @@ export function ConsolePage() {
                 <ConsoleModeProvider>
                   <ConsoleGate>
                     <ConsoleFrame />
+                    <CloudAutoSync />
                   </ConsoleGate>
                 </ConsoleModeProvider>
               </ShowProvider>

@@ -3,6 +3,8 @@
 import { Clock, Cloud, MonitorUp, Smartphone } from "lucide-react";
 import { useState } from "react";
 import type { ReactNode } from "react";
+import { CloudDialog } from "../cloud/CloudDialog";
+import { WorkspaceMenu } from "../cloud/WorkspaceMenu";
 import { MobileRemoteDialog } from "../remote/MobileRemoteDialog";
 import { VeltoMark } from "../boot/VeltoMark";
 import { useShow } from "../store/useShow";
@@ -53,6 +55,7 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
   const show = useShow((s) => ({ audienceOpen: s.audienceOpen, toggle: s.toggleAudienceOutput }));
   const report = useReportFailure();
   const [remoteOpen, setRemoteOpen] = useState(false);
+  const [cloudOpen, setCloudOpen] = useState(false);
   const audienceTip = show.audienceOpen ? "Close audience output" : "Open audience output";
   return (
     <header className="flex h-toolbar shrink-0 items-center gap-2 border-b border-line bg-surface-1 px-3">
@@ -64,8 +67,15 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
       <ModeSwitch editAvailable={editAvailable} />
       <div className="ml-auto flex items-center gap-2">
         <div data-tour="cloud-sync" className="flex items-center gap-2">
-          {/* The workspace menu and the cloud dialog land here. */}
-          <HeaderButton icon={<Cloud />} label="Sync" tooltip="Cloud account & sync" disabled />
+          <WorkspaceMenu onOpenDialog={() => setCloudOpen(true)} />
+          <HeaderButton
+            icon={<Cloud />}
+            label="Sync"
+            tooltip="Cloud account & sync"
+            active={cloudOpen}
+            opensDialog
+            onClick={() => setCloudOpen(true)}
+          />
         </div>
         <div data-tour="remote-audience" className="flex items-center gap-2">
           <HeaderButton
@@ -96,6 +106,8 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
         </span>
       </div>
       {remoteOpen ? <MobileRemoteDialog onClose={() => setRemoteOpen(false)} /> : null}
+      {/* Hidden, not unmounted, when closed: its fields stay between openings. */}
+      <CloudDialog open={cloudOpen} onClose={() => setCloudOpen(false)} />
     </header>
   );
 }

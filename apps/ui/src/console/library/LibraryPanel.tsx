@@ -8,6 +8,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import {
   Check,
   CheckSquare,
+  CloudDownload,
   FileSliders,
   ImagePlus,
   LayoutTemplate,
@@ -29,6 +30,7 @@ import { formatMegabytes } from "../../render/backgrounds";
 import { DeckEditor } from "../deckEditor/DeckEditor";
 import { SONG_ID_DRAG_TYPE } from "../setlist/Setlist";
 import { SongEditor } from "../songEditor/SongEditor";
+import { YoutubeDialog } from "../youtube/YoutubeDialog";
 import type { SongEditorSong } from "../songEditor/SongEditor";
 import { count, optional, orElse, readOr, record, songSummary, text } from "../store/checks";
 import { checked, logFailure } from "../store/storeCore";
@@ -59,6 +61,7 @@ type Dialog =
   | { kind: "song"; mode: "edit"; song: SongEditorSong }
   | { kind: "deck"; deck: SongSummaryView | null }
   | { kind: "preview"; item: MediaItemView }
+  | { kind: "youtube" }
   | null;
 
 const songDetail = record({
@@ -214,6 +217,11 @@ export function LibraryPanel({ onShowInSetlist }: { onShowInSetlist?: (songId: s
               onClick={() => void importPptx()}
             />
             <IconButton
+              label="Download YouTube video"
+              icon={<CloudDownload />}
+              onClick={() => setDialog({ kind: "youtube" })}
+            />
+            <IconButton
               label="Import image or video"
               icon={<ImagePlus />}
               onClick={() => void store.importMediaFile().catch(report)}
@@ -315,6 +323,7 @@ export function LibraryPanel({ onShowInSetlist }: { onShowInSetlist?: (songId: s
       {dialog?.kind === "deck" ? (
         <DeckEditor deck={dialog.deck} onClose={() => setDialog(null)} />
       ) : null}
+      {dialog?.kind === "youtube" ? <YoutubeDialog onClose={() => setDialog(null)} /> : null}
       {dialog?.kind === "preview" ? (
         <MediaPreview item={dialog.item} onClose={() => setDialog(null)} />
       ) : null}

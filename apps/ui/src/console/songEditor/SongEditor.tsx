@@ -4,7 +4,7 @@
 // action; a failed save keeps the editor open with the text and shows the error.
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { FormEvent, KeyboardEvent, PointerEvent as ReactPointerEvent } from "react";
-import { Maximize2, Minimize2, Minus, Plus, Scissors } from "lucide-react";
+import { Maximize2, Minimize2, Minus, Plus, Scissors, Search } from "lucide-react";
 import { errorMessage, isInsideShell } from "../../api/client";
 import {
   libraryAutoSliceLyrics,
@@ -12,6 +12,7 @@ import {
   libraryGetSongBackground,
   libraryGetSongTextStyle,
   libraryPreviewLyrics,
+  lyricsConfigGet,
   settingsGet,
 } from "../../api/commands";
 import type {
@@ -28,6 +29,8 @@ import {
 } from "../../render/backgrounds";
 import { defaultSlideTextStyle } from "../../render/textStyle";
 import { GroupSection } from "../cards/GroupSection";
+import { LyricsSearchDialog } from "../lyricsSearch/LyricsSearchDialog";
+import { insertedFields } from "../lyricsSearch/lyricsSearchRules";
 import {
   count,
   flag,
@@ -101,6 +104,7 @@ const songLines = record({
   effectiveLinesPerSlide: count,
 });
 const settings = record({ maxLinesPerSlide: count });
+const lyricsConfig = record({ enabled: flag });
 const sliced = record({ lyrics: text, changed: flag });
 const previewGroups = listOf(slideGroup);
 
@@ -130,6 +134,8 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
   const [saving, setSaving] = useState(false);
   const [slicing, setSlicing] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);
+  const [searchAvailable, setSearchAvailable] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
   const [geometry, setGeometry] = useState(() => readGeometry(viewport()));
   const [view, setView] = useState(viewport);
   const editorRef = useRef<HTMLElement>(null);
@@ -150,6 +156,9 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
           })
           .catch(() => null)
       : Promise.resolve(null);
+    lyricsConfigGet()
+      .then((value) => current && setSearchAvailable(readOr(value, lyricsConfig)?.enabled ?? false))
+      .catch(() => current && setSearchAvailable(false));
     void Promise.all([fromSettings, fromSong]).then(([general, own]) => {
       if (current) setLines(clampLines(own ?? general));
     });
@@ -300,7 +309,20 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     setGeometry((g) => ({ ...g, split }));
   };
 
+  const insertMatch = (match: Parameters<typeof insertedFields>[1]) => {
+    const fields = insertedFields({ title, artist, lyrics }, match, (q) => window.confirm(q));
+    if (!fields) return;
+    setLyrics(fields.lyrics);
+    setTitle(fields.title);
+    setArtist(fields.artist);
+    setSearchOpen(false);
+  };
+  const trimmedLyrics = lyrics.trim();
+  const showSearchHint = searchAvailable && (trimmedLyrics === "" || trimmedLyrics === "[Verse 1]");
+
   const onKeyDown = (event: KeyboardEvent) => {
+    // While the lyrics search is open, focus is its own.
+    if (searchOpen) return;
     // Keys typed in the slide text popover (drawn outside the editor) are its own.
     if (event.key !== "Tab" || !editorRef.current?.contains(event.target as Node)) return;
     const items = [...editorRef.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
@@ -395,14 +417,39 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
         </div>
         <div ref={rowRef} className="flex min-h-0 flex-1">
           <div className="flex min-h-0 flex-col gap-2" style={{ width: `${geometry.split}%` }}>
-            <label htmlFor="song-lyrics" className="text-label text-fg-2">
-              Lyrics
-            </label>
+            <div className="flex items-center justify-between gap-2">
+              <label htmlFor="song-lyrics" className="text-label text-fg-2">
+                Lyrics
+              </label>
+              {searchAvailable ? (
+                <button
+                  type="button"
+                  data-tooltip="Search online for songs and auto-fill lyrics"
+                  onClick={() => setSearchOpen(true)}
+                  className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control border border-live/50 bg-live/15 px-2.5 text-label text-live-fg hover:bg-live/25 [&_svg]:size-4"
+                >
+                  <Search aria-hidden="true" />
+                  Search songs &amp; lyrics
+                </button>
+              ) : null}
+            </div>
+            {showSearchHint ? (
+              <p className="flex flex-wrap items-center gap-1 rounded-control border border-line bg-surface-2 px-3 py-1.5 text-label text-fg-2">
+                Search online by title or artist to fetch lyrics automatically.
+                <button
+                  type="button"
+                  onClick={() => setSearchOpen(true)}
+                  className="text-live-fg underline-offset-2 hover:underline"
+                >
+                  Find lyrics →
+                </button>
+              </p>
+            ) : null}
             <textarea
               id="song-lyrics"
               required
               value={lyrics}
-              placeholder={lyricsPlaceholder(false)}
+              placeholder={lyricsPlaceholder(searchAvailable)}
               onChange={(e) => setLyrics(e.target.value)}
               className="min-h-40 flex-1 resize-none rounded-control border border-line bg-surface-2 p-3 font-mono text-body text-fg"
             />
@@ -533,10 +580,26 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     </section>
   );
 
-  if (!dialog) return editor;
+  const search = searchOpen ? (
+    <LyricsSearchDialog
+      initialTitle={title}
+      initialArtist={artist}
+      onInsert={insertMatch}
+      onClose={() => setSearchOpen(false)}
+    />
+  ) : null;
+  if (!dialog) {
+    return (
+      <>
+        {editor}
+        {search}
+      </>
+    );
+  }
   return (
     <div className="fixed inset-0 z-40 flex items-center justify-center bg-surface-0/70">
       {editor}
+      {search}
     </div>
   );
 }

@@ -315,16 +315,15 @@ export const programSummaries: Reader<ProgramSummaryView[]> = listOf(
   }),
 );
 
-export const mediaItems: Reader<MediaItemView[]> = listKeeping(
-  record<MediaItemView>({
-    id: text,
-    kind: text,
-    sha256: orElse(text, ""),
-    url: text,
-    bytes: orElse(finite, 0),
-    mime: orElse(text, ""),
-  }),
-);
+export const mediaItem: Reader<MediaItemView> = record<MediaItemView>({
+  id: text,
+  kind: text,
+  sha256: orElse(text, ""),
+  url: text,
+  bytes: orElse(finite, 0),
+  mime: orElse(text, ""),
+});
+export const mediaItems: Reader<MediaItemView[]> = listKeeping(mediaItem);
 
 export const monitors: Reader<MonitorInfo[]> = listOf(
   record<MonitorInfo>({

@@ -1,0 +1,165 @@
+// The video download dialog: an address in, the back end downloads and imports it into the
+// media library while its progress reports show here; "Download & Add" also puts the video on
+// a media slide at the end of the program. It cannot be closed while a download runs, so the
+// operator always sees how a download ended.
+import { useEffect, useRef, useState } from "react";
+import { Download, ListPlus, X } from "lucide-react";
+import { errorMessage, isInsideShell } from "../../api/client";
+import { mediaAddToProgram, mediaImportYoutube } from "../../api/commands";
+import { onYoutubeProgress } from "../../api/subscriptions";
+import { IconButton } from "../../controls/IconButton";
+import { mediaItem, record, songSummary, text } from "../store/checks";
+import { checked } from "../store/storeCore";
+import { useShow, useShowStore } from "../store/useShow";
+import { STARTING_PROGRESS, canDownload, progressWidth, readProgress } from "./youtubeRules";
+import type { YoutubeProgress } from "./youtubeRules";
+
+const importResult = record({ media: mediaItem, title: text });
+
+export function YoutubeDialog({ onClose }: { onClose: () => void }) {
+  const store = useShowStore();
+  const liveSource = useShow((s) => s.live?.background.source ?? null);
+  const [url, setUrl] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [progress, setProgress] = useState<YoutubeProgress | null>(null);
+  const busyRef = useRef(false);
+
+  useEffect(() => {
+    if (!isInsideShell()) return;
+    let unlisten: (() => Promise<void>) | null = null;
+    let gone = false;
+    onYoutubeProgress((payload) => {
+      const read = readProgress(payload);
+      if (read && busyRef.current) setProgress(read);
+    })
+      .then((stop) => {
+        if (gone) void stop();
+        else unlisten = stop;
+      })
+      .catch((failure) => console.error("youtube progress subscription failed", failure));
+    return () => {
+      gone = true;
+      if (unlisten) void unlisten();
+    };
+  }, []);
+
+  const start = async (add: boolean) => {
+    if (busyRef.current || !canDownload(url, false)) return;
+    busyRef.current = true;
+    setBusy(true);
+    setError(null);
+    setProgress(STARTING_PROGRESS);
+    try {
+      const result = await checked(
+        "media_import_youtube",
+        mediaImportYoutube({ url: url.trim() }),
+        importResult,
+      );
+      await store.refreshMediaItems();
+      if (add) {
+        const slide = await checked(
+          "media_add_to_program",
+          mediaAddToProgram({ mediaId: result.media.id, title: result.title }),
+          songSummary,
+        );
+        if (liveSource === "override") await store.liveClearBackground();
+        await store.refreshSongs();
+        await store.addSongToPlaylist(slide.id);
+      }
+      setUrl("");
+      setProgress(null);
+      busyRef.current = false;
+      setBusy(false);
+      onClose();
+    } catch (failure) {
+      setError(errorMessage(failure) || "YouTube download failed");
+      busyRef.current = false;
+      setBusy(false);
+    }
+  };
+
+  const ready = canDownload(url, busy);
+  return (
+    <div
+      className="velto-backdrop-enter fixed inset-0 z-50 flex items-center justify-center bg-black/75 backdrop-blur-sm"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget && !busyRef.current) onClose();
+      }}
+    >
+      <section
+        role="dialog"
+        aria-modal="true"
+        aria-label="Download YouTube video"
+        className="velto-modal-enter flex w-[28rem] max-w-[calc(100vw-2rem)] flex-col gap-3 rounded-card border border-line-strong bg-surface-1 p-5 shadow-pop"
+      >
+        <div className="flex items-center justify-between gap-2">
+          <h2 className="text-title font-semibold">Download YouTube Video</h2>
+          <IconButton label="Close YouTube dialog" icon={<X />} disabled={busy} onClick={onClose} />
+        </div>
+        <p className="text-label text-fg-2">
+          Paste a YouTube link to download an ad-free local video copy into Velto.
+        </p>
+        <input
+          type="url"
+          aria-label="YouTube address"
+          autoFocus
+          disabled={busy}
+          value={url}
+          placeholder="https://www.youtube.com/watch?v=dQw4w9WgXcQ"
+          onChange={(e) => setUrl(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter" && ready) {
+              e.preventDefault();
+              void start(true);
+            }
+          }}
+          className="min-h-hit-min rounded-control border border-line bg-surface-2 px-3 text-body text-fg disabled:opacity-60"
+        />
+        {busy && progress ? (
+          <div className="flex flex-col gap-1.5" data-testid="youtube-progress">
+            <span className="truncate text-label text-fg-2">{progress.message}</span>
+            <div
+              role="progressbar"
+              aria-label="Download progress"
+              aria-valuemin={0}
+              aria-valuemax={100}
+              aria-valuenow={progress.percent === null ? undefined : Math.round(progress.percent)}
+              className="h-1.5 overflow-hidden rounded-pill bg-surface-2"
+            >
+              <div
+                className="h-full rounded-pill bg-live transition-[width] duration-200"
+                style={{ width: `${progressWidth(progress.percent)}%` }}
+              />
+            </div>
+          </div>
+        ) : null}
+        {error !== null ? (
+          <p role="alert" className="rounded-control bg-warn-bg px-3 py-2 text-label text-warn-fg">
+            {error}
+          </p>
+        ) : null}
+        <div className="flex justify-end gap-2">
+          <button
+            type="button"
+            disabled={!ready}
+            onClick={() => void start(false)}
+            className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control border border-line bg-surface-2 px-3 text-label text-fg-2 hover:bg-surface-3 disabled:opacity-45 [&_svg]:size-4"
+          >
+            <Download aria-hidden="true" />
+            Download
+          </button>
+          <button
+            type="button"
+            disabled={!ready}
+            onClick={() => void start(true)}
+            className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control bg-live px-3 text-label font-semibold text-live-on hover:bg-live/90 disabled:opacity-45 [&_svg]:size-4"
+          >
+            <ListPlus aria-hidden="true" />
+            Download &amp; Add
+          </button>
+        </div>
+      </section>
+    </div>
+  );
+}
