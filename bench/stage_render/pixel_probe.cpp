@@ -8,12 +8,20 @@
 //                                   grabs until at least <min pixels> pixels differ from them by
 //                                   more than kChannelStep in some channel, and answers
 //                                   "changed <wall clock ms> <pixels> <grabs>" or "timeout <grabs>"
+//   key <keysym> <timeout ms> <min pixels>
+//                                   like arm, but once the pixels are kept it presses and releases
+//                                   <keysym> (an X keysym name, e.g. "Right") through XTest, to the
+//                                   window that has the keyboard focus, and answers
+//                                   "changed <key ms> <wall clock ms> <pixels> <grabs>" or
+//                                   "timeout <grabs>" (no "armed"); <key ms> is the moment the X
+//                                   server had the key press
 //   shot <path>                     writes the rectangle as a binary PPM, answers "ok"
 //   quit                            ends
 // Wall clock times are milliseconds since the Unix epoch (the clock of a page's Date.now()).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -95,6 +103,7 @@ class Grabber {
     return true;
   }
 
+  [[nodiscard]] Display* display() const { return dpy_; }
   [[nodiscard]] unsigned width() const { return w_; }
   [[nodiscard]] unsigned height() const { return h_; }
 
@@ -159,10 +168,12 @@ int run(Grabber& grabber) {
       std::cout << "ok" << std::endl;
       continue;
     }
-    if (cmd != "arm") {
+    if (cmd != "arm" && cmd != "key") {
       std::cout << "error unknown command" << std::endl;
       continue;
     }
+    std::string keysym;
+    if (cmd == "key") in >> keysym;
     double timeout_ms = 0;
     std::size_t min_pixels = 0;
     in >> timeout_ms >> min_pixels;
@@ -170,7 +181,22 @@ int run(Grabber& grabber) {
       std::cout << "error grab failed" << std::endl;
       continue;
     }
-    std::cout << "armed" << std::endl;
+    double key_ms = 0;
+    if (cmd == "key") {
+      const KeySym sym = XStringToKeysym(keysym.c_str());
+      const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(grabber.display(), sym);
+      if (code == 0) {
+        std::cout << "error unknown key" << std::endl;
+        continue;
+      }
+      XTestFakeKeyEvent(grabber.display(), code, True, CurrentTime);
+      XSync(grabber.display(), False);
+      key_ms = wall_ms();
+      XTestFakeKeyEvent(grabber.display(), code, False, CurrentTime);
+      XSync(grabber.display(), False);
+    } else {
+      std::cout << "armed" << std::endl;
+    }
     const double deadline = wall_ms() + timeout_ms;
     unsigned grabs = 0;
     bool seen = false;
@@ -180,7 +206,11 @@ int run(Grabber& grabber) {
       const double at = wall_ms();
       const std::size_t n = changed_pixels(base, now);
       if (n >= min_pixels) {
-        std::printf("changed %.3f %zu %u\n", at, n, grabs);
+        if (cmd == "key") {
+          std::printf("changed %.3f %.3f %zu %u\n", key_ms, at, n, grabs);
+        } else {
+          std::printf("changed %.3f %zu %u\n", at, n, grabs);
+        }
         std::fflush(stdout);
         seen = true;
         break;

@@ -251,6 +251,15 @@ def wait_for_window_manager(env, timeout=20):
     wait_for("the window manager", announced, timeout)
 
 
+def skip_tour(rig, timeout=10):
+    """The first-run walkthrough tour opens over a console that has never run; the tests of
+    other views skip it with its "Skip" button, as an operator who knows the console would."""
+    skip = ("const b = [...document.querySelectorAll('[data-tour-card] button')]"
+            "  .find(e => e.textContent.trim() === 'Skip'); if (b) b.click(); return !!b;")
+    wait_for("the walkthrough tour", lambda: rig.execute(skip), timeout)
+    wait_for("the tour to close", lambda: rig.execute("return !document.querySelector('[data-tour-card]');"), 5)
+
+
 def stop_group(proc):
     """Ends a process started in its own group: SIGTERM, then SIGKILL after 5 s."""
     if proc is None or proc.poll() is not None:

@@ -17,7 +17,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_rig import (ConsoleRig, build_folder, keep_failure_screenshot,  # noqa: E402
                          remove_stale)
-from run_e2e import Failure, check, drive, log, missing_tools, script_args, wait_for  # noqa: E402
+from run_e2e import (Failure, check, drive, log, missing_tools, script_args, skip_tour,  # noqa: E402
+                     wait_for)
 
 SCREENSHOTS = ("console-show-grid.png", "console-show-table.png", "console-show-text.png",
                "console-show-audience.png", "console-show-failure.png")
@@ -78,6 +79,7 @@ def run_checks(rig):
              lambda: rig.execute("const e = document.querySelector('[data-program-id]');"
                                  "return e && e.textContent.includes('" + PROGRAM + "');"), 30)
     wait_for("the splash to lift", lambda: rig.execute("return !document.querySelector('.vt-splash');"), 15)
+    skip_tour(rig)
     wait_for("the window title", lambda: window_title(rig) == f"Velto · {PROGRAM}", 10)
     check(True, f"with nothing live the title names the program ({window_title(rig)!r})")
 

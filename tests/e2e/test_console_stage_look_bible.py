@@ -20,7 +20,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_rig import (ConsoleRig, build_folder, keep_failure_screenshot,  # noqa: E402
                          remove_stale)
-from run_e2e import Failure, check, drive, log, missing_tools, script_args, wait_for  # noqa: E402
+from run_e2e import (Failure, check, drive, log, missing_tools, script_args, skip_tour,  # noqa: E402
+                     wait_for)
 
 SCREENSHOTS = ("bible-console.png", "bible-audience-john-3-16.png", "bible-audience-john-3-17.png",
                "stage-look-window.png", "stage-look-audience.png", "overlays-console.png",
@@ -211,6 +212,7 @@ def run_checks(rig):
              lambda: rig.execute("const e = document.querySelector('[data-program-id]');"
                                  "return e && e.textContent.includes('" + PROGRAM + "');"), 30)
     wait_for("the splash to lift", lambda: rig.execute("return !document.querySelector('.vt-splash');"), 15)
+    skip_tour(rig)
 
     rig.click("[data-tour=remote-audience] button[aria-pressed]")
     audience = new_handle(rig, {rig.operator}, "the audience window")

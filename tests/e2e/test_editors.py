@@ -21,7 +21,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import Failure, check, drive, log, missing_tools, script_args, wait_for  # noqa: E402
+from run_e2e import (Failure, check, drive, log, missing_tools, script_args, skip_tour,  # noqa: E402
+                     wait_for)
 from test_audience_slide import build_folder  # noqa: E402
 from test_media import BLUE, PINK, close_to, png_bytes  # noqa: E402
 from test_pptx import PptxRig, make_deck  # noqa: E402
@@ -157,6 +158,7 @@ def run_checks(rig, image_path, deck_path):
     rig.operator_handle = rig.cmd("GET", "/window")
     wait_for("start-up to finish", lambda: (rig.value("boot_status") or {}).get("kind") == "ready", 30)
     wait_for("the splash to lift", lambda: rig.execute("return !document.querySelector('.vt-splash');"), 30)
+    skip_tour(rig)
     rig.open_audience()
     rig.switch_to(rig.operator_handle)
 

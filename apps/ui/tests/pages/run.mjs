@@ -12,6 +12,7 @@ import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { decodePng } from "./png.mjs";
 import { runConsolePageTests } from "./console.mjs";
+import { runConsoleOutputPageTests } from "./consoleOutput.mjs";
 import { runEditorPageTests } from "./editors.mjs";
 import { runLanPanelTests } from "./lanPanels.mjs";
 import { runStageLookBiblePageTests } from "./stageLookBible.mjs";
@@ -102,6 +103,7 @@ function bridgeMock(setup) {
   );
   window.__veltoTest = {
     calls,
+    emits: [],
     violations,
     answers,
     push(event, payload) {
@@ -135,7 +137,9 @@ function bridgeMock(setup) {
       handlers.get(event).add(handler);
       return async () => handlers.get(event).delete(handler);
     },
-    emit: async () => undefined,
+    emit: async (event, payload) => {
+      window.__veltoTest.emits.push({ event, payload });
+    },
     window: Object.freeze({
       restoreState: own("restoreState"),
       saveState: own("saveState"),
@@ -234,7 +238,15 @@ const browser = await chromium.launch({
 
 async function openPage(
   file,
-  { label = "audience-0", width = 1920, height = 1080, inside = true, answers, reducedMotion } = {},
+  {
+    label = "audience-0",
+    width = 1920,
+    height = 1080,
+    inside = true,
+    answers,
+    reducedMotion,
+    firstRun = false,
+  } = {},
 ) {
   const context = await browser.newContext({
     viewport: { width, height },
@@ -248,6 +260,10 @@ async function openPage(
     if (m.type() === "error") errors.push(m.text());
   });
   if (inside) await page.addInitScript(bridgeMock, answers ? { label, answers } : label);
+  // The walkthrough tour opens over a console that has never run; the tests of other views
+  // start on a console whose operator has seen it.
+  if (!firstRun)
+    await page.addInitScript(() => localStorage.setItem("velto.walkthrough.completed.v1", "true"));
   await page.goto(`${origin}/${file}`);
   return { page, context, errors };
 }
@@ -702,6 +718,7 @@ await test("pages draw under a style nonce, where inline style markup is refused
 });
 
 await runConsolePageTests({ test, assert, openPage, shot, WAIT });
+await runConsoleOutputPageTests({ test, assert, openPage, shot, WAIT });
 await runEditorPageTests({ test, assert, openPage, shot, WAIT });
 await runLanPanelTests({ test, assert, openPage, shot, WAIT });
 

@@ -6,12 +6,14 @@ import { useEffect, useRef, useState } from "react";
 import type { DragEvent } from "react";
 import { ResizeHandle } from "../../controls/ResizeHandle";
 import { PanelErrorBoundary } from "../../controls/PanelErrorBoundary";
-import { useGlobalKeys } from "../keys/useGlobalKeys";
+import { useBibleToggleKey, useGlobalKeys } from "../keys/useGlobalKeys";
 import { ProgramSwitcher } from "../setlist/ProgramSwitcher";
 import { SONG_ID_DRAG_TYPE, Setlist, useSongDrop } from "../setlist/Setlist";
 import { ShowView } from "../show/ShowView";
 import { LanSessionProvider } from "../remote/LanSessionProvider";
 import { StageThemesProvider } from "../stageLook/StageThemesProvider";
+import { WalkthroughTour } from "../tour/WalkthroughTour";
+import { TOUR_START_DELAY_MS, isTourCompleted } from "../tour/tourRules";
 import { useShow, useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import { AppToast } from "./AppToast";
@@ -49,6 +51,16 @@ function ConsoleLayout() {
   const widths = useColumnWidths(rowRef);
   useWindowTitle();
   useGlobalKeys();
+  useBibleToggleKey();
+
+  // The tour opens by itself on every start until the operator has finished or skipped it.
+  const [tourOpen, setTourOpen] = useState(false);
+  useEffect(() => {
+    const timer = window.setTimeout(() => {
+      if (!isTourCompleted()) setTourOpen(true);
+    }, TOUR_START_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, []);
 
   useEffect(() => {
     let cancelled = false;
@@ -75,7 +87,8 @@ function ConsoleLayout() {
   return (
     <div className="flex h-dvh min-h-0 flex-col bg-surface-0 text-fg">
       <AppToast />
-      <ConsoleHeader editAvailable={editAvailable} />
+      <WalkthroughTour open={tourOpen} onClose={() => setTourOpen(false)} />
+      <ConsoleHeader editAvailable={editAvailable} onToggleTour={() => setTourOpen((o) => !o)} />
       <h1 className="sr-only">{`Velto Console, ${MODE_LABELS[activeMode]} mode`}</h1>
       <div ref={rowRef} className="flex min-h-0 flex-1">
         {activeMode !== "bible" ? (

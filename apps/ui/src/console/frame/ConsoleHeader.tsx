@@ -51,7 +51,13 @@ function HeaderButton({
   );
 }
 
-export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
+export function ConsoleHeader({
+  editAvailable,
+  onToggleTour,
+}: {
+  editAvailable: boolean;
+  onToggleTour: () => void;
+}) {
   const show = useShow((s) => ({ audienceOpen: s.audienceOpen, toggle: s.toggleAudienceOutput }));
   const report = useReportFailure();
   const [remoteOpen, setRemoteOpen] = useState(false);
@@ -63,7 +69,7 @@ export function ConsoleHeader({ editAvailable }: { editAvailable: boolean }) {
         <VeltoMark size={32} />
         <span className="hidden text-title font-semibold tracking-tight sm:inline">Velto</span>
       </div>
-      <FileMenuSlot />
+      <FileMenuSlot onToggleTour={onToggleTour} />
       <ModeSwitch editAvailable={editAvailable} />
       <div className="ml-auto flex items-center gap-2">
         <div data-tour="cloud-sync" className="flex items-center gap-2">

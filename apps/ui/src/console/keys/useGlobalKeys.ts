@@ -4,10 +4,10 @@ import { useConsoleMode } from "../frame/ConsoleModeProvider";
 import { useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import type { KeyRow } from "./globalKeys";
-import { matchingRows, TRANSPORT_ROWS } from "./globalKeys";
+import { CONSOLE_KEY_ROWS, isBibleToggleKey, matchingRows } from "./globalKeys";
 
 /** Listens for the console's global keys on the window while the console is mounted. */
-export function useGlobalKeys(rows: readonly KeyRow[] = TRANSPORT_ROWS): void {
+export function useGlobalKeys(rows: readonly KeyRow[] = CONSOLE_KEY_ROWS): void {
   const store = useShowStore();
   const report = useReportFailure();
   const { bootHotkeysEnabled } = useBoot();
@@ -41,4 +41,18 @@ export function useGlobalKeys(rows: readonly KeyRow[] = TRANSPORT_ROWS): void {
       window.removeEventListener("keyup", onKeyUp);
     };
   }, [rows, store, report]);
+}
+
+/** F7 switches between Bible mode and Show mode, in every mode and from any field. */
+export function useBibleToggleKey(): void {
+  const { toggleBibleMode } = useConsoleMode();
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!isBibleToggleKey(event)) return;
+      event.preventDefault();
+      toggleBibleMode();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [toggleBibleMode]);
 }
