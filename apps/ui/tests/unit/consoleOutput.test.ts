@@ -284,7 +284,7 @@ describe("output column rules", () => {
         slideCount: 1,
       },
     ],
-  } as ProgramView;
+  };
   const songs = [
     { id: "s1", title: "Song", artist: "Someone" },
     { id: "m1", title: "Clip", artist: "Media" },

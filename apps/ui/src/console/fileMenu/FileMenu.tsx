@@ -41,7 +41,9 @@ export function FileMenu({ onToggleTour }: { onToggleTour?: () => void }) {
   const { setActiveMode } = useConsoleMode();
   const busy = useShow((s) => s.programPackageBusy);
   const entries = fileMenuEntries(undefined, onToggleTour !== undefined);
-  const [open, setOpen] = useState(false);
+  const [menuOpen, setOpen] = useState(false);
+  // While a program file action runs the menu is not shown.
+  const open = menuOpen && !busy;
   const [focused, setFocused] = useState(0);
   const [dialog, setDialog] = useState<"song" | "program" | null>(null);
   const trigger = useRef<HTMLButtonElement>(null);
@@ -90,11 +92,6 @@ export function FileMenu({ onToggleTour }: { onToggleTour?: () => void }) {
     return () => document.removeEventListener("mousedown", onPress);
   }, [open]);
 
-  // While a program file action runs the menu cannot stay open.
-  useEffect(() => {
-    if (busy) setOpen(false);
-  }, [busy]);
-
   const activate = (entry: FileMenuEntry) => {
     closeMenu();
     switch (entry.kind) {
@@ -126,10 +123,8 @@ export function FileMenu({ onToggleTour }: { onToggleTour?: () => void }) {
     event.stopPropagation();
   };
 
-  let index = -1;
   const item = (entry: FileMenuEntry) => {
-    index += 1;
-    const at = index;
+    const at = entries.indexOf(entry);
     const shortcut = entry.kind === "action" ? entry.shortcut : undefined;
     return (
       <button

@@ -115,7 +115,7 @@ export function markTourCompleted(): void {
 
 /** The step at `index`; an index outside the list gives the first step. */
 export function tourStepAt(index: number): TourStep {
-  return TOUR_STEPS[index] ?? TOUR_STEPS[0]!;
+  return TOUR_STEPS[index] ?? TOUR_STEPS[0];
 }
 
 export interface Rect {
