@@ -24,16 +24,16 @@ const onAir = (state = {}, cues = {}) => ({
 // Every row of the global key handler: the key as Playwright names it, and the first command
 // the press sends (with the part of its arguments that tells the row).
 const KEY_ROWS = [
-  ["Space", "live_command", { command: { type: "next" } }],
-  ["ArrowRight", "live_command", { command: { type: "next" } }],
-  ["ArrowDown", "live_command", { command: { type: "next" } }],
-  ["PageDown", "live_command", { command: { type: "next" } }],
-  ["ArrowLeft", "live_command", { command: { type: "prev" } }],
-  ["ArrowUp", "live_command", { command: { type: "prev" } }],
-  ["PageUp", "live_command", { command: { type: "prev" } }],
-  ["b", "live_command", { command: { type: "blackout", on: true } }],
-  ["Shift+B", "live_command", { command: { type: "blackout", on: true } }],
-  ["Control+b", "live_command", { command: { type: "blackout", on: true } }],
+  ["Space", "live_command", { request: { command: { type: "next" } } }],
+  ["ArrowRight", "live_command", { request: { command: { type: "next" } } }],
+  ["ArrowDown", "live_command", { request: { command: { type: "next" } } }],
+  ["PageDown", "live_command", { request: { command: { type: "next" } } }],
+  ["ArrowLeft", "live_command", { request: { command: { type: "prev" } } }],
+  ["ArrowUp", "live_command", { request: { command: { type: "prev" } } }],
+  ["PageUp", "live_command", { request: { command: { type: "prev" } } }],
+  ["b", "live_command", { request: { command: { type: "blackout", on: true } } }],
+  ["Shift+B", "live_command", { request: { command: { type: "blackout", on: true } } }],
+  ["Control+b", "live_command", { request: { command: { type: "blackout", on: true } } }],
   ["Escape", "windows_exit_audience_fullscreen", null],
   ["f", "windows_toggle_audience_fullscreen", { monitorIndex: 0 }],
   ["Control+Shift+O", "windows_open_audience", { request: { monitorIndex: 0, newInstance: null } }],
@@ -467,6 +467,7 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
       .getByRole("button", { name: "Restore from blackout (B)" })
       .evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-pressed")));
     assert(pressed.join() === "true,true", `blackout buttons ${pressed}`);
+    await shot(page, "console-output-blackout");
     from = await mark(page);
     await column.getByRole("button", { name: "Restore from blackout (B)" }).last().click();
     await waitCall(page, from, "live_command");
@@ -475,7 +476,6 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
       holds(restore.args, { request: { command: { type: "blackout", on: false } } }),
       `restore sent ${JSON.stringify(restore.args)}`,
     );
-    await shot(page, "console-output-blackout");
 
     // Cleared: no text, "Clear slide text" disabled.
     await page.evaluate(
@@ -540,7 +540,8 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
       "the tour's arrows stepped the live output",
     );
 
-    for (let i = 0; i < 3; i += 1) await page.getByRole("button", { name: "Next" }).click();
+    for (let i = 0; i < 3; i += 1)
+      await page.getByRole("button", { name: "Next", exact: true }).click();
     await page.getByText("Walkthrough · 4 / 10").waitFor();
     await page.getByRole("button", { name: "Close walkthrough" }).click();
     await page.getByRole("dialog", { name: /./ }).waitFor({ state: "detached", timeout: WAIT });

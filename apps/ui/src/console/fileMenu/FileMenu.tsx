@@ -60,14 +60,17 @@ export function FileMenu({ onToggleTour }: { onToggleTour?: () => void }) {
     trigger.current?.focus();
   }, []);
 
-  // The focused entry takes the keyboard focus once the menu is drawn.
+  const focusEntry = (at: number) =>
+    menu.current?.querySelectorAll<HTMLElement>("[role=menuitem]")[at]?.focus();
+
+  // The first entry takes the keyboard focus once the menu is drawn.
   useEffect(() => {
     if (!open) return;
     const frame = requestAnimationFrame(() => {
-      menu.current?.querySelectorAll<HTMLElement>("[role=menuitem]")[focused]?.focus();
+      menu.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus();
     });
     return () => cancelAnimationFrame(frame);
-  }, [open, focused]);
+  }, [open]);
 
   // Alt+F opens the menu from anywhere but a text field (it never closes it).
   useEffect(() => {
@@ -113,8 +116,10 @@ export function FileMenu({ onToggleTour }: { onToggleTour?: () => void }) {
   // step, clear or black out the live output through the console's global keys.
   const onMenuKey = (event: ReactKeyboardEvent) => {
     const moved = menuFocusAfter(event.key, focused, entries.length);
-    if (moved !== null) setFocused(moved);
-    else if (event.key === "Escape") closeMenu();
+    if (moved !== null) {
+      setFocused(moved);
+      focusEntry(moved);
+    } else if (event.key === "Escape") closeMenu();
     else if (event.key === "Enter" || event.key === " ") {
       const entry = entries[focused];
       if (entry) activate(entry);

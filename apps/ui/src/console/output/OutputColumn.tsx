@@ -217,10 +217,11 @@ export function OutputColumn() {
                   <span className="min-w-0 flex-1 truncate">{label}</span>
                   <button
                     type="button"
+                    aria-label={isOpen ? `Close output on ${label}` : `Open output on ${label}`}
                     onClick={() => quiet(store.toggleAudienceOnMonitor(i))}
                     className={SMALL_BUTTON}
                   >
-                    {isOpen ? `Close output on ${label}` : `Open output on ${label}`}
+                    {isOpen ? "Close" : "Open"}
                   </button>
                 </li>
               );
