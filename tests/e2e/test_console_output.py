@@ -90,7 +90,7 @@ class OutputRig(ConsoleRig, TwoMonitorRig):
 
     def menu_entry(self, label):
         self.click("#console-file-menu-trigger")
-        entry = self.xpath(f"//*[@role='menuitem'][normalize-space()='{label}']", f"the menu entry {label}")
+        entry = self.xpath(f"//*[@role='menuitem'][starts-with(normalize-space(), '{label}')]", f"the menu entry {label}")
         self.click_element(entry)
 
     def toast(self):
@@ -217,6 +217,10 @@ def package_round_trip(rig):
     phases = rig.execute("return window.__phases;")
     check(phases[:2] == ["exporting", "idle"], f"the export reports its phases ({phases})")
 
+    # The service changes after the export (its song is taken out), so the archive brings back
+    # a program the library no longer holds.
+    exported = rig.value("program_get_current")
+    rig.value("program_remove_entry", {"request": {"entryId": exported["entries"][0]["id"]}})
     before = rig.value("program_list")
     rig.menu_entry("Import program…")
     rig.answer_file_dialog(archive, save=False)
@@ -225,9 +229,14 @@ def package_round_trip(rig):
     phases = rig.execute("return window.__phases;")
     check(phases[2:4] == ["importing", "idle"], f"the import reports its phases ({phases})")
     current = rig.value("program_get_current")
+    log(f"programs before {[p['title'] for p in before]}, after {[p['title'] for p in after]}")
     check(len(after) == len(before) + 1 and current["programId"] not in [p["programId"] for p in before],
           f"the import adds the program and makes it current ({current['title']!r})")
-    check(len(current["entries"]) >= 1, "the imported program holds the exported entries")
+    check([e["songTitle"] for e in current["entries"]] == [e["songTitle"] for e in exported["entries"]],
+          f"the imported program holds the exported entries ({[e['songTitle'] for e in current['entries']]})")
+    wait_for("the console to show the imported program", lambda: rig.execute(
+        "const e = document.querySelector('[data-program-id]');"
+        "return e && e.dataset.programId === arguments[0];", [current["programId"]]), 10)
     rig.screenshot("console-output-imported.png")
 
 
@@ -237,6 +246,9 @@ def run_checks(rig):
     audience = open_on_second_screen(rig)
     live_keys(rig, audience)
     package_round_trip(rig)
+    target = 2 if rig.two_monitors else 1
+    rig.click(f"button[aria-label='Close Audience {target}']")
+    wait_for("the audience window to close", lambda: rig.geometry("Velto Audience") is None, 10)
     rc = rig.end_session()
     check(rc == "0", f"the application ends cleanly (exit code {rc})")
 
