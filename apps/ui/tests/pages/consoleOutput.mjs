@@ -325,6 +325,7 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
     // Enter activates the focused entry.
     await page.keyboard.press("Alt+f");
     await page.getByRole("menu").waitFor({ timeout: WAIT });
+    await page.waitForFunction(() => document.activeElement?.dataset.menuEntry === "new-song");
     for (let i = 0; i < 3; i += 1) await page.keyboard.press("ArrowDown");
     const beforeSave = await mark(page);
     await page.keyboard.press("Enter");
