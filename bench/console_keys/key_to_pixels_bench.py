@@ -48,7 +48,7 @@ def focus_operator(rig):
         skip_tour(rig, timeout=5)
     except Failure:
         pass  # the tour was already gone
-    ids = [w for w in rig.xdotool("search", "--name", "^Velto").split() if w != rig.wid]
+    ids = [w for w in rig.xdotool("search", "--onlyvisible", "--name", "^Velto").split() if w != rig.wid]
     if not ids:
         raise Failure("the operator window is not found on the X server")
     rig.operator_wid = ids[0]
