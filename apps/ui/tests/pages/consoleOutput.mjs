@@ -524,7 +524,18 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
     const from = await mark(page);
     await page.keyboard.press("ArrowRight");
     await page.getByRole("dialog", { name: "File & Quick Add" }).waitFor();
-    await page.waitForTimeout(450);
+    // The card and the highlight glide to their new places: measure once every animation ended.
+    await page.waitForFunction(
+      () =>
+        ["[data-tour-card]", "[data-tour-highlight]"].every((sel) =>
+          document
+            .querySelector(sel)
+            .getAnimations()
+            .every((a) => a.playState !== "running"),
+        ),
+      null,
+      { timeout: WAIT },
+    );
     const frame = await page.locator("[data-tour-highlight]").boundingBox();
     const card = await page.locator("[data-tour-card]").boundingBox();
     assert(
