@@ -1,6 +1,7 @@
 // Keeps the audience page in step with the shell: the pushed audience view, the
 // video mute flag (event and local storage) and the ready handshake.
 import { useEffect, useState } from "react";
+import { flushSync } from "react-dom";
 import { invokeCommand, isInsideShell, listenEvent } from "../api/client";
 import { LIVE_AUDIENCE_EVENT, VIDEO_MUTE_EVENT, VIDEO_MUTED_STORAGE_KEY } from "../api/events";
 import type { AudienceViewState } from "../api/types";
@@ -48,7 +49,8 @@ export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boole
       try {
         const audience = await listenEvent<unknown>(LIVE_AUDIENCE_EVENT, (envelope) => {
           const next = readAudienceView(envelope.payload);
-          if (next && !disposed) setState(next);
+          // Drawn at once, not in a task React schedules for later: the audience waits on it.
+          if (next && !disposed) flushSync(() => setState(next));
         });
         if (!keep(audience)) return;
         const mute = await listenEvent<unknown>(VIDEO_MUTE_EVENT, (envelope) => {

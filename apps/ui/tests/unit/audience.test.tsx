@@ -320,6 +320,21 @@ describe("audience feed", () => {
     expect(screen.getByTestId("probe").textContent).toBe("one|3|true");
   });
 
+  it("puts a pushed view in the page while the event is delivered, before any later task", async () => {
+    const fake = installFakeShell();
+    render(<Probe />);
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    let seen = "";
+    act(() => {
+      fake.push("live://audience", { ...view({ text: "now" }), seq: 7 });
+      // Read inside the same turn: nothing scheduled for later has run yet.
+      seen = screen.getByTestId("probe").textContent ?? "";
+    });
+    expect(seen).toBe("now|7|false");
+  });
+
   it("keeps one subscription per event through a StrictMode double mount and none after", async () => {
     const fake = installFakeShell();
     const { unmount } = render(
