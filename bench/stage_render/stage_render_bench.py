@@ -11,12 +11,16 @@ effects. Then:
   - command to pixels: 30 steps alternating between two slides; each step is timed from the
     moment the operator page sends `live_command` (its Date.now()) to the first grab of the
     audience window's pixels from the X server (stage_render_probe, MIT-SHM) that shows the
-    new slide (a large change, not the background's drift).
+    new slide (a large change, not the background's drift); the probe grabs each time the X
+    server reports drawing into the window, so it adds no load of its own while it waits.
   - where the time goes: the moment the page's DOM holds the new text, the page's first
     rendering update after it and the one after that (the next frame, once the new picture is
     painted and handed over), and the CPU time the audience web process and the application
     process spend per step (what drawing a step costs, much less swayed by other work on the
     machine than the latency is).
+--warmup N takes N unmeasured steps before the measured ones: the figures of an application
+that has been stepping a while (caches, memory and compiled scripts warm) beside those of one
+just started, which the default measures.
 --floor adds, for each setting, a run with the background and the lyric shadow hidden: the
 latency of the window's drawing path itself, which no change to the stage's drawing can go
 below. --css adds style rules to the audience page (what a layer costs, for experiments).
@@ -256,6 +260,13 @@ def measure_latency(rig):
                 "    requestAnimationFrame(() => window.__benchFrames.push([a, Date.now()])); }); })"
                 ".observe(document.body, {subtree: true, childList: true, characterData: true});")
     rig.switch_to(rig.operator)
+    for step in range(rig.warmup):
+        rig.send_live({"type": "next"} if step % 2 == 0 else {"type": "prev"})
+        time.sleep(0.4)
+    if rig.warmup % 2:
+        # the measured steps start from the first slide, as without a warm-up
+        rig.send_live({"type": "prev"})
+        time.sleep(0.4)
     rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-before.ppm')}")
     samples = []
     marks = []
@@ -303,8 +314,9 @@ def measure_latency(rig):
     return samples, to_dom
 
 
-def run_setting(exe, probe, reduced, compositing, preset, css=None, blur=0):
+def run_setting(exe, probe, reduced, compositing, preset, css=None, blur=0, warmup=0):
     rig = BenchRig(exe, probe, reduced, compositing)
+    rig.warmup = warmup
     result = {}
     try:
         rig.start_display()
@@ -350,6 +362,8 @@ def main():
     ap.add_argument("--css", help="extra style rules for the audience page (timing experiments)")
     ap.add_argument("--floor", action="store_true",
                     help="also measure each setting with the background and the text shadow hidden")
+    ap.add_argument("--warmup", type=int, default=0,
+                    help="unmeasured steps before the measured ones (default 0: a just-started application)")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
     exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
@@ -372,7 +386,8 @@ def main():
                 css = " ".join(c for c in (a.css, FLOOR_CSS if stage == "floor" else None) if c)
                 load = os.getloadavg()[0]
                 try:
-                    r = run_setting(exe, probe, motion == "reduced", compositing, a.preset, css or None, a.blur)
+                    r = run_setting(exe, probe, motion == "reduced", compositing, a.preset, css or None, a.blur,
+                                    a.warmup)
                 except (Failure, OSError) as e:
                     print(f"stage render bench: {label}: {e}")
                     failed = True
@@ -395,6 +410,8 @@ def main():
               f"{cpu.get('X server', float('nan')):>5} {lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7} "
               f"{r['dom_ms_p50']:>8} {frames:>10} {step.get('web', float('nan')):>7} "
               f"{step.get('app', float('nan')):>7} {r['load']:>5}")
+    if a.warmup:
+        print(f"after {a.warmup} unmeasured steps")
     print("frame p50: the page's first rendering update after the new DOM / the one after it (ms after the")
     print("command); web ms, app ms: CPU time per step of the audience web process and the application")
     print("process (the operator window's drawing included); load: the 1-minute load average")
