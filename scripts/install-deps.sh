@@ -26,8 +26,9 @@ packages=(
   tigervnc-standalone-server
   # the media end-to-end test: its video made at test time, the file dialog answered
   ffmpeg xdotool
-  # the pixel probe of the stage and key-to-pixels benchmarks (X shared memory grabs, XTest keys)
-  libxext-dev libxtst-dev
+  # the pixel probe of the stage and key-to-pixels benchmarks (X shared memory grabs, XTest keys,
+  # DAMAGE reports of drawing)
+  libxext-dev libxtst-dev libxdamage-dev
   # the PowerPoint tests: their decks made at test time from OpenDocument sources
   libreoffice-impress-nogui
   # the online video import: the downloader (and ffmpeg above, with which it merges streams)

@@ -2,12 +2,19 @@
 // drawing benchmark (stage_render_bench.py). It reads the window's pixels from the X server
 // (MIT-SHM), so what it sees is what the screen shows, not what a page's DOM holds.
 //
+// It grabs when the X server reports that something drew into the window (DAMAGE extension),
+// not in a busy loop: a probe grabbing and comparing the whole window without pause takes most
+// of a core and holds the X server between grabs, which slows the very drawing it times. Each
+// report leads to a grab at once, so the first grab that shows the change still follows the
+// drawing by no more than one grab. Without DAMAGE it grabs every kPollMs instead.
+//
 // Usage: stage_render_probe <window id> <x> <y> <width> <height>   (DISPLAY names the server)
 // Commands on standard input, one a line; each answers one line on standard output:
 //   arm <timeout ms> <min pixels>   keeps the rectangle's pixels now, answers "armed", then
 //                                   grabs until at least <min pixels> pixels differ from them by
 //                                   more than kChannelStep in some channel, and answers
 //                                   "changed <wall clock ms> <pixels> <grabs>" or "timeout <grabs>"
+//                                   (the time is when the grab that shows the change has ended)
 //   key <keysym> <timeout ms> <min pixels>
 //                                   like arm, but once the pixels are kept it presses and releases
 //                                   <keysym> (an X keysym name, e.g. "Right") through XTest, to the
@@ -22,6 +29,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -43,6 +52,8 @@ namespace {
 // A channel moving by more than this between two grabs is a drawn change, not the slow drift
 // of an animated background over a few frames.
 constexpr int kChannelStep = 48;
+// Between grabs when the server has no DAMAGE extension.
+constexpr int kPollMs = 2;
 
 double wall_ms() {
   using namespace std::chrono;
@@ -118,6 +129,66 @@ class Grabber {
   XShmSegmentInfo shm_{};
 };
 
+// Reports of drawing into the window, through the DAMAGE extension (when the server has it).
+class DamageWatch {
+ public:
+  DamageWatch(Display* dpy, Window win) : dpy_(dpy) {
+    int error_base = 0;
+    if (XDamageQueryExtension(dpy_, &event_base_, &error_base) == 0) return;
+    damage_ = XDamageCreate(dpy_, win, XDamageReportNonEmpty);
+    XSync(dpy_, False);
+  }
+  DamageWatch(const DamageWatch&) = delete;
+  DamageWatch& operator=(const DamageWatch&) = delete;
+  DamageWatch(DamageWatch&&) = delete;
+  DamageWatch& operator=(DamageWatch&&) = delete;
+  ~DamageWatch() {
+    if (damage_ != 0) XDamageDestroy(dpy_, damage_);
+  }
+
+  [[nodiscard]] bool active() const { return damage_ != 0; }
+
+  // Forgets the drawing reported so far: the next report is of drawing after this call.
+  void reset() {
+    if (damage_ == 0) return;
+    XDamageSubtract(dpy_, damage_, None, None);
+    XSync(dpy_, False);
+    drain();
+  }
+
+  // Waits until something has drawn into the window since the last reset or wait, or until
+  // `deadline` (wall clock ms); true when something has.
+  bool wait(double deadline) {
+    for (;;) {
+      if (drain()) {
+        XDamageSubtract(dpy_, damage_, None, None);
+        XFlush(dpy_);
+        return true;
+      }
+      const double left = deadline - wall_ms();
+      if (left <= 0) return false;
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(left) + 1);
+    }
+  }
+
+ private:
+  // Reads the queued events; true when one of them reports drawing.
+  bool drain() {
+    bool damaged = false;
+    while (XPending(dpy_) > 0) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      if (ev.type == event_base_ + XDamageNotify) damaged = true;
+    }
+    return damaged;
+  }
+
+  Display* dpy_;
+  int event_base_ = 0;
+  Damage damage_ = 0;
+};
+
 int channel_delta(std::uint32_t a, std::uint32_t b) {
   int worst = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -148,7 +219,7 @@ void write_ppm(const std::string& path, const std::vector<std::uint32_t>& px, un
   }
 }
 
-int run(Grabber& grabber) {
+int run(Grabber& grabber, DamageWatch& damage) {
   std::vector<std::uint32_t> base;
   std::vector<std::uint32_t> now;
   std::string line;
@@ -177,6 +248,8 @@ int run(Grabber& grabber) {
     double timeout_ms = 0;
     std::size_t min_pixels = 0;
     in >> timeout_ms >> min_pixels;
+    // Reports of drawing before the reference grab are dropped: the grab holds their result.
+    damage.reset();
     if (!grabber.grab(base)) {
       std::cout << "error grab failed" << std::endl;
       continue;
@@ -201,6 +274,11 @@ int run(Grabber& grabber) {
     unsigned grabs = 0;
     bool seen = false;
     while (wall_ms() < deadline) {
+      if (damage.active()) {
+        if (!damage.wait(deadline)) break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      }
       if (!grabber.grab(now)) break;
       ++grabs;
       const double at = wall_ms();
@@ -215,7 +293,6 @@ int run(Grabber& grabber) {
         seen = true;
         break;
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     if (!seen) std::cout << "timeout " << grabs << std::endl;
   }
@@ -247,7 +324,9 @@ int main(int argc, char** argv) {
                     static_cast<unsigned>(std::stoul(args[3])),
                     static_cast<unsigned>(std::stoul(args[4])));
     if (grabber.open()) {
-      rc = run(grabber);
+      DamageWatch damage(dpy, win);
+      if (!damage.active()) std::cerr << "stage_render_probe: no DAMAGE extension, polling\n";
+      rc = run(grabber, damage);
     } else {
       std::cerr << "stage_render_probe: cannot grab the window's pixels\n";
     }
