@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "velto/app/net/url.hpp"
+
 namespace velto::app {
 namespace {
 
@@ -21,7 +23,53 @@ bool is_semver(std::string_view v) {
   return parts == 3;
 }
 
+// Host names and IP addresses only: letters, digits, dots and hyphens, or an IPv6 address in
+// brackets. Nothing that could end a source or a directive reaches the policy.
+bool is_plain_host(std::string_view host) {
+  if (host.empty()) return false;
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return false;
+    for (char c : host.substr(1, host.size() - 2)) {
+      const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == ':' || c == '.';
+      if (!ok) return false;
+    }
+    return true;
+  }
+  for (char c : host) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return host.front() != '.' && host.front() != '-';
+}
+
 }  // namespace
+
+std::string policy_with_realtime_origin(std::string_view policy, std::string_view backend_url) {
+  auto parsed = net::parse_absolute_url(backend_url);
+  if (!parsed || parsed->scheme != "https" || parsed->has_user_info ||
+      !is_plain_host(parsed->host)) {
+    return std::string(policy);
+  }
+  std::string origin = "wss://" + parsed->host;
+  if (parsed->port) origin += ":" + std::to_string(*parsed->port);
+  const std::string_view directive = "connect-src";
+  std::size_t at = policy.find(directive);
+  while (at != std::string_view::npos && at != 0 && policy[at - 1] != ' ' &&
+         policy[at - 1] != ';') {
+    at = policy.find(directive, at + 1);
+  }
+  if (at == std::string_view::npos) {
+    std::string out(policy);
+    if (!out.empty()) out += "; ";
+    return out + "connect-src 'self' " + origin;
+  }
+  std::size_t end = policy.find(';', at);
+  if (end == std::string_view::npos) end = policy.size();
+  std::string out(policy.substr(0, end));
+  out += " " + origin;
+  out += policy.substr(end);
+  return out;
+}
 
 shell::WindowConfig operator_window_config() {
   shell::WindowConfig w;

@@ -252,7 +252,7 @@ TEST_F(HttpClientTest, ConnectionFailuresAreConnectErrors) {
 
   // A trusted certificate made out to another address fails the host name check.
   HttpsStandIn elsewhere([](const StandInRequest&) { return json_reply("{}"); },
-                         {.certificate_ip = "127.0.0.2"});
+                         {.certificate_ip = "127.0.0.2", .certificate_dns = ""});
   auto trusting = make_curl_connector(runtime_, {elsewhere.ca_pem(), true})->make_client({});
   ASSERT_TRUE(trusting.has_value());
   auto wrong_host = send_on(runtime_, **trusting, get(elsewhere.url("/x")));

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "velto/app/commands/dispatcher.hpp"
+#include "velto/app/core/state.hpp"
+#include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/app/windows/operator_window.hpp"
@@ -109,6 +111,15 @@ shell::ShellResult<void> minimal_setup_app(App& app) {
   return {};
 }
 
+shell::SchemeResponse page_scheme_responder(App& app, const shell::SchemeRequest& request) {
+  const std::shared_ptr<AppState> state = app.states.get<AppState>();
+  const std::string backend =
+      state ? supabase_config(state->db).url : default_supabase_config().url;
+  const AppContext& c = app.context;
+  return serve_asset(*c.assets, request,
+                     policy_with_realtime_origin(c.content_security_policy, backend), kPageOrigin);
+}
+
 int run(RunOptions o) {
   if (!o.make_shell) {
     bool automation = o.automation;
@@ -138,8 +149,7 @@ int run(RunOptions o) {
     return media_scheme_responder(*app_ptr, r);
   });
   shell->register_uri_scheme("velto", [&app_ptr](const shell::SchemeRequest& r) {
-    const AppContext& c = app_ptr->context;
-    return serve_asset(*c.assets, r, c.content_security_policy, kPageOrigin);
+    return page_scheme_responder(*app_ptr, r);
   });
   shell->set_page_origin(kPageOrigin);
   // 2-4. file dialogs and the URL opener are part of the shell; geometry persistence:

@@ -257,6 +257,8 @@ Harness::Harness(HarnessOptions options) : impl_(std::make_unique<Impl>()) {
   d.shell->register_uri_scheme("velto-media", [app](const shell::SchemeRequest& r) {
     return media_scheme_responder(*app, r);
   });
+  d.shell->register_uri_scheme(
+      "velto", [app](const shell::SchemeRequest& r) { return page_scheme_responder(*app, r); });
   d.shell->set_ipc_handler([app](shell::Call call) {
     handle_page_call(*app, InvokeHandler(&invoke_handler), std::move(call));
   });

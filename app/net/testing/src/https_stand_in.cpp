@@ -51,8 +51,9 @@ void add_extension(X509* cert, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-// A self-signed P-256 certificate for `ip`, valid from an hour ago for a day.
-Pem make_certificate(const std::string& ip) {
+// A self-signed P-256 certificate for `ip` (and `dns` when not empty), valid from an hour ago
+// for a day.
+Pem make_certificate(const std::string& ip, const std::string& dns) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
   if (!key || !cert) throw std::runtime_error("stand-in: OpenSSL could not make a key");
@@ -70,7 +71,8 @@ Pem make_certificate(const std::string& ip) {
   add_extension(cert, NID_basic_constraints, "critical,CA:TRUE");
   add_extension(cert, NID_key_usage, "critical,digitalSignature,keyCertSign");
   add_extension(cert, NID_subject_key_identifier, "hash");
-  add_extension(cert, NID_subject_alt_name, ("IP:" + ip).c_str());
+  const std::string names = "IP:" + ip + (dns.empty() ? "" : ",DNS:" + dns);
+  add_extension(cert, NID_subject_alt_name, names.c_str());
   if (X509_sign(cert, key, EVP_sha256()) == 0) throw std::runtime_error("stand-in: signing failed");
 
   Pem out;
@@ -211,7 +213,7 @@ HttpsStandIn::HttpsStandIn(StandInHandler handler, StandInOptions options)
     : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.handler = std::move(handler);
-  d.pem = make_certificate(options.certificate_ip);
+  d.pem = make_certificate(options.certificate_ip, options.certificate_dns);
   d.ssl.use_certificate_chain(asio::buffer(d.pem.certificate));
   d.ssl.use_private_key(asio::buffer(d.pem.key), asio::ssl::context::pem);
   tcp::endpoint at(asio::ip::make_address("127.0.0.1"), 0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "velto/app/core/acl.hpp"
@@ -24,6 +25,13 @@ inline constexpr const char* kContentSecurityPolicy =
     "data: blob: velto-media: http://velto-media.localhost; media-src 'self' velto-media: "
     "http://velto-media.localhost; font-src 'self'; connect-src ipc: http://ipc.localhost "
     "'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+
+// `policy` with the realtime origin of the cloud backend at `backend_url` added to its
+// connect-src: "wss://" and the backend's host (and port, when the address names one), the
+// address the console's automatic sync opens its realtime connection to. Anything else than an
+// absolute https address with a plain host name or IP address and no user information leaves
+// the policy as it is, so the page may then connect nowhere beyond its own channels.
+std::string policy_with_realtime_origin(std::string_view policy, std::string_view backend_url);
 
 struct PackageInfo {
   std::string name;

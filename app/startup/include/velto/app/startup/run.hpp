@@ -40,6 +40,11 @@ int run(RunOptions options);
 // True exactly for the label "operator".
 bool window_state_label_filter(const std::string& label);
 
+// The page origin's answers: the embedded file asked for, pages with their policy, which admits
+// the realtime service of the cloud backend in force (the library's once it is open, before
+// that the one the environment or the build names).
+shell::SchemeResponse page_scheme_responder(App& app, const shell::SchemeRequest& request);
+
 // Window events: logs "operator close requested"; refocuses the operator window when an
 // audience window is destroyed.
 void on_window_event(App& app, shell::Window& window, const shell::WindowEvent& event);

@@ -52,6 +52,9 @@ struct StandInOptions {
   // The IP address the certificate is made out to. Another address than 127.0.0.1 gives a
   // certificate that a client must refuse for its host name.
   std::string certificate_ip = "127.0.0.1";
+  // A host name the certificate is made out to as well ("" for none): an end-to-end test that
+  // points that name at loopback reaches the stand-in under it.
+  std::string certificate_dns;
 };
 
 class HttpsStandIn {
