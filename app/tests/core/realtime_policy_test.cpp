@@ -26,7 +26,8 @@ TEST(RealtimePolicy, AddsOnlyTheBackendsSecureSocketOrigin) {
   };
   const Case cases[] = {
       {"plain host", "https://abcd.supabase.co", kConnect + " wss://abcd.supabase.co"},
-      {"with port and path", "https://Backend.Example:8443/base/", kConnect + " wss://backend.example:8443"},
+      {"with port and path", "https://Backend.Example:8443/base/",
+       kConnect + " wss://backend.example:8443"},
       {"ip address", "https://127.0.0.1:4433", kConnect + " wss://127.0.0.1:4433"},
       {"plain http refused", "http://backend.example", kConnect},
       {"user information refused", "https://user:pw@backend.example", kConnect},

@@ -12,13 +12,9 @@
 //   quit              ends the program
 // A failure prints {"error":"…"} and, at start, exits 1.
 #include <chrono>
-#include <cstdio>
-#include <deque>
-#include <iostream>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "page_rig_io.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/repo/programs.hpp"
@@ -28,6 +24,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using velto::app::testing::error_record;
+using velto::app::testing::say;
+using velto::app::testing::wrapped;
 
 // Two lines a slide: Verse 1, Chorus, Verse 2. The first line is what a careless page would
 // run as markup.
@@ -43,49 +42,6 @@ constexpr const char* kLyrics =
     "[Verse 2]\n"
     "Through many dangers\n"
     "toils and snares";
-
-void say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-std::string error_line(const std::string& text) {
-  velto::json::Value v = velto::json::Value::object();
-  v.set("error", velto::json::Value(text));
-  return velto::json::write_compact(v);
-}
-
-std::string wrapped(const char* key, const std::string& json_text) {
-  return std::string("{\"") + key + "\":" + json_text + "}";
-}
-
-// Lines from standard input, read on a thread of their own so the main thread keeps pumping.
-class Lines {
- public:
-  Lines()
-      : reader_([this] {
-          std::string line;
-          while (std::getline(std::cin, line)) push(line);
-          push("quit");
-        }) {}
-  ~Lines() { reader_.detach(); }
-  bool next(std::string& out) {
-    std::lock_guard lock(mu_);
-    if (lines_.empty()) return false;
-    out = std::move(lines_.front());
-    lines_.pop_front();
-    return true;
-  }
-
- private:
-  void push(std::string line) {
-    std::lock_guard lock(mu_);
-    lines_.push_back(std::move(line));
-  }
-  std::mutex mu_;
-  std::deque<std::string> lines_;
-  std::thread reader_;
-};
 
 bool put_program_live(velto::app::testing::Harness& h) {
   auto state = h.app().states.get<velto::app::AppState>();
@@ -112,21 +68,21 @@ bool put_program_live(velto::app::testing::Harness& h) {
 int main() {
   velto::app::testing::Harness h;
   if (!h.wait_ready(60s)) {
-    say(error_line("start-up failed: " + h.boot_error()));
+    say(error_record("start-up failed: " + h.boot_error()));
     return 1;
   }
   if (!put_program_live(h)) {
-    say(error_line("could not put the program live"));
+    say(error_record("could not put the program live"));
     return 1;
   }
   auto started = h.invoke("operator", "lan_start", "{}");
   if (!started.ok) {
-    say(error_line("lan_start: " + started.json));
+    say(error_record("lan_start: " + started.json));
     return 1;
   }
   say(wrapped("started", started.json));
 
-  Lines lines;
+  velto::app::testing::StdinLines lines;
   for (;;) {
     h.pump(20ms);
     std::string line;
@@ -137,13 +93,15 @@ int main() {
       }
       if (line == "snapshot") {
         auto r = h.invoke("operator", "live_snapshot", "{}");
-        say(r.ok ? wrapped("snapshot", r.json) : error_line(r.json));
+        say(r.ok ? wrapped("snapshot", r.json) : error_record(r.json));
       } else if (line.rfind("live ", 0) == 0) {
-        auto r = h.invoke("operator", "live_command",
-                          R"({"request":{"command":)" + line.substr(5) + "}}");
-        say(r.ok ? wrapped("live", r.json) : error_line(r.json));
+        auto r = h.invoke(
+            "operator", "live_command",
+            velto::json::write_compact(wrapped(
+                "request", velto::json::write_compact(wrapped("command", line.substr(5))))));
+        say(r.ok ? wrapped("live", r.json) : error_record(r.json));
       } else {
-        say(error_line("unknown command: " + line));
+        say(error_record("unknown command: " + line));
       }
     }
   }

@@ -4,20 +4,17 @@
 // environment, the lyrics search through a freshly cached configuration, and an HTTPS client
 // that trusts only the stand-in and reaches only loopback.
 //
-// It prints {"ready":true,"origin":<the stand-in's address>} once started, then answers page calls, one a line:
+// It prints {"ready":true,"origin":<the stand-in's address>} once started, then answers page calls,
+// one a line:
 //   <id> <command> <JSON arguments>   →   {"id":<id>,"ok":true|false,"json":<result or error>}
 //   events                            →   {"events":[{"name":…,"payload":…},…]} (since the last)
 //   quit                              ends the program
 // The calls come from the operator window, through the permission check.
 #include <chrono>
-#include <cstdio>
-#include <deque>
-#include <iostream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "online/online_stand_in.hpp"
+#include "page_rig_io.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/testing/harness.hpp"
@@ -26,43 +23,15 @@
 namespace {
 
 using namespace std::chrono_literals;
+using velto::app::testing::say;
 
-void say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-// Lines from standard input, read on a thread of their own so the main thread keeps pumping.
-class Lines {
- public:
-  Lines()
-      : reader_([this] {
-          std::string line;
-          while (std::getline(std::cin, line)) push(line);
-          push("quit");
-        }) {}
-  ~Lines() { reader_.detach(); }
-  bool next(std::string& out) {
-    std::lock_guard lock(mu_);
-    if (lines_.empty()) return false;
-    out = std::move(lines_.front());
-    lines_.pop_front();
-    return true;
-  }
-
- private:
-  void push(std::string line) {
-    std::lock_guard lock(mu_);
-    lines_.push_back(std::move(line));
-  }
-  std::mutex mu_;
-  std::deque<std::string> lines_;
-  std::thread reader_;
-};
-
-std::string answer(const std::string& id, const velto::app::testing::Reply& r) {
-  return "{\"id\":" + id + ",\"ok\":" + (r.ok ? "true" : "false") + ",\"json\":" +
-         (r.json.empty() ? "null" : r.json) + "}";
+// {"id":<id>,"ok":true|false,"json":<result or error>}
+velto::json::Value answer(const std::string& id, const velto::app::testing::Reply& r) {
+  velto::json::Value v = velto::app::testing::wrapped("json", r.json.empty() ? "null" : r.json);
+  auto parsed_id = velto::json::parse_value(id);
+  v.set("id", parsed_id ? *parsed_id : velto::json::Value(id));
+  v.set("ok", r.ok);
+  return v;
 }
 
 }  // namespace
@@ -80,25 +49,24 @@ int main() {
   velto::app::testing::HarnessOptions options;
   options.env = {{velto::app::kEnvSupabaseUrl, online.origin()},
                  {velto::app::kEnvSupabaseAnonKey, velto::app::testing::kStandInAnonKey}};
-  options.settings = {
-      {"lyrics_config_cached", velto::json::write_compact(lyrics)},
-      {"lyrics_config_fetched_at", std::to_string(velto::app::unix_millis_now())}};
+  options.settings = {{"lyrics_config_cached", velto::json::write_compact(lyrics)},
+                      {"lyrics_config_fetched_at", std::to_string(velto::app::unix_millis_now())}};
   const std::string ca = online.ca_pem();
   options.http = [ca](velto::shell::Runtime& runtime) {
     return velto::app::net::make_curl_connector(runtime, {ca, true});
   };
   velto::app::testing::Harness h(options);
   if (!h.wait_ready(60s)) {
-    say("{\"error\":\"start-up failed\"}");
+    say(velto::app::testing::error_record("start-up failed"));
     return 1;
   }
   h.clear_events();
   velto::json::Value hello = velto::json::Value::object();
   hello.set("ready", true);
   hello.set("origin", online.origin());
-  say(velto::json::write_compact(hello));
+  say(hello);
 
-  Lines lines;
+  velto::app::testing::StdinLines lines;
   for (;;) {
     h.pump(20ms);
     std::string line;
@@ -116,13 +84,13 @@ int main() {
         h.clear_events();
         velto::json::Value out = velto::json::Value::object();
         out.set("events", list);
-        say(velto::json::write_compact(out));
+        say(out);
         continue;
       }
       const std::size_t a = line.find(' ');
       const std::size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
       if (b == std::string::npos) {
-        say("{\"error\":\"bad line\"}");
+        say(velto::app::testing::error_record("bad line"));
         continue;
       }
       const std::string id = line.substr(0, a);

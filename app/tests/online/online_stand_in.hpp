@@ -26,8 +26,10 @@ class OnlineStandIn {
   // service's host name, which an end-to-end test points at loopback), or "" for the stand-in's
   // own address.
   explicit OnlineStandIn(std::string lyrics_host = "")
-      : server_([](const net::testing::StandInRequest&) { return net::testing::json_reply("", 404); },
-                net::testing::StandInOptions{.certificate_ip = "127.0.0.1", .certificate_dns = lyrics_host}),
+      : server_(
+            [](const net::testing::StandInRequest&) { return net::testing::json_reply("", 404); },
+            net::testing::StandInOptions{.certificate_ip = "127.0.0.1",
+                                         .certificate_dns = lyrics_host}),
         lyrics_root_(lyrics_host.empty()
                          ? server_.origin()
                          : "https://" + lyrics_host + ":" + std::to_string(server_.port())) {

@@ -212,6 +212,8 @@ async function openConsole() {
     if (m.type() === "error") errors.push(m.text());
   });
   await page.addInitScript(bridge);
+  // Not the first start: the walkthrough tour would cover the console.
+  await page.addInitScript(() => localStorage.setItem("velto.walkthrough.completed.v1", "true"));
   await page.goto(`${origin}/index.html`);
   await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
   return { page, context, errors };
