@@ -31,7 +31,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_rig import ConsoleRig, build_folder  # noqa: E402
-from run_e2e import Failure, check, drive, log, missing_tools, script_args, wait_for  # noqa: E402
+from run_e2e import (Failure, check, drive, log, missing_tools, script_args, skip_tour,  # noqa: E402
+                     wait_for)
 
 IN_NS = "VELTO_E2E_ONLINE_NS"
 LYRICS_HOST = "lrclib.net"
@@ -158,6 +159,11 @@ class OnlineRig(ConsoleRig):
         wait_for("the console behind the splash",
                  lambda: self.execute("return !document.querySelector('.vt-splash') && "
                                       "!!document.querySelector('header');"), 90)
+        # A data folder the console has never run on opens with the walkthrough tour.
+        try:
+            skip_tour(self, timeout=5)
+        except Failure:
+            pass  # no tour: this console has run before
 
     def text_shown(self, text, timeout=30):
         wait_for(f"the text {text!r}", lambda: text in self.page_text(), timeout)

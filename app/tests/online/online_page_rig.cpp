@@ -51,8 +51,7 @@ int main() {
                  {velto::app::kEnvSupabaseAnonKey, velto::app::testing::kStandInAnonKey}};
   options.settings = {{"lyrics_config_cached", velto::json::write_compact(lyrics)},
                       {"lyrics_config_fetched_at", std::to_string(velto::app::unix_millis_now())}};
-  const std::string ca = online.ca_pem();
-  options.http = [ca](velto::shell::Runtime& runtime) {
+  options.http = [ca = online.ca_pem()](velto::shell::Runtime& runtime) {
     return velto::app::net::make_curl_connector(runtime, {ca, true});
   };
   velto::app::testing::Harness h(options);
