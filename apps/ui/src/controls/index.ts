@@ -3,6 +3,8 @@ export { TooltipLayer } from "./TooltipLayer";
 export { tooltipAttributes } from "./tooltipRules";
 export { IconButton } from "./IconButton";
 export type { IconButtonProps } from "./IconButton";
+export { MODAL_BACKDROP, ModalSheet } from "./ModalSheet";
+export type { ModalSheetProps } from "./ModalSheet";
 export { ResizeHandle } from "./ResizeHandle";
 export type { ResizeHandleProps } from "./ResizeHandle";
 export { PanelErrorBoundary } from "./PanelErrorBoundary";

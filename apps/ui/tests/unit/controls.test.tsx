@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { useState } from "react";
 import { BackgroundSwatch, swatchBackground } from "../../src/controls/BackgroundSwatch";
 import { IconButton } from "../../src/controls/IconButton";
+import { ModalSheet } from "../../src/controls/ModalSheet";
 import { PanelErrorBoundary } from "../../src/controls/PanelErrorBoundary";
 import { ResizeHandle } from "../../src/controls/ResizeHandle";
 import { previewFrameLook, SlidePreviewFrame } from "../../src/controls/SlidePreviewFrame";
@@ -102,6 +103,65 @@ describe("icon button", () => {
     expect(button.getAttribute("type")).toBe("button");
     expect(button.getAttribute("data-tooltip")).toBe("Next slide");
     expect(button.getAttribute("data-tooltip-shortcut")).toBe("Space");
+  });
+});
+
+describe("modal sheet", () => {
+  it("closes from a backdrop press only when the dialog allows it, never from inside the card", () => {
+    const onClose = vi.fn();
+    const onBackdropPress = vi.fn();
+    const sheet = (allowBackdrop: boolean) => (
+      <ModalSheet
+        label="Cloud Sync"
+        title="Cloud Account & Sync"
+        closeLabel="Close cloud sync"
+        onClose={onClose}
+        onBackdropPress={allowBackdrop ? onBackdropPress : undefined}
+        className="w-[28rem]"
+      >
+        <p>Body</p>
+      </ModalSheet>
+    );
+    const { rerender } = render(sheet(true));
+    const dialog = screen.getByRole("dialog", { name: "Cloud Sync" });
+    expect(dialog.getAttribute("aria-modal")).toBe("true");
+    expect(screen.getByRole("heading", { name: "Cloud Account & Sync" })).toBeTruthy();
+    fireEvent.mouseDown(screen.getByText("Body"));
+    fireEvent.mouseDown(dialog);
+    expect(onBackdropPress).not.toHaveBeenCalled();
+    fireEvent.mouseDown(dialog.parentElement!);
+    expect(onBackdropPress).toHaveBeenCalledTimes(1);
+    rerender(sheet(false));
+    fireEvent.mouseDown(screen.getByRole("dialog").parentElement!);
+    expect(onBackdropPress).toHaveBeenCalledTimes(1);
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "Close cloud sync" }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps the header's own controls before a close button that can be held disabled", () => {
+    const onClose = vi.fn();
+    render(
+      <ModalSheet
+        label="Screen Overlays"
+        title="Screen Overlays"
+        closeLabel="Close overlays"
+        closeDisabled
+        onClose={onClose}
+        actions={<button type="button">Hide All</button>}
+        className=""
+      >
+        <p>Body</p>
+      </ModalSheet>,
+    );
+    const buttons = screen
+      .getAllByRole("button")
+      .map((b) => b.getAttribute("aria-label") ?? b.textContent);
+    expect(buttons).toEqual(["Hide All", "Close overlays"]);
+    const close = screen.getByRole<HTMLButtonElement>("button", { name: "Close overlays" });
+    expect(close.disabled).toBe(true);
+    fireEvent.click(close);
+    expect(onClose).not.toHaveBeenCalled();
   });
 });
 

@@ -3,7 +3,7 @@
 // so it happens only when the operator presses "Load remote backup", and only when the
 // announced backup is one the workspace's backup list holds with the same checksum.
 import { useEffect, useState } from "react";
-import { CloudDownload, X } from "lucide-react";
+import { CloudDownload } from "lucide-react";
 import {
   CLOUD_SESSION_CHANGED,
   LOCAL_DATA_MUTATED,
@@ -16,7 +16,7 @@ import {
   cloudRealtimeSession,
   cloudRestoreBackup,
 } from "../../api/commands";
-import { IconButton } from "../../controls/IconButton";
+import { ModalSheet } from "../../controls/ModalSheet";
 import { waitForBackendReady } from "../store/bootWait";
 import { readOr } from "../store/checks";
 import { checked } from "../store/storeCore";
@@ -136,46 +136,42 @@ export function CloudAutoSync() {
   };
 
   return (
-    <div className="fixed inset-0 z-[60] flex items-center justify-center bg-black/75 backdrop-blur-sm">
-      <section
-        role="dialog"
-        aria-modal="true"
-        aria-label="Cloud sync update available"
-        className="velto-modal-enter flex w-[28rem] max-w-[calc(100vw-2rem)] flex-col gap-3 rounded-sheet border border-line-strong bg-surface-1 p-5 shadow-pop"
-      >
-        <div className="flex items-center justify-between gap-2">
-          <h2 className="text-title font-semibold">Newer cloud backup</h2>
-          <IconButton label="Close" icon={<X />} onClick={() => setPending(null)} />
-        </div>
-        <p className="text-label text-fg-2">
-          Another device saved a newer workspace backup. Loading it replaces your open program and
-          local workspace data with the cloud copy.
+    <ModalSheet
+      label="Cloud sync update available"
+      title="Newer cloud backup"
+      closeLabel="Close"
+      onClose={() => setPending(null)}
+      backdropClassName="z-[60] bg-black/75"
+      className="w-[28rem] max-w-[calc(100vw-2rem)] gap-3 rounded-sheet border border-line-strong bg-surface-1 p-5 shadow-pop"
+    >
+      <p className="text-label text-fg-2">
+        Another device saved a newer workspace backup. Loading it replaces your open program and
+        local workspace data with the cloud copy.
+      </p>
+      {error !== null ? (
+        <p role="alert" className="text-label text-red-400">
+          {error}
         </p>
-        {error !== null ? (
-          <p role="alert" className="text-label text-red-400">
-            {error}
-          </p>
-        ) : null}
-        <div className="flex justify-end gap-2">
-          <button
-            type="button"
-            disabled={loading}
-            onClick={() => setPending(null)}
-            className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-4 text-label hover:bg-surface-3 disabled:opacity-45"
-          >
-            Keep local program
-          </button>
-          <button
-            type="button"
-            disabled={loading || stop !== null}
-            onClick={() => void load()}
-            className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control bg-live px-4 text-label font-semibold text-live-on disabled:opacity-50 [&_svg]:size-4"
-          >
-            <CloudDownload aria-hidden="true" />
-            {loading ? "Loading…" : "Load remote backup"}
-          </button>
-        </div>
-      </section>
-    </div>
+      ) : null}
+      <div className="flex justify-end gap-2">
+        <button
+          type="button"
+          disabled={loading}
+          onClick={() => setPending(null)}
+          className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-4 text-label hover:bg-surface-3 disabled:opacity-45"
+        >
+          Keep local program
+        </button>
+        <button
+          type="button"
+          disabled={loading || stop !== null}
+          onClick={() => void load()}
+          className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control bg-live px-4 text-label font-semibold text-live-on disabled:opacity-50 [&_svg]:size-4"
+        >
+          <CloudDownload aria-hidden="true" />
+          {loading ? "Loading…" : "Load remote backup"}
+        </button>
+      </div>
+    </ModalSheet>
   );
 }

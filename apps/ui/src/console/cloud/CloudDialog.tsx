@@ -15,7 +15,6 @@ import {
   Trash2,
   UserPlus,
   Users,
-  X,
 } from "lucide-react";
 import { CLOUD_SESSION_CHANGED, errorMessage } from "../../api/client";
 import {
@@ -39,6 +38,7 @@ import type {
   CloudWorkspaceView,
 } from "../../api/types";
 import { IconButton } from "../../controls/IconButton";
+import { ModalSheet } from "../../controls/ModalSheet";
 import { checked } from "../store/storeCore";
 import { useShow, useShowStore } from "../store/useShow";
 import {
@@ -311,326 +311,301 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
   const signedIn = auth?.signedIn === true;
   const shared = workspaceArg(choice) !== null;
   return (
-    <div
-      className="velto-backdrop-enter fixed inset-0 z-50 flex items-center justify-center bg-black/75 backdrop-blur-sm"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <ModalSheet
+      label="Cloud Sync"
+      icon={<Cloud aria-hidden="true" />}
+      title="Cloud Account & Sync"
+      closeLabel="Close cloud sync"
+      onClose={onClose}
+      onBackdropPress={onClose}
+      className="max-h-[88vh] w-[42rem] max-w-[calc(100vw-2rem)] rounded-sheet border border-line-strong bg-surface-1 shadow-pop"
+      headerClassName="border-b border-line px-5 py-3"
     >
-      <section
-        role="dialog"
-        aria-modal="true"
-        aria-label="Cloud Sync"
-        className="velto-modal-enter flex max-h-[88vh] w-[42rem] max-w-[calc(100vw-2rem)] flex-col rounded-sheet border border-line-strong bg-surface-1 shadow-pop"
-      >
-        <div className="flex items-center justify-between gap-2 border-b border-line px-5 py-3">
-          <h2 className="flex items-center gap-2 text-title font-semibold [&_svg]:size-5">
-            <Cloud aria-hidden="true" />
-            Cloud Account &amp; Sync
-          </h2>
-          <IconButton label="Close cloud sync" icon={<X />} onClick={onClose} />
-        </div>
-        <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-5">
-          {restoring ? (
-            <Confirm
-              tone="live"
-              busy={busy}
-              action="Restore backup"
-              onCancel={() => setRestoring(null)}
-              onConfirm={() => restore(restoring)}
-            >
-              Restore <strong>{restoring.name}</strong>? This replaces your open program and local
-              data with the cloud backup.
-            </Confirm>
-          ) : null}
-          {deleting ? (
-            <Confirm
-              tone="warn"
-              busy={busy}
-              action="Delete permanently"
-              onCancel={() => setDeleting(null)}
-              onConfirm={() => void remove(deleting)}
-            >
-              Delete <strong>{deleting.name}</strong> from cloud storage? This cannot be undone.
-            </Confirm>
-          ) : null}
-          {error !== null ? (
-            <p
-              role="alert"
-              className="rounded-control bg-warn-bg px-3 py-2 text-label text-warn-fg"
-            >
-              {error}
-            </p>
-          ) : null}
-          {notice !== null ? (
-            <p
-              role="status"
-              className="rounded-control bg-live-bg px-3 py-2 text-label text-live-fg"
-            >
-              {notice}
-            </p>
-          ) : null}
-          {signedIn ? (
-            <>
+      <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-5">
+        {restoring ? (
+          <Confirm
+            tone="live"
+            busy={busy}
+            action="Restore backup"
+            onCancel={() => setRestoring(null)}
+            onConfirm={() => restore(restoring)}
+          >
+            Restore <strong>{restoring.name}</strong>? This replaces your open program and local
+            data with the cloud backup.
+          </Confirm>
+        ) : null}
+        {deleting ? (
+          <Confirm
+            tone="warn"
+            busy={busy}
+            action="Delete permanently"
+            onCancel={() => setDeleting(null)}
+            onConfirm={() => void remove(deleting)}
+          >
+            Delete <strong>{deleting.name}</strong> from cloud storage? This cannot be undone.
+          </Confirm>
+        ) : null}
+        {error !== null ? (
+          <p role="alert" className="rounded-control bg-warn-bg px-3 py-2 text-label text-warn-fg">
+            {error}
+          </p>
+        ) : null}
+        {notice !== null ? (
+          <p role="status" className="rounded-control bg-live-bg px-3 py-2 text-label text-live-fg">
+            {notice}
+          </p>
+        ) : null}
+        {signedIn ? (
+          <>
+            <div className="flex items-center justify-between gap-2">
+              <div className="flex flex-col">
+                <span className="text-body font-semibold">{auth?.email ?? ""}</span>
+                <span className="text-label text-fg-3">Synced to Velto Cloud</span>
+              </div>
+              <button
+                type="button"
+                disabled={busy}
+                onClick={() => void signOut()}
+                className={QUIET}
+              >
+                <LogOut aria-hidden="true" />
+                Sign Out
+              </button>
+            </div>
+            <div className={BOX}>
               <div className="flex items-center justify-between gap-2">
-                <div className="flex flex-col">
-                  <span className="text-body font-semibold">{auth?.email ?? ""}</span>
-                  <span className="text-label text-fg-3">Synced to Velto Cloud</span>
-                </div>
-                <button
-                  type="button"
-                  disabled={busy}
-                  onClick={() => void signOut()}
-                  className={QUIET}
-                >
-                  <LogOut aria-hidden="true" />
-                  Sign Out
-                </button>
-              </div>
-              <div className={BOX}>
-                <div className="flex items-center justify-between gap-2">
-                  <span className="flex items-center gap-2 text-label font-semibold [&_svg]:size-4">
-                    <Users aria-hidden="true" />
-                    Workspace
-                  </span>
-                  <button type="button" onClick={() => setCreating((c) => !c)} className={QUIET}>
-                    <Plus aria-hidden="true" />
-                    New Workspace
-                  </button>
-                </div>
-                <select
-                  aria-label="Select workspace"
-                  value={choice}
-                  onChange={(e) => choose(e.target.value)}
-                  className={FIELD}
-                >
-                  <option value="">Personal</option>
-                  {workspaces.map((w) => (
-                    <option key={w.id} value={w.id}>
-                      {w.name}
-                    </option>
-                  ))}
-                </select>
-                {creating ? (
-                  <form onSubmit={createWorkspace} className="flex gap-2">
-                    <input
-                      aria-label="Workspace name"
-                      placeholder="Church / team workspace name"
-                      value={newName}
-                      onChange={(e) => setNewName(e.target.value)}
-                      className={`${FIELD} min-w-0 flex-1`}
-                    />
-                    <button
-                      type="submit"
-                      disabled={busy || newName.trim() === ""}
-                      className={QUIET}
-                    >
-                      Create
-                    </button>
-                  </form>
-                ) : null}
-                {shared ? (
-                  <>
-                    <span className="text-label text-fg-2">Team Members ({members.length})</span>
-                    <ul className="flex flex-col gap-1">
-                      {members.map((m) => (
-                        <li key={m.userId} className="flex items-center gap-2 text-label">
-                          <span className="min-w-0 flex-1 truncate">
-                            {m.fullName || m.email}
-                            {m.fullName ? <span className="text-fg-3"> {m.email}</span> : null}
-                          </span>
-                          <span className="rounded-chip bg-surface-3 px-1.5 text-micro uppercase">
-                            {m.role}
-                          </span>
-                          {m.role !== "owner" ? (
-                            <button
-                              type="button"
-                              disabled={busy}
-                              onClick={() => removeMember(m)}
-                              className="text-label text-warn-fg hover:underline disabled:opacity-45"
-                            >
-                              Remove
-                            </button>
-                          ) : null}
-                        </li>
-                      ))}
-                    </ul>
-                    <form onSubmit={invite} className="flex gap-2">
-                      <input
-                        type="email"
-                        required
-                        aria-label="Invite email"
-                        placeholder="Invite teammate by email…"
-                        value={inviteEmail}
-                        onChange={(e) => setInviteEmail(e.target.value)}
-                        className={`${FIELD} min-w-0 flex-1`}
-                      />
-                      <select
-                        aria-label="Invite role"
-                        value={inviteRole}
-                        onChange={(e) => setInviteRole(e.target.value)}
-                        className={FIELD}
-                      >
-                        {ROLES.map(([value, label]) => (
-                          <option key={value} value={value}>
-                            {label}
-                          </option>
-                        ))}
-                      </select>
-                      <button type="submit" disabled={busy} className={QUIET}>
-                        <UserPlus aria-hidden="true" />
-                        Invite
-                      </button>
-                    </form>
-                  </>
-                ) : null}
-              </div>
-              <div className={BOX}>
-                <span className="text-label font-semibold">
-                  Save &amp; Sync {shared ? "to Shared Workspace" : "to Personal Cloud"}
+                <span className="flex items-center gap-2 text-label font-semibold [&_svg]:size-4">
+                  <Users aria-hidden="true" />
+                  Workspace
                 </span>
-                <input
-                  aria-label="Backup name"
-                  placeholder="Backup name"
-                  value={name}
-                  onChange={(e) => setName(e.target.value)}
-                  className={FIELD}
-                />
-                <select
-                  aria-label="Backup kind"
-                  value={kind}
-                  onChange={(e) => setKind(e.target.value)}
-                  className={FIELD}
-                >
-                  {BACKUP_KINDS.map(([value, label]) => (
-                    <option key={value} value={value}>
-                      {label}
-                    </option>
-                  ))}
-                </select>
-                <label className="flex items-center gap-2 text-label text-fg-2">
-                  <input
-                    type="checkbox"
-                    checked={includeVideos}
-                    onChange={(e) => setIncludeVideos(e.target.checked)}
-                  />
-                  Include video files (uncheck for fast lightweight sync)
-                </label>
-                <button
-                  type="button"
-                  disabled={busy}
-                  onClick={() => void save()}
-                  className={PRIMARY}
-                >
-                  <CloudUpload aria-hidden="true" />
-                  {busy ? "Syncing…" : "Save & Sync"}
+                <button type="button" onClick={() => setCreating((c) => !c)} className={QUIET}>
+                  <Plus aria-hidden="true" />
+                  New Workspace
                 </button>
               </div>
-              <div className="flex flex-col gap-2">
-                <div className="flex items-center justify-between gap-2">
-                  <span className="text-label font-semibold">Cloud Backups ({backups.length})</span>
-                  <button
-                    type="button"
-                    disabled={busy}
-                    onClick={() => void act(() => reloadBackups(choice), false)}
-                    className={QUIET}
-                  >
-                    <RefreshCw aria-hidden="true" />
-                    Refresh
+              <select
+                aria-label="Select workspace"
+                value={choice}
+                onChange={(e) => choose(e.target.value)}
+                className={FIELD}
+              >
+                <option value="">Personal</option>
+                {workspaces.map((w) => (
+                  <option key={w.id} value={w.id}>
+                    {w.name}
+                  </option>
+                ))}
+              </select>
+              {creating ? (
+                <form onSubmit={createWorkspace} className="flex gap-2">
+                  <input
+                    aria-label="Workspace name"
+                    placeholder="Church / team workspace name"
+                    value={newName}
+                    onChange={(e) => setNewName(e.target.value)}
+                    className={`${FIELD} min-w-0 flex-1`}
+                  />
+                  <button type="submit" disabled={busy || newName.trim() === ""} className={QUIET}>
+                    Create
                   </button>
-                </div>
-                {backups.length === 0 ? (
-                  <p className="text-label text-fg-3">No cloud backups yet.</p>
-                ) : (
-                  <ul aria-label="Cloud backups" className="flex flex-col gap-1.5">
-                    {backups.map((b) => (
-                      <li
-                        key={b.id}
-                        className="flex items-center gap-2 rounded-control border border-line bg-surface-2 px-3 py-2"
-                      >
-                        <div className="flex min-w-0 flex-1 flex-col">
-                          <div className="flex min-w-0 items-center gap-2">
-                            <span className="truncate text-body font-semibold">{b.name}</span>
-                            <span className="rounded-chip bg-surface-3 px-1.5 text-micro uppercase">
-                              {b.backupKind}
-                            </span>
-                          </div>
-                          <span className="text-micro text-fg-3">
-                            {sizeText(b.sizeBytes)}
-                            {b.deviceName ? ` · ${b.deviceName}` : ""}
-                            {` · ${localTime(b.updatedAt)}`}
-                          </span>
-                        </div>
-                        <button
-                          type="button"
-                          disabled={busy}
-                          onClick={() => setRestoring(b)}
-                          className={QUIET}
-                        >
-                          <CloudDownload aria-hidden="true" />
-                          Restore
-                        </button>
-                        <IconButton
-                          label={`Delete backup ${b.name}`}
-                          icon={<Trash2 />}
-                          disabled={busy}
-                          onClick={() => setDeleting(b)}
-                        />
+                </form>
+              ) : null}
+              {shared ? (
+                <>
+                  <span className="text-label text-fg-2">Team Members ({members.length})</span>
+                  <ul className="flex flex-col gap-1">
+                    {members.map((m) => (
+                      <li key={m.userId} className="flex items-center gap-2 text-label">
+                        <span className="min-w-0 flex-1 truncate">
+                          {m.fullName || m.email}
+                          {m.fullName ? <span className="text-fg-3"> {m.email}</span> : null}
+                        </span>
+                        <span className="rounded-chip bg-surface-3 px-1.5 text-micro uppercase">
+                          {m.role}
+                        </span>
+                        {m.role !== "owner" ? (
+                          <button
+                            type="button"
+                            disabled={busy}
+                            onClick={() => removeMember(m)}
+                            className="text-label text-warn-fg hover:underline disabled:opacity-45"
+                          >
+                            Remove
+                          </button>
+                        ) : null}
                       </li>
                     ))}
                   </ul>
-                )}
-              </div>
-            </>
-          ) : (
-            <form onSubmit={submitAuth} className="flex flex-col gap-3">
-              <div className="flex gap-2">
-                {(
-                  [
-                    ["signin", "Sign In"],
-                    ["signup", "Create Account"],
-                  ] as const
-                ).map(([value, label]) => (
-                  <button
-                    key={value}
-                    type="button"
-                    aria-pressed={mode === value}
-                    onClick={() => setMode(value)}
-                    className={`flex-1 rounded-control border px-3 py-2 text-label ${mode === value ? "border-live bg-live/15 text-live-fg" : "border-line bg-surface-2 text-fg-2"}`}
-                  >
+                  <form onSubmit={invite} className="flex gap-2">
+                    <input
+                      type="email"
+                      required
+                      aria-label="Invite email"
+                      placeholder="Invite teammate by email…"
+                      value={inviteEmail}
+                      onChange={(e) => setInviteEmail(e.target.value)}
+                      className={`${FIELD} min-w-0 flex-1`}
+                    />
+                    <select
+                      aria-label="Invite role"
+                      value={inviteRole}
+                      onChange={(e) => setInviteRole(e.target.value)}
+                      className={FIELD}
+                    >
+                      {ROLES.map(([value, label]) => (
+                        <option key={value} value={value}>
+                          {label}
+                        </option>
+                      ))}
+                    </select>
+                    <button type="submit" disabled={busy} className={QUIET}>
+                      <UserPlus aria-hidden="true" />
+                      Invite
+                    </button>
+                  </form>
+                </>
+              ) : null}
+            </div>
+            <div className={BOX}>
+              <span className="text-label font-semibold">
+                Save &amp; Sync {shared ? "to Shared Workspace" : "to Personal Cloud"}
+              </span>
+              <input
+                aria-label="Backup name"
+                placeholder="Backup name"
+                value={name}
+                onChange={(e) => setName(e.target.value)}
+                className={FIELD}
+              />
+              <select
+                aria-label="Backup kind"
+                value={kind}
+                onChange={(e) => setKind(e.target.value)}
+                className={FIELD}
+              >
+                {BACKUP_KINDS.map(([value, label]) => (
+                  <option key={value} value={value}>
                     {label}
-                  </button>
+                  </option>
                 ))}
-              </div>
-              <input
-                type="email"
-                required
-                aria-label="Email address"
-                placeholder="Email address"
-                autoComplete="email"
-                value={email}
-                onChange={(e) => setEmail(e.target.value)}
-                className={FIELD}
-              />
-              <input
-                type="password"
-                required
-                minLength={6}
-                aria-label="Password"
-                placeholder="Password"
-                autoComplete={mode === "signin" ? "current-password" : "new-password"}
-                value={password}
-                onChange={(e) => setPassword(e.target.value)}
-                className={FIELD}
-              />
-              <button type="submit" disabled={busy} className={PRIMARY}>
-                {busy ? "Please wait…" : mode === "signin" ? "Sign In" : "Create Account"}
+              </select>
+              <label className="flex items-center gap-2 text-label text-fg-2">
+                <input
+                  type="checkbox"
+                  checked={includeVideos}
+                  onChange={(e) => setIncludeVideos(e.target.checked)}
+                />
+                Include video files (uncheck for fast lightweight sync)
+              </label>
+              <button type="button" disabled={busy} onClick={() => void save()} className={PRIMARY}>
+                <CloudUpload aria-hidden="true" />
+                {busy ? "Syncing…" : "Save & Sync"}
               </button>
-            </form>
-          )}
-        </div>
-      </section>
-    </div>
+            </div>
+            <div className="flex flex-col gap-2">
+              <div className="flex items-center justify-between gap-2">
+                <span className="text-label font-semibold">Cloud Backups ({backups.length})</span>
+                <button
+                  type="button"
+                  disabled={busy}
+                  onClick={() => void act(() => reloadBackups(choice), false)}
+                  className={QUIET}
+                >
+                  <RefreshCw aria-hidden="true" />
+                  Refresh
+                </button>
+              </div>
+              {backups.length === 0 ? (
+                <p className="text-label text-fg-3">No cloud backups yet.</p>
+              ) : (
+                <ul aria-label="Cloud backups" className="flex flex-col gap-1.5">
+                  {backups.map((b) => (
+                    <li
+                      key={b.id}
+                      className="flex items-center gap-2 rounded-control border border-line bg-surface-2 px-3 py-2"
+                    >
+                      <div className="flex min-w-0 flex-1 flex-col">
+                        <div className="flex min-w-0 items-center gap-2">
+                          <span className="truncate text-body font-semibold">{b.name}</span>
+                          <span className="rounded-chip bg-surface-3 px-1.5 text-micro uppercase">
+                            {b.backupKind}
+                          </span>
+                        </div>
+                        <span className="text-micro text-fg-3">
+                          {sizeText(b.sizeBytes)}
+                          {b.deviceName ? ` · ${b.deviceName}` : ""}
+                          {` · ${localTime(b.updatedAt)}`}
+                        </span>
+                      </div>
+                      <button
+                        type="button"
+                        disabled={busy}
+                        onClick={() => setRestoring(b)}
+                        className={QUIET}
+                      >
+                        <CloudDownload aria-hidden="true" />
+                        Restore
+                      </button>
+                      <IconButton
+                        label={`Delete backup ${b.name}`}
+                        icon={<Trash2 />}
+                        disabled={busy}
+                        onClick={() => setDeleting(b)}
+                      />
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </div>
+          </>
+        ) : (
+          <form onSubmit={submitAuth} className="flex flex-col gap-3">
+            <div className="flex gap-2">
+              {(
+                [
+                  ["signin", "Sign In"],
+                  ["signup", "Create Account"],
+                ] as const
+              ).map(([value, label]) => (
+                <button
+                  key={value}
+                  type="button"
+                  aria-pressed={mode === value}
+                  onClick={() => setMode(value)}
+                  className={`flex-1 rounded-control border px-3 py-2 text-label ${mode === value ? "border-live bg-live/15 text-live-fg" : "border-line bg-surface-2 text-fg-2"}`}
+                >
+                  {label}
+                </button>
+              ))}
+            </div>
+            <input
+              type="email"
+              required
+              aria-label="Email address"
+              placeholder="Email address"
+              autoComplete="email"
+              value={email}
+              onChange={(e) => setEmail(e.target.value)}
+              className={FIELD}
+            />
+            <input
+              type="password"
+              required
+              minLength={6}
+              aria-label="Password"
+              placeholder="Password"
+              autoComplete={mode === "signin" ? "current-password" : "new-password"}
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+              className={FIELD}
+            />
+            <button type="submit" disabled={busy} className={PRIMARY}>
+              {busy ? "Please wait…" : mode === "signin" ? "Sign In" : "Create Account"}
+            </button>
+          </form>
+        )}
+      </div>
+    </ModalSheet>
   );
 }
 

@@ -1,8 +1,9 @@
-// The parts the mobile remote and the shareable audience view share: the modal frame, the QR
-// card (or the starting and failure boxes in its place), the PIN row and the link row.
-import { Check, Copy, X } from "lucide-react";
+// The parts the mobile remote and the shareable audience view share: the modal frame (a
+// ModalSheet with a scrolling body and a footer), the QR card (or the starting and failure
+// boxes in its place), the PIN row and the link row.
+import { Check, Copy } from "lucide-react";
 import type { ReactNode } from "react";
-import { IconButton } from "../../controls/IconButton";
+import { ModalSheet } from "../../controls/ModalSheet";
 import { useCopied } from "./useCopied";
 
 export function ShareModal({
@@ -23,31 +24,22 @@ export function ShareModal({
   footer: ReactNode;
 }) {
   return (
-    <div
-      className="velto-backdrop-enter fixed inset-0 z-50 flex items-center justify-center bg-black/70 backdrop-blur-sm"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <ModalSheet
+      label={label}
+      icon={icon}
+      title={title}
+      closeLabel="Close"
+      onClose={onClose}
+      onBackdropPress={onClose}
+      backdropClassName="velto-backdrop-enter z-50 bg-black/70"
+      className="max-h-[calc(100vh-2rem)] max-w-[calc(100vw-2rem)] rounded-sheet border border-line bg-surface-1 p-5 shadow-2xl"
+      style={{ width }}
+      headerClassName="mb-3"
     >
-      <section
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        className="velto-modal-enter flex max-h-[calc(100vh-2rem)] max-w-[calc(100vw-2rem)] flex-col rounded-sheet border border-line bg-surface-1 p-5 shadow-2xl"
-        style={{ width }}
-      >
-        <div className="mb-3 flex items-center justify-between">
-          <h2 className="flex items-center gap-2 text-title font-semibold [&_svg]:size-5">
-            {icon}
-            {title}
-          </h2>
-          <IconButton label="Close" icon={<X />} onClick={onClose} />
-        </div>
-        {/* On a short screen the body scrolls; the title and the actions stay in view. */}
-        <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
-        <div className="mt-5 flex items-center justify-between gap-2">{footer}</div>
-      </section>
-    </div>
+      {/* On a short screen the body scrolls; the title and the actions stay in view. */}
+      <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
+      <div className="mt-5 flex items-center justify-between gap-2">{footer}</div>
+    </ModalSheet>
   );
 }
 

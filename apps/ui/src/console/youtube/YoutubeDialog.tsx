@@ -3,11 +3,11 @@
 // a media slide at the end of the program. It cannot be closed while a download runs, so the
 // operator always sees how a download ended.
 import { useEffect, useRef, useState } from "react";
-import { Download, ListPlus, X } from "lucide-react";
+import { Download, ListPlus } from "lucide-react";
 import { errorMessage, isInsideShell } from "../../api/client";
 import { mediaAddToProgram, mediaImportYoutube } from "../../api/commands";
 import { onYoutubeProgress } from "../../api/subscriptions";
-import { IconButton } from "../../controls/IconButton";
+import { ModalSheet } from "../../controls/ModalSheet";
 import { mediaItem, record, songSummary, text } from "../store/checks";
 import { checked } from "../store/storeCore";
 import { useShow, useShowStore } from "../store/useShow";
@@ -81,85 +81,79 @@ export function YoutubeDialog({ onClose }: { onClose: () => void }) {
 
   const ready = canDownload(url, busy);
   return (
-    <div
-      className="velto-backdrop-enter fixed inset-0 z-50 flex items-center justify-center bg-black/75 backdrop-blur-sm"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget && !busyRef.current) onClose();
+    <ModalSheet
+      label="Download YouTube video"
+      title="Download YouTube Video"
+      closeLabel="Close YouTube dialog"
+      closeDisabled={busy}
+      onClose={onClose}
+      onBackdropPress={() => {
+        if (!busyRef.current) onClose();
       }}
+      className="w-[28rem] max-w-[calc(100vw-2rem)] gap-3 rounded-card border border-line-strong bg-surface-1 p-5 shadow-pop"
     >
-      <section
-        role="dialog"
-        aria-modal="true"
-        aria-label="Download YouTube video"
-        className="velto-modal-enter flex w-[28rem] max-w-[calc(100vw-2rem)] flex-col gap-3 rounded-card border border-line-strong bg-surface-1 p-5 shadow-pop"
-      >
-        <div className="flex items-center justify-between gap-2">
-          <h2 className="text-title font-semibold">Download YouTube Video</h2>
-          <IconButton label="Close YouTube dialog" icon={<X />} disabled={busy} onClick={onClose} />
-        </div>
-        <p className="text-label text-fg-2">
-          Paste a YouTube link to download an ad-free local video copy into Velto.
-        </p>
-        <input
-          type="url"
-          aria-label="YouTube address"
-          autoFocus
-          disabled={busy}
-          value={url}
-          placeholder="https://www.youtube.com/watch?v=dQw4w9WgXcQ"
-          onChange={(e) => setUrl(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === "Enter" && ready) {
-              e.preventDefault();
-              void start(true);
-            }
-          }}
-          className="min-h-hit-min rounded-control border border-line bg-surface-2 px-3 text-body text-fg disabled:opacity-60"
-        />
-        {busy && progress ? (
-          <div className="flex flex-col gap-1.5" data-testid="youtube-progress">
-            <span className="truncate text-label text-fg-2">{progress.message}</span>
+      <p className="text-label text-fg-2">
+        Paste a YouTube link to download an ad-free local video copy into Velto.
+      </p>
+      <input
+        type="url"
+        aria-label="YouTube address"
+        autoFocus
+        disabled={busy}
+        value={url}
+        placeholder="https://www.youtube.com/watch?v=dQw4w9WgXcQ"
+        onChange={(e) => setUrl(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter" && ready) {
+            e.preventDefault();
+            void start(true);
+          }
+        }}
+        className="min-h-hit-min rounded-control border border-line bg-surface-2 px-3 text-body text-fg disabled:opacity-60"
+      />
+      {busy && progress ? (
+        <div className="flex flex-col gap-1.5" data-testid="youtube-progress">
+          <span className="truncate text-label text-fg-2">{progress.message}</span>
+          <div
+            role="progressbar"
+            aria-label="Download progress"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={progress.percent === null ? undefined : Math.round(progress.percent)}
+            className="h-1.5 overflow-hidden rounded-pill bg-surface-2"
+          >
             <div
-              role="progressbar"
-              aria-label="Download progress"
-              aria-valuemin={0}
-              aria-valuemax={100}
-              aria-valuenow={progress.percent === null ? undefined : Math.round(progress.percent)}
-              className="h-1.5 overflow-hidden rounded-pill bg-surface-2"
-            >
-              <div
-                className="h-full rounded-pill bg-live transition-[width] duration-200"
-                style={{ width: `${progressWidth(progress.percent)}%` }}
-              />
-            </div>
+              className="h-full rounded-pill bg-live transition-[width] duration-200"
+              style={{ width: `${progressWidth(progress.percent)}%` }}
+            />
           </div>
-        ) : null}
-        {error !== null ? (
-          <p role="alert" className="rounded-control bg-warn-bg px-3 py-2 text-label text-warn-fg">
-            {error}
-          </p>
-        ) : null}
-        <div className="flex justify-end gap-2">
-          <button
-            type="button"
-            disabled={!ready}
-            onClick={() => void start(false)}
-            className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control border border-line bg-surface-2 px-3 text-label text-fg-2 hover:bg-surface-3 disabled:opacity-45 [&_svg]:size-4"
-          >
-            <Download aria-hidden="true" />
-            Download
-          </button>
-          <button
-            type="button"
-            disabled={!ready}
-            onClick={() => void start(true)}
-            className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control bg-live px-3 text-label font-semibold text-live-on hover:bg-live/90 disabled:opacity-45 [&_svg]:size-4"
-          >
-            <ListPlus aria-hidden="true" />
-            Download &amp; Add
-          </button>
         </div>
-      </section>
-    </div>
+      ) : null}
+      {error !== null ? (
+        <p role="alert" className="rounded-control bg-warn-bg px-3 py-2 text-label text-warn-fg">
+          {error}
+        </p>
+      ) : null}
+      <div className="flex justify-end gap-2">
+        <button
+          type="button"
+          disabled={!ready}
+          onClick={() => void start(false)}
+          className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control border border-line bg-surface-2 px-3 text-label text-fg-2 hover:bg-surface-3 disabled:opacity-45 [&_svg]:size-4"
+        >
+          <Download aria-hidden="true" />
+          Download
+        </button>
+        <button
+          type="button"
+          disabled={!ready}
+          onClick={() => void start(true)}
+          className="inline-flex min-h-hit-min items-center gap-1.5 rounded-control bg-live px-3 text-label font-semibold text-live-on hover:bg-live/90 disabled:opacity-45 [&_svg]:size-4"
+        >
+          <ListPlus aria-hidden="true" />
+          Download &amp; Add
+        </button>
+      </div>
+    </ModalSheet>
   );
 }
