@@ -11,14 +11,11 @@
 // Screenshots go to VELTO_UI_SCREENSHOTS, else tests/pages/screenshots.
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { CHROMIUM, SKIP, assert, launchChromium, shotsDir, testRunner } from "./rig.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const shotsDir = resolve(process.env.VELTO_UI_SCREENSHOTS || join(here, "screenshots"));
-const CHROMIUM = process.env.VELTO_CHROMIUM || "/usr/bin/chromium";
-const SKIP = 77;
 const WAIT = 20000;
 const IN_NETNS = "VELTO_LAN_PAGES_NETNS";
 const PHONE = { width: 390, height: 844 };
@@ -56,8 +53,6 @@ if (!process.env[IN_NETNS]) {
   process.exit(child.status ?? 1);
 }
 
-const { chromium } = await import("playwright-core");
-
 // ---- the rig: one JSON line per command ---------------------------------------------------
 const backend = spawn(rig, [], { stdio: ["pipe", "pipe", "inherit"] });
 const lines = createInterface({ input: backend.stdout });
@@ -93,20 +88,7 @@ async function ask(command) {
 }
 const liveState = async () => (await ask("snapshot")).snapshot.state;
 
-const results = [];
-async function test(name, fn) {
-  try {
-    await fn();
-    results.push([name, null]);
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.push([name, error]);
-    console.log(`FAILED - ${name}\n  ${error?.stack ?? error}`);
-  }
-}
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const { test, results, failed } = testRunner();
 
 const startedLine = JSON.parse(await nextLine(120000));
 if (!startedLine.started) {
@@ -118,19 +100,7 @@ const { listenUrls, sessionPin: pin } = startedLine.started;
 const base = listenUrls[0];
 
 mkdirSync(shotsDir, { recursive: true });
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ],
-});
+const browser = await launchChromium();
 
 // A page in a phone-sized viewport, with its errors, policy violations and received feed
 // frames recorded from the first request on.
@@ -319,6 +289,5 @@ await test("next, prev and blackout move the live output; the LAN audience page 
 await browser.close();
 backend.stdin.write("quit\n");
 await new Promise((ok) => backend.on("exit", ok));
-const failed = results.filter(([, error]) => error);
-console.log(`${results.length - failed.length} passed, ${failed.length} failed`);
-process.exit(failed.length === 0 ? 0 : 1);
+console.log(`${results.length - failed()} passed, ${failed()} failed`);
+process.exit(failed() === 0 ? 0 : 1);

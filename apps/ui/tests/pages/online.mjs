@@ -10,20 +10,23 @@
 // Exits 77 (skipped) when Chromium is absent. Screenshots go to VELTO_UI_SCREENSHOTS, else
 // tests/pages/screenshots.
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { dirname, extname, join, normalize, resolve } from "node:path";
+import { existsSync, mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
+import {
+  CHROMIUM,
+  POLICY,
+  SKIP,
+  assert,
+  dist,
+  launchChromium,
+  serveDist,
+  shotsDir,
+  skipTour,
+  testRunner,
+} from "./rig.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const dist = resolve(process.env.VELTO_UI_DIST || join(here, "../../dist"));
-const shotsDir = resolve(process.env.VELTO_UI_SCREENSHOTS || join(here, "screenshots"));
-const CHROMIUM = process.env.VELTO_CHROMIUM || "/usr/bin/chromium";
-const SKIP = 77;
 const WAIT = 20000;
-const POLICY =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: velto-media: http://velto-media.localhost; media-src 'self' velto-media: http://velto-media.localhost; font-src 'self'; connect-src ipc: http://ipc.localhost 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 const rig = process.argv[2] ? resolve(process.argv[2]) : "";
 if (!rig || !existsSync(rig)) {
@@ -38,8 +41,6 @@ if (!existsSync(join(dist, "index.html"))) {
   console.error(`online page tests: ${dist} holds no built pages; build them first`);
   process.exit(1);
 }
-const { chromium } = await import("playwright-core");
-
 // ---- the rig: one JSON line per call -------------------------------------------------------
 const backend = spawn(rig, [], { stdio: ["pipe", "pipe", "inherit"] });
 const lines = createInterface({ input: backend.stdout });
@@ -89,27 +90,7 @@ const realtimeOrigin = hello.origin.replace(/^https:/, "wss:");
 const policy = POLICY.replace("'self'; frame-src", `'self' ${realtimeOrigin}; frame-src`);
 
 // ---- the pages and the realtime service ----------------------------------------------------
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".woff2": "font/woff2",
-  ".png": "image/png",
-};
-const server = createServer((req, res) => {
-  const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
-  const file = normalize(join(dist, path === "/" ? "index.html" : path));
-  if (!file.startsWith(dist) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end("not found");
-    return;
-  }
-  const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" };
-  if (file.endsWith(".html")) headers["Content-Security-Policy"] = policy;
-  res.writeHead(200, headers).end(readFileSync(file));
-});
-await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { server, origin } = await serveDist(() => policy);
 
 /** The realtime stand-in: joins per topic, and every message the pages sent. */
 const realtime = { sockets: new Set(), joins: [], broadcasts: [], urls: [] };
@@ -125,19 +106,7 @@ function announce(topic, event, payload) {
 }
 
 mkdirSync(shotsDir, { recursive: true });
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ],
-});
+const browser = await launchChromium();
 
 function bridge() {
   const handlers = new Map();
@@ -213,27 +182,15 @@ async function openConsole() {
   });
   await page.addInitScript(bridge);
   // Not the first start: the walkthrough tour would cover the console.
-  await page.addInitScript(() => localStorage.setItem("velto.walkthrough.completed.v1", "true"));
+  await skipTour(page);
   await page.goto(`${origin}/index.html`);
   await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
   return { page, context, errors };
 }
 
-const results = [];
-async function test(name, fn) {
-  try {
-    await fn();
-    results.push([name, null]);
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.push([name, error]);
-    console.log(`FAILED - ${name}\n  ${error?.stack ?? error}`);
-    console.log(logTail.slice(-20).join("\n"));
-  }
-}
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const { test, results, failed } = testRunner({
+  onFailure: () => console.log(logTail.slice(-20).join("\n")),
+});
 async function waitFor(what, probe, timeout = WAIT) {
   const end = Date.now() + timeout;
   for (;;) {
@@ -526,6 +483,5 @@ await test("cloud: account, backup saved and restored, workspaces, automatic syn
 await browser.close();
 server.close();
 backend.stdin.write("quit\n");
-const failed = results.filter(([, e]) => e);
-console.log(`${results.length - failed.length}/${results.length} online page tests passed`);
-process.exit(failed.length ? 1 : 0);
+console.log(`${results.length - failed()}/${results.length} online page tests passed`);
+process.exit(failed() ? 1 : 0);

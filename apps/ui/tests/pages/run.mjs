@@ -5,12 +5,23 @@
 // VELTO_UI_DIST names the built pages (CTest passes the build tree's); without it
 // the pages are apps/ui/dist, built here when missing. Screenshots go to
 // VELTO_UI_SCREENSHOTS, else tests/pages/screenshots.
-import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { dirname, extname, join, normalize, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { decodePng } from "./png.mjs";
+import {
+  CHROMIUM,
+  POLICY,
+  SKIP,
+  assert,
+  dist,
+  launchChromium,
+  serveDist,
+  shotsDir,
+  skipTour,
+  testRunner,
+  uiRoot,
+} from "./rig.mjs";
 import { runConsolePageTests } from "./console.mjs";
 import { runConsoleOutputPageTests } from "./consoleOutput.mjs";
 import { runEditorPageTests } from "./editors.mjs";
@@ -19,19 +30,8 @@ import { runStageLookBiblePageTests } from "./stageLookBible.mjs";
 import { runStageBackgroundTests } from "./stageBackgrounds.mjs";
 import { runStageTextTests } from "./stageText.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const uiRoot = resolve(here, "../..");
-const dist = resolve(process.env.VELTO_UI_DIST || join(uiRoot, "dist"));
-const shotsDir = resolve(process.env.VELTO_UI_SCREENSHOTS || join(here, "screenshots"));
-// VELTO_CHROMIUM points elsewhere only to check the skip path.
-const CHROMIUM = process.env.VELTO_CHROMIUM || "/usr/bin/chromium";
-const SKIP = 77;
 // Generous waits: CTest runs these beside the native tests on small machines.
 const WAIT = 15000;
-
-// The policy the desktop shell sends with every page.
-const POLICY =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: velto-media: http://velto-media.localhost; media-src 'self' velto-media: http://velto-media.localhost; font-src 'self'; connect-src ipc: http://ipc.localhost 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 // With a nonce in style-src the browser ignores 'unsafe-inline' (the console page's case):
 // style attributes in markup are refused, styles set from script still apply.
@@ -55,39 +55,6 @@ if (!existsSync(join(dist, "audience.html"))) {
     cwd: uiRoot,
     stdio: "inherit",
   });
-}
-
-const { chromium } = await import("playwright-core");
-
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".woff2": "font/woff2",
-  ".woff": "font/woff",
-  ".png": "image/png",
-};
-
-function startServer() {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    if (path === "/favicon.ico") {
-      res.writeHead(204).end();
-      return;
-    }
-    const file = normalize(join(dist, path === "/" ? "index.html" : path));
-    if (!file.startsWith(dist) || !existsSync(file) || !statSync(file).isFile()) {
-      res.writeHead(404).end("not found");
-      return;
-    }
-    const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" };
-    const strict = new URL(req.url, "http://x").searchParams.has("strict");
-    if (file.endsWith(".html"))
-      headers["Content-Security-Policy"] = strict ? STRICT_POLICY : POLICY;
-    res.writeHead(200, headers).end(readFileSync(file));
-  });
-  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
 }
 
 // The mocked page bridge: records calls, keeps handlers, lets the test push events. `setup` is
@@ -158,23 +125,14 @@ function bridgeMock(setup) {
   });
 }
 
-const results = [];
 // VELTO_PAGE_TESTS=<text> runs only the tests whose name holds that text.
-const only = process.env.VELTO_PAGE_TESTS || "";
-async function test(name, fn) {
-  if (only && !name.includes(only)) return;
-  try {
-    await fn();
-    results.push([name, null]);
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.push([name, error]);
-    console.log(`FAILED - ${name}\n  ${error?.stack ?? error}`);
-  }
-}
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const {
+  test,
+  results,
+  failed: failedCount,
+} = testRunner({
+  only: process.env.VELTO_PAGE_TESTS || "",
+});
 
 const slide = (over = {}) => ({
   blackout: false,
@@ -220,21 +178,10 @@ const slide = (over = {}) => ({
 });
 
 mkdirSync(shotsDir, { recursive: true });
-const server = await startServer();
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ],
-});
+const { server, origin } = await serveDist((url) =>
+  url.searchParams.has("strict") ? STRICT_POLICY : POLICY,
+);
+const browser = await launchChromium();
 
 async function openPage(
   file,
@@ -262,8 +209,7 @@ async function openPage(
   if (inside) await page.addInitScript(bridgeMock, answers ? { label, answers } : label);
   // The walkthrough tour opens over a console that has never run; the tests of other views
   // start on a console whose operator has seen it.
-  if (!firstRun)
-    await page.addInitScript(() => localStorage.setItem("velto.walkthrough.completed.v1", "true"));
+  if (!firstRun) await skipTour(page);
   await page.goto(`${origin}/${file}`);
   return { page, context, errors };
 }
@@ -727,7 +673,7 @@ await runStageLookBiblePageTests({ test, assert, openPage, shot, WAIT });
 await browser.close();
 server.close();
 
-const failed = results.filter(([, e]) => e).length;
+const failed = failedCount();
 writeFileSync(
   join(shotsDir, "README.txt"),
   "Screenshots of the last page-test run (not committed).\n",
