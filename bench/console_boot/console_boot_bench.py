@@ -17,7 +17,6 @@ missing.
     python3 bench/console_boot/console_boot_bench.py --build build [--runs 10] [--compositing app,on]
 """
 import argparse
-import json
 import os
 import select
 import shutil
@@ -30,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "stage_render"))
 from run_e2e import Failure, Rig, log, missing_tools, stop_group  # noqa: E402
-from stage_render_bench import percentile  # noqa: E402
+from stage_render_bench import percentile, write_figures  # noqa: E402
 
 MARKERS = ("operator_window_geometry_restored", "app_state_ready", "ui_ready")
 LAUNCH_TIMEOUT_S = 30
@@ -139,9 +138,7 @@ def main():
             print(f"{r['compositing']:<12} {marker:<34} {percentile(values, 50):7.0f} "
                   f"{percentile(values, 90):7.0f} {max(values):7.0f}")
     print(f"target: ui_ready (the console holds its program) <= {TARGET_MS} ms")
-    if a.json:
-        with open(a.json, "w") as f:
-            json.dump(results, f, indent=2)
+    write_figures(a.json, results)
     return 0
 
 

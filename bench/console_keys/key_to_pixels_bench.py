@@ -15,8 +15,6 @@ when a tool is missing.
 
     python3 bench/console_keys/key_to_pixels_bench.py --build build
 """
-import argparse
-import json
 import os
 import subprocess
 import sys
@@ -26,17 +24,13 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "stage_render"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from run_e2e import Failure, log, missing_tools, skip_tour, wait_for  # noqa: E402
+from run_e2e import Failure, skip_tour, wait_for  # noqa: E402
 from stage_render_bench import (AUDIENCE_TITLE, MIN_CHANGED_PIXELS, STEP_TIMEOUT_MS,  # noqa: E402
-                                BenchRig, open_audience, percentile, show_first_slide)
+                                BenchRig, bench_arguments, bench_programs, load_average, open_audience,
+                                percentile, show_first_slide, write_figures)
 
 STEPS = 30
 TARGET_P95_MS = 60
-
-
-def load_average():
-    with open("/proc/loadavg") as f:
-        return " ".join(f.read().split()[:3])
 
 
 def focus_operator(rig):
@@ -84,22 +78,13 @@ def measure(rig):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--build", default="build", help="the build folder (holds app/velto and bench/)")
-    ap.add_argument("--exe", help="the velto executable (default: <build>/app/velto)")
+    ap = bench_arguments(__doc__.split("\n")[0])
     ap.add_argument("--preset", default="signal", help="the live background preset ('' keeps the song's)")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
-    exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
-    probe = os.path.abspath(os.path.join(a.build, "bench", "stage_render_probe"))
-    absent = missing_tools(("Xvfb", "openbox", "xprop", "xdotool"))
-    if absent:
-        print(f"key to pixels bench skipped: missing {', '.join(absent)}")
-        return 77
-    for path in (exe, probe):
-        if not os.access(path, os.X_OK):
-            print(f"key to pixels bench: {path} is not built")
-            return 1
+    exe, probe, status = bench_programs(a, "key to pixels bench")
+    if exe is None:
+        return status
     rig = BenchRig(exe, probe, False, "app")
     load_before = load_average()
     try:
@@ -134,9 +119,7 @@ def main():
     print(f"{lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7} {lat['min']:>7} {result['key_to_dom_ms_p50']:>8}   "
           f"{result['load_average']['before']} → {result['load_average']['after']}")
     print(f"target: p95 <= {TARGET_P95_MS} ms")
-    if a.json:
-        with open(a.json, "w") as f:
-            json.dump(result, f, indent=2)
+    write_figures(a.json, result)
     return 0
 
 

@@ -65,6 +65,44 @@ def percentile(values, p):
     return ordered[int(rank) - 1]
 
 
+def load_average():
+    """The 1-, 5- and 15-minute load averages, as the kernel words them."""
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def bench_arguments(description):
+    """The parser with the options every benchmark of the real application takes."""
+    ap = argparse.ArgumentParser(description=description)
+    ap.add_argument("--build", default="build", help="the build folder (holds app/velto and bench/)")
+    ap.add_argument("--exe", help="the velto executable (default: <build>/app/velto)")
+    return ap
+
+
+def bench_programs(a, name):
+    """(exe, probe, 0): the velto executable and the pixel probe the arguments name, both built
+    and every X tool at hand; else (None, None, status) once `name`'s run is said to end: 77 when
+    a tool is missing, 1 when a program is not built."""
+    exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
+    probe = os.path.abspath(os.path.join(a.build, "bench", "stage_render_probe"))
+    absent = missing_tools(("Xvfb", "openbox", "xprop", "xdotool"))
+    if absent:
+        print(f"{name} skipped: missing {', '.join(absent)}")
+        return None, None, 77
+    for path in (exe, probe):
+        if not os.access(path, os.X_OK):
+            print(f"{name}: {path} is not built")
+            return None, None, 1
+    return exe, probe, 0
+
+
+def write_figures(path, figures):
+    """Writes the figures as indented JSON when a file is named (--json)."""
+    if path:
+        with open(path, "w") as f:
+            json.dump(figures, f, indent=2)
+
+
 def cpu_ticks(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -351,9 +389,7 @@ def run_setting(exe, probe, reduced, compositing, preset, css=None, blur=0, warm
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--build", default="build", help="the build folder (holds app/velto and bench/)")
-    ap.add_argument("--exe", help="the velto executable (default: <build>/app/velto)")
+    ap = bench_arguments(__doc__.split("\n")[0])
     ap.add_argument("--compositing", default="app",
                     help="comma list of app (as the application leaves it), on, off")
     ap.add_argument("--motion", default="default,reduced", help="comma list of default, reduced")
@@ -366,16 +402,9 @@ def main():
                     help="unmeasured steps before the measured ones (default 0: a just-started application)")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
-    exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
-    probe = os.path.abspath(os.path.join(a.build, "bench", "stage_render_probe"))
-    absent = missing_tools(("Xvfb", "openbox", "xprop", "xdotool"))
-    if absent:
-        print(f"stage render bench skipped: missing {', '.join(absent)}")
-        return 77
-    for path in (exe, probe):
-        if not os.access(path, os.X_OK):
-            print(f"stage render bench: {path} is not built")
-            return 1
+    exe, probe, status = bench_programs(a, "stage render bench")
+    if exe is None:
+        return status
     results = []
     failed = False
     for compositing in a.compositing.split(","):
@@ -416,9 +445,7 @@ def main():
     print("command); web ms, app ms: CPU time per step of the audience web process and the application")
     print("process (the operator window's drawing included); load: the 1-minute load average")
     print("targets: idle CPU <= 15 % of one core; p50 <= 35 ms, p95 <= 50 ms")
-    if a.json:
-        with open(a.json, "w") as f:
-            json.dump(results, f, indent=2)
+    write_figures(a.json, results)
     return 1 if failed else 0
 
 
