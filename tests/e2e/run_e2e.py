@@ -242,6 +242,50 @@ class Rig:
             stop_group(p)
 
 
+# WebDriver key codes.
+CTRL, NULL, DELETE, ENTER = "\ue009", "\ue000", "\ue017", "\ue007"
+
+
+class ElementQueries:
+    """Elements of the current page by any WebDriver locator (a Rig's mix-in)."""
+    element_timeout = 15
+
+    def find(self, using, value):
+        """The reference of the first element `using` ("css selector", "xpath") finds, or None."""
+        status, body = self.http("POST", f"/session/{self.session}/element",
+                                 {"using": using, "value": value})
+        if status != 200:
+            return None
+        return next(iter(body["value"].values()))
+
+    def element(self, css, what=None, timeout=None):
+        return wait_for(what or f"the element {css}", lambda: self.find("css selector", css),
+                        self.element_timeout if timeout is None else timeout)
+
+    def type_into(self, element, text, clear=False):
+        if clear:
+            self.cmd("POST", f"/element/{element}/value", {"text": CTRL + "a" + NULL + DELETE})
+        if text:
+            self.cmd("POST", f"/element/{element}/value", {"text": text})
+
+
+class DesktopWindows:
+    """The application's windows as the X server sees them (a Rig's mix-in)."""
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout.split()
+
+    def file_dialog(self):
+        """The visible dialog window of the application, or None."""
+        for window in self.xdotool("search", "--onlyvisible", "--class", "velto"):
+            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=self.env,
+                                  capture_output=True, text=True, timeout=10).stdout
+            if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                return window
+        return None
+
+
 def wait_for_window_manager(env, timeout=20):
     """Waits until a window manager has announced itself on the root window (EWMH)."""
     def announced():

@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_rig import (ConsoleRig, build_folder, keep_failure_screenshot,  # noqa: E402
                          remove_stale)
-from run_e2e import Failure, check, drive, log, script_args, wait_for  # noqa: E402
+from run_e2e import DesktopWindows, Failure, check, drive, log, script_args, wait_for  # noqa: E402
 from test_audience_monitors import MONITOR_W, TwoMonitorRig, missing_monitor_tools  # noqa: E402
 
 SCREENSHOTS = ("console-output-tour.png", "console-output-open.png", "console-output-audience.png",
@@ -36,7 +36,7 @@ ESCAPE = "\ue00c"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
-class OutputRig(ConsoleRig, TwoMonitorRig):
+class OutputRig(DesktopWindows, ConsoleRig, TwoMonitorRig):
     def switch_to(self, handle):
         self.cmd("POST", "/window", {"handle": handle})
 
@@ -60,20 +60,6 @@ class OutputRig(ConsoleRig, TwoMonitorRig):
         self.cmd("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse",
                                                    "parameters": {"pointerType": "mouse"}, "actions": [
             {"type": "pointerMove", "origin": {ELEMENT: element}, "x": 0, "y": 0}]}]})
-
-    def xdotool(self, *args):
-        import subprocess
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                              timeout=20).stdout.split()
-
-    def file_dialog(self):
-        import subprocess
-        for window in self.xdotool("search", "--onlyvisible", "--class", "velto"):
-            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=self.env,
-                                  capture_output=True, text=True, timeout=10).stdout
-            if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
-                return window
-        return None
 
     def answer_file_dialog(self, path, save):
         """Types `path` into the open file dialog and accepts it, as an operator would: the name

@@ -21,8 +21,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import (Failure, check, drive, log, missing_tools, script_args, skip_tour,  # noqa: E402
-                     wait_for)
+from run_e2e import (ENTER, ElementQueries, Failure, check, drive, log, missing_tools,  # noqa: E402
+                     script_args, skip_tour, wait_for)
 from test_audience_slide import build_folder  # noqa: E402
 from test_media import BLUE, PINK, close_to, png_bytes  # noqa: E402
 from test_pptx import PptxRig, make_deck  # noqa: E402
@@ -36,20 +36,9 @@ LYRICS = ["Morning light is breaking", "Over hill and sea", "Every voice is waki
 DECK = "Church Notices"
 DECK_SLIDES = ("Welcome to church", "Coffee after the service")
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-CTRL, NULL, DELETE, ENTER = "\ue009", "\ue000", "\ue017", "\ue007"
 
 
-class EditorsRig(PptxRig):
-    def find(self, using, value):
-        status, body = self.http("POST", f"/session/{self.session}/element",
-                                 {"using": using, "value": value})
-        if status != 200:
-            return None
-        return next(iter(body["value"].values()))
-
-    def element(self, css, what=None, timeout=15):
-        return wait_for(what or f"the element {css}", lambda: self.find("css selector", css), timeout)
-
+class EditorsRig(ElementQueries, PptxRig):
     def xpath(self, path, what, timeout=15):
         return wait_for(what, lambda: self.find("xpath", path), timeout)
 
@@ -77,12 +66,6 @@ class EditorsRig(PptxRig):
 
     def click_css(self, css, what=None):
         self.click(self.element(css, what))
-
-    def type_into(self, element, text, clear=False):
-        if clear:
-            self.cmd("POST", f"/element/{element}/value", {"text": CTRL + "a" + NULL + DELETE})
-        if text:
-            self.cmd("POST", f"/element/{element}/value", {"text": text})
 
     def pointer(self, actions):
         self.cmd("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse",

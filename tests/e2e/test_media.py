@@ -25,7 +25,8 @@ import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import Failure, check, drive, log, missing_tools, script_args, wait_for  # noqa: E402
+from run_e2e import (DesktopWindows, Failure, check, drive, log, missing_tools, script_args,  # noqa: E402
+                     wait_for)
 from test_audience_slide import SlideRig, build_folder  # noqa: E402
 
 PINK = (224, 33, 138)
@@ -111,7 +112,7 @@ def make_fixtures(folder):
 
 # --- the rig ----------------------------------------------------------------------------------
 
-class MediaRig(SlideRig):
+class MediaRig(DesktopWindows, SlideRig):
     def __init__(self, exe, artifacts):
         super().__init__(exe, artifacts)
         self.gst_log = os.path.join(self.tmp, "gst.log")
@@ -119,19 +120,6 @@ class MediaRig(SlideRig):
         self.env.update({"GST_DEBUG": "veltomediasrc:4", "GST_DEBUG_FILE": self.gst_log,
                          "GST_DEBUG_NO_COLOR": "1"})
         self.audience_handle = None
-
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                              timeout=20).stdout.split()
-
-    def file_dialog(self):
-        """The visible dialog window of the application, or None."""
-        for window in self.xdotool("search", "--onlyvisible", "--class", "velto"):
-            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=self.env,
-                                  capture_output=True, text=True, timeout=10).stdout
-            if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
-                return window
-        return None
 
     def import_through_dialog(self, path):
         """media_import_dialog from the operator window, the dialog answered with `path`."""

@@ -31,8 +31,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_rig import ConsoleRig, build_folder  # noqa: E402
-from run_e2e import (Failure, check, drive, log, missing_tools, script_args, skip_tour,  # noqa: E402
-                     wait_for)
+from run_e2e import (ENTER, ElementQueries, Failure, check, drive, log, missing_tools,  # noqa: E402
+                     script_args, skip_tour, wait_for)
 
 IN_NS = "VELTO_E2E_ONLINE_NS"
 LYRICS_HOST = "lrclib.net"
@@ -43,7 +43,6 @@ VIDEO_ADDRESS = "https://www.youtube.com/watch?v=dQw4w9WgXcQ"
 SONG = "It Is Well With My Soul"
 EMAIL = "operator@church.example"
 PASSWORD = "correct-horse-7"
-CTRL, NULL, DELETE, ENTER = "\ue009", "\ue000", "\ue017", "\ue007"
 
 
 # --- the namespaces ------------------------------------------------------------------------------
@@ -126,16 +125,8 @@ def write_downloader(folder, local_url):
 
 # --- the rig -------------------------------------------------------------------------------------
 
-class OnlineRig(ConsoleRig):
-    def find(self, using, value):
-        status, body = self.http("POST", f"/session/{self.session}/element",
-                                 {"using": using, "value": value})
-        if status != 200:
-            return None
-        return next(iter(body["value"].values()))
-
-    def element(self, css, what=None, timeout=20):
-        return wait_for(what or f"the element {css}", lambda: self.find("css selector", css), timeout)
+class OnlineRig(ElementQueries, ConsoleRig):
+    element_timeout = 20
 
     def button(self, text, within="", timeout=20):
         path = f"{within}//button[normalize-space()='{text}']"
@@ -147,12 +138,6 @@ class OnlineRig(ConsoleRig):
 
     def press(self, element):
         self.cmd("POST", f"/element/{element}/click", {})
-
-    def type_into(self, element, text, clear=False):
-        if clear:
-            self.cmd("POST", f"/element/{element}/value", {"text": CTRL + "a" + NULL + DELETE})
-        if text:
-            self.cmd("POST", f"/element/{element}/value", {"text": text})
 
     def wait_console(self):
         """Until the splash has gone and the console takes clicks."""
