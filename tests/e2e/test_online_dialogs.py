@@ -169,6 +169,7 @@ def download_video(rig):
                        "const b = document.querySelector('[aria-label=\"Download progress\"]');"
                        "const m = document.querySelector('[data-testid=youtube-progress] span');"
                        "return b && b.getAttribute('aria-valuenow') && m && m.textContent.includes('Downloading')"
+                       "  && m.textContent.endsWith('%)')"
                        "  ? [b.getAttribute('aria-valuenow'), m.textContent, b.firstChild.style.width] : null;"), 60, 0.05)
     log(f"progress shown: {bar}")
     rig.screenshot("online-1-download-progress.png")

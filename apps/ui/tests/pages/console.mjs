@@ -182,6 +182,7 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
       width: 1366,
       height: 768,
       answers: readyBackend({ boot_status: { kind: "error", message } }),
+      firstRun: true,
     });
     const alert = page.getByRole("alert", { name: "Velto could not start" });
     await alert.waitFor({ timeout: WAIT });
@@ -198,6 +199,13 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
     await page.getByRole("button", { name: "Retry" }).click();
     await page.waitForFunction(() => !window.__beforeRetry, null, { timeout: WAIT });
     await alert.waitFor({ timeout: WAIT });
+    // The first-run tour belongs to the console, and it would open 350 ms after the console
+    // mounted: it never opens over the error screen.
+    await page.waitForTimeout(1000);
+    assert(
+      (await page.locator("[data-tour-card]").count()) === 0,
+      "the walkthrough tour opened over the error screen",
+    );
     await page.getByRole("button", { name: "Quit" }).click();
     await page.waitForFunction(() =>
       window.__veltoTest.calls.some((c) => c.cmd === "window:close"),

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { DragEvent } from "react";
 import { ResizeHandle } from "../../controls/ResizeHandle";
+import { useBoot } from "../boot/useBoot";
 import { PanelErrorBoundary } from "../../controls/PanelErrorBoundary";
 import { useBibleToggleKey, useGlobalKeys } from "../keys/useGlobalKeys";
 import { ProgramSwitcher } from "../setlist/ProgramSwitcher";
@@ -53,14 +54,17 @@ function ConsoleLayout() {
   useGlobalKeys();
   useBibleToggleKey();
 
-  // The tour opens by itself on every start until the operator has finished or skipped it.
+  // The tour opens by itself on every start until the operator has finished or skipped it,
+  // once the console is what the window shows (never over the splash or a start-up error).
+  const bootDone = useBoot().phase === "done";
   const [tourOpen, setTourOpen] = useState(false);
   useEffect(() => {
+    if (!bootDone) return;
     const timer = window.setTimeout(() => {
       if (!isTourCompleted()) setTourOpen(true);
     }, TOUR_START_DELAY_MS);
     return () => window.clearTimeout(timer);
-  }, []);
+  }, [bootDone]);
 
   useEffect(() => {
     let cancelled = false;
