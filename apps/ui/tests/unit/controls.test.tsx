@@ -2,6 +2,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { BackgroundSwatch, swatchBackground } from "../../src/controls/BackgroundSwatch";
+import { DialogResizeGrips } from "../../src/controls/DialogResizeGrips";
+import type { ResizeAxes } from "../../src/controls/DialogResizeGrips";
+import { followDrag } from "../../src/controls/followDrag";
 import { IconButton } from "../../src/controls/IconButton";
 import { ModalSheet } from "../../src/controls/ModalSheet";
 import { PanelErrorBoundary } from "../../src/controls/PanelErrorBoundary";
@@ -162,6 +165,50 @@ describe("modal sheet", () => {
     expect(close.disabled).toBe(true);
     fireEvent.click(close);
     expect(onClose).not.toHaveBeenCalled();
+  });
+});
+
+describe("dialog resize grips", () => {
+  it("follow a left-button drag by its offset until release, and ignore other buttons", () => {
+    const moves: [ResizeAxes, number, number][] = [];
+    const ends: ResizeAxes[] = [];
+    const onStart = (axes: ResizeAxes) => (e: Parameters<typeof followDrag>[0]) =>
+      void followDrag(
+        e,
+        (dx, dy) => moves.push([axes, dx, dy]),
+        () => ends.push(axes),
+      );
+    render(
+      <section style={{ position: "relative" }}>
+        <DialogResizeGrips onStart={onStart} />
+      </section>,
+    );
+    const corner = screen.getByRole("separator", { name: "Resize dialog width and height" });
+    // jsdom has no PointerEvent: a mouse event carries the button and the position.
+    const press = (button: number) =>
+      fireEvent(
+        corner,
+        new MouseEvent("pointerdown", { bubbles: true, button, clientX: 100, clientY: 100 }),
+      );
+    press(2);
+    window.dispatchEvent(new MouseEvent("pointermove", { clientX: 150, clientY: 130 }));
+    expect(moves).toEqual([]);
+    press(0);
+    window.dispatchEvent(new MouseEvent("pointermove", { clientX: 150, clientY: 130 }));
+    window.dispatchEvent(new MouseEvent("pointermove", { clientX: 90, clientY: 80 }));
+    window.dispatchEvent(new MouseEvent("pointerup"));
+    window.dispatchEvent(new MouseEvent("pointermove", { clientX: 300, clientY: 300 }));
+    window.dispatchEvent(new MouseEvent("pointerup"));
+    expect(moves).toEqual([
+      ["both", 50, 30],
+      ["both", -10, -20],
+    ]);
+    expect(ends).toEqual(["both"]);
+    expect(screen.getAllByRole("separator").map((g) => g.getAttribute("aria-label"))).toEqual([
+      "Resize dialog width",
+      "Resize dialog height",
+      "Resize dialog width and height",
+    ]);
   });
 });
 

@@ -6,7 +6,10 @@ import type { PointerEvent as ReactPointerEvent } from "react";
 import { Check, LoaderCircle, Search, WifiOff } from "lucide-react";
 import { lyricsSearch } from "../../api/commands";
 import type { LyricsSearchHitView } from "../../api/types";
+import { DialogResizeGrips } from "../../controls/DialogResizeGrips";
+import type { ResizeAxes } from "../../controls/DialogResizeGrips";
 import { IconButton } from "../../controls/IconButton";
+import { followDrag } from "../../controls/followDrag";
 import { FOCUSABLE, trapTarget } from "../songEditor/songEditorRules";
 import {
   MAX_QUERY_CHARS,
@@ -126,24 +129,17 @@ export function LyricsSearchDialog({
     return () => window.removeEventListener("keydown", onKey, true);
   }, []);
 
-  const startResize = (axes: "width" | "height" | "both") => (e: ReactPointerEvent) => {
-    if (e.button !== 0) return;
-    e.preventDefault();
+  const startResize = (axes: ResizeAxes) => (e: ReactPointerEvent) => {
     const start = size;
-    const x0 = e.clientX;
-    const y0 = e.clientY;
     let latest = start;
-    const move = (ev: PointerEvent) => {
-      latest = resizedDialog(start, ev.clientX - x0, ev.clientY - y0, axes, MAX_HEIGHT);
-      setSize(latest);
-    };
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-      storeDialogSize(latest);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    followDrag(
+      e,
+      (dx, dy) => {
+        latest = resizedDialog(start, dx, dy, axes, MAX_HEIGHT);
+        setSize(latest);
+      },
+      () => storeDialogSize(latest),
+    );
   };
 
   const loading = status.kind === "loading";
@@ -245,26 +241,7 @@ export function LyricsSearchDialog({
             </button>
           </div>
         </div>
-        <div
-          aria-label="Resize dialog width"
-          role="separator"
-          aria-orientation="vertical"
-          onPointerDown={startResize("width")}
-          className="absolute top-12 right-0 bottom-2 w-2 cursor-ew-resize"
-        />
-        <div
-          aria-label="Resize dialog height"
-          role="separator"
-          aria-orientation="horizontal"
-          onPointerDown={startResize("height")}
-          className="absolute right-2 bottom-0 left-0 h-2 cursor-ns-resize"
-        />
-        <div
-          aria-label="Resize dialog width and height"
-          role="separator"
-          onPointerDown={startResize("both")}
-          className="absolute right-0 bottom-0 size-3 cursor-nwse-resize"
-        />
+        <DialogResizeGrips onStart={startResize} />
       </section>
     </div>
   );

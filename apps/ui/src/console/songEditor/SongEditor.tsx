@@ -20,8 +20,11 @@ import type {
   SlideGroupView,
   SlideTextStylePayload,
 } from "../../api/types";
+import { DialogResizeGrips } from "../../controls/DialogResizeGrips";
+import type { ResizeAxes } from "../../controls/DialogResizeGrips";
 import { IconButton } from "../../controls/IconButton";
 import { ResizeHandle } from "../../controls/ResizeHandle";
+import { followDrag } from "../../controls/followDrag";
 import {
   defaultEffectiveBackground,
   effectiveBackgroundFor,
@@ -266,25 +269,18 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     if (!on) storeSize(geometry.size);
     setGeometry((g) => ({ ...g, maximized: on }));
   };
-  const startResize = (axes: "width" | "height" | "both") => (e: ReactPointerEvent) => {
-    if (e.button !== 0) return;
-    e.preventDefault();
+  const startResize = (axes: ResizeAxes) => (e: ReactPointerEvent) => {
     const start = size;
-    const x0 = e.clientX;
-    const y0 = e.clientY;
-    if (geometry.maximized) storeMaximized(false);
     let latest = start;
-    const move = (ev: PointerEvent) => {
-      latest = draggedSize(start, ev.clientX - x0, ev.clientY - y0, axes);
-      setGeometry((g) => ({ ...g, maximized: false, size: latest }));
-    };
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-      storeSize(latest);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    const following = followDrag(
+      e,
+      (dx, dy) => {
+        latest = draggedSize(start, dx, dy, axes);
+        setGeometry((g) => ({ ...g, maximized: false, size: latest }));
+      },
+      () => storeSize(latest),
+    );
+    if (following && geometry.maximized) storeMaximized(false);
   };
   const startSplit = (e: ReactPointerEvent) => {
     const row = rowRef.current;
@@ -553,30 +549,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
           </button>
         </div>
       </form>
-      {dialog && !geometry.maximized ? (
-        <>
-          <div
-            aria-label="Resize dialog width"
-            role="separator"
-            aria-orientation="vertical"
-            onPointerDown={startResize("width")}
-            className="absolute top-12 right-0 bottom-2 w-2 cursor-ew-resize"
-          />
-          <div
-            aria-label="Resize dialog height"
-            role="separator"
-            aria-orientation="horizontal"
-            onPointerDown={startResize("height")}
-            className="absolute right-2 bottom-0 left-0 h-2 cursor-ns-resize"
-          />
-          <div
-            aria-label="Resize dialog width and height"
-            role="separator"
-            onPointerDown={startResize("both")}
-            className="absolute right-0 bottom-0 size-3 cursor-nwse-resize"
-          />
-        </>
-      ) : null}
+      {dialog && !geometry.maximized ? <DialogResizeGrips onStart={startResize} /> : null}
     </section>
   );
 
