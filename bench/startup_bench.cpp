@@ -160,20 +160,18 @@ BENCHMARK(BM_StartupLargeLibrary)->UseManualTime()->Iterations(100)->Unit(benchm
 void BM_BuildAppStateSeededLibrary(benchmark::State& state) {
   quiet_logs();
   TempHome home;
-  shell::Runtime runtime{1, 1};
-  if (!app::build_app_state(home.data_dir(), runtime.executor())) {
+  if (!app::build_app_state(home.data_dir())) {
     state.SkipWithError("first build failed");
     return;
   }
   for (auto _ : state) {
-    auto built = app::build_app_state(home.data_dir(), runtime.executor());
+    auto built = app::build_app_state(home.data_dir());
     if (!built) {
       state.SkipWithError(built.error().c_str());
       return;
     }
     benchmark::DoNotOptimize(built);
   }
-  runtime.stop();
 }
 BENCHMARK(BM_BuildAppStateSeededLibrary)->Unit(benchmark::kMillisecond);
 

@@ -75,7 +75,7 @@ struct Fixture : AppFixture {
     EXPECT_TRUE(db.has_value());
     state = std::make_shared<AppState>(
         "workspace", std::move(*db),
-        shell::Watch<LanRemoteState>(runtime.executor(), LanRemoteState{}), "program");
+        shell::Watch<LanRemoteState>(LanRemoteState{}), "program");
     app.states.manage(state);
 
     OutputWindowServices s = default_output_window_services();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,7 +30,7 @@ T block_on(Runtime& rt, Task<T> task) {
 
 TEST(Runtime, OneShotDeliversTheValueSentFromAnotherThread) {
   Runtime rt(2, 2);
-  OneShot<int> ch(rt.executor());
+  OneShot<int> ch;
   std::thread sender([ch] {
     std::this_thread::sleep_for(20ms);
     ch.send(42);
@@ -42,13 +43,13 @@ TEST(Runtime, OneShotDeliversTheValueSentFromAnotherThread) {
 
 TEST(Runtime, OneShotReceiveTimesOutWithNothing) {
   Runtime rt(1, 1);
-  OneShot<int> ch(rt.executor());
+  OneShot<int> ch;
   EXPECT_FALSE(block_on(rt, ch.recv(30ms)).has_value());
 }
 
 TEST(Runtime, OneShotAcceptsOnlyTheFirstValue) {
   Runtime rt(1, 1);
-  OneShot<std::string> ch(rt.executor());
+  OneShot<std::string> ch;
   EXPECT_TRUE(ch.send("first"));
   EXPECT_FALSE(ch.send("second"));
   EXPECT_EQ(ch.recv_blocking(1s).value_or(""), "first");
@@ -56,7 +57,7 @@ TEST(Runtime, OneShotAcceptsOnlyTheFirstValue) {
 
 TEST(Runtime, WatchReceiverSeesTheNewestValue) {
   Runtime rt(2, 1);
-  Watch<int> w(rt.executor(), 0);
+  Watch<int> w(0);
   auto rx = w.subscribe();
   w.send(1);
   w.send(2);
@@ -72,7 +73,7 @@ TEST(Runtime, WatchReceiverSeesTheNewestValue) {
 
 TEST(Runtime, UnboundedKeepsOrderAndEndsWhenClosed) {
   Runtime rt(2, 1);
-  Unbounded<int> ch(rt.executor());
+  Unbounded<int> ch;
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(ch.send(i));
   ch.close();
   EXPECT_FALSE(ch.send(1000));
@@ -152,6 +153,38 @@ TEST(Runtime, RunBlockingOwnsItsJobUntilItRuns) {
   auto f = done.get_future();
   ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(f.get());
+}
+
+// A channel can be kept after the runtime its tasks ran on has gone: by a sender thread, or by a
+// main-thread job that never ran (co_run_on_main after a time-out). Sending on it and dropping it
+// then must not touch that runtime's io_context.
+TEST(Runtime, ChannelsKeptAfterTheirRuntimeHasGoneCanBeUsedAndDropped) {
+  std::optional<OneShot<int>> one;
+  std::optional<Watch<int>> watch;
+  std::optional<Unbounded<int>> queue;
+  {
+    Runtime rt(2, 1);
+    one.emplace();
+    watch.emplace(0);
+    queue.emplace();
+    EXPECT_FALSE(block_on(rt, one->recv(10ms)).has_value());
+    // Tasks still waiting when the runtime goes.
+    std::promise<void> waiting;
+    rt.spawn([](OneShot<int> c) -> Task<void> { co_await c.recv(); }(*one));
+    rt.spawn([](Watch<int>::Receiver r) -> Task<void> { co_await r.changed(); }(watch->subscribe()));
+    rt.spawn([](Unbounded<int> q, std::promise<void>& started) -> Task<void> {
+      started.set_value();
+      co_await q.recv();
+    }(*queue, waiting));
+    waiting.get_future().wait();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(one->send(1));
+  watch->send(1);
+  EXPECT_TRUE(queue->send(1));
+  one.reset();
+  watch.reset();
+  queue.reset();
 }
 
 TEST(Runtime, StopIsIdempotent) {

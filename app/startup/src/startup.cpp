@@ -50,13 +50,12 @@ shell::ShellResult<void> begin_startup(App& app) {
 
 void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
   auto result =
-      std::make_shared<AppStateResult>(build_app_state(app_data_dir, app.runtime.executor()));
+      std::make_shared<AppStateResult>(build_app_state(app_data_dir));
   App* a = &app;
   (void)app.shell.post_to_main([a, result] { finish_startup(*a, std::move(*result)); });
 }
 
-AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
-                               boost::asio::any_io_executor executor) {
+AppStateResult build_app_state(const std::filesystem::path& app_data_dir) {
   std::error_code ec;
   std::filesystem::create_directories(app_data_dir, ec);
   if (ec) return velto::unexpected("create app data dir: " + ec.message());
@@ -78,7 +77,7 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
   log()->info("seed_done");
 
   auto state = std::make_unique<AppState>(seeded->workspace_id, database,
-                                          shell::Watch<LanRemoteState>(executor, LanRemoteState{}),
+                                          shell::Watch<LanRemoteState>(LanRemoteState{}),
                                           seeded->program_id);
   if (auto live = load_live_program(state->live, database, seeded->program_id); !live) {
     return velto::unexpected("live load failed: " + live.error());

@@ -599,7 +599,7 @@ TEST(LiveCommandsWithoutProgram, CommandsAnswerNoProgramLoadedAndOverlaysStaySto
   auto db = db::open_library_database(h.data_dir() / "empty.db");
   ASSERT_TRUE(db);
   auto state = std::make_shared<AppState>(
-      "ws", *db, shell::Watch<LanRemoteState>(h.app().runtime.executor(), LanRemoteState{}),
+      "ws", *db, shell::Watch<LanRemoteState>(LanRemoteState{}),
       "no-such-program");
   ASSERT_TRUE(h.app().states.manage(state));
 

@@ -398,7 +398,7 @@ TEST(FinishStartup, TheStateIsRegisteredBeforeTheBootStatusSaysReady) {
     auto boot = std::make_shared<BootState>();
     app.states.manage(boot);
     auto state = std::make_unique<AppState>(
-        "w", *db, shell::Watch<LanRemoteState>(l.runtime.executor(), LanRemoteState{}), "p");
+        "w", *db, shell::Watch<LanRemoteState>(LanRemoteState{}), "p");
     std::atomic<bool> stop{false};
     std::atomic<int> running{0};
     std::vector<std::thread> threads;

@@ -505,7 +505,7 @@ TEST(AudienceReady, DefaultServicesReportTheLiveStateMissing) {
   testing::AppFixture f;
   auto db = db::open_library_database(f.home.root() / "velto.db");
   ASSERT_TRUE(db.has_value());
-  AppState state("w", std::move(*db), shell::Watch<LanRemoteState>(f.runtime.executor(), {}), "p");
+  AppState state("w", std::move(*db), shell::Watch<LanRemoteState>(LanRemoteState{}), "p");
   EXPECT_EQ(system_audience_ready(f.app, state).error(), "live state is not available");
 }
 

@@ -120,8 +120,7 @@ shell::Position centred_position(const shell::MonitorInfo& monitor, double box_w
 shell::Task<MainJobAnswer> run_job_on_main(App& app,
                                            std::function<velto::Result<void, std::string>()> job,
                                            std::chrono::milliseconds wait) {
-  auto ex = co_await boost::asio::this_coro::executor;
-  shell::OneShot<std::optional<velto::Result<void, std::string>>> channel(ex);
+  shell::OneShot<std::optional<velto::Result<void, std::string>>> channel;
   bool posted = false;
   {
     auto reply = std::make_shared<JobReply>(channel);

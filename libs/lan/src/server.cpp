@@ -3,8 +3,8 @@
 #include <exception>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -29,16 +29,24 @@ bool passing_accept_error(const boost::system::error_code& ec) {
          ec == boost::system::errc::too_many_files_open_in_system;
 }
 
+// Runs on the feed strand. Stop sets the stopping flag, then cancels the wait on this strand: a
+// wait under way ends at once, and a round that has not reached its wait yet sees the flag. (No
+// race of the feed's wait against a stop bell: with `||`, the cancellation of the wait that did
+// not finish can be lost, and the task then waits for ever.)
 asio::awaitable<void> follow_feed(std::shared_ptr<LanServer::Core> core) {
-  using namespace asio::experimental::awaitable_operators;
+  struct Ended {
+    LanServer::Core& core;
+    ~Ended() { core.feed_running = false; }
+  } ended{*core};
   for (;;) {
-    // A state and the stop can complete together; the wait then answers with the state and the
-    // bell's ring is spent, so the flag, set before the ring, is what ends the task.
     if (core->stopping()) co_return;
-    auto next =
-        co_await (core->feed->changed() || core->stop_bell.async_receive(asio::use_awaitable));
-    if (next.index() == 1) co_return;
-    std::optional<LanRemoteState>& state = std::get<0>(next);
+    std::optional<LanRemoteState> state;
+    try {
+      state = co_await core->feed->changed();
+    } catch (const boost::system::system_error& e) {
+      if (e.code() == asio::error::operation_aborted && core->stopping()) co_return;
+      throw;
+    }
     if (!state) {
       core->hub.close();
       co_return;
@@ -87,13 +95,13 @@ asio::awaitable<void> accept_loop(std::shared_ptr<LanServer::Core> core,
 LanServer::Core::Core(asio::any_io_executor ex, LanServerOptions options,
                       std::vector<std::string> host_names)
     : executor(ex),
+      feed_strand(asio::make_strand(ex)),
       limits(options.limits),
       log(std::move(options.log)),
       state(std::move(options.pin), std::move(options.pages), std::move(options.media),
             std::move(options.commands), std::move(host_names)),
       feed(std::move(options.feed)),
       hub(feed->current()),
-      stop_bell(ex, 1),
       done(ex, 1) {}
 
 bool LanServer::Core::stopping() const {
@@ -161,7 +169,9 @@ void LanServer::Core::begin_shutdown() {
     finish_if_done();
   }
   if (state.commands) state.commands->close();
-  ring(stop_bell);
+  asio::post(feed_strand, [self = shared_from_this()] {
+    if (self->feed_running) self->feed_stop.emit(asio::cancellation_type::terminal);
+  });
   for (auto& acceptor : acceptors) {
     asio::post(acceptor->get_executor(), [acceptor] {
       boost::system::error_code ignored;
@@ -200,10 +210,11 @@ std::unique_ptr<LanServer> LanServer::start(asio::any_io_executor executor,
   auto core = std::make_shared<Core>(executor, std::move(options), std::move(host_names));
 
   (void)core->enter_task();
-  asio::co_spawn(executor, follow_feed(core), [core](std::exception_ptr e) {
-    if (e) core->log->error("state feed ended by a fault");
-    core->exit_task();
-  });
+  asio::co_spawn(core->feed_strand, follow_feed(core),
+                 asio::bind_cancellation_slot(core->feed_stop.slot(), [core](std::exception_ptr e) {
+                   if (e) core->log->error("state feed ended by a fault");
+                   core->exit_task();
+                 }));
 
   for (BoundListener& listener : listeners) {
     auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(executor));

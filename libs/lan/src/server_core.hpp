@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -42,13 +43,17 @@ struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
        std::vector<std::string> host_names);
 
   const boost::asio::any_io_executor executor;
+  const boost::asio::any_io_executor feed_strand;  // the feed task runs here
   const LanServerLimits limits;
   const std::shared_ptr<spdlog::logger> log;
   LanServerState state;
   const std::unique_ptr<StateFeed> feed;  // read by the feed task only
   StateHub hub;
-  Bell stop_bell;  // rung once when stopping: the feed task ends
-  Bell done;       // closed when stopping and every task has ended
+  // Used on feed_strand only. While the feed task runs, stop cancels its wait through the signal;
+  // once the task has ended, nothing is emitted.
+  boost::asio::cancellation_signal feed_stop;
+  bool feed_running = true;
+  Bell done;  // closed when stopping and every task has ended
 
   bool stopping() const;
   // A task that is not a connection (accept loop, feed task); false when stopping.

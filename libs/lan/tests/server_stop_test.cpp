@@ -73,6 +73,23 @@ TEST_F(LanServerTest, StopEndsWhileTheFeedKeepsChanging) {
   server_.reset();
 }
 
+// A stop can reach the feed task at any point of its round: while it takes a new state, between
+// two waits, while it waits. At every point the stop ends the task. (The points are hit by
+// chance, on two threads, so there are many rounds.)
+TEST_F(LanServerTest, StopEndsTheFeedTaskAtAnyPointOfItsRound) {
+  for (int round = 0; round < 2000; ++round) {
+    start();
+    LanRemoteState state;
+    state.liveText = std::to_string(round);
+    if (round % 2 == 0) channel_.publish(state);
+    std::promise<void> done;
+    asio::co_spawn(io_, server_->stop(), [&](std::exception_ptr) { done.set_value(); });
+    if (round % 4 == 1) channel_.publish(state);
+    ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready) << "round " << round;
+    server_.reset();
+  }
+}
+
 TEST_F(LanServerTest, StopEndsWithinTwoSecondsWithStalledClients) {
   media_["big"] = MediaFile{write_file("big.bin", std::string(64 << 20, 'x')), "video/mp4"};
   start();

@@ -48,16 +48,18 @@ Task<void> sleep_for(std::chrono::steady_clock::duration d) {
 
 namespace detail {
 
-Task<bool> wait_bell(Bell& bell, std::optional<std::chrono::steady_clock::duration> timeout) {
-  using namespace boost::asio::experimental::awaitable_operators;
-  if (!timeout) {
-    co_await bell.async_receive(boost::asio::use_awaitable);
-    co_return true;
+// One wait, not a race of two: the timer rings the same bell. (Two waits raced with `||` on a
+// pool of threads can lose the cancellation of the one that did not finish, and the task then
+// waits for it for ever.) A ring from a timer of an earlier wait only resumes the task early.
+Task<void> Waiting::wait(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  std::optional<boost::asio::steady_timer> timer;
+  if (deadline) {
+    timer.emplace(co_await boost::asio::this_coro::executor, *deadline);
+    timer->async_wait([bell = bell_](boost::system::error_code ec) {
+      if (!ec) ring(*bell);
+    });
   }
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, *timeout);
-  auto which = co_await (bell.async_receive(boost::asio::use_awaitable) ||
-                         timer.async_wait(boost::asio::use_awaitable));
-  co_return which.index() == 0;
+  co_await bell_->async_receive(boost::asio::use_awaitable);
 }
 
 }  // namespace detail

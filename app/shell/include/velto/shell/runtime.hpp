@@ -75,18 +75,50 @@ class Runtime {
 Task<void> sleep_for(std::chrono::steady_clock::duration d);
 
 namespace detail {
-// A doorbell: try_ring never blocks; wait resumes after at least one ring since the last wait.
+// A doorbell: ring never blocks; a wait resumes after at least one ring since the last wait.
 using Bell = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
 inline void ring(Bell& bell) { bell.try_send(boost::system::error_code{}); }
-// Waits for the bell; false on timeout.
-Task<bool> wait_bell(Bell& bell, std::optional<std::chrono::steady_clock::duration> timeout);
+
+// One task's wait on a channel. A bell is an asio object of the runtime's io_context and must
+// be gone before it, but a channel's state may be kept much longer: by a sender thread, or by a
+// main-thread job that never ran. So a channel's state holds no bell: each waiting task makes
+// its own in its frame, on the executor it runs on, and lists it in the channel's waiters for as
+// long as it waits. Senders ring the listed bells under the channel's lock (a ring only posts).
+class Waiting {
+ public:
+  Waiting(std::mutex& mu, std::vector<Bell*>& waiters, const boost::asio::any_io_executor& ex)
+      : mu_(mu), waiters_(waiters), bell_(std::make_shared<Bell>(ex, 1)) {
+    std::lock_guard lock(mu_);
+    waiters_.push_back(bell_.get());
+  }
+  ~Waiting() {
+    std::lock_guard lock(mu_);
+    std::erase(waiters_, bell_.get());
+  }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+
+  // Resumes after a ring since the last wait, or at `deadline`. A resumption says nothing:
+  // the caller looks at the channel's state and the clock.
+  Task<void> wait(std::optional<std::chrono::steady_clock::time_point> deadline = {});
+
+ private:
+  std::mutex& mu_;
+  std::vector<Bell*>& waiters_;  // guarded by mu_
+  std::shared_ptr<Bell> bell_;   // shared with a timer's handler, which may run after the wait
+};
+
+// Rings every waiting task. REQUIRES: the channel's lock held.
+inline void ring_all(const std::vector<Bell*>& waiters) {
+  for (Bell* bell : waiters) ring(*bell);
+}
 }  // namespace detail
 
 // One value, sent once, received once.
 template <class T>
 class OneShot {
  public:
-  explicit OneShot(boost::asio::any_io_executor ex) : s_(std::make_shared<State>(std::move(ex))) {}
+  OneShot() : s_(std::make_shared<State>()) {}
 
   // False when a value was already sent.
   bool send(T value) const {
@@ -95,21 +127,25 @@ class OneShot {
       if (s_->value || s_->sent) return false;
       s_->value = std::move(value);
       s_->sent = true;
+      detail::ring_all(s_->waiters);
     }
     s_->cv.notify_all();
-    detail::ring(s_->bell);
     return true;
   }
   // Awaits the value; nullopt on timeout.
   Task<std::optional<T>> recv(
       std::optional<std::chrono::steady_clock::duration> timeout = {}) const {
     auto s = s_;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
+    detail::Waiting waiting(s->mu, s->waiters, co_await boost::asio::this_coro::executor);
     for (;;) {
       {
         std::lock_guard lock(s->mu);
         if (s->value) co_return take(*s);
       }
-      if (!co_await detail::wait_bell(s->bell, timeout)) co_return std::nullopt;
+      if (deadline && std::chrono::steady_clock::now() >= *deadline) co_return std::nullopt;
+      co_await waiting.wait(deadline);
     }
   }
   // Blocks the calling (non-runtime) thread for the value; nullopt on timeout.
@@ -121,12 +157,11 @@ class OneShot {
 
  private:
   struct State {
-    explicit State(const boost::asio::any_io_executor& ex) : bell(ex, 1) {}
     std::mutex mu;
     std::condition_variable cv;
     std::optional<T> value;
     bool sent = false;
-    detail::Bell bell;
+    std::vector<detail::Bell*> waiters;
   };
   static std::optional<T> take(State& s) {
     std::optional<T> out = std::move(s.value);
@@ -142,25 +177,13 @@ class Watch {
  public:
   class Receiver;
 
-  Watch(boost::asio::any_io_executor ex, T initial)
-      : s_(std::make_shared<State>(std::move(ex), std::move(initial))) {}
+  explicit Watch(T initial) : s_(std::make_shared<State>(std::move(initial))) {}
 
   void send(T value) const {
-    std::vector<std::shared_ptr<detail::Bell>> bells;
-    {
-      std::lock_guard lock(s_->mu);
-      s_->value = std::move(value);
-      ++s_->version;
-      for (auto it = s_->bells.begin(); it != s_->bells.end();) {
-        if (auto b = it->lock()) {
-          bells.push_back(b);
-          ++it;
-        } else {
-          it = s_->bells.erase(it);
-        }
-      }
-    }
-    for (auto& b : bells) detail::ring(*b);
+    std::lock_guard lock(s_->mu);
+    s_->value = std::move(value);
+    ++s_->version;
+    detail::ring_all(s_->waiters);
   }
   T borrow() const {
     std::lock_guard lock(s_->mu);
@@ -170,23 +193,20 @@ class Watch {
 
  private:
   struct State {
-    State(boost::asio::any_io_executor e, T v) : ex(std::move(e)), value(std::move(v)) {}
-    boost::asio::any_io_executor ex;
+    explicit State(T v) : value(std::move(v)) {}
     std::mutex mu;
     T value;
     std::uint64_t version = 0;
-    std::vector<std::weak_ptr<detail::Bell>> bells;
+    std::vector<detail::Bell*> waiters;
   };
   std::shared_ptr<State> s_;
 
  public:
   class Receiver {
    public:
-    explicit Receiver(std::shared_ptr<State> s)
-        : s_(std::move(s)), bell_(std::make_shared<detail::Bell>(s_->ex, 1)) {
+    explicit Receiver(std::shared_ptr<State> s) : s_(std::move(s)) {
       std::lock_guard lock(s_->mu);
       seen_ = s_->version;
-      s_->bells.push_back(bell_);
     }
     T borrow() const {
       std::lock_guard lock(s_->mu);
@@ -194,21 +214,22 @@ class Watch {
     }
     // Awaits a value newer than the last one seen and returns it.
     Task<T> changed() {
+      std::shared_ptr<State> s = s_;
+      detail::Waiting waiting(s->mu, s->waiters, co_await boost::asio::this_coro::executor);
       for (;;) {
         {
-          std::lock_guard lock(s_->mu);
-          if (s_->version != seen_) {
-            seen_ = s_->version;
-            co_return s_->value;
+          std::lock_guard lock(s->mu);
+          if (s->version != seen_) {
+            seen_ = s->version;
+            co_return s->value;
           }
         }
-        co_await detail::wait_bell(*bell_, std::nullopt);
+        co_await waiting.wait();
       }
     }
 
    private:
     std::shared_ptr<State> s_;
-    std::shared_ptr<detail::Bell> bell_;
     std::uint64_t seen_ = 0;
   };
 };
@@ -217,28 +238,26 @@ class Watch {
 template <class T>
 class Unbounded {
  public:
-  explicit Unbounded(boost::asio::any_io_executor ex)
-      : s_(std::make_shared<State>(std::move(ex))) {}
+  Unbounded() : s_(std::make_shared<State>()) {}
   // False once closed.
   bool send(T value) const {
     {
       std::lock_guard lock(s_->mu);
       if (s_->closed) return false;
       s_->items.push_back(std::move(value));
+      detail::ring_all(s_->waiters);
     }
-    detail::ring(s_->bell);
     return true;
   }
   void close() const {
-    {
-      std::lock_guard lock(s_->mu);
-      s_->closed = true;
-    }
-    detail::ring(s_->bell);
+    std::lock_guard lock(s_->mu);
+    s_->closed = true;
+    detail::ring_all(s_->waiters);
   }
   // Awaits the next value; nullopt once closed and drained.
   Task<std::optional<T>> recv() const {
     auto s = s_;
+    detail::Waiting waiting(s->mu, s->waiters, co_await boost::asio::this_coro::executor);
     for (;;) {
       {
         std::lock_guard lock(s->mu);
@@ -249,17 +268,16 @@ class Unbounded {
         }
         if (s->closed) co_return std::nullopt;
       }
-      co_await detail::wait_bell(s->bell, std::nullopt);
+      co_await waiting.wait();
     }
   }
 
  private:
   struct State {
-    explicit State(const boost::asio::any_io_executor& ex) : bell(ex, 1) {}
     std::mutex mu;
     std::deque<T> items;
     bool closed = false;
-    detail::Bell bell;
+    std::vector<detail::Bell*> waiters;
   };
   std::shared_ptr<State> s_;
 };
@@ -274,7 +292,7 @@ Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
   // (that ends the process) nor leave the awaiting task suspended: it is rethrown in the task.
   using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
   using Outcome = std::variant<Value, std::exception_ptr>;
-  OneShot<Outcome> done(co_await boost::asio::this_coro::executor);
+  OneShot<Outcome> done;
   boost::asio::post(blocking_, [fn = std::move(fn), done]() mutable {
     try {
       if constexpr (std::is_void_v<R>) {
@@ -338,7 +356,7 @@ Task<ShellResult<std::invoke_result_t<F>>> co_run_on_main(Shell& shell, F fn,
                                                           std::chrono::milliseconds timeout) {
   using R = std::invoke_result_t<F>;
   static_assert(!std::is_void_v<R>, "co_run_on_main needs a task that returns a value");
-  OneShot<R> done(co_await boost::asio::this_coro::executor);
+  OneShot<R> done;
   if (!shell.post_to_main([done, fn = std::move(fn)]() mutable { done.send(fn()); })) {
     co_return velto::unexpected(std::string("the event loop has ended"));
   }

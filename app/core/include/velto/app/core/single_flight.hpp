@@ -26,13 +26,12 @@ class SingleFlight {
   // own caller and each waiter starts over.
   template <class F>
   shell::Task<T> run(F start) {
-    auto executor = co_await boost::asio::this_coro::executor;
     for (;;) {
       std::optional<shell::OneShot<std::optional<T>>> joined;
       {
         MutexLock lock(mu_);
         if (running_) {
-          joined.emplace(executor);
+          joined.emplace();
           waiters_.push_back(*joined);
         } else {
           running_ = true;

@@ -44,12 +44,10 @@ using AppStateResult = velto::Result<std::unique_ptr<AppState>, std::string>;
 
 // Builds the AppState in the data directory: the directory, "velto.db" (opened and migrated),
 // first-run seeding, the built-in Bible translations, the live engine loaded with the current
-// program, the cached lyrics configuration, the media directory and the LAN state channel (on
-// `executor`). The first failure ends it with its text: "create app data dir: ", "database open
-// failed: ", "bootstrap failed: ", "bible seed failed: ", "live load failed: ",
-// "create media dir: ".
-AppStateResult build_app_state(const std::filesystem::path& app_data_dir,
-                               boost::asio::any_io_executor executor);
+// program, the cached lyrics configuration, the media directory and the LAN state channel. The
+// first failure ends it with its text: "create app data dir: ", "database open failed: ",
+// "bootstrap failed: ", "bible seed failed: ", "live load failed: ", "create media dir: ".
+AppStateResult build_app_state(const std::filesystem::path& app_data_dir);
 
 // On the main thread: registers the AppState, then records the outcome in the BootState (so a
 // reader on any thread that sees ready finds the state), installs the output-window services and
