@@ -23,6 +23,19 @@
 #include <variant>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer. GLib allocates its quark table in its library constructor and, once
+// the table holds 2,048 quarks (loading GStreamer registers more), replaces it with a bigger one
+// and leaves the old one allocated on purpose, so that lookups need no lock. That block is the
+// one leak LeakSanitizer finds in these tests. It is left out by where it was allocated: in a
+// shared library's constructor (_dl_init), which only the full unwinder can see through GLib's
+// frames. Every other leak, the GStreamer source's own included, is still reported.
+extern "C" const char* __asan_default_options();       // NOLINT(bugprone-reserved-identifier)
+extern "C" const char* __lsan_default_suppressions();  // NOLINT(bugprone-reserved-identifier)
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
+#endif
+
 namespace velto::shell {
 namespace {
 
