@@ -73,9 +73,8 @@ struct Fixture : AppFixture {
     open("operator");
     auto db = db::open_library_database(home.root() / "velto.db");
     EXPECT_TRUE(db.has_value());
-    state = std::make_shared<AppState>(
-        "workspace", std::move(*db),
-        shell::Watch<LanRemoteState>(LanRemoteState{}), "program");
+    state = std::make_shared<AppState>("workspace", std::move(*db),
+                                       shell::Watch<LanRemoteState>(LanRemoteState{}), "program");
     app.states.manage(state);
 
     OutputWindowServices s = default_output_window_services();

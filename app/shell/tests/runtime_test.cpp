@@ -171,7 +171,8 @@ TEST(Runtime, ChannelsKeptAfterTheirRuntimeHasGoneCanBeUsedAndDropped) {
     // Tasks still waiting when the runtime goes.
     std::promise<void> waiting;
     rt.spawn([](OneShot<int> c) -> Task<void> { co_await c.recv(); }(*one));
-    rt.spawn([](Watch<int>::Receiver r) -> Task<void> { co_await r.changed(); }(watch->subscribe()));
+    rt.spawn(
+        [](Watch<int>::Receiver r) -> Task<void> { co_await r.changed(); }(watch->subscribe()));
     rt.spawn([](Unbounded<int> q, std::promise<void>& started) -> Task<void> {
       started.set_value();
       co_await q.recv();

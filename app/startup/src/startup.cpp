@@ -49,8 +49,7 @@ shell::ShellResult<void> begin_startup(App& app) {
 }
 
 void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
-  auto result =
-      std::make_shared<AppStateResult>(build_app_state(app_data_dir));
+  auto result = std::make_shared<AppStateResult>(build_app_state(app_data_dir));
   App* a = &app;
   (void)app.shell.post_to_main([a, result] { finish_startup(*a, std::move(*result)); });
 }

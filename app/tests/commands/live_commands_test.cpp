@@ -598,9 +598,8 @@ TEST(LiveCommandsWithoutProgram, CommandsAnswerNoProgramLoadedAndOverlaysStaySto
   Harness h(options);
   auto db = db::open_library_database(h.data_dir() / "empty.db");
   ASSERT_TRUE(db);
-  auto state = std::make_shared<AppState>(
-      "ws", *db, shell::Watch<LanRemoteState>(LanRemoteState{}),
-      "no-such-program");
+  auto state = std::make_shared<AppState>("ws", *db, shell::Watch<LanRemoteState>(LanRemoteState{}),
+                                          "no-such-program");
   ASSERT_TRUE(h.app().states.manage(state));
 
   for (const char* name : {"live_snapshot", "live_clear_background", "live_clear_text_style"}) {

@@ -43,9 +43,8 @@ TEST(RemoteCommandPump, WithoutAProgramCommandsAreDroppedSilently) {
   Harness h(options);
   auto db = db::open_library_database(h.data_dir() / "empty.db");
   ASSERT_TRUE(db);
-  auto state = std::make_shared<AppState>(
-      "ws", *db, shell::Watch<LanRemoteState>(LanRemoteState{}),
-      "no-such-program");
+  auto state = std::make_shared<AppState>("ws", *db, shell::Watch<LanRemoteState>(LanRemoteState{}),
+                                          "no-such-program");
   ASSERT_TRUE(h.app().states.manage(state));
   EXPECT_EQ(live_command_for_remote(lan::LanCommand::Blackout, *state).value,
             core::LiveCommand::Variant(core::LiveCommand::Blackout{true}))

@@ -129,9 +129,8 @@ class OnlineFixture : public ::testing::Test {
 
   // A new AppState over the library, with the lyrics slot start-up would give it.
   void rebuild_state() {
-    state_ = std::make_unique<AppState>(
-        "workspace", db_, shell::Watch<LanRemoteState>(LanRemoteState{}),
-        "program");
+    state_ = std::make_unique<AppState>("workspace", db_,
+                                        shell::Watch<LanRemoteState>(LanRemoteState{}), "program");
     state_->set_http(connector_);
     state_->set_lyrics(load_cached_lyrics_config(db_));
   }

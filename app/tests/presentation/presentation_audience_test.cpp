@@ -130,8 +130,7 @@ TEST(AudienceView, FromABuiltSnapshot) {
 TEST(OverlaysList, AnswersTheStoredOverlays) {
   testing::FixtureLibrary lib;
   boost::asio::io_context io;
-  AppState state(lib.workspace_id, lib.db, shell::Watch<LanRemoteState>(LanRemoteState{}),
-                 "p");
+  AppState state(lib.workspace_id, lib.db, shell::Watch<LanRemoteState>(LanRemoteState{}), "p");
   EXPECT_TRUE(overlays_list(state).empty());
   protocol::StageOverlayPayload p;
   p.id = "a";

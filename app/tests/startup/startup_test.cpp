@@ -397,8 +397,8 @@ TEST(FinishStartup, TheStateIsRegisteredBeforeTheBootStatusSaysReady) {
     App app{l.shell, l.runtime, testing::fixture_context(), {}, {}, {}};
     auto boot = std::make_shared<BootState>();
     app.states.manage(boot);
-    auto state = std::make_unique<AppState>(
-        "w", *db, shell::Watch<LanRemoteState>(LanRemoteState{}), "p");
+    auto state =
+        std::make_unique<AppState>("w", *db, shell::Watch<LanRemoteState>(LanRemoteState{}), "p");
     std::atomic<bool> stop{false};
     std::atomic<int> running{0};
     std::vector<std::thread> threads;
