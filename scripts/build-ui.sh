@@ -64,17 +64,37 @@ if [ ! -d node_modules ] || [ ! -f "$lock_mark" ] || [ "$(cat "$lock_mark")" != 
   echo "$lock_sum" > "$lock_mark"
 fi
 
-if ! npx --no-install vite build --outDir "$out" --emptyOutDir --logLevel warn; then
+# The LAN server's two pages, each one self-contained document, are built beside the desktop
+# pages, each into a folder of its own (the desktop build empties <out> first), and moved into
+# <out>/lan/ once all three have finished.
+mkdir -p "$(dirname "$out")"
+stage="$(mktemp -d "$(dirname "$out")/.build-ui-lan.XXXXXX")"
+trap 'rm -rf "$stage"' EXIT
+lan_pids=()
+for lan_page in remote audience; do
+  VELTO_LAN_PAGE="$lan_page" npx --no-install vite build -c vite.lan.config.ts \
+    --outDir "$stage/$lan_page" --logLevel warn &
+  lan_pids+=($!)
+done
+main_ok=1
+npx --no-install vite build --outDir "$out" --emptyOutDir --logLevel warn || main_ok=0
+lan_ok=1
+i=0
+for lan_page in remote audience; do
+  if ! wait "${lan_pids[$i]}"; then
+    echo "build-ui: vite build of the LAN page $lan_page failed" >&2
+    lan_ok=0
+  fi
+  i=$((i + 1))
+done
+if [ "$main_ok" = 0 ]; then
   echo "build-ui: vite build failed" >&2
   exit 1
 fi
-# The LAN server's two pages, each one self-contained document, into <out>/lan/.
+[ "$lan_ok" = 1 ] || exit 1
+mkdir -p "$out/lan"
 for lan_page in remote audience; do
-  if ! VELTO_LAN_PAGE="$lan_page" npx --no-install vite build -c vite.lan.config.ts \
-      --outDir "$out" --logLevel warn; then
-    echo "build-ui: vite build of the LAN page $lan_page failed" >&2
-    exit 1
-  fi
+  mv "$stage/$lan_page/lan/$lan_page.html" "$out/lan/$lan_page.html"
 done
 for page in index.html audience.html stageLook.html lan/remote.html lan/audience.html; do
   if [ ! -f "$out/$page" ]; then

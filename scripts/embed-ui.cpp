@@ -15,6 +15,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -104,6 +106,7 @@ std::string sha256_source(const std::string& bytes) {
   return "'sha256-" + std::string(reinterpret_cast<char*>(b64), static_cast<std::size_t>(n)) + "'";
 }
 
+// Empty when Brotli fails (a compressed stream is never empty).
 std::string compress(const std::string& bytes) {
   std::size_t cap = BrotliEncoderMaxCompressedSize(bytes.size());
   if (cap == 0) cap = bytes.size() + 1024;
@@ -112,8 +115,7 @@ std::string compress(const std::string& bytes) {
   if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, bytes.size(),
                              reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
-    std::cerr << "embed-ui: brotli compression failed\n";
-    std::exit(1);
+    return {};
   }
   out.resize(size);
   return out;
@@ -155,8 +157,8 @@ int main(int argc, char** argv) {
     if (e.is_regular_file()) files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
-  std::string blob;
   std::size_t raw_total = 0;
+  std::vector<std::string> contents;
   for (const auto& f : files) {
     // Appended, not "/" + string: GCC 12 -O3 reports that form as a false -Wrestrict overlap.
     std::string key = "/";
@@ -167,9 +169,32 @@ int main(int argc, char** argv) {
       bytes = add_nonce_placeholders(bytes);
     if (f.extension() == ".js") script_hashes.push_back(sha256_source(bytes));
     raw_total += bytes.size();
-    Entry en{key, compress(bytes), blob.size()};
+    entries.push_back(Entry{key, {}, 0});
+    contents.push_back(std::move(bytes));
+  }
+  // Brotli at quality 11 is the slow part of a UI rebuild: the files are compressed on every
+  // core, each into its own entry, so the output does not depend on the order they finish in.
+  {
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+      for (std::size_t i = next++; i < entries.size(); i = next++) {
+        entries[i].compressed = compress(contents[i]);
+      }
+    };
+    std::vector<std::thread> pool;
+    unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    for (unsigned t = 1; t < n; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& t : pool) t.join();
+  }
+  std::string blob;
+  for (auto& en : entries) {
+    if (en.compressed.empty()) {
+      std::cerr << "embed-ui: brotli compression of " << en.key << " failed\n";
+      return 1;
+    }
+    en.offset = blob.size();
     blob += en.compressed;
-    entries.push_back(std::move(en));
   }
 
   // Perfect hash: find a seed under which every key has its own slot.

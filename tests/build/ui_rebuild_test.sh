@@ -7,8 +7,9 @@
 # It appends a marker rule to a style sheet of the real tree, builds, and checks that the
 # executable now names the new style sheet (Vite puts a digest of the content in the file name)
 # and that this sheet holds the marker. Then it restores the file, builds again and checks that
-# the executable names the original files again. The file is restored on every exit path. CTest
-# runs it alone (RUN_SERIAL): nothing else may read the tree or the build while it is changed.
+# the executable names the original files again. The file is restored on every exit path. CI runs
+# it after make test (.ci/run's ui-rebuild step): nothing else may read the tree or the build
+# while it is changed.
 set -euo pipefail
 
 build="$(cd "${1:?build dir}" && pwd)"
