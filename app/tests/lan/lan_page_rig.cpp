@@ -95,10 +95,9 @@ int main() {
         auto r = h.invoke("operator", "live_snapshot", "{}");
         say(r.ok ? wrapped("snapshot", r.json) : error_record(r.json));
       } else if (line.rfind("live ", 0) == 0) {
-        auto r = h.invoke(
-            "operator", "live_command",
-            velto::json::write_compact(wrapped(
-                "request", velto::json::write_compact(wrapped("command", line.substr(5))))));
+        velto::json::Value args = velto::json::Value::object();
+        args.set("request", wrapped("command", line.substr(5)));
+        auto r = h.invoke("operator", "live_command", velto::json::write_compact(args));
         say(r.ok ? wrapped("live", r.json) : error_record(r.json));
       } else {
         say(error_record("unknown command: " + line));
