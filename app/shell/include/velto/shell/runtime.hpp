@@ -294,6 +294,7 @@ Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
   using Outcome = std::variant<Value, std::exception_ptr>;
   OneShot<Outcome> done;
   boost::asio::post(blocking_, [fn = std::move(fn), done]() mutable {
+    std::exception_ptr thrown;
     try {
       if constexpr (std::is_void_v<R>) {
         fn();
@@ -302,8 +303,12 @@ Task<std::invoke_result_t<F>> Runtime::run_blocking(F fn) {
         done.send(Outcome(std::in_place_index<0>, fn()));
       }
     } catch (...) {
-      done.send(Outcome(std::in_place_index<1>, std::current_exception()));
+      thrown = std::current_exception();
     }
+    // Sent once the handler has ended, and given away: the awaiting task then holds the only
+    // reference and the exception is freed on its thread, after everything this thread did with
+    // it (a release in the C++ runtime's own reference count is not seen by ThreadSanitizer).
+    if (thrown) done.send(Outcome(std::in_place_index<1>, std::move(thrown)));
   });
   std::optional<Outcome> outcome = co_await done.recv();
   if (outcome->index() == 1) std::rethrow_exception(std::get<1>(*outcome));
