@@ -240,7 +240,12 @@ TEST(PackageFingerprint, IgnoresUnknownKeysAndCountsEveryCharacterOfTheSlideText
       R"({"kind": "color","ref":"#000","dim":0,"blur":0,"fit":"cover"})";
   EXPECT_NE(exported_song_fingerprint(spaced), fingerprint);
 
-  db::ExportedStageTheme theme{"t1", "Blue", {}, core::default_text_style()};
+  // Filled field by field: GCC 12 at -O3 reports the brace form's background as maybe used
+  // uninitialised (a false warning, an error under -Werror).
+  db::ExportedStageTheme theme;
+  theme.id = "t1";
+  theme.name = "Blue";
+  theme.text_style = core::default_text_style();
   db::ExportedStageTheme renamed = theme;
   renamed.name = "blue";
   EXPECT_NE(exported_stage_theme_fingerprint(theme), exported_stage_theme_fingerprint(renamed));
