@@ -284,21 +284,18 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
   };
   const startSplit = (e: ReactPointerEvent) => {
     const row = rowRef.current;
-    if (!row || e.button !== 0) return;
-    e.preventDefault();
+    if (!row) return;
     const rect = row.getBoundingClientRect();
+    const x0 = e.clientX;
     let latest = geometry.split;
-    const move = (ev: PointerEvent) => {
-      latest = splitAt(ev.clientX, rect.left, rect.width);
-      setGeometry((g) => ({ ...g, split: latest }));
-    };
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-      storeSplit(latest);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    followDrag(
+      e,
+      (dx) => {
+        latest = splitAt(x0 + dx, rect.left, rect.width);
+        setGeometry((g) => ({ ...g, split: latest }));
+      },
+      () => storeSplit(latest),
+    );
   };
   const setSplit = (split: number) => {
     storeSplit(split);
