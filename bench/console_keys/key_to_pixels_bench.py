@@ -80,18 +80,22 @@ def measure(rig):
 def main():
     ap = bench_arguments(__doc__.split("\n")[0])
     ap.add_argument("--preset", default="signal", help="the live background preset ('' keeps the song's)")
+    ap.add_argument("--motion", default="default", choices=["default", "reduced"],
+                    help="the system's motion setting the audience page sees")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
     exe, probe, status = bench_programs(a, "key to pixels bench")
     if exe is None:
         return status
-    rig = BenchRig(exe, probe, False, "app")
+    rig = BenchRig(exe, probe, a.motion == "reduced", "app")
     load_before = load_average()
     try:
         rig.start_display()
         rig.start_driver()
         rig.start_session()
         open_audience(rig)
+        if bool(rig.reduced) != (a.motion == "reduced"):
+            raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {a.motion}")
         show_first_slide(rig, a.preset)
         focus_operator(rig)
         samples, to_dom = measure(rig)
@@ -106,6 +110,7 @@ def main():
     result = {
         "window": f"{rig.size[0]}x{rig.size[1]}",
         "effects": rig.fx or "none",
+        "motion": a.motion,
         "latency_ms": {"p50": round(percentile(samples, 50), 1), "p95": round(percentile(samples, 95), 1),
                        "max": round(max(samples), 1), "min": round(min(samples), 1)},
         "key_to_dom_ms_p50": round(percentile(to_dom, 50), 1),
@@ -114,7 +119,8 @@ def main():
     }
     lat = result["latency_ms"]
     print()
-    print(f"console key to audience pixels ({AUDIENCE_TITLE} {result['window']}, software rendering under Xvfb)")
+    print(f"console key to audience pixels ({AUDIENCE_TITLE} {result['window']}, software rendering under Xvfb, "
+          f"{a.motion} motion)")
     print(f"{'p50 ms':>7} {'p95 ms':>7} {'max ms':>7} {'min ms':>7} {'DOM p50':>8}   load average")
     print(f"{lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7} {lat['min']:>7} {result['key_to_dom_ms_p50']:>8}   "
           f"{result['load_average']['before']} → {result['load_average']['after']}")
