@@ -3,8 +3,9 @@ import type { PointerEvent as ReactPointerEvent } from "react";
 
 /**
  * Follows the left-button drag that `press` starts: `move` gets the pointer's offset from the
- * press at each move, `end` runs once on release. Returns false (and follows nothing) for
- * another button.
+ * press at each move, `end` runs once on release, or when the system takes the pointer away
+ * (a cancelled pointer sends no release). Returns false (and follows nothing) for another
+ * button.
  */
 export function followDrag(
   press: ReactPointerEvent,
@@ -19,9 +20,11 @@ export function followDrag(
   const onUp = () => {
     window.removeEventListener("pointermove", onMove);
     window.removeEventListener("pointerup", onUp);
+    window.removeEventListener("pointercancel", onUp);
     end();
   };
   window.addEventListener("pointermove", onMove);
   window.addEventListener("pointerup", onUp);
+  window.addEventListener("pointercancel", onUp);
   return true;
 }

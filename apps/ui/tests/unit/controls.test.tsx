@@ -210,6 +210,24 @@ describe("dialog resize grips", () => {
       "Resize dialog width and height",
     ]);
   });
+
+  it("end a drag whose pointer the system cancels, and follow nothing after it", () => {
+    const moves: number[][] = [];
+    let ends = 0;
+    const press = new MouseEvent("pointerdown", { button: 0, clientX: 10, clientY: 10 });
+    const following = followDrag(
+      press as unknown as Parameters<typeof followDrag>[0],
+      (dx, dy) => moves.push([dx, dy]),
+      () => (ends += 1),
+    );
+    expect(following).toBe(true);
+    window.dispatchEvent(new MouseEvent("pointermove", { clientX: 30, clientY: 15 }));
+    window.dispatchEvent(new MouseEvent("pointercancel"));
+    window.dispatchEvent(new MouseEvent("pointermove", { clientX: 90, clientY: 90 }));
+    window.dispatchEvent(new MouseEvent("pointerup"));
+    expect(moves).toEqual([[20, 5]]);
+    expect(ends).toBe(1);
+  });
 });
 
 describe("resize handle", () => {

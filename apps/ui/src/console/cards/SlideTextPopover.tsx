@@ -3,6 +3,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { PointerEvent as ReactPointerEvent } from "react";
 import { createPortal } from "react-dom";
+import { followDrag } from "../../controls/followDrag";
 import type { Rect } from "./popoverPlacement";
 import { placePopover, preferredPopoverSize, resizedPopover } from "./popoverPlacement";
 
@@ -80,24 +81,12 @@ export function SlideTextPopover({
   }, []);
 
   const startResize = (event: ReactPointerEvent) => {
-    event.preventDefault();
-    const start = { x: event.clientX, y: event.clientY, size };
-    const move = (e: PointerEvent) =>
-      setSize(
-        resizedPopover(
-          start.size,
-          e.clientX - start.x,
-          e.clientY - start.y,
-          window.innerWidth,
-          window.innerHeight,
-        ),
-      );
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    const from = size;
+    followDrag(
+      event,
+      (dx, dy) => setSize(resizedPopover(from, dx, dy, window.innerWidth, window.innerHeight)),
+      () => undefined,
+    );
   };
 
   return createPortal(

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { PointerEvent as ReactPointerEvent, RefObject } from "react";
 import { rootFontSizePx } from "../../render/stageGeometry";
+import { followDrag } from "../../controls/followDrag";
 import { readNumberSetting, writeNumberSetting } from "../storage";
 import {
   defaultLeftRem,
@@ -57,21 +58,17 @@ export function useColumnWidths(rowRef: RefObject<HTMLElement | null>): ColumnWi
 
   const dragStart = useCallback(
     (side: Side, event: ReactPointerEvent) => {
-      const startX = event.clientX;
       const start = current.current[side];
       let last = start;
-      const move = (e: PointerEvent) => {
-        const delta = (e.clientX - startX) / rootPx;
-        last = clampFor(side, side === "left" ? start + delta : start - delta);
-        set(side, last, false);
-      };
-      const up = () => {
-        window.removeEventListener("pointermove", move);
-        window.removeEventListener("pointerup", up);
-        set(side, last, true);
-      };
-      window.addEventListener("pointermove", move);
-      window.addEventListener("pointerup", up);
+      followDrag(
+        event,
+        (dx) => {
+          const delta = dx / rootPx;
+          last = clampFor(side, side === "left" ? start + delta : start - delta);
+          set(side, last, false);
+        },
+        () => set(side, last, true),
+      );
     },
     [clampFor, rootPx, set],
   );

@@ -3,6 +3,7 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import type { PointerEvent } from "react";
 import { ResizeHandle } from "../../controls/ResizeHandle";
+import { followDrag } from "../../controls/followDrag";
 import { LookControls } from "./LookControls";
 import { LookPreview } from "./LookPreview";
 import {
@@ -39,16 +40,12 @@ export function WindowPreviewPane() {
   const max = dragMax(pane.height);
 
   const onDragStart = (event: PointerEvent<HTMLDivElement>) => {
-    const startY = event.clientY;
     const startHeight = size.height > 0 ? size.height : null;
-    const move = (e: globalThis.PointerEvent) =>
-      setDragged(dragHeight(startHeight, e.clientY - startY));
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    followDrag(
+      event,
+      (_dx, dy) => setDragged(dragHeight(startHeight, dy)),
+      () => undefined,
+    );
   };
 
   return (
