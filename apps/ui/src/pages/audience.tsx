@@ -3,6 +3,8 @@ import "../styles/audience.css";
 import { AudienceView } from "../audience/AudiencePage";
 import { installAudiencePageBehaviour } from "../audience/pageBehaviour";
 import { useAudienceFeed } from "../audience/useAudienceFeed";
+import { isInsideShell } from "../api/client";
+import { keepPainted } from "../render/keepPainted";
 import { mountRoot } from "./mountRoot";
 
 function AudiencePage() {
@@ -12,4 +14,5 @@ function AudiencePage() {
 
 if (!document.getElementById("root")) throw new Error("root element missing");
 installAudiencePageBehaviour();
+if (isInsideShell()) keepPainted();
 mountRoot(<AudiencePage />);

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ORB_BLUR_PX, orbBlurPx, orbPixels, washBlurPx } from "../../src/render/orbImage";
 import {
   FX_CHECK_MS,
@@ -9,6 +9,7 @@ import {
   startFxPacer,
 } from "../../src/render/fxPacer";
 import type { PacerClock } from "../../src/render/fxPacer";
+import { KEEP_PAINTED_MS, keepPainted } from "../../src/render/keepPainted";
 import { cubicBezier, parseEasing, steps, trackPosition } from "../../src/render/easing";
 
 describe("orbPixels", () => {
@@ -307,5 +308,46 @@ describe("startFxPacer", () => {
     t.advance(FX_MAX_STILL_MS);
     expect(grain.currentTime).toBeGreaterThan(40);
     expect(orb.currentTime).toBe(6500);
+  });
+});
+
+describe("keepPainted", () => {
+  const clock = () => {
+    let tick: (() => void) | null = null;
+    let cleared = false;
+    return {
+      setInterval: (fn: () => void) => {
+        tick = fn;
+        return 1;
+      },
+      clearInterval: () => {
+        cleared = true;
+      },
+      fire: () => tick?.(),
+      cleared: () => cleared,
+    };
+  };
+
+  it("flips a mark that draws nothing while the page is seen, and takes it away on stop", () => {
+    const c = clock();
+    const stop = keepPainted(document, KEEP_PAINTED_MS, c);
+    const mark = document.querySelector<HTMLElement>(".velto-keep-painted");
+    expect(mark?.getAttribute("aria-hidden")).toBe("true");
+    const flips: boolean[] = [];
+    for (let i = 0; i < 3; i++) {
+      c.fire();
+      flips.push(mark?.hasAttribute("data-flip") ?? false);
+    }
+    expect(flips).toEqual([true, false, true]);
+
+    // A hidden page is not drawn: nothing flips.
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    c.fire();
+    expect(mark?.hasAttribute("data-flip")).toBe(true);
+    visibility.mockRestore();
+
+    stop();
+    expect(c.cleared()).toBe(true);
+    expect(document.querySelector(".velto-keep-painted")).toBeNull();
   });
 });
