@@ -25,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "stage_render"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from run_e2e import Failure, skip_tour, wait_for  # noqa: E402
-from stage_render_bench import (AUDIENCE_TITLE, MIN_CHANGED_PIXELS, STEP_TIMEOUT_MS,  # noqa: E402
+from stage_render_bench import (AUDIENCE_TITLE, MIN_CHANGED_PIXELS, STEP_SPACING_S, STEP_TIMEOUT_MS,  # noqa: E402
                                 BenchRig, bench_arguments, bench_programs, load_average, open_audience,
                                 percentile, show_first_slide, write_figures)
 
@@ -51,7 +51,7 @@ def focus_operator(rig):
     time.sleep(0.5)
 
 
-def measure(rig):
+def measure(rig, steps, spacing):
     rig.probe = subprocess.Popen([rig.probe_exe, rig.wid, "0", "0", str(rig.size[0]), str(rig.size[1])],
                                  env=rig.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                  start_new_session=True)
@@ -61,8 +61,8 @@ def measure(rig):
                 ".observe(document.body, {subtree: true, childList: true, characterData: true});")
     rig.switch_to(rig.operator)
     samples, marks = [], []
-    for step in range(STEPS):
-        time.sleep(0.4)
+    for step in range(steps):
+        time.sleep(spacing)
         key = "Right" if step % 2 == 0 else "Left"
         answer = rig.probe_cmd(f"key {key} {STEP_TIMEOUT_MS} {MIN_CHANGED_PIXELS}", timeout=10).split()
         if not answer or answer[0] != "changed":
@@ -82,6 +82,9 @@ def main():
     ap.add_argument("--preset", default="signal", help="the live background preset ('' keeps the song's)")
     ap.add_argument("--motion", default="default", choices=["default", "reduced"],
                     help="the system's motion setting the audience page sees")
+    ap.add_argument("--steps", type=int, default=STEPS, help=f"measured key presses (default {STEPS})")
+    ap.add_argument("--spacing", type=float, default=STEP_SPACING_S,
+                    help=f"seconds between key presses (default {STEP_SPACING_S}; 10.5: after a quiet spell)")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
     exe, probe, status = bench_programs(a, "key to pixels bench")
@@ -98,7 +101,7 @@ def main():
             raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {a.motion}")
         show_first_slide(rig, a.preset)
         focus_operator(rig)
-        samples, to_dom = measure(rig)
+        samples, to_dom = measure(rig, a.steps, a.spacing)
     except (Failure, OSError) as e:
         print(f"key to pixels bench: {e}")
         return 1
@@ -111,6 +114,8 @@ def main():
         "window": f"{rig.size[0]}x{rig.size[1]}",
         "effects": rig.fx or "none",
         "motion": a.motion,
+        "steps": a.steps,
+        "spacing_s": a.spacing,
         "latency_ms": {"p50": round(percentile(samples, 50), 1), "p95": round(percentile(samples, 95), 1),
                        "max": round(max(samples), 1), "min": round(min(samples), 1)},
         "key_to_dom_ms_p50": round(percentile(to_dom, 50), 1),
@@ -120,7 +125,7 @@ def main():
     lat = result["latency_ms"]
     print()
     print(f"console key to audience pixels ({AUDIENCE_TITLE} {result['window']}, software rendering under Xvfb, "
-          f"{a.motion} motion)")
+          f"{a.motion} motion, {a.steps} key presses {a.spacing:g} s apart)")
     print(f"{'p50 ms':>7} {'p95 ms':>7} {'max ms':>7} {'min ms':>7} {'DOM p50':>8}   load average")
     print(f"{lat['p50']:>7} {lat['p95']:>7} {lat['max']:>7} {lat['min']:>7} {result['key_to_dom_ms_p50']:>8}   "
           f"{result['load_average']['before']} → {result['load_average']['after']}")

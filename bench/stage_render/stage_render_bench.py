@@ -44,6 +44,10 @@ from run_e2e import Failure, Rig, log, missing_tools, stop_group, wait_for  # no
 AUDIENCE_TITLE = "Velto Audience"
 IDLE_SECONDS = 10
 STEPS = 30
+# Seconds between two measured steps. An operator changes slides every few seconds or minutes;
+# after ten quiet seconds WebKit has thrown away the window's backing store (see
+# apps/ui/src/render/keepPainted.ts), so --spacing 10.5 measures that case.
+STEP_SPACING_S = 0.4
 STEP_TIMEOUT_MS = 3000
 # A lyric slide replacing another changes thousands of pixels by far more than the probe's
 # step; the background's drift between two grabs changes none.
@@ -313,9 +317,9 @@ def measure_latency(rig):
     cpu_pids = {"web": rig.audience_pid, "app": app_process(rig)}
     cpu_before = {k: cpu_ticks(p) for k, p in cpu_pids.items() if p}
     cpu_start = time.monotonic()
-    for step in range(STEPS):
+    for step in range(rig.steps):
         command = {"type": "next"} if step % 2 == 0 else {"type": "prev"}
-        time.sleep(0.4)
+        time.sleep(rig.spacing)
         armed = rig.probe_cmd(f"arm {STEP_TIMEOUT_MS} {MIN_CHANGED_PIXELS}")
         if armed != "armed":
             raise Failure(f"the pixel probe could not arm: {armed}")
@@ -332,7 +336,7 @@ def measure_latency(rig):
         # less what the process spends standing idle over the same time
         idle = rig.idle_cpu.get({"web": "audience web process", "app": "application process"}[k], 0.0)
         spent = 1000.0 * (cpu_ticks(cpu_pids[k]) - before) / hz - idle / 100.0 * 1000.0 * elapsed
-        rig.cpu_per_step[k] = round(spent / STEPS, 1)
+        rig.cpu_per_step[k] = round(spent / rig.steps, 1)
     rig.probe_cmd(f"shot {os.path.join(rig.tmp, 'audience-after.ppm')}")
     rig.switch_to(rig.audience)
     dom = rig.execute("return window.__benchDom;") or []
@@ -352,9 +356,12 @@ def measure_latency(rig):
     return samples, to_dom
 
 
-def run_setting(exe, probe, reduced, compositing, preset, css=None, blur=0, warmup=0):
+def run_setting(exe, probe, reduced, compositing, preset, css=None, blur=0, warmup=0, steps=STEPS,
+                spacing=STEP_SPACING_S):
     rig = BenchRig(exe, probe, reduced, compositing)
     rig.warmup = warmup
+    rig.steps = steps
+    rig.spacing = spacing
     result = {}
     try:
         rig.start_display()
@@ -400,6 +407,9 @@ def main():
                     help="also measure each setting with the background and the text shadow hidden")
     ap.add_argument("--warmup", type=int, default=0,
                     help="unmeasured steps before the measured ones (default 0: a just-started application)")
+    ap.add_argument("--steps", type=int, default=STEPS, help=f"measured steps (default {STEPS})")
+    ap.add_argument("--spacing", type=float, default=STEP_SPACING_S,
+                    help=f"seconds between measured steps (default {STEP_SPACING_S}; 10.5: after a quiet spell)")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
     exe, probe, status = bench_programs(a, "stage render bench")
@@ -416,12 +426,12 @@ def main():
                 load = os.getloadavg()[0]
                 try:
                     r = run_setting(exe, probe, motion == "reduced", compositing, a.preset, css or None, a.blur,
-                                    a.warmup)
+                                    a.warmup, a.steps, a.spacing)
                 except (Failure, OSError) as e:
                     print(f"stage render bench: {label}: {e}")
                     failed = True
                     continue
-                r.update({"compositing": compositing, "motion": motion, "stage": stage,
+                r.update({"compositing": compositing, "motion": motion, "stage": stage, "spacing_s": a.spacing,
                           "load": round(max(load, os.getloadavg()[0]), 1)})
                 results.append(r)
     print()
@@ -441,6 +451,7 @@ def main():
               f"{step.get('app', float('nan')):>7} {r['load']:>5}")
     if a.warmup:
         print(f"after {a.warmup} unmeasured steps")
+    print(f"{a.steps} measured steps, {a.spacing:g} s apart")
     print("frame p50: the page's first rendering update after the new DOM / the one after it (ms after the")
     print("command); web ms, app ms: CPU time per step of the audience web process and the application")
     print("process (the operator window's drawing included); load: the 1-minute load average")
