@@ -26,6 +26,7 @@ import { errorMessage } from "../../api/client";
 import { customSlideSave, librarySongPresentation } from "../../api/commands";
 import type { PptxSlideElement, SongSummaryView } from "../../api/types";
 import { IconButton } from "../../controls/IconButton";
+import { followDrag } from "../../controls/followDrag";
 import { PptxScene } from "../../render/PptxScene";
 import { StageCanvas } from "../../render/StageCanvas";
 import { rootFontSizePx } from "../../render/stageGeometry";
@@ -175,25 +176,17 @@ export function DeckEditor({
   };
 
   const startDialogResize = (e: ReactPointerEvent) => {
-    if (e.button !== 0 || maximized || !frameRef.current) return;
-    e.preventDefault();
+    if (maximized || !frameRef.current) return;
     const rect = frameRef.current.getBoundingClientRect();
     const start = { width: rect.width, height: rect.height };
-    const x0 = e.clientX;
-    const y0 = e.clientY;
-    const move = (ev: PointerEvent) =>
-      setDragged(
-        dialogSize(start, ev.clientX - x0, ev.clientY - y0, {
-          width: window.innerWidth,
-          height: window.innerHeight,
-        }),
-      );
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    followDrag(
+      e,
+      (dx, dy) =>
+        setDragged(
+          dialogSize(start, dx, dy, { width: window.innerWidth, height: window.innerHeight }),
+        ),
+      () => undefined,
+    );
   };
 
   const frameSize = maximized
@@ -502,29 +495,19 @@ function DeckCanvas({
   const scale = width > 0 ? width / (80 * rootPx) : 0.01;
 
   const drag = (index: number, mode: "move" | "resize") => (e: ReactPointerEvent<HTMLElement>) => {
-    if (e.button !== 0) return;
-    e.preventDefault();
-    e.stopPropagation();
-    onSelect(index);
     const box = boxRef.current?.getBoundingClientRect();
     const start = slide.elements[index];
-    const x0 = e.clientX;
-    const y0 = e.clientY;
-    const move = (ev: PointerEvent) => {
-      const { dx, dy } = travelPct(
-        ev.clientX - x0,
-        ev.clientY - y0,
-        box?.width ?? 1,
-        box?.height ?? 1,
-      );
-      onElement(index, mode === "move" ? moved(start, dx, dy) : resized(start, dx, dy));
-    };
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    const following = followDrag(
+      e,
+      (x, y) => {
+        const { dx, dy } = travelPct(x, y, box?.width ?? 1, box?.height ?? 1);
+        onElement(index, mode === "move" ? moved(start, dx, dy) : resized(start, dx, dy));
+      },
+      () => undefined,
+    );
+    if (!following) return;
+    e.stopPropagation();
+    onSelect(index);
   };
 
   return (
