@@ -97,8 +97,6 @@ def main():
         rig.start_driver()
         rig.start_session()
         open_audience(rig)
-        if bool(rig.reduced) != (a.motion == "reduced"):
-            raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {a.motion}")
         show_first_slide(rig, a.preset)
         focus_operator(rig)
         samples, to_dom = measure(rig, a.steps, a.spacing)

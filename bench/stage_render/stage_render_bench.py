@@ -157,6 +157,7 @@ class BenchRig(Rig):
         super().__init__(exe)
         self.probe_exe = probe
         self.probe = None
+        self.want_reduced = bool(reduced)
         if compositing == "off":
             self.env[ENV_COMPOSITING] = "1"
         elif compositing == "on":
@@ -249,6 +250,8 @@ def open_audience(rig):
     rig.reduced = rig.execute("return matchMedia('(prefers-reduced-motion: reduce)').matches;")
     log(f"audience window {rig.wid} {rig.size[0]}x{rig.size[1]}, web process {rig.audience_pid}, "
         f"reduced motion {rig.reduced}")
+    if bool(rig.reduced) != rig.want_reduced:
+        raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {rig.want_reduced}")
 
 
 def add_css(rig, rules):
@@ -368,8 +371,6 @@ def run_setting(exe, probe, reduced, compositing, preset, css=None, blur=0, warm
         rig.start_driver()
         rig.start_session()
         open_audience(rig)
-        if bool(rig.reduced) != reduced:
-            raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {reduced}")
         if css:
             add_css(rig, css)
         show_first_slide(rig, preset, blur)

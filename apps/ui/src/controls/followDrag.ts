@@ -3,14 +3,14 @@ import type { PointerEvent as ReactPointerEvent } from "react";
 
 /**
  * Follows the left-button drag that `press` starts: `move` gets the pointer's offset from the
- * press at each move, `end` runs once on release, or when the system takes the pointer away
- * (a cancelled pointer sends no release). Returns false (and follows nothing) for another
- * button.
+ * press at each move, `end` (when given) runs once on release, or when the system takes the
+ * pointer away (a cancelled pointer sends no release). Returns false (and follows nothing) for
+ * another button.
  */
 export function followDrag(
   press: ReactPointerEvent,
   move: (dx: number, dy: number) => void,
-  end: () => void,
+  end: () => void = () => undefined,
 ): boolean {
   if (press.button !== 0) return false;
   press.preventDefault();

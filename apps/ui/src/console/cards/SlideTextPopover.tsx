@@ -82,10 +82,8 @@ export function SlideTextPopover({
 
   const startResize = (event: ReactPointerEvent) => {
     const from = size;
-    followDrag(
-      event,
-      (dx, dy) => setSize(resizedPopover(from, dx, dy, window.innerWidth, window.innerHeight)),
-      () => undefined,
+    followDrag(event, (dx, dy) =>
+      setSize(resizedPopover(from, dx, dy, window.innerWidth, window.innerHeight)),
     );
   };
 

@@ -179,13 +179,10 @@ export function DeckEditor({
     if (maximized || !frameRef.current) return;
     const rect = frameRef.current.getBoundingClientRect();
     const start = { width: rect.width, height: rect.height };
-    followDrag(
-      e,
-      (dx, dy) =>
-        setDragged(
-          dialogSize(start, dx, dy, { width: window.innerWidth, height: window.innerHeight }),
-        ),
-      () => undefined,
+    followDrag(e, (dx, dy) =>
+      setDragged(
+        dialogSize(start, dx, dy, { width: window.innerWidth, height: window.innerHeight }),
+      ),
     );
   };
 
@@ -497,14 +494,10 @@ function DeckCanvas({
   const drag = (index: number, mode: "move" | "resize") => (e: ReactPointerEvent<HTMLElement>) => {
     const box = boxRef.current?.getBoundingClientRect();
     const start = slide.elements[index];
-    const following = followDrag(
-      e,
-      (x, y) => {
-        const { dx, dy } = travelPct(x, y, box?.width ?? 1, box?.height ?? 1);
-        onElement(index, mode === "move" ? moved(start, dx, dy) : resized(start, dx, dy));
-      },
-      () => undefined,
-    );
+    const following = followDrag(e, (x, y) => {
+      const { dx, dy } = travelPct(x, y, box?.width ?? 1, box?.height ?? 1);
+      onElement(index, mode === "move" ? moved(start, dx, dy) : resized(start, dx, dy));
+    });
     if (!following) return;
     e.stopPropagation();
     onSelect(index);

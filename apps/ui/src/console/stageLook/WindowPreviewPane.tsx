@@ -41,11 +41,7 @@ export function WindowPreviewPane() {
 
   const onDragStart = (event: PointerEvent<HTMLDivElement>) => {
     const startHeight = size.height > 0 ? size.height : null;
-    followDrag(
-      event,
-      (_dx, dy) => setDragged(dragHeight(startHeight, dy)),
-      () => undefined,
-    );
+    followDrag(event, (_dx, dy) => setDragged(dragHeight(startHeight, dy)));
   };
 
   return (
