@@ -17,6 +17,7 @@ const json::RecordTable<c::AuthUserPayload>& json::Describe<c::AuthUserPayload>:
   return t;
 }
 
+// A reply is an object whose fields may all be absent; "[]" is no reply at all.
 const json::RecordTable<c::AuthSessionPayload>& json::Describe<c::AuthSessionPayload>::table() {
   using R = c::AuthSessionPayload;
   static const RecordTable<R> t{"AuthSessionPayload",
@@ -25,7 +26,8 @@ const json::RecordTable<c::AuthSessionPayload>& json::Describe<c::AuthSessionPay
                                     field<&R::refresh_token>("refresh_token", kDefault),
                                     field<&R::expires_in>("expires_in", kDefault),
                                     field<&R::user>("user", kDefault),
-                                }};
+                                },
+                                kObjectFormOnly};
   return t;
 }
 
@@ -41,7 +43,8 @@ const json::RecordTable<c::AuthTokenResponse>& json::Describe<c::AuthTokenRespon
                                     field<&R::error_description>("error_description", kDefault),
                                     field<&R::msg>("msg", kDefault),
                                     field<&R::message>("message", kDefault),
-                                }};
+                                },
+                                kObjectFormOnly};
   return t;
 }
 

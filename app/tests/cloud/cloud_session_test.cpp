@@ -135,6 +135,10 @@ TEST_F(CloudSessionTest, SignInFailuresAreWordedAndStoreNothing) {
        "Supabase auth failed (HTTP 400 Bad Request): Invalid login credentials"},
       {json_reply("", 400), "Supabase auth failed (HTTP 400 Bad Request)"},
       {json_reply("<html>", 200), "Supabase auth failed (HTTP 200 OK): invalid auth response"},
+      // Only an object is a reply: an empty list is not one with every field left off.
+      {json_reply("[]", 200), "Supabase auth failed (HTTP 200 OK): invalid auth response"},
+      {json_reply(R"({"session":[]})", 200),
+       "Supabase auth failed (HTTP 200 OK): invalid auth response"},
       {json_reply(R"({"access_token":"  ","refresh_token":"r","user":{"id":"u"}})"),
        "Supabase auth failed (HTTP 200 OK): missing access_token in response"},
       {json_reply(R"({"session":{"access_token":"a","user":{"id":"u"}}})"),
@@ -147,6 +151,16 @@ TEST_F(CloudSessionTest, SignInFailuresAreWordedAndStoreNothing) {
     auto r = run(cloud::cloud_sign_in(*state_, {"a@b.c", "pw"}));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(stored_session(), "null");
+  }
+}
+
+TEST_F(CloudSessionTest, SignUpReplyThatIsNoObjectIsAnInvalidAuthResponse) {
+  for (const char* body : {"[]", "<html>"}) {
+    server_.set_handler([body](const StandInRequest&) { return json_reply(body, 200); });
+    auto r = run(cloud::cloud_sign_up(*state_, {"a@b.c", "pw"}));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "Supabase auth failed (HTTP 200 OK): invalid auth response") << body;
     EXPECT_EQ(stored_session(), "null");
   }
 }

@@ -61,7 +61,7 @@ bool RecordLayout::read_text(TextReader& r, void* record) const {
     }
     return r.end_object();
   }
-  if (c == '[') {
+  if (c == '[' && !object_form_only()) {
     if (!r.enter()) return false;
     const bool ok = read_array_text(r, record);
     r.leave();
@@ -121,7 +121,7 @@ bool RecordLayout::read_array_text(TextReader& r, void* record) const {
 
 bool RecordLayout::read_tree(TreeReader& r, const Value& v, void* record) const {
   if (v.is_object()) return read_members(r, v.as_object(), record);
-  if (v.is_array()) {
+  if (v.is_array() && !object_form_only()) {
     const auto& items = v.as_array();
     std::size_t consumed = 0;
     if (!read_elements(r, items, 0, record, consumed)) return false;

@@ -33,6 +33,21 @@ struct Case {
   std::string_view expected;
 };
 
+TEST(Record, ObjectFormOnlyRecordsRefuseEveryArrayInBothModes) {
+  const std::vector<Case> cases = {
+      {R"({})", R"(ok {"token":null,"message":null})"},
+      {R"({"token":"a"})", R"(ok {"token":"a","message":null})"},
+      {R"([])", "invalid type: sequence, expected struct Reply"},
+      {R"(["a","b"])", "invalid type: sequence, expected struct Reply"},
+      {R"(null)", "invalid type: null, expected struct Reply"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tree<Reply>(c.input), c.expected) << c.input;
+    std::string in_text = text<Reply>(c.input);
+    EXPECT_EQ(in_text.substr(0, c.expected.size()), c.expected) << c.input;
+  }
+}
+
 TEST(RecordTree, RequestRecordsFollowTheArgumentRules) {
   const std::vector<Case> get_song = {
       {R"({"id":"a"})", R"(ok {"id":"a"})"},

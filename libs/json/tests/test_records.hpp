@@ -87,6 +87,13 @@ struct CommandRequest {
   friend bool operator==(const CommandRequest&, const CommandRequest&) = default;
 };
 
+// A reply whose fields may all be absent, read from its object form only.
+struct Reply {
+  std::optional<std::string> token;
+  std::optional<std::string> message;
+  friend bool operator==(const Reply&, const Reply&) = default;
+};
+
 }  // namespace velto::json::testing
 
 #define VELTO_TEST_RECORD(T)                                    \
@@ -104,6 +111,7 @@ VELTO_TEST_RECORD(GoTo);
 VELTO_TEST_RECORD(Blackout);
 VELTO_TEST_RECORD(ClearLayer);
 VELTO_TEST_RECORD(CommandRequest);
+VELTO_TEST_RECORD(Reply);
 #undef VELTO_TEST_RECORD
 
 template <>
@@ -128,6 +136,13 @@ struct velto::json::Describe<velto::json::testing::Command> {
 // Tables (inline so that every test file can include them).
 namespace velto::json {
 namespace t = testing;
+inline const RecordTable<t::Reply>& Describe<t::Reply>::table() {
+  static const RecordTable<t::Reply> table{
+      "Reply",
+      {field<&t::Reply::token>("token", kDefault), field<&t::Reply::message>("message", kDefault)},
+      kObjectFormOnly};
+  return table;
+}
 inline const RecordTable<t::GetSong>& Describe<t::GetSong>::table() {
   static const RecordTable<t::GetSong> table{
       "GetSongRequest", {field<&t::GetSong::id>("id")}, kDenyUnknownFields};

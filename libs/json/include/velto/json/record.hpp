@@ -48,6 +48,9 @@ inline constexpr unsigned kSkipIfAbsent = 1u << 1;
 inline constexpr unsigned kDenyUnknownFields = 1u << 0;
 // The record is a variant of a tagged enum: described as "struct variant X::Y".
 inline constexpr unsigned kStructVariant = 1u << 1;
+// Only the object form reads: an array is "invalid type: sequence, expected struct X" (replies
+// whose fields may all be absent, where "[]" would otherwise read as a record with none).
+inline constexpr unsigned kObjectFormOnly = 1u << 2;
 
 // One entry of a record table; built by field<&T::member>(name, flags).
 struct FieldEntry {
@@ -74,6 +77,7 @@ class RecordLayout {
   const std::string& description() const { return description_; }
   const std::vector<FieldEntry>& fields() const { return fields_; }
   bool deny_unknown_fields() const { return (flags_ & kDenyUnknownFields) != 0; }
+  bool object_form_only() const { return (flags_ & kObjectFormOnly) != 0; }
   // Field number of `key` (exact, case-sensitive, length first), or
   // fields().size() for a key that names no field.
   std::size_t match(std::string_view key) const;
