@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "minizip_zip.hpp"
+#include "parallel_deflate.hpp"
 #include "velto/app/packages/package_zip.hpp"
 
 namespace velto::app::packages {
 namespace {
 
-constexpr std::size_t kCopyBlock = 1 << 20;
+constexpr std::uint64_t kZip64Margin = 64ull << 20;
 // 1980-01-01 00:00:00: DOS date 0x0021 in the high half, DOS time 0 in the low half.
 constexpr uLong kDosDateTime = 0x00210000ul;
 constexpr uLong kUnixMode = 0100644;
@@ -31,20 +32,12 @@ std::string minizip_error_text(int code) {
   }
 }
 
-ssize_t read_some(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
-
 }  // namespace
 
 // --- writer ---
 
 struct PackageZipWriter::Impl {
   zipFile zip = nullptr;
-  std::vector<char> buffer;
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -53,15 +46,16 @@ struct PackageZipWriter::Impl {
     if (zip != nullptr) (void)zipClose(zip, nullptr);
   }
 
-  PackageResult<void> start(std::string_view name, bool deflate, bool zip64) {
+  // `raw`: the caller writes the deflated stream itself and closes with close_raw_entry.
+  PackageResult<void> start(std::string_view name, bool deflate, bool zip64, bool raw = false) {
     const std::string entry(name);
     zip_fileinfo info{};
     info.dosDate = kDosDateTime;
     info.external_fa = kUnixMode << 16;
     const int rc = zipOpenNewFileInZip4_64(
         zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, deflate ? Z_DEFLATED : 0,
-        deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-        nullptr, 0, kVersionMadeBy, 0, zip64 ? 1 : 0);
+        deflate ? Z_DEFAULT_COMPRESSION : 0, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+        Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, 0, zip64 ? 1 : 0);
     if (rc != ZIP_OK) {
       return velto::unexpected(
           PackageError::io("cannot start entry " + entry + ": " + minizip_error_text(rc)));
@@ -82,6 +76,12 @@ struct PackageZipWriter::Impl {
 
   PackageResult<void> close_entry() {
     const int rc = zipCloseFileInZip(zip);
+    if (rc != ZIP_OK) return velto::unexpected(PackageError::io(minizip_error_text(rc)));
+    return {};
+  }
+
+  PackageResult<void> close_raw_entry(const DeflatedFile& file) {
+    const int rc = zipCloseFileInZipRaw64(zip, file.size, file.crc32);
     if (rc != ZIP_OK) return velto::unexpected(PackageError::io(minizip_error_text(rc)));
     return {};
   }
@@ -114,21 +114,17 @@ PackageResult<void> PackageZipWriter::add_bytes(std::string_view name, std::stri
 PackageResult<void> PackageZipWriter::add_file(
     std::string_view name, int fd, const std::function<void(std::uint64_t)>* bytes_copied) {
   struct stat st {};
-  const bool large =
-      ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= 0xffffffffull;
-  VELTO_TRY_VOID(impl_->start(name, false, large));
+  // Deflating media that is compressed already can add a little; the margin keeps an entry near
+  // 4 GiB in the zip64 form either way.
+  const bool large = ::fstat(fd, &st) == 0 &&
+                     static_cast<std::uint64_t>(st.st_size) >= 0xffffffffull - kZip64Margin;
+  VELTO_TRY_VOID(impl_->start(name, true, large, true));
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  impl_->buffer.resize(kCopyBlock);
-  std::uint64_t total = 0;
-  for (;;) {
-    const ssize_t n = read_some(fd, impl_->buffer.data(), impl_->buffer.size());
-    if (n < 0) return velto::unexpected(PackageError::io(std::strerror(errno)));
-    if (n == 0) break;
-    VELTO_TRY_VOID(impl_->write(impl_->buffer.data(), static_cast<std::size_t>(n)));
-    total += static_cast<std::uint64_t>(n);
-    if (bytes_copied != nullptr && *bytes_copied) (*bytes_copied)(total);
-  }
-  return impl_->close_entry();
+  const auto sink = [this](std::string_view bytes) {
+    return impl_->write(bytes.data(), bytes.size());
+  };
+  VELTO_TRY(DeflatedFile deflated, deflate_file(fd, sink, bytes_copied));
+  return impl_->close_raw_entry(deflated);
 }
 
 PackageResult<void> PackageZipWriter::finish() {

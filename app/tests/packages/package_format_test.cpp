@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media_test_support.hpp"
@@ -162,6 +167,60 @@ TEST_F(PackageEntriesTest, JsonEntriesReadBackAsWrittenWithTheFixedEntryOptions)
     EXPECT_EQ(r.mode, 0100644u) << r.name;
     EXPECT_EQ(r.method, r.name.starts_with("media/ab") || r.name.starts_with("media/aa") ? 0 : 8)
         << r.name;
+  }
+}
+
+// Media files are deflated in pieces on several threads; the pieces must join into one stream
+// that any reader inflates to the same bytes, with the right CRC (libzip checks it at the end).
+TEST_F(PackageEntriesTest, FileEntriesAreDeflatedAndReadBackByteForByte) {
+  std::string mixed;
+  std::uint32_t x = 12345;
+  for (std::size_t i = 0; i < (5u << 19) + 17; ++i) {  // 2.5 MiB and a bit: three pieces
+    x = x * 1103515245u + 12345u;
+    mixed.push_back(i % 3 == 0 ? static_cast<char>(x >> 24) : 'a');
+  }
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"media/aa/empty.bin", ""},
+      {"media/aa/one-piece.bin", std::string(1u << 20, 'z')},
+      {"media/aa/mixed.bin", mixed},
+  };
+  {
+    auto zip = PackageZipWriter::create(file());
+    ASSERT_TRUE(zip);
+    for (const auto& [name, bytes] : files) {
+      const fs::path source = dir_.path() / "source";
+      test_support::write_file(source, bytes);
+      const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      std::uint64_t last = 0;
+      const std::function<void(std::uint64_t)> copied = [&last](std::uint64_t n) { last = n; };
+      const bool added = zip->add_file(name, fd, &copied).has_value();
+      ::close(fd);
+      ASSERT_TRUE(added) << name;
+      EXPECT_EQ(last, bytes.size()) << name;
+    }
+    ASSERT_TRUE(zip->finish());
+  }
+  const auto records = central_records(test_support::read_file(file()));
+  ASSERT_EQ(records.size(), files.size());
+  for (const CentralRecord& r : records) EXPECT_EQ(r.method, 8) << r.name;
+  EXPECT_LT(fs::file_size(file()), mixed.size()) << "the repeated bytes were compressed";
+
+  PackageZipReader zip = open();
+  for (const auto& [name, bytes] : files) {
+    auto index = zip.find(name);
+    ASSERT_TRUE(index) << name;
+    auto stream = zip.open_entry(*index);
+    ASSERT_TRUE(stream) << name;
+    std::string back;
+    char buffer[65536];
+    for (;;) {
+      auto n = stream->read(buffer, sizeof buffer);
+      ASSERT_TRUE(n) << name << ": " << n.error().message;
+      if (*n == 0) break;
+      back.append(buffer, *n);
+    }
+    EXPECT_TRUE(back == bytes) << name << ": " << back.size() << " bytes back of " << bytes.size();
   }
 }
 

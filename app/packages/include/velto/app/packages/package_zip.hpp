@@ -2,9 +2,9 @@
 // fixed entry options, and a reader (libzip) that never trusts what an archive claims.
 //
 // Entry options of every written entry: modification time 1980-01-01 00:00 (DOS date 0x0021,
-// time 0), Unix mode 0100644, no encryption. JSON entries are deflated at zlib's default level;
-// media files and slide images are stored: they are JPEG, PNG, MP4 … already, deflating them
-// gains nothing and costs ten times the time of the copy.
+// time 0), Unix mode 0100644, no encryption, deflated at zlib's default level. Media files and
+// slide images are deflated on every core, in pieces (see parallel_deflate.hpp): deflating
+// one on a single core costs about ten times the time of a copy.
 //
 // The reader opens only stored and deflated entries without encryption (every other method and
 // every encrypted entry is refused before any of its bytes are unpacked), counts the bytes it
@@ -41,7 +41,7 @@ class PackageZipWriter {
   // write error.
   PackageResult<void> add_bytes(std::string_view name, std::string_view bytes,
                                 Compression compression = Compression::kDeflate);
-  // One stored entry holding the rest of the open file `fd`, streamed through a buffer.
+  // One deflated entry holding the rest of the open file `fd`, streamed a few pieces at a time.
   // `bytes_copied` (when given) is told how many bytes went in so far, after every block.
   PackageResult<void> add_file(std::string_view name, int fd,
                                const std::function<void(std::uint64_t)>* bytes_copied = nullptr);
