@@ -5,6 +5,7 @@
 // Refusing a package of 40 songs with 20 MB lyrics each: the time and the peak memory.
 // The files are made in a temporary folder and removed at the end (about 3 GiB at the peak).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -279,27 +280,30 @@ std::uint64_t status_kib(std::string_view key) {
 void BM_RefuseFortySongsOfTwentyMegabyteLyrics(benchmark::State& state) {
   const fs::path package = hostile_lyrics_package();
   double peak_mib = 0;
-  double before_mib = 0;
+  double growth_mib = 0;
   for (auto _ : state) {
     auto fresh = std::make_unique<Library>();
-    // The peak is measured from here: what making the package took does not count.
+    // The peak is measured from here: what making the package (or the run before) took and the
+    // allocator kept does not count.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    before_mib = static_cast<double>(status_kib("VmRSS:")) / 1024;
+    const double before_mib = static_cast<double>(status_kib("VmRSS:")) / 1024;
     const auto began = std::chrono::steady_clock::now();
     auto r =
         app::packages::import_program_package(fresh->db, fresh->root, fresh->workspace, package);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-    peak_mib = std::max(peak_mib, static_cast<double>(status_kib("VmHWM:")) / 1024);
+    const double peak = static_cast<double>(status_kib("VmHWM:")) / 1024;
+    peak_mib = std::max(peak_mib, peak);
+    growth_mib = std::max(growth_mib, peak - before_mib);
     if (r) {
       state.SkipWithError("the package was imported");
       break;
     }
     state.SetLabel(r.error().message);
   }
-  state.counters["rss_before_MiB"] = before_mib;
   state.counters["peak_rss_MiB"] = peak_mib;
-  state.counters["peak_growth_MiB"] = peak_mib - before_mib;
+  state.counters["peak_growth_MiB"] = growth_mib;
 }
 BENCHMARK(BM_RefuseFortySongsOfTwentyMegabyteLyrics)
     ->Unit(benchmark::kMillisecond)
