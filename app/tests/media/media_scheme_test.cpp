@@ -128,7 +128,7 @@ TEST_F(ServeMediaFile, RangesThatCannotBeAnsweredGetOnlyContentRange) {
 }
 
 TEST_F(ServeMediaFile, ASmallFileIsAnsweredFromMemory) {
-  auto r = serve("small.bin", "bytes=-5000", "application/octet-stream");
+  auto r = serve("small.bin", "bytes=-5000");
   EXPECT_EQ(r.status, 206);
   EXPECT_EQ(r.headers, file_headers("bytes 0-999/1000"));
   EXPECT_FALSE(r.reader);
