@@ -497,7 +497,6 @@ std::optional<db::ProgramRow> find_same_program(sqlite3* connection, std::string
 // Steps 19-20 for one program; `strict`: an entry without an imported song fails the import
 // (the main program) instead of being left out.
 PackageResult<db::ProgramRow> import_program(db::Transaction& tx, std::string_view workspace_id,
-                                             std::string_view record,
                                              const db::PackageProgram& program,
                                              const SongImportMaps& maps, std::int64_t now,
                                              bool strict) {
@@ -520,7 +519,6 @@ PackageResult<db::ProgramRow> import_program(db::Transaction& tx, std::string_vi
   if (auto same = find_same_program(connection, workspace_id, trimmed, entries)) return *same;
 
   db::ProgramRow row{core::new_id(), imported_program_title(tx, workspace_id, program.title)};
-  VELTO_TRY_VOID(check_program_title(record, row.title));  // with " (imported)" it may be long
   auto inserted = db::execute(connection,
                               "INSERT INTO programs (id, workspace_id, title, created_at, "
                               "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)",
@@ -583,12 +581,10 @@ PackageResult<ImportedProgram> import_program_package(const db::Database& db,
               import_package_song(*tx, workspace_id, contents.songs, media));
     const std::int64_t now = db::now_millis();
     VELTO_TRY(const db::ProgramRow main,
-              import_program(*tx, workspace_id, kProgramEntry, contents.program, maps, now, true));
-    for (std::size_t i = 0; i < contents.programs.size(); ++i) {
-      VELTO_TRY(
-          const db::ProgramRow other,
-          import_program(*tx, workspace_id, list_record_name(kProgramsEntry, "program", i + 1),
-                         contents.programs[i], maps, now, false));
+              import_program(*tx, workspace_id, contents.program, maps, now, true));
+    for (const db::PackageProgram& program : contents.programs) {
+      VELTO_TRY(const db::ProgramRow other,
+                import_program(*tx, workspace_id, program, maps, now, false));
       (void)other;
     }
     tell(options, "committing");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "package_record_rules.hpp"
 #include "velto/app/packages/package_format.hpp"
 #include "velto/core/id.hpp"
 #include "velto/core/lyrics.hpp"
@@ -363,24 +362,14 @@ PackageResult<void> run(sqlite3* connection, std::string_view sql, auto&&... arg
   return {};
 }
 
-// The same for a row of the record `record`: a constraint it breaks is reported under its name.
-PackageResult<void> run_for(std::string_view record, sqlite3* connection, std::string_view sql,
-                            auto&&... args) {
-  auto r = db::execute(connection, sql, args...);
-  if (!r) return velto::unexpected(statement_error_in(record, r.error()));
-  return {};
-}
-
 PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view workspace_id,
                                            const db::ExportedSong& song, bool title_taken,
                                            const MediaIdMap& media, std::int64_t now,
                                            SongImportMaps& maps) {
   sqlite3* connection = tx.connection();
-  const std::string record = record_name(song_entry_name(song.id));
   std::string song_id = core::new_id();
   std::string title(core::trim_white_space(song.title));
   if (title_taken) title = marked_title(title);
-  VELTO_TRY_VOID(check_song_title(record, title, song));
   std::optional<std::int64_t> lines;
   if (song.lines_per_slide) {
     lines = static_cast<std::int64_t>(std::min<std::uint64_t>(*song.lines_per_slide, INT64_MAX));
@@ -388,35 +377,35 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
   // The background and the text style go in with the row: an update of a song row rewrites its
   // search index entry, twice per song on an import of thousands.
   const core::SongBackground background = remap_background_media_ref(song.background, media);
-  VELTO_TRY_VOID(
-      run_for(record, connection,
-              "INSERT INTO songs (id, workspace_id, title, artist, lyrics, lines_per_slide, "
-              "bg_kind, bg_ref, bg_dim, bg_blur, bg_fit, text_style_json, created_at, "
-              "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-              "?13, ?13)",
-              song_id, workspace_id, title, song.artist, song.lyrics, lines,
-              core::to_string(background.kind), background.ref,
-              static_cast<std::int64_t>(background.dim), static_cast<std::int64_t>(background.blur),
-              core::to_string(background.fit), db::serialize_text_style(song.text_style), now));
+  VELTO_TRY_VOID(run(connection,
+                     "INSERT INTO songs (id, workspace_id, title, artist, lyrics, lines_per_slide, "
+                     "bg_kind, bg_ref, bg_dim, bg_blur, bg_fit, text_style_json, created_at, "
+                     "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                     "?13, ?13)",
+                     song_id, workspace_id, title, song.artist, song.lyrics, lines,
+                     core::to_string(background.kind), background.ref,
+                     static_cast<std::int64_t>(background.dim),
+                     static_cast<std::int64_t>(background.blur), core::to_string(background.fit),
+                     db::serialize_text_style(song.text_style), now));
   const std::size_t lines_for_check =
       song.lines_per_slide
           ? static_cast<std::size_t>(std::min<std::uint64_t>(*song.lines_per_slide, 1000))
           : 2;
   if (auto parsed = core::parse_lyrics(song.lyrics, lines_for_check); !parsed) {
-    return velto::unexpected(refused_record(record, parsed.error().to_string()));
+    return velto::unexpected(PackageError::invalid(parsed.error().to_string()));
   }
   std::map<std::string, std::string> group_ids;
   for (std::size_t i = 0; i < song.groups.size(); ++i) {
     const db::SlideGroupRow& group = song.groups[i];
     const std::string group_id = core::new_id();
     group_ids[group.id] = group_id;
-    VELTO_TRY_VOID(
-        run_for(record, connection,
-                "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, kind, "
-                "position, slide_count, created_at, updated_at) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)",
-                group_id, workspace_id, song_id, group.name, group.color, group.kind,
-                static_cast<std::int64_t>(i), static_cast<std::int64_t>(group.slide_count), now));
+    VELTO_TRY_VOID(run(connection,
+                       "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, kind, "
+                       "position, slide_count, created_at, updated_at) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)",
+                       group_id, workspace_id, song_id, group.name, group.color, group.kind,
+                       static_cast<std::int64_t>(i), static_cast<std::int64_t>(group.slide_count),
+                       now));
   }
   for (const db::ArrangementRow& arrangement : song.arrangements) {
     std::vector<std::string> ids;
@@ -425,7 +414,7 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
     }
     auto new_id = db::insert_arrangement(tx, workspace_id, song_id, arrangement.name,
                                          arrangement.is_default, ids, now);
-    if (!new_id) return velto::unexpected(repository_error_in(record, new_id.error()));
+    if (!new_id) return velto::unexpected(package_error_from_db_prefixed(new_id.error()));
     maps.arrangements[{song.id, arrangement.id}] = *new_id;
   }
   for (const db::SlidePair& pair : song.slide_backgrounds) {
@@ -487,9 +476,7 @@ PackageResult<void> import_package_stage_theme(db::Transaction& tx, std::string_
                                                const MediaIdMap& media) {
   sqlite3* connection = tx.connection();
   const std::int64_t now = db::now_millis();
-  for (std::size_t place = 0; place < themes.size(); ++place) {
-    const db::ExportedStageTheme& theme = themes[place];
-    const std::string record = list_record_name(kStageThemesEntry, "theme", place + 1);
+  for (const db::ExportedStageTheme& theme : themes) {
     const std::string fingerprint = exported_stage_theme_fingerprint(theme);
     VELTO_TRY(const bool same_id, theme_present_by_id(connection, theme, fingerprint));
     if (same_id) continue;
@@ -505,14 +492,13 @@ PackageResult<void> import_package_stage_theme(db::Transaction& tx, std::string_
                   workspace_id, trimmed)) {
       name = marked_theme_name(trimmed);
     }
-    VELTO_TRY_VOID(check_theme_name(record, name));
-    VELTO_TRY_VOID(run_for(record, connection,
-                           "INSERT INTO stage_themes (id, workspace_id, name, background_json, "
-                           "text_style_json, created_at, updated_at) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
-                           core::new_id(), workspace_id, name,
-                           db::serialize_song_background(background),
-                           db::serialize_text_style(theme.text_style), now));
+    VELTO_TRY_VOID(run(connection,
+                       "INSERT INTO stage_themes (id, workspace_id, name, background_json, "
+                       "text_style_json, created_at, updated_at) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
+                       core::new_id(), workspace_id, name,
+                       db::serialize_song_background(background),
+                       db::serialize_text_style(theme.text_style), now));
   }
   return {};
 }

@@ -1,7 +1,5 @@
 #include "package_record_rules.hpp"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -43,21 +41,15 @@ PackageError refused_record(std::string_view record, std::string_view rule) {
 }
 
 PackageResult<void> check_packaged_song(std::string_view record, const db::ExportedSong& song) {
-  VELTO_TRY_VOID(check_song_title(record, song.title, song));
+  if (auto valid = db::validate_song_fields(song.title, song.artist, song.lyrics); !valid) {
+    return velto::unexpected(refused_record(record, rule_text(valid.error())));
+  }
   if (song.lines_per_slide) {
     if (auto lines = core::validate_lines_per_slide(static_cast<std::size_t>(
             std::min<std::uint64_t>(*song.lines_per_slide, core::kMaxLinesPerSlide + 1)));
         !lines) {
       return velto::unexpected(refused_record(record, lines.error().to_string()));
     }
-  }
-  return {};
-}
-
-PackageResult<void> check_song_title(std::string_view record, std::string_view title,
-                                     const db::ExportedSong& song) {
-  if (auto valid = db::validate_song_fields(title, song.artist, song.lyrics); !valid) {
-    return velto::unexpected(refused_record(record, rule_text(valid.error())));
   }
   return {};
 }
@@ -74,26 +66,6 @@ PackageResult<void> check_program_title(std::string_view record, std::string_vie
     return velto::unexpected(refused_record(record, rule_text(valid.error())));
   }
   return {};
-}
-
-namespace {
-
-PackageError named_if_constraint(std::string_view record, const db::DbError& error,
-                                 PackageError out) {
-  if (error.kind == db::DbError::Kind::Sqlite && error.sqlite_code == SQLITE_CONSTRAINT) {
-    out.message = "invalid " + std::string(record) + ": " + out.message;
-  }
-  return out;
-}
-
-}  // namespace
-
-PackageError statement_error_in(std::string_view record, const db::DbError& error) {
-  return named_if_constraint(record, error, package_error_from_statement(error));
-}
-
-PackageError repository_error_in(std::string_view record, const db::DbError& error) {
-  return named_if_constraint(record, error, package_error_from_db_prefixed(error));
 }
 
 }  // namespace velto::app::packages

@@ -2,8 +2,9 @@
 // commands that create such records: a song's title, artist and lyrics (create_song), its own
 // lines per slide (the song commands), a stage theme's name (the theme commands), a program's
 // title (the program commands). The import applies them to each record as soon as it is read,
-// so a record that breaks one fails the import before the next is read, and again to the name
-// or title it is about to store (with " (imported)" when it clashed).
+// so a record that breaks one fails the import before the next is read. A name or title that
+// clashes in the library is still stored with " (imported)" after the check, as the import's
+// naming rule has it (a theme's name cut to fit, a song's or program's title left whole).
 //
 // A refusal names the record and the rule: Invalid "invalid {record}: {the rule's text}", where
 // {record} is the archive entry ("songs/{id}.json", "program.json") or a record's place in a
@@ -18,7 +19,6 @@
 #include <string_view>
 
 #include "velto/app/packages/package_error.hpp"
-#include "velto/db/error.hpp"
 #include "velto/db/package_records_songs.hpp"
 
 namespace velto::app::packages {
@@ -35,20 +35,9 @@ PackageError refused_record(std::string_view record, std::string_view rule);
 // The song's title, artist and lyrics by the songs repository's field checks, and its own lines
 // per slide, when it has one, by the lines-per-slide rule.
 PackageResult<void> check_packaged_song(std::string_view record, const db::ExportedSong& song);
-// The title `title` is about to be stored under, with the song's artist and lyrics.
-PackageResult<void> check_song_title(std::string_view record, std::string_view title,
-                                     const db::ExportedSong& song);
 // A stage theme's name by the theme name rule.
 PackageResult<void> check_theme_name(std::string_view record, std::string_view name);
 // A program's title by the program title rule.
 PackageResult<void> check_program_title(std::string_view record, std::string_view title);
-
-// A statement of the import that the schema refused for a record (a CHECK or UNIQUE constraint:
-// a group name of 41 characters, a dim of 90): its text, under the record's name. Any other
-// failure: the statement's own text.
-PackageError statement_error_in(std::string_view record, const db::DbError& error);
-// The same for a repository operation, whose error keeps its text form with the prefix
-// ("sqlite: …").
-PackageError repository_error_in(std::string_view record, const db::DbError& error);
 
 }  // namespace velto::app::packages
