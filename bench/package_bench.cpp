@@ -2,8 +2,10 @@
 // videos of 256 MiB from a warm cache; targets: at least 200 MB/s each way), and the database
 // phase of importing 2,000 songs — the one transaction that writes songs, groups, arrangements,
 // the program and its entries (target: at most 2 s), beside the whole import of those songs.
+// Refusing a package of 40 songs with 20 MB lyrics each: the time and the peak memory.
 // The files are made in a temporary folder and removed at the end (about 3 GiB at the peak).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -18,7 +20,10 @@
 #include "velto/app/media/media_import.hpp"
 #include "velto/app/packages/package_export.hpp"
 #include "velto/app/packages/package_import.hpp"
+#include "velto/app/packages/package_zip.hpp"
 #include "velto/db/database.hpp"
+#include "velto/db/package_records.hpp"
+#include "velto/db/package_records_songs.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/song_looks.hpp"
 #include "velto/db/repo/songs.hpp"
@@ -224,6 +229,86 @@ void BM_Import2000Songs(benchmark::State& state) {
   state.counters["database_phase_ms_max"] = db_phase_ms;
 }
 BENCHMARK(BM_Import2000Songs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A hostile package: 40 songs whose lyrics are 20,000,000 characters each, deflated to under a
+// megabyte in all. The library's limit is 20,000 characters, so the import must refuse it;
+// reported are the time to refuse it and the process's peak memory while it does (the high-water
+// mark, reset just before the import) beside its memory before. The import should hold no more
+// than a few of the largest records it may read (a JSON entry is at most 20 MiB), not all 40.
+constexpr int kHostileSongs = 40;
+constexpr std::size_t kHostileLyrics = 20000000;
+
+fs::path hostile_lyrics_package() {
+  static TempFolder folder;
+  static const fs::path file = [] {
+    fs::path out = folder.path() / "hostile.velto";
+    auto zip = app::packages::PackageZipWriter::create(out);
+    if (!zip) std::abort();
+    db::PackageProgram program{"Hostile", {}};
+    for (int i = 0; i < kHostileSongs; ++i) {
+      program.entries.push_back({i, "s" + std::to_string(i), std::nullopt});
+    }
+    auto add = [&](std::string_view name, const std::string& text) {
+      if (!zip->add_bytes(name, text)) std::abort();
+    };
+    add("manifest.json", db::write_package_manifest({1, "0.1.6", 1, std::nullopt}));
+    add("program.json", db::serialize_package_program(program));
+    add("stage_themes.json", "[]");
+    add("media/index.json", "[]");
+    for (int i = 0; i < kHostileSongs; ++i) {
+      db::ExportedSong song;
+      song.id = "s" + std::to_string(i);
+      song.title = "Song " + std::to_string(i);
+      song.lyrics.assign(kHostileLyrics, 'l');
+      add("songs/" + song.id + ".json", db::write_exported_song(song));
+    }
+    if (!zip->finish()) std::abort();
+    return out;
+  }();
+  return file;
+}
+
+// A line of /proc/self/status ("VmHWM:", "VmRSS:") in KiB.
+std::uint64_t status_kib(std::string_view key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(key)) return std::stoull(line.substr(key.size()));
+  }
+  return 0;
+}
+
+void BM_RefuseFortySongsOfTwentyMegabyteLyrics(benchmark::State& state) {
+  const fs::path package = hostile_lyrics_package();
+  double peak_mib = 0;
+  double growth_mib = 0;
+  for (auto _ : state) {
+    auto fresh = std::make_unique<Library>();
+    // The peak is measured from here: what making the package (or the run before) took and the
+    // allocator kept does not count.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before_mib = static_cast<double>(status_kib("VmRSS:")) / 1024;
+    const auto began = std::chrono::steady_clock::now();
+    auto r =
+        app::packages::import_program_package(fresh->db, fresh->root, fresh->workspace, package);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    const double peak = static_cast<double>(status_kib("VmHWM:")) / 1024;
+    peak_mib = std::max(peak_mib, peak);
+    growth_mib = std::max(growth_mib, peak - before_mib);
+    if (r) {
+      state.SkipWithError("the package was imported");
+      break;
+    }
+    state.SetLabel(r.error().message);
+  }
+  state.counters["peak_rss_MiB"] = peak_mib;
+  state.counters["peak_growth_MiB"] = growth_mib;
+}
+BENCHMARK(BM_RefuseFortySongsOfTwentyMegabyteLyrics)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 }  // namespace
 

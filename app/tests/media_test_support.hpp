@@ -108,6 +108,20 @@ inline std::vector<std::string> files_below(const fs::path& root) {
   return out;
 }
 
+// The folders below `root` (not the root itself), as sorted relative paths with forward slashes.
+inline std::vector<std::string> folders_below(const fs::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && !it->is_symlink()) {
+      out.push_back(fs::relative(it->path(), root).generic_string());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // A library database with the workspaces "w" and "w2", and the media root "media" beside it.
 class MediaLibrary {
  public:

@@ -16,10 +16,13 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "velto/app/media/media_sniff.hpp"
 #include "velto/app/media/media_store.hpp"
+#include "velto/app/media/media_work.hpp"
 #include "velto/app/media/unique_fd.hpp"
+#include "velto/core/id.hpp"
 #include "velto/db/error.hpp"
 
 namespace velto::app {
@@ -32,16 +35,21 @@ std::string system_text(std::string_view prefix, int err) {
   return std::string(prefix) + std::strerror(err);
 }
 
-// A temporary file in the media root, removed unless it was handed on.
+// A temporary file in the media root, removed unless it was handed on. It is claimed before it
+// is made, so the start-up clean-up never takes it for the leftover of an earlier run.
 class TempFile {
  public:
   static velto::Result<TempFile, std::string> create(const std::filesystem::path& root) {
-    std::string name = (root / ".import-XXXXXX").string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return velto::unexpected(system_text("copy media file: ", errno));
-    return TempFile(UniqueFd(fd), std::move(name));
+    for (;;) {
+      std::string name = (root / (std::string(kImportTempPrefix) + core::new_id())).string();
+      MediaWorkClaim claim = claim_media_work(name);
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) return TempFile(UniqueFd(fd), std::move(name), std::move(claim));
+      if (errno != EEXIST) return velto::unexpected(system_text("copy media file: ", errno));
+    }
   }
-  TempFile(TempFile&& o) noexcept : fd_(std::move(o.fd_)), path_(std::exchange(o.path_, {})) {}
+  TempFile(TempFile&& o) noexcept
+      : fd_(std::move(o.fd_)), path_(std::exchange(o.path_, {})), claim_(std::move(o.claim_)) {}
   TempFile(const TempFile&) = delete;
   ~TempFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
@@ -52,9 +60,11 @@ class TempFile {
   void release() { path_.clear(); }
 
  private:
-  TempFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  TempFile(UniqueFd fd, std::string path, MediaWorkClaim claim)
+      : fd_(std::move(fd)), path_(std::move(path)), claim_(std::move(claim)) {}
   UniqueFd fd_;
   std::string path_;
+  MediaWorkClaim claim_;  // let go after the file is gone (members go in reverse order)
 };
 
 ssize_t read_some(int fd, char* buffer, std::size_t size) {
@@ -227,31 +237,58 @@ velto::Result<Copied, std::string> copy_and_hash(int source, std::string_view pr
   return Copied{to_hex(digest.data(), size), total};
 }
 
+// What placing the stored file did: whether this import put the file there (rather than found
+// it), and the shard folders it made for it.
+struct Placed {
+  bool file = false;
+  std::vector<std::filesystem::path> dirs;
+};
+
 // Puts the finished temporary file at `rel_path` under the root, unless a regular file of the
 // same size is there already (its name is its content's digest). Any other file of that name
-// (another size, a link, a truncated copy) is replaced.
-velto::Result<void, std::string> place_stored_file(TempFile& temp,
-                                                   const std::filesystem::path& root,
-                                                   std::string_view rel_path, std::uint64_t size) {
-  const std::filesystem::path dest = root / std::filesystem::path(rel_path);
-  std::error_code ec;
-  std::filesystem::create_directories(dest.parent_path(), ec);
-  if (ec) return velto::unexpected("create shard dir: " + ec.message());
+// (another size, a link, a truncated copy) is replaced. The shard folder must be a folder of the
+// store, not a link.
+velto::Result<Placed, std::string> place_stored_file(TempFile& temp,
+                                                     const std::filesystem::path& root,
+                                                     std::string_view rel_path,
+                                                     std::uint64_t size) {
+  const std::filesystem::path rel(rel_path);
+  const std::filesystem::path dest = root / rel;
+  Placed placed;
+  auto dirs = make_store_dirs(root, rel.parent_path());
+  if (!dirs) return velto::unexpected("create shard dir: " + dirs.error());
+  placed.dirs = std::move(*dirs);
   struct stat st {};
   if (::lstat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<std::uint64_t>(st.st_size) == size) {
-    return {};  // the temporary file goes when `temp` does
+    return placed;  // the temporary file goes when `temp` does
   }
   if (::rename(temp.path().c_str(), dest.c_str()) != 0) {
     return velto::unexpected(system_text("copy media file: ", errno));
   }
   temp.release();
+  placed.file = true;
   // The new name is made durable with its folder.
   if (UniqueFd dir(::open(dest.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       dir.ok()) {
     (void)::fsync(dir.get());
   }
-  return {};
+  return placed;
+}
+
+// After a failure that followed the placing: the file goes again unless a live item names it
+// (another workspace's item of the same content), and so do the folders made for it, when empty.
+// When the library cannot tell, the file stays.
+void take_back(const db::Database& db, const std::filesystem::path& root,
+               const std::string& rel_path, const Placed& placed) {
+  if (placed.file) {
+    auto in_use = db::media_file_in_use(db, rel_path);
+    if (!in_use || *in_use) return;
+    ::unlink((root / std::filesystem::path(rel_path)).c_str());
+  }
+  for (auto dir = placed.dirs.rbegin(); dir != placed.dirs.rend(); ++dir) {
+    (void)::rmdir(dir->c_str());  // only an empty folder goes
+  }
 }
 
 }  // namespace
@@ -299,6 +336,9 @@ velto::Result<db::MediaItemRow, std::string> import_media_file(
   const std::string& digest = copied->sha256;
   const std::string rel_path = media_rel_path(digest, sniff->extension);
 
+  // Another import of this process placing or taking back the same file waits for this one, so
+  // that a copy taken back after a refusal is never one the other's item names.
+  const MediaWorkClaim stored_file = claim_media_work(media_root / rel_path);
   auto existing = db::find_media_item_by_sha256(db, workspace_id, digest);
   if (!existing) return velto::unexpected(db::db_error_display(existing.error()));
   if (*existing) {
@@ -310,12 +350,14 @@ velto::Result<db::MediaItemRow, std::string> import_media_file(
     }
     return std::move(**existing);
   }
-  if (auto r = place_stored_file(*temp, media_root, rel_path, stored_size); !r) {
-    return velto::unexpected(r.error());
-  }
+  auto placed = place_stored_file(*temp, media_root, rel_path, stored_size);
+  if (!placed) return velto::unexpected(placed.error());
   auto row = db::insert_media_item(db, workspace_id, sniff->kind, rel_path, digest, sniff->mime,
                                    static_cast<std::int64_t>(stored_size));
-  if (!row) return velto::unexpected(db::db_error_display(row.error()));
+  if (!row) {
+    take_back(db, media_root, rel_path, *placed);
+    return velto::unexpected(db::db_error_display(row.error()));
+  }
   return std::move(*row);
 }
 

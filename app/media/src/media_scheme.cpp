@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ namespace {
 constexpr std::size_t kFirstChunkBytes = 64 * 1024;
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
+
+// The top-level types a stored file is served as: what the library keeps. Anything else (a type
+// a package named, "text/html" say) goes out as bytes that no web view runs or renders.
+constexpr std::array<std::string_view, 2> kServedTypes = {"image", "video"};
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -86,6 +91,13 @@ bool is_valid_mime_type(std::string_view mime) {
   return is_token(mime.substr(0, slash)) && is_token(mime.substr(slash + 1));
 }
 
+bool is_served_as_itself(std::string_view mime) {
+  if (!is_valid_mime_type(mime)) return false;
+  const std::string_view type = mime.substr(0, mime.find('/'));
+  return std::any_of(kServedTypes.begin(), kServedTypes.end(),
+                     [&](std::string_view served) { return iequals(type, served); });
+}
+
 std::string_view pptx_image_mime(const std::filesystem::path& file) {
   const std::string ext = file.extension().string();
   if (ext.size() < 2) return kOctetStream;
@@ -139,7 +151,8 @@ shell::SchemeResponse serve_media_file(const std::filesystem::path& file, std::s
 
   shell::SchemeResponse r;
   r.status = range.partial ? 206 : 200;
-  r.content_type = is_valid_mime_type(mime) ? std::string(mime) : std::string(kOctetStream);
+  const bool as_itself = is_served_as_itself(mime);
+  r.content_type = as_itself ? std::string(mime) : std::string(kOctetStream);
   r.headers.emplace_back("Accept-Ranges", "bytes");
   r.headers.emplace_back("Access-Control-Allow-Origin", "*");
   if (range.partial) {
@@ -147,7 +160,10 @@ shell::SchemeResponse serve_media_file(const std::filesystem::path& file, std::s
                                                 std::to_string(range.end) + "/" +
                                                 std::to_string(length));
   }
-  if (iequals(r.content_type, "image/svg+xml")) {
+  if (!as_itself) {
+    r.headers.emplace_back("Content-Security-Policy", "sandbox");
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  } else if (iequals(r.content_type, "image/svg+xml")) {
     r.headers.emplace_back("Content-Security-Policy", "sandbox; script-src 'none'");
   }
   if (count <= body->first.size()) {

@@ -42,6 +42,45 @@ std::string media_rel_path(std::string_view sha256_hex, std::string_view extensi
   return out;
 }
 
+velto::Result<std::vector<std::filesystem::path>, std::string> make_store_dirs(
+    const std::filesystem::path& root, const std::filesystem::path& rel_dir) {
+  std::vector<std::filesystem::path> made;
+  std::filesystem::path at = root;
+  std::filesystem::path level;
+  for (const auto& part : rel_dir) {
+    if (part.empty() || part == ".") continue;
+    if (part == ".." || part.has_root_path()) {
+      return velto::unexpected(rel_dir.generic_string() + ": " + std::strerror(EINVAL));
+    }
+    at /= part;
+    level /= part;
+    for (int attempt = 0;; ++attempt) {
+      struct stat st {};
+      if (::lstat(at.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+          return velto::unexpected(level.generic_string() + " is a symbolic link");
+        }
+        if (!S_ISDIR(st.st_mode)) {
+          return velto::unexpected(level.generic_string() + ": " + std::strerror(ENOTDIR));
+        }
+        break;
+      }
+      if (errno != ENOENT) {
+        return velto::unexpected(level.generic_string() + ": " + std::strerror(errno));
+      }
+      if (::mkdir(at.c_str(), 0755) == 0) {
+        made.push_back(at);
+        break;
+      }
+      // Made meanwhile by another import: looked at again, once.
+      if (errno != EEXIST || attempt > 0) {
+        return velto::unexpected(level.generic_string() + ": " + std::strerror(errno));
+      }
+    }
+  }
+  return made;
+}
+
 velto::Result<std::filesystem::path, MediaPathError> resolve_media_path(
     const std::filesystem::path& root, std::string_view rel_path) {
   using Kind = MediaPathError::Kind;

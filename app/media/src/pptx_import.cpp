@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "velto/app/media/media_sniff.hpp"
+#include "velto/app/media/media_store.hpp"
+#include "velto/app/media/media_work.hpp"
 #include "velto/app/media/unique_fd.hpp"
 #include "velto/app/pptx/archive.hpp"
 #include "velto/app/protocol/slide_scene.hpp"
@@ -86,10 +88,15 @@ velto::Result<void, std::string> write_picture(const fs::path& dest, std::string
   return {};
 }
 
-// The song's picture folder, removed again unless the import keeps it.
+// The song's picture folder, removed again unless the import keeps it. It is claimed for the
+// whole import, so the start-up clean-up never takes it for the leftover of an earlier run.
 class PictureFolder {
  public:
-  explicit PictureFolder(fs::path path) : path_(std::move(path)) {}
+  PictureFolder(const fs::path& media_root, const std::string& song_id)
+      : root_(media_root),
+        rel_(fs::path(kPptxFolder) / song_id),
+        path_(media_root / rel_),
+        claim_(claim_media_work(path_)) {}
   PictureFolder(const PictureFolder&) = delete;
   PictureFolder& operator=(const PictureFolder&) = delete;
   ~PictureFolder() {
@@ -100,9 +107,10 @@ class PictureFolder {
 
   velto::Result<void, std::string> create() {
     if (created_) return {};
-    std::error_code ec;
-    fs::create_directories(path_, ec);
-    if (ec) return velto::unexpected("create pptx image dir: " + ec.message());
+    // Level by level without following a link: pictures never land outside the store.
+    if (auto made = make_store_dirs(root_, rel_); !made) {
+      return velto::unexpected("create pptx image dir: " + made.error());
+    }
     created_ = true;
     return {};
   }
@@ -116,7 +124,10 @@ class PictureFolder {
   const fs::path& path() const { return path_; }
 
  private:
+  fs::path root_;
+  fs::path rel_;
   fs::path path_;
+  MediaWorkClaim claim_;
   bool created_ = false;
   bool kept_ = false;
 };
@@ -212,7 +223,7 @@ velto::Result<db::SongRow, std::string> import_pptx_file(const db::Database& db,
   }
 
   const std::string song_id = core::new_id();
-  PictureFolder folder(media_root / kPptxFolder / song_id);
+  PictureFolder folder(media_root, song_id);
   std::set<std::string> entries;
   for (const pptx::PptxParsedSlide& slide : deck.slides) {
     collect_placeholder(slide.scene.backgroundImageUrl, entries);

@@ -19,7 +19,11 @@
 #include <vector>
 
 #include "file_util.hpp"
+#include "package_record_rules.hpp"
 #include "package_staging.hpp"
+#include "velto/app/media/media_sniff.hpp"
+#include "velto/app/media/media_store.hpp"
+#include "velto/app/media/media_work.hpp"
 #include "velto/app/packages/package_format.hpp"
 #include "velto/app/packages/package_import_records.hpp"
 #include "velto/app/packages/package_zip.hpp"
@@ -163,11 +167,20 @@ PackageResult<PackageContents> read_contents(PackageZipReader& zip, const Scanne
                                                    std::to_string(manifest.format_version)));
   }
   VELTO_TRY(out.program, read_program_json(zip));
+  VELTO_TRY_VOID(check_program_title(kProgramEntry, out.program.title));
   if (auto programs = read_programs_json(zip)) out.programs = std::move(*programs);
+  for (std::size_t i = 0; i < out.programs.size(); ++i) {
+    VELTO_TRY_VOID(check_program_title(list_record_name(kProgramsEntry, "program", i + 1),
+                                       out.programs[i].title));
+  }
   // The stage look is read like the rest, and not applied: an imported program must not change
   // what the audience sees now.
   (void)read_stage_look_json(zip);
   VELTO_TRY(out.themes, read_stage_themes_json(zip));
+  for (std::size_t i = 0; i < out.themes.size(); ++i) {
+    VELTO_TRY_VOID(
+        check_theme_name(list_record_name(kStageThemesEntry, "theme", i + 1), out.themes[i].name));
+  }
   VELTO_TRY(out.media, read_media_index_json(zip));
 
   std::set<std::string> listed;
@@ -192,16 +205,19 @@ PackageResult<PackageContents> read_contents(PackageZipReader& zip, const Scanne
     }
   }
 
-  for (const auto& [index, name] : scanned.song_entries) {
+  // Each song is held to the library's rules as soon as it is read: one that breaks them fails
+  // the import before the next is read, so no more than one record over a limit is ever held.
+  auto read_song = [&](const std::string& name) -> PackageResult<void> {
     VELTO_TRY(db::ExportedSong song, read_song_entry(zip, name));
+    VELTO_TRY_VOID(check_packaged_song(record_name(name), song));
     std::string id = song.id;
     out.songs.insert_or_assign(std::move(id), std::move(song));
-  }
+    return {};
+  };
+  for (const auto& [index, name] : scanned.song_entries) VELTO_TRY_VOID(read_song(name));
   for (const db::PackageProgramEntry& entry : out.program.entries) {
     if (out.songs.contains(entry.song_id)) continue;
-    VELTO_TRY(db::ExportedSong song, read_song_entry(zip, song_entry_name(entry.song_id)));
-    std::string id = song.id;
-    out.songs.insert_or_assign(std::move(id), std::move(song));
+    VELTO_TRY_VOID(read_song(song_entry_name(entry.song_id)));
   }
   return out;
 }
@@ -226,15 +242,14 @@ struct Copied {
 // Unpacks entry `index` into staging/rel and links it to root/rel unless something is there.
 // `max_bytes`: more fails with "media file too large". `want`: the record a media file must
 // match (checked before the file is placed).
-PackageResult<void> stage_and_place(PackageZipReader& zip, std::uint64_t index,
-                                    const fs::path& root, const fs::path& staging,
+PackageResult<void> stage_and_place(PackageZipReader& zip, std::uint64_t index, StagingDir& staging,
                                     const std::string& rel, std::uint64_t max_bytes,
                                     const db::ExportedMediaMeta* want) {
-  const fs::path staged = staging / fs::path(rel);
+  const fs::path& root = staging.root();
+  const fs::path staged = staging.path() / fs::path(rel);
   const fs::path placed = root / fs::path(rel);
   std::error_code ec;
   fs::create_directories(staged.parent_path(), ec);
-  if (!ec) fs::create_directories(placed.parent_path(), ec);
   if (ec) return velto::unexpected(PackageError::io("create media dir: " + ec.message()));
   UniqueFd out(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!out.ok()) return velto::unexpected(PackageError::io("create media: " + system_text(errno)));
@@ -259,6 +274,11 @@ PackageResult<void> stage_and_place(PackageZipReader& zip, std::uint64_t index,
       (total != static_cast<std::uint64_t>(want->bytes) || hash.hex() != want->sha256)) {
     return velto::unexpected(PackageError::invalid("media checksum mismatch"));
   }
+  // Its folder in the store is made only now that the file is whole (a refused entry leaves no
+  // empty folder behind), level by level and never through a link.
+  auto made = make_store_dirs(root, fs::path(rel).parent_path());
+  if (!made) return velto::unexpected(PackageError::io("create media dir: " + made.error()));
+  staging.note_made(*made);
   // link() never replaces: a file that appeared meanwhile stays, and is checked like one that
   // was there before.
   if (::link(staged.c_str(), placed.c_str()) != 0) {
@@ -275,8 +295,9 @@ PackageResult<void> stage_and_place(PackageZipReader& zip, std::uint64_t index,
 }
 
 PackageResult<void> copy_files(PackageZipReader& zip, const Scanned& scanned,
-                               const PackageContents& contents, const fs::path& root,
-                               const fs::path& staging, const PackageImportOptions& options) {
+                               const PackageContents& contents, StagingDir& staging,
+                               const PackageImportOptions& options) {
+  const fs::path& root = staging.root();
   const PackageImportLimits& limits = options.limits;
   auto placed_one = [&options] {
     if (options.on_phase) options.on_phase("placed");
@@ -301,13 +322,12 @@ PackageResult<void> copy_files(PackageZipReader& zip, const Scanned& scanned,
     }
     const std::uint64_t cap =
         std::min<std::uint64_t>(limits.max_entry_bytes, static_cast<std::uint64_t>(meta.bytes));
-    VELTO_TRY_VOID(stage_and_place(zip, entry->second, root, staging, meta.rel_path, cap, &meta));
+    VELTO_TRY_VOID(stage_and_place(zip, entry->second, staging, meta.rel_path, cap, &meta));
     placed_one();
   }
   for (const auto& [index, name] : scanned.pptx_entries) {
     if (exists_no_follow(root / fs::path(name))) continue;  // never overwritten
-    VELTO_TRY_VOID(
-        stage_and_place(zip, index, root, staging, name, limits.max_entry_bytes, nullptr));
+    VELTO_TRY_VOID(stage_and_place(zip, index, staging, name, limits.max_entry_bytes, nullptr));
     placed_one();
   }
   return {};
@@ -332,12 +352,54 @@ std::uint64_t bytes_to_copy(const Scanned& scanned, const PackageContents& conte
 
 PackageError db_text(const db::DbError& e) { return package_error_from_statement(e); }
 
+// Claims "pptx/{folder}" for every folder the slide images go in, in name order (two imports
+// claiming folders they share never wait for each other in a circle).
+std::vector<MediaWorkClaim> claim_picture_folders(const Scanned& scanned, const fs::path& root) {
+  std::set<std::string> folders;
+  for (const auto& [index, name] : scanned.pptx_entries) {
+    const std::string_view rest = std::string_view(name).substr(5);  // after "pptx/"
+    const std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos && slash > 0) folders.emplace(rest.substr(0, slash));
+  }
+  std::vector<MediaWorkClaim> claims;
+  claims.reserve(folders.size());
+  for (const std::string& folder : folders) {
+    claims.push_back(claim_media_work(root / "pptx" / folder));
+  }
+  return claims;
+}
+
+// What a media file is, as the media import recognises a file: by its first bytes, or failing
+// those, by the extension of its name. Nothing when it cannot be read or is not recognised.
+std::optional<MediaSniff> recognise_media_file(const fs::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.ok()) return std::nullopt;
+  std::string head(kSniffPrefixBytes, '\0');
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd.get(), head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head.resize(got);
+  if (auto sniff = sniff_media_kind(head)) return sniff;
+  return sniff_media_extension(file);
+}
+
+std::string a_kind_file(std::string_view kind) {
+  const bool vowel =
+      !kind.empty() && std::string_view("aeiou").find(kind[0]) != std::string_view::npos;
+  return std::string(vowel ? "an " : "a ") + std::string(kind) + " file";
+}
+
 PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_view workspace_id,
                                              const std::vector<db::ExportedMediaMeta>& media,
                                              const fs::path& root) {
   MediaIdMap map;
   const std::int64_t now = db::now_millis();
-  for (const db::ExportedMediaMeta& meta : media) {
+  for (std::size_t place = 0; place < media.size(); ++place) {
+    const db::ExportedMediaMeta& meta = media[place];
     auto stmt = db::prepare(connection,
                             "SELECT id FROM media_items WHERE workspace_id = ?1 AND sha256 = ?2 "
                             "AND deleted_at IS NULL LIMIT 1",
@@ -351,16 +413,27 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
       map[meta.id] = *id;
       continue;
     }
+    // The content decides, as at media import: the file must be of the kind its record
+    // declares, and it is served as what it is, whatever type the record names.
+    const fs::path file = root / fs::path(meta.rel_path);
+    const std::optional<MediaSniff> sniff = recognise_media_file(file);
+    const bool as_declared = sniff && sniff->kind == meta.kind;
     const std::string id = core::new_id();
-    auto inserted = db::execute(
-        connection,
-        "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, "
-        "mime, bytes, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
-        id, workspace_id, meta.kind, meta.rel_path, meta.sha256, meta.mime, meta.bytes, now);
+    auto inserted =
+        db::execute(connection,
+                    "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, "
+                    "mime, bytes, created_at, updated_at) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
+                    id, workspace_id, meta.kind, meta.rel_path, meta.sha256,
+                    as_declared ? sniff->mime : meta.mime, meta.bytes, now);
     if (!inserted) return velto::unexpected(db_text(inserted.error()));
-    if (!exists_no_follow(root / fs::path(meta.rel_path))) {
+    if (!exists_no_follow(file)) {
       return velto::unexpected(PackageError::invalid("media file not copied: " + meta.rel_path));
+    }
+    if (!as_declared) {
+      return velto::unexpected(
+          refused_record(list_record_name(kMediaIndexEntry, "item", place + 1),
+                         "the file " + meta.rel_path + " is not " + a_kind_file(meta.kind)));
     }
     map[meta.id] = id;
   }
@@ -486,11 +559,14 @@ PackageResult<ImportedProgram> import_program_package(const db::Database& db,
   VELTO_TRY(PackageZipReader zip, PackageZipReader::open(archive, "open archive: ", zip_limits));
   VELTO_TRY(const Scanned scanned, scan_entries(zip, limits));
   VELTO_TRY(const PackageContents contents, read_contents(zip, scanned));
+  // The picture folders the package's slide images belong in are this import's until it ends:
+  // the start-up clean-up passes over them while their songs are not stored yet.
+  const std::vector<MediaWorkClaim> picture_folders = claim_picture_folders(scanned, media_root);
   VELTO_TRY_VOID(check_free_space(media_root, bytes_to_copy(scanned, contents, media_root)));
 
   tell(options, "copying");
   VELTO_TRY(StagingDir staging, StagingDir::create(media_root));
-  VELTO_TRY_VOID(copy_files(zip, scanned, contents, media_root, staging.path(), options));
+  VELTO_TRY_VOID(copy_files(zip, scanned, contents, staging, options));
 
   tell(options, "database");
   ImportedProgram result;

@@ -21,10 +21,18 @@ PackageResult<StagingDir> StagingDir::create(const fs::path& media_root) {
 }
 
 StagingDir::StagingDir(StagingDir&& o) noexcept
-    : root_(std::move(o.root_)), path_(std::exchange(o.path_, {})) {}
+    : root_(std::move(o.root_)), path_(std::exchange(o.path_, {})), made_(std::move(o.made_)) {}
 
 StagingDir::~StagingDir() {
-  if (!path_.empty()) discard_staging(root_, path_, [](const std::string&) { return false; });
+  if (path_.empty()) return;
+  discard_staging(root_, path_, [](const std::string&) { return false; });
+  for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+    (void)::rmdir(folder->c_str());  // only an empty folder goes
+  }
+}
+
+void StagingDir::note_made(const std::vector<fs::path>& folders) {
+  made_.insert(made_.end(), folders.begin(), folders.end());
 }
 
 void StagingDir::commit() {
@@ -47,7 +55,9 @@ void discard_staging(const fs::path& root, const fs::path& staging,
     if (::lstat(placed.c_str(), &target) != 0) continue;
     if (target.st_dev != staged.st_dev || target.st_ino != staged.st_ino) continue;
     if (keep(rel)) continue;
-    ::unlink(placed.c_str());
+    if (::unlink(placed.c_str()) != 0) continue;
+    const fs::path folder = placed.parent_path();
+    if (folder != root && folder != root / "pptx") (void)::rmdir(folder.c_str());
   }
   fs::remove_all(staging, ec);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "velto/app/packages/package_error.hpp"
 
@@ -28,6 +29,10 @@ class StagingDir {
   ~StagingDir();
 
   const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& root() const { return root_; }
+  // Folders the import made in the store, outermost first: unless the import commits, they go
+  // again when they are empty.
+  void note_made(const std::vector<std::filesystem::path>& folders);
   // The import committed: its placed files stay; only the folder goes.
   void commit();
 
@@ -36,10 +41,12 @@ class StagingDir {
       : root_(std::move(root)), path_(std::move(path)) {}
   std::filesystem::path root_;
   std::filesystem::path path_;  // empty once finished
+  std::vector<std::filesystem::path> made_;
 };
 
 // For every file under `staging` (relative path R): removes root/R when it is that same file and
-// `keep(R)` is false; then removes the folder. Errors are ignored.
+// `keep(R)` is false, and then its folder in the store when that is left empty (never the root
+// or its "pptx" folder); then removes the staging folder. Errors are ignored.
 void discard_staging(const std::filesystem::path& root, const std::filesystem::path& staging,
                      const std::function<bool(const std::string&)>& keep);
 

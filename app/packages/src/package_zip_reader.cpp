@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "velto/app/packages/package_zip.hpp"
 
@@ -39,6 +40,9 @@ struct PackageZipReader::Impl {
 struct PackageEntryStream::State {
   zip_file_t* file = nullptr;
   PackageZipReader::Impl* archive = nullptr;
+  std::string name;
+  std::uint64_t claimed = 0;  // the uncompressed size the archive states for the entry
+  std::uint64_t unpacked = 0;
 
   State() = default;
   State(const State&) = delete;
@@ -55,9 +59,21 @@ PackageEntryStream::~PackageEntryStream() = default;
 
 PackageResult<std::size_t> PackageEntryStream::read(char* out, std::size_t size) {
   if (size == 0) return std::size_t{0};
-  const zip_int64_t n = zip_fread(state_->file, out, size);
-  if (n < 0) return velto::unexpected(PackageError::io(zip_file_strerror(state_->file)));
-  PackageZipReader::Impl& archive = *state_->archive;
+  State& entry = *state_;
+  // Never more than one byte past the stated size is unpacked: the free-space check and the
+  // budgets were worked out from the stated sizes.
+  if (const std::uint64_t room = entry.claimed - entry.unpacked; room < size) {
+    size = static_cast<std::size_t>(room) + 1;
+  }
+  const zip_int64_t n = zip_fread(entry.file, out, size);
+  if (n < 0) return velto::unexpected(PackageError::io(zip_file_strerror(entry.file)));
+  entry.unpacked += static_cast<std::uint64_t>(n);
+  if (entry.unpacked > entry.claimed) {
+    return velto::unexpected(
+        PackageError::invalid("read zip entry: " + entry.name + ": unpacks to more than the " +
+                              std::to_string(entry.claimed) + " bytes its header states"));
+  }
+  PackageZipReader::Impl& archive = *entry.archive;
   archive.unpacked += static_cast<std::uint64_t>(n);
   if (archive.unpacked > archive.limits.max_unpacked_bytes) {
     return velto::unexpected(
@@ -158,6 +174,8 @@ PackageResult<PackageEntryStream> PackageZipReader::open_entry(std::uint64_t ind
   auto state = std::make_unique<PackageEntryStream::State>();
   state->file = file;
   state->archive = impl_.get();
+  state->name = name;
+  state->claimed = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
   return PackageEntryStream(std::move(state));
 }
 

@@ -6,6 +6,8 @@
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/lyrics/lyrics_cache.hpp"
+#include "velto/app/media/import_leftovers.hpp"
+#include "velto/app/media/media_import.hpp"
 #include "velto/app/media/media_scheme.hpp"
 #include "velto/app/media/media_store.hpp"
 #include "velto/app/packages/package_import.hpp"
@@ -13,6 +15,7 @@
 #include "velto/app/startup/run.hpp"
 #include "velto/app/windows/live_fanout.hpp"
 #include "velto/app/windows/output_windows.hpp"
+#include "velto/app/youtube/youtube_import.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/bible.hpp"
 #include "velto/shell/logging.hpp"
@@ -50,8 +53,12 @@ shell::ShellResult<void> begin_startup(App& app) {
 
 void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
   auto result = std::make_shared<AppStateResult>(build_app_state(app_data_dir));
+  // Listed before anything of this run can import: whatever is there now, an earlier run left.
+  auto leftovers = std::make_shared<ImportLeftovers>();
+  if (*result) *leftovers = find_import_leftovers((**result)->media_root());
   App* a = &app;
-  (void)app.shell.post_to_main([a, result] { finish_startup(*a, std::move(*result)); });
+  (void)app.shell.post_to_main(
+      [a, result, leftovers] { finish_startup(*a, std::move(*result), std::move(*leftovers)); });
 }
 
 AppStateResult build_app_state(const std::filesystem::path& app_data_dir) {
@@ -94,7 +101,7 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir) {
   return state;
 }
 
-void finish_startup(App& app, AppStateResult result) {
+void finish_startup(App& app, AppStateResult result, ImportLeftovers leftovers) {
   std::shared_ptr<BootState> boot = managed_boot_state(app);
   if (result) {
     std::shared_ptr<AppState> state(std::move(*result));
@@ -114,6 +121,11 @@ void finish_startup(App& app, AppStateResult result) {
     // In the background: start-up and "velto://ready" never wait for the network.
     // The task owns the state it works on: it may end after the application has gone.
     app.runtime.spawn(desktop_config_refresh_task(state));
+    // What imports of the last run left when the process ended before they did goes now, off
+    // the main thread.
+    app.runtime.spawn_blocking([state, leftovers = std::move(leftovers)] {
+      remove_import_leftovers(state->db, leftovers);
+    });
     if (auto r = app.shell.emit(kReadyEvent, "null"); !r) {
       log()->warn("emit boot ready failed: {}", r.error());
     }
@@ -125,6 +137,22 @@ void finish_startup(App& app, AppStateResult result) {
   if (auto r = app.shell.emit(kBootErrorEvent, serialize_boot_error_event({error})); !r) {
     log()->warn("emit boot error failed: {}", r.error());
   }
+}
+
+ImportLeftovers find_import_leftovers(const std::filesystem::path& media_root) {
+  ImportLeftovers found;
+  found.temp_files = list_work_entries(media_root, kImportTempPrefix);
+  found.download_folders = list_work_entries(media_root, kWorkDirPrefix);
+  found.picture_folders = list_picture_folders(media_root);
+  return found;
+}
+
+void remove_import_leftovers(const db::Database& db, const ImportLeftovers& leftovers) {
+  const std::size_t temp_files = remove_unclaimed_work(leftovers.temp_files);
+  const std::size_t downloads = remove_unclaimed_work(leftovers.download_folders);
+  const std::size_t pictures = remove_unreferenced_picture_folders(db, leftovers.picture_folders);
+  log()->info("import_leftovers_removed temp_files={} picture_folders={} download_folders={}",
+              temp_files, pictures, downloads);
 }
 
 bool service_in_progress_of(const LiveProgress& p) {

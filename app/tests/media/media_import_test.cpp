@@ -260,17 +260,67 @@ TEST_F(MediaImportTest, AWriteThatFailsMidwayEndsTheImportAndLeavesNoTemporaryFi
   EXPECT_EQ(live_items(), 0);
 }
 
-TEST_F(MediaImportTest, ADatabaseFailureKeepsTheStoredFileForTheNextImport) {
-  // The library's media table admits images and videos only: an audio file is refused there.
-  const std::string mp3 = "ID3\x04" + std::string(1000, 'a');
-  auto r = import(source("hymn.mp3", mp3));
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().rfind("sqlite: CHECK constraint failed", 0), 0u) << r.error();
+TEST_F(MediaImportTest, AnItemTheLibraryRefusesTakesItsCopyBack) {
+  // The library's media table admits images and videos only: these audio files are recognised,
+  // copied into the store, then refused there. Neither the copy nor its shard folder stays.
+  const std::string png = source("keep.png", kFixturePng).string();
+  ASSERT_TRUE(import(png).has_value());  // something of its own in the store, which stays
   const auto files = files_below(lib_.root());
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(fs::path(files[0]).extension(), ".mp3");
-  EXPECT_EQ(read_file(lib_.root() / files[0]), mp3);
-  EXPECT_EQ(live_items(), 0);
+  const auto folders = folders_below(lib_.root());
+  for (const auto& [name, bytes] :
+       {std::pair<std::string, std::string>{"hymn.mp3", "ID3\x04" + std::string(1000, 'a')},
+        std::pair<std::string, std::string>{"hymn.ogg", "OggS" + std::string(1000, 'b')}}) {
+    SCOPED_TRACE(name);
+    auto r = import(source(name, bytes));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().rfind("sqlite: CHECK constraint failed", 0), 0u) << r.error();
+    EXPECT_EQ(files_below(lib_.root()), files);
+    EXPECT_EQ(folders_below(lib_.root()), folders);
+    EXPECT_EQ(live_items(), 1);
+  }
+}
+
+TEST_F(MediaImportTest, ACopyTakenBackNeverTakesAFileALiveItemNames) {
+  // The item of "w2" lost its file; an import for a workspace the library does not have puts
+  // the file back, is refused, and leaves the file for the item of "w2".
+  const fs::path file = source("a.png", kFixturePng);
+  auto item = import(file, "w2");
+  ASSERT_TRUE(item.has_value()) << item.error();
+  const fs::path stored = lib_.root() / item->rel_path;
+  fs::remove(stored);
+  auto refused = import(file, "no such workspace");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "sqlite: FOREIGN KEY constraint failed");
+  EXPECT_EQ(read_file(stored), kFixturePng);
+}
+
+TEST_F(MediaImportTest, AShardFolderThatIsALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  const fs::path file = source("a.png", kFixturePng);
+  auto item = import(file);
+  ASSERT_TRUE(item.has_value()) << item.error();
+  // The shard folder becomes a link to an empty folder outside the media folder: neither the
+  // re-import of the same picture nor a first import of other content may write there.
+  const fs::path outside = sources_.path() / "outside";
+  fs::create_directories(outside);
+  fs::remove_all(lib_.root() / "f5");
+  fs::create_directory_symlink(outside, lib_.root() / "f5");
+  auto again = import(file);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error(), "create shard dir: f5 is a symbolic link");
+
+  std::string other = kFixturePng;
+  other.back() = '!';  // another digest, which begins "97"
+  auto first = import(source("b.png", other));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  fs::rename(lib_.root() / first->rel_path.substr(0, 2), sources_.path() / "moved");
+  fs::create_directory_symlink(outside, lib_.root() / first->rel_path.substr(0, 2));
+  ASSERT_TRUE(db::delete_media_item(lib_.db(), first->id).has_value());
+  auto fresh = import(source("c.png", other));
+  ASSERT_FALSE(fresh.has_value());
+  EXPECT_EQ(fresh.error(),
+            "create shard dir: " + first->rel_path.substr(0, 2) + " is a symbolic link");
+  EXPECT_EQ(files_below(outside), std::vector<std::string>{});
+  EXPECT_EQ(live_items(), 1);
 }
 
 TEST_F(MediaImportTest, AFileThatGrowsPastTheLimitWhileReadIsRefused) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -127,7 +128,7 @@ TEST_F(ServeMediaFile, RangesThatCannotBeAnsweredGetOnlyContentRange) {
 }
 
 TEST_F(ServeMediaFile, ASmallFileIsAnsweredFromMemory) {
-  auto r = serve("small.bin", "bytes=-5000", "application/octet-stream");
+  auto r = serve("small.bin", "bytes=-5000");
   EXPECT_EQ(r.status, 206);
   EXPECT_EQ(r.headers, file_headers("bytes 0-999/1000"));
   EXPECT_FALSE(r.reader);
@@ -189,8 +190,12 @@ TEST_P(StoredMime, GoesIntoTheHeaderOnlyWhenItIsATypeAndSubtype) {
 INSTANTIATE_TEST_SUITE_P(
     Types, StoredMime,
     ::testing::Values(
-        MimeCase{"video", "video/mp4", "video/mp4"},
-        MimeCase{"vendor type", "application/vnd.ms-asf", "application/vnd.ms-asf"},
+        MimeCase{"video", "video/mp4", "video/mp4"}, MimeCase{"image", "image/png", "image/png"},
+        MimeCase{"type in capitals", "IMAGE/PNG", "IMAGE/PNG"},
+        MimeCase{"vendor type", "application/vnd.ms-asf", "application/octet-stream"},
+        MimeCase{"a page", "text/html", "application/octet-stream"},
+        MimeCase{"a script", "application/javascript", "application/octet-stream"},
+        MimeCase{"xml", "application/xml", "application/octet-stream"},
         MimeCase{"with a parameter", "audio/ogg; codecs=opus", "application/octet-stream"},
         MimeCase{"header injection", "video/mp4\r\nSet-Cookie: a=b", "application/octet-stream"},
         MimeCase{"no subtype", "video/", "application/octet-stream"},
@@ -200,6 +205,27 @@ INSTANTIATE_TEST_SUITE_P(
         MimeCase{"space inside", "video/ mp4", "application/octet-stream"},
         MimeCase{"non ascii", "vidéo/mp4", "application/octet-stream"}),
     [](const auto& info) { return testing::test_name(info.param.name); });
+
+TEST(StoredMime, AnythingButAnImageOrAVideoIsSentAsSandboxedBytes) {
+  TempDir dir;
+  write_file(dir.path() / "page", "<html><script>parent.postMessage(1, '*')</script></html>");
+  Headers sandboxed = file_headers();
+  sandboxed.emplace_back("Content-Security-Policy", "sandbox");
+  sandboxed.emplace_back("X-Content-Type-Options", "nosniff");
+  for (const char* mime : {"text/html", "TEXT/HTML", "application/xhtml+xml", "text/html; x=1"}) {
+    auto r = serve_media_file(dir.path() / "page", mime, std::nullopt);
+    EXPECT_EQ(r.content_type, "application/octet-stream") << mime;
+    EXPECT_EQ(r.headers, sandboxed) << mime;
+  }
+  // A range of such a file is sandboxed as well.
+  Headers ranged = file_headers("bytes 0-5/56");
+  ranged.emplace_back("Content-Security-Policy", "sandbox");
+  ranged.emplace_back("X-Content-Type-Options", "nosniff");
+  EXPECT_EQ(serve_media_file(dir.path() / "page", "text/html", "bytes=0-5").headers, ranged);
+  // Pictures and videos go as themselves, without those headers.
+  EXPECT_EQ(serve_media_file(dir.path() / "page", "image/png", std::nullopt).headers,
+            file_headers());
+}
 
 TEST(StoredMime, SvgIsSandboxedAndScriptFree) {
   TempDir dir;
@@ -264,6 +290,23 @@ TEST_F(MediaSchemeRequest, ServesAnItemByItsIdWithItsStoredType) {
   auto ranged = get("/" + item.id, "bytes=100-199");
   EXPECT_EQ(ranged.status, 206);
   EXPECT_EQ(body_of(ranged), png.substr(100, 100));
+}
+
+TEST_F(MediaSchemeRequest, AnItemStoredAsAPageIsServedAsSandboxedBytes) {
+  // A row as a package could have brought it before its bytes were recognised on import.
+  const db::MediaItemRow png = import_png(patterned(test_support::kPngHead, 100));
+  auto row = db::insert_media_item(state->db, state->workspace_id, "image", png.rel_path,
+                                   std::string(64, 'e'), "text/html", 100);
+  ASSERT_TRUE(row.has_value());
+  auto r = get("/" + row->id);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "application/octet-stream");
+  EXPECT_NE(std::find(r.headers.begin(), r.headers.end(),
+                      std::pair<std::string, std::string>{"Content-Security-Policy", "sandbox"}),
+            r.headers.end());
+  EXPECT_NE(std::find(r.headers.begin(), r.headers.end(),
+                      std::pair<std::string, std::string>{"X-Content-Type-Options", "nosniff"}),
+            r.headers.end());
 }
 
 TEST_F(MediaSchemeRequest, RefusesMissingIdsItemsAndFiles) {

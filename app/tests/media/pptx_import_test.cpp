@@ -298,5 +298,20 @@ TEST_F(PptxImportTest, APictureThatCannotBeWrittenFailsTheImport) {
   EXPECT_EQ(song_rows(), 0);
 }
 
+TEST_F(PptxImportTest, NoPictureIsWrittenThroughAPictureFolderThatIsALink) {
+  const fs::path file = write_deck(
+      "deck.pptx", {stored("ppt/slides/slide1.xml", slide("x", picture("r"))),
+                    stored("ppt/slides/_rels/slide1.xml.rels", rels({{"r", "media/image1.png"}})),
+                    stored("ppt/media/image1.png", kPng)});
+  const fs::path outside = lib_.dir() / "outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, lib_.root() / "pptx");
+  auto song = import(file);
+  ASSERT_FALSE(song);
+  EXPECT_EQ(song.error(), "create pptx image dir: pptx is a symbolic link");
+  EXPECT_EQ(song_rows(), 0);
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 }  // namespace
 }  // namespace velto::app

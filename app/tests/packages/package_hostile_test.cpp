@@ -59,7 +59,12 @@ db::ExportedSong song() {
 struct Parts {
   db::PackageManifest manifest{1, "0.1.6", 1, std::nullopt};
   db::PackageProgram program{"Hostile", {{0, "s1", std::nullopt}}};
+  std::vector<db::PackageProgram> programs;  // "programs.json" when not empty
+  std::vector<db::ExportedStageTheme> themes;
   std::vector<db::ExportedMediaMeta> media{png_meta()};
+  std::string media_entry = "media/" + png_meta().rel_path;
+  std::string media_bytes = kPng;  // the bytes of `media_entry`
+  db::ExportedSong s1 = song();
   std::vector<ZipEntry> extra;  // after the others
   std::function<void(std::vector<ZipEntry>&)> edit;
 
@@ -67,16 +72,27 @@ struct Parts {
     std::vector<ZipEntry> entries = {
         deflated("manifest.json", db::write_package_manifest(manifest)),
         deflated("program.json", db::serialize_package_program(program)),
-        deflated("stage_themes.json", "[]"),
+        deflated("stage_themes.json", db::write_exported_stage_themes(themes)),
         deflated("media/index.json", db::write_media_index(media)),
-        deflated("songs/s1.json", db::write_exported_song(song())),
-        stored("media/" + png_meta().rel_path, kPng),
+        deflated("songs/s1.json", db::write_exported_song(s1)),
+        stored(media_entry, media_bytes),
     };
+    if (!programs.empty()) {
+      entries.push_back(deflated("programs.json", db::write_package_programs(programs)));
+    }
     entries.insert(entries.end(), extra.begin(), extra.end());
     if (edit) edit(entries);
     return zip_bytes(entries);
   }
 };
+
+// The index record of `bytes` stored under the extension `ext`, declared as `kind` and `mime`.
+db::ExportedMediaMeta meta_for(std::string_view bytes, const std::string& ext,
+                               const std::string& kind, const std::string& mime) {
+  const std::string sha = sha256_hex(bytes);
+  return db::ExportedMediaMeta{"m1", kind, sha.substr(0, 2) + "/" + sha + "." + ext,
+                               sha,  mime, static_cast<std::int64_t>(bytes.size())};
+}
 
 class PackageHostileTest : public ::testing::Test {
  protected:
@@ -85,6 +101,7 @@ class PackageHostileTest : public ::testing::Test {
     lib_.add_media("old.jpg", test_support::patterned(test_support::kJpegHead, 999));
     counts_ = lib_.counts();
     files_ = files_below(lib_.root());
+    folders_ = test_support::folders_below(lib_.root());
   }
   PackageResult<ImportedProgram> import(const std::string& bytes,
                                         const PackageImportOptions& options = {}) {
@@ -95,11 +112,13 @@ class PackageHostileTest : public ::testing::Test {
   void expect_untouched(const std::string& what) {
     EXPECT_EQ(lib_.counts(), counts_) << what;
     EXPECT_EQ(files_below(lib_.root()), files_) << what;
+    EXPECT_EQ(test_support::folders_below(lib_.root()), folders_) << what;
   }
 
   PackageLibrary lib_;
   std::map<std::string, std::int64_t> counts_;
   std::vector<std::string> files_;
+  std::vector<std::string> folders_;
 };
 
 TEST_F(PackageHostileTest, TheCleanPackageImports) {
@@ -266,6 +285,7 @@ TEST_F(PackageHostileTest, AStoredFileIsNeverReplacedAndMustMatchItsRecord) {
   const fs::path target = lib_.root() / png_meta().rel_path;
   test_support::write_file(target, "not the picture");
   files_ = files_below(lib_.root());
+  folders_ = test_support::folders_below(lib_.root());
   auto r = import(Parts{}.bytes());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "media checksum mismatch");
@@ -284,6 +304,230 @@ TEST_F(PackageHostileTest, ClaimedSizesBeyondTheBudgetAreRefusedBeforeAnythingIs
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "archive unpacks to more than 1073741824 bytes");
   expect_untouched("claimed sizes");
+}
+
+TEST_F(PackageHostileTest, RecordsThatBreakTheLibrarysRulesAreRefusedByName) {
+  auto theme = [](std::string name) {
+    return db::ExportedStageTheme{"t1", std::move(name), core::SongBackground{},
+                                  core::default_text_style()};
+  };
+  struct Case {
+    std::string what;
+    Parts parts;
+    std::string message;
+    std::function<void()> before;  // puts something in the library first
+  };
+  std::vector<Case> cases;
+  auto add = [&](std::string what, std::function<void(Parts&)> edit, std::string message,
+                 std::function<void()> before = {}) {
+    Parts p;
+    edit(p);
+    cases.push_back(Case{std::move(what), std::move(p), std::move(message), std::move(before)});
+  };
+  const std::string program_rule = "program title must be 1 to 80 characters";
+  const std::string theme_rule = "theme name must be 1 to 80 characters";
+  add(
+      "a blank program title", [](Parts& p) { p.program.title = "   "; },
+      "invalid program.json: " + program_rule);
+  add(
+      "a program title of 100,000 characters",
+      [](Parts& p) { p.program.title = std::string(100000, 'p'); },
+      "invalid program.json: " + program_rule);
+  add(
+      "an empty title among the other programs",
+      [](Parts& p) {
+        p.programs = {{"Evening", {}}, {"", {}}};
+      },
+      "invalid programs.json, program 2: " + program_rule);
+  add(
+      "an empty theme name", [&](Parts& p) { p.themes = {theme("")}; },
+      "invalid stage_themes.json, theme 1: " + theme_rule);
+  add(
+      "a theme name of 5,000 characters",
+      [&](Parts& p) {
+        p.themes = {theme("Plain"), theme(std::string(5000, 't'))};
+      },
+      "invalid stage_themes.json, theme 2: " + theme_rule);
+  add(
+      "an artist of 1,000,000 characters",
+      [](Parts& p) { p.s1.artist = std::string(1000000, 'a'); },
+      "invalid songs/s1.json: artist too long");
+  add(
+      "a blank song title", [](Parts& p) { p.s1.title = " \t "; },
+      "invalid songs/s1.json: validation failed: title must not be empty");
+  add(
+      "13 lines per slide", [](Parts& p) { p.s1.lines_per_slide = 13; },
+      "invalid songs/s1.json: validation failed: lines per slide must be 1 to 12");
+  add(
+      "lyrics of only blanks", [](Parts& p) { p.s1.lyrics = "  \n "; },
+      "validation failed: lyrics must not be empty");  // the lyrics parser's own text
+  add(
+      "a slide group name of 41 characters",
+      [](Parts& p) {
+        p.s1.groups = {{"g1", std::string(41, 'g'), "#fff", "verse", 0, 1}};
+      },
+      "CHECK constraint failed: length(name) BETWEEN 1 AND 40");
+  add(
+      "an arrangement name of 81 characters",
+      [](Parts& p) {
+        p.s1.arrangements = {{"a1", std::string(81, 'n'), true, {}}};
+      },
+      "sqlite: CHECK constraint failed: length(name) BETWEEN 1 AND 80");
+  add(
+      "a background dimmed past 80", [](Parts& p) { p.s1.background.dim = 90; },
+      "CHECK constraint failed: bg_dim BETWEEN 0 AND 80");
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) {
+      c.before();
+      SetUp();
+    }
+    auto r = import(c.parts.bytes());
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().message, c.message);
+    expect_untouched(c.what);
+  }
+}
+
+// The rules hold for the records as packaged; a program title at its limit that clashes in the
+// library is still stored whole with its mark, as the import's naming rule has it.
+TEST_F(PackageHostileTest, AClashingProgramTitleAtItsLimitIsStoredWholeWithItsMark) {
+  const std::string title(80, 'q');
+  ASSERT_TRUE(db::create_program(lib_.db(), lib_.workspace(), title));
+  Parts p;
+  p.program.title = title;
+  auto r = import(p.bytes());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->title, title + " (imported)");
+}
+
+TEST_F(PackageHostileTest, AMediaFileIsWhatItsBytesAreNotWhatItsRecordSays) {
+  const std::string page = "<html><script>parent.postMessage(document.cookie, '*')</script>";
+  const std::string mp4 = test_support::patterned(test_support::kMp4Head, 3000);
+  struct Case {
+    std::string what;
+    std::string bytes;
+    db::ExportedMediaMeta meta;
+    std::string message;
+  };
+  const Case refused[] = {
+      {"a page declared a picture", page, meta_for(page, "html", "image", "text/html"),
+       "is not an image file"},
+      {"a page named as a picture", page, meta_for(page, "png", "image", "image/png"),
+       "is not an image file"},
+      {"a video declared a picture", mp4, meta_for(mp4, "png", "image", "image/png"),
+       "is not an image file"},
+      {"a picture declared a video", kPng, meta_for(kPng, "png", "video", "video/mp4"),
+       "is not a video file"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    Parts p;
+    p.media = {c.meta};
+    p.media_entry = "media/" + c.meta.rel_path;
+    p.media_bytes = c.bytes;
+    auto r = import(p.bytes());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message,
+              "invalid media/index.json, item 1: the file " + c.meta.rel_path + " " + c.message);
+    expect_untouched(c.what);
+  }
+
+  // A picture whose record names another type is kept with the type of its bytes.
+  Parts p;
+  p.media = {meta_for(kPng, "png", "image", "text/html")};
+  p.media_entry = "media/" + p.media[0].rel_path;
+  auto r = import(p.bytes());
+  ASSERT_TRUE(r) << r.error().message;
+  auto item = db::find_media_item_by_sha256(lib_.db(), lib_.workspace(), sha256_hex(kPng));
+  ASSERT_TRUE(item && *item);
+  EXPECT_EQ((*item)->mime, "image/png");
+}
+
+TEST_F(PackageHostileTest, AnEntryIsUnpackedNoFurtherThanTheSizeItsHeaderStates) {
+  struct Case {
+    std::string what;
+    ZipEntry entry;
+    bool replaces_song = false;
+  };
+  ZipEntry picture = deflated("pptx/s1/slide.png", std::string(8 << 20, '\0'));
+  picture.size = 1000;
+  ZipEntry song_entry = deflated("songs/s1.json", db::write_exported_song(song()));
+  song_entry.size = 10;
+  const Case cases[] = {{"a slide image", picture}, {"a song", song_entry, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parts p;
+    if (c.replaces_song) {
+      p.edit = [&c](std::vector<ZipEntry>& entries) {
+        for (ZipEntry& e : entries) {
+          if (e.name == c.entry.name) e = c.entry;
+        }
+      };
+    } else {
+      p.extra = {c.entry};
+    }
+    auto r = import(p.bytes());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "read zip entry: " + c.entry.name + ": unpacks to more than the " +
+                                     std::to_string(c.entry.size) + " bytes its header states");
+    expect_untouched(c.what);
+  }
+}
+
+TEST_F(PackageHostileTest, ASongOverALimitFailsTheImportBeforeTheNextSongIsRead) {
+  // The second song entry is not JSON at all: had every song been read before any was checked,
+  // that would be the refusal.
+  Parts p;
+  p.s1.lyrics = std::string(20001, 'l');
+  p.extra = {deflated("songs/s2.json", "{")};
+  auto r = import(p.bytes());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "invalid songs/s1.json: lyrics too long");
+  expect_untouched("lyrics over the limit");
+}
+
+TEST_F(PackageHostileTest, NothingIsWrittenThroughAFolderOfTheStoreThatIsALink) {
+  const fs::path outside = lib_.dir() / "outside";
+  fs::create_directories(outside);
+  struct Case {
+    std::string what;
+    std::string folder;  // replaced by a link to `outside`
+    std::vector<ZipEntry> extra;
+  };
+  const Case cases[] = {
+      {"a shard folder", png_meta().rel_path.substr(0, 2), {}},
+      {"the slide image folder", "pptx", {stored("pptx/s1/slide.png", kPng)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directory_symlink(outside, lib_.root() / c.folder);
+    SetUp();
+    Parts p;
+    p.extra = c.extra;
+    auto r = import(p.bytes());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "create media dir: " + c.folder + " is a symbolic link");
+    expect_untouched(c.what);
+    EXPECT_EQ(files_below(outside), std::vector<std::string>{});
+    fs::remove(lib_.root() / c.folder);
+  }
+}
+
+TEST_F(PackageHostileTest, AnEntryWithABadChecksumLeavesNoFolderBehind) {
+  ZipEntry damaged = stored("media/" + png_meta().rel_path, kPng);
+  damaged.crc ^= 1;
+  Parts p;
+  p.edit = [&](std::vector<ZipEntry>& entries) {
+    for (ZipEntry& e : entries) {
+      if (e.name == damaged.name) e = damaged;
+    }
+  };
+  auto r = import(p.bytes());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "CRC error");
+  expect_untouched("a CRC error");
 }
 
 }  // namespace

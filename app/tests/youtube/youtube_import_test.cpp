@@ -1,6 +1,12 @@
 #include "velto/app/youtube/youtube_import.hpp"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "velto/db/repo/media.hpp"
 #include "youtube/youtube_test_support.hpp"
@@ -274,6 +280,49 @@ TEST_F(YoutubeImportTest, ASilentDownloaderIsEndedWithEverythingItStarted) {
   EXPECT_EQ(work_dirs(), std::vector<std::string>{});
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_FALSE(fs::exists(marker)) << "a process of the download outlived it";
+}
+
+// Whether the process `pid` has ended (gone, or a zombie nobody has reaped yet).
+bool process_ended(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST_F(YoutubeImportTest, AFinishedDownloaderDecidesAndWhatItLeftRunningIsEnded) {
+  // The downloader writes the file and its file line, starts a child that keeps both outputs
+  // open, and exits: its outcome decides at once, and the child goes with it. Were the open
+  // output waited for, the stall would end the import long before the child does.
+  limits_.stall_timeout = std::chrono::seconds(5);
+  const fs::path pid_file = lib_.dir() / "left-running";
+  downloader("cp '" + clip() +
+             "' \"$OUT/video.mp4\"\n"
+             "printf 'VELTO_TITLE:Left Behind\\n'\n"
+             "printf 'VELTO_FILE:%s\\n' \"$OUT/video.mp4\"\n"
+             "sleep 30 &\n"
+             "echo $! > '" +
+             pid_file.string() + "'\nexit 0");
+  auto imported = run();
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(imported->title, "Left Behind");
+  EXPECT_EQ(imported->item.kind, "video");
+  EXPECT_EQ(work_dirs(), std::vector<std::string>{});
+  const std::vector<std::string> pid = read_lines(pid_file);
+  ASSERT_EQ(pid.size(), 1u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!process_ended(pid[0]) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(process_ended(pid[0])) << "the child the downloader left running outlived it";
+  if (!process_ended(pid[0])) ::kill(std::stoi(pid[0]), SIGKILL);
+
+  // Its exit code decides as well: a failure is reported at once, with its last error line.
+  downloader("echo 'ERROR: no such video' >&2\nsleep 30 &\nexit 1");
+  auto failed = run();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "ERROR: no such video");
 }
 
 TEST_F(YoutubeImportTest, AFileGrowingPastTheLimitEndsTheDownload) {

@@ -157,6 +157,25 @@ velto::Result<ChildProcess::Waited, int> ChildProcess::wait_for(std::chrono::mil
   }
 }
 
+velto::Result<bool, int> ChildProcess::wait_ended_for(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return velto::unexpected(ECHILD);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      return velto::unexpected(errno);
+    }
+    if (info.si_pid == pid_) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
 void ChildProcess::kill_group() {
   // The group's id is the child's; it stays valid until the child is reaped.
   if (pid_ > 0) ::kill(-pid_, SIGKILL);

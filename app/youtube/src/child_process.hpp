@@ -50,6 +50,10 @@ class ChildProcess {
   };
   // Waits at most `timeout`; the error number when the wait itself failed.
   velto::Result<Waited, int> wait_for(std::chrono::milliseconds timeout);
+  // Waits at most `timeout` for the child to end, without reaping it: until wait() reaps it, its
+  // process group can still be ended (kill_group), whatever the child left running in it. True
+  // once it has ended; the error number when the check itself failed.
+  velto::Result<bool, int> wait_ended_for(std::chrono::milliseconds timeout);
   // Ends the child's whole process group at once (SIGKILL). Safe to call more than once.
   void kill_group();
 

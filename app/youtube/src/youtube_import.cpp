@@ -18,6 +18,7 @@
 
 #include "child_process.hpp"
 #include "velto/app/media/media_sniff.hpp"
+#include "velto/app/media/media_work.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/app/youtube/youtube_url.hpp"
 #include "velto/core/unicode_text.hpp"
@@ -249,18 +250,26 @@ bool holds_file_over(const fs::path& dir, std::uint64_t limit) {
   return false;
 }
 
+// A work folder and the claim on it, taken before it was made, so that the start-up clean-up
+// never takes it for the leftover of an earlier run.
+struct WorkDir {
+  fs::path path;
+  MediaWorkClaim claim;
+};
+
 // Creates the work folder ".tmp-yt-{nanoseconds since the epoch}" in the media folder, only for
 // this import (a folder of that name already there is an error), readable by its owner alone.
-velto::Result<fs::path, std::string> create_work_dir(const fs::path& media_root) {
+velto::Result<WorkDir, std::string> create_work_dir(const fs::path& media_root) {
   std::error_code ec;
   fs::create_directories(media_root, ec);
   if (ec) return velto::unexpected("create temp dir: " + ec.message());
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
   fs::path dir = media_root / (std::string(kWorkDirPrefix) + std::to_string(nanos < 0 ? 0 : nanos));
+  MediaWorkClaim claim = claim_media_work(dir);
   if (::mkdir(dir.c_str(), 0700) != 0)
     return velto::unexpected(system_text("create temp dir: ", errno));
-  return dir;
+  return WorkDir{std::move(dir), std::move(claim)};
 }
 
 // The downloaded file's kind as its first bytes (or, failing those, its name) tell it; nothing
@@ -374,7 +383,7 @@ velto::Result<YoutubeImport, std::string> import_video_from_address(const Youtub
 
   auto created = create_work_dir(ctx.media_root);
   if (!created) return velto::unexpected(std::move(created).error());
-  const DownloadDirGuard guard(*created);
+  const DownloadDirGuard guard(created->path);  // goes before the claim is let go
   std::error_code ec;
   const fs::path work_dir = fs::canonical(guard.path(), ec);
   if (ec) return velto::unexpected("create temp dir: " + ec.message());
@@ -412,39 +421,60 @@ velto::Result<YoutubeImport, std::string> import_video_from_address(const Youtub
     LineSplitter lines;
     char buffer[kReadBytes];
     const int fd = child->stdout_fd();
-    for (;;) {
+    // One read of the output: kMore after some bytes, kNothing when none came, kEnd at its end,
+    // after a failed read or a line that is not UTF-8. `wait`: wait a slice for output, or take
+    // only what is there already.
+    enum class Read { kMore, kNothing, kEnd };
+    auto read_once = [&](bool wait) {
       pollfd p{fd, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(kPollSlice.count()));
-      if (ready < 0 && errno != EINTR) break;
-      if (ready > 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          lines.finish(on_line);
-          break;
-        }
-        activity.touch();
-        if (!lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)), on_line)) break;
+      const int ready = ::poll(&p, 1, wait ? static_cast<int>(kPollSlice.count()) : 0);
+      if (ready < 0) return errno == EINTR ? Read::kNothing : Read::kEnd;
+      if (ready == 0) return Read::kNothing;
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) return Read::kMore;
+      if (n <= 0) {
+        lines.finish(on_line);
+        return Read::kEnd;
       }
-      if (!watch()) break;
+      activity.touch();
+      const bool utf8 = lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)), on_line);
+      return utf8 ? Read::kMore : Read::kEnd;
+    };
+    for (;;) {
+      if (read_once(true) == Read::kEnd || !watch()) break;
+      // The downloader has ended, but something it started may hold the output open: what the
+      // downloader printed is in the pipe by now, so that is read and nothing is waited for.
+      auto ended = child->wait_ended_for(std::chrono::milliseconds(0));
+      if (ended && *ended) {
+        child->kill_group();
+        Read r = Read::kMore;
+        while (r == Read::kMore) r = read_once(false);
+        break;
+      }
     }
     child->close_stdout();
   }
 
   // The downloader's end, still watched: its standard output may have ended before it did.
-  ChildProcess::Waited waited;
-  while (!waited.ended) {
-    auto outcome = child->wait_for(kPollSlice);
-    if (!outcome) {
+  for (;;) {
+    auto ended = child->wait_ended_for(kPollSlice);
+    if (!ended) {
       (void)errors.finish();
-      return velto::unexpected(system_text("YouTube download process error: ", outcome.error()));
+      return velto::unexpected(system_text("YouTube download process error: ", ended.error()));
     }
-    waited = *outcome;
-    if (!waited.ended) (void)watch();
+    if (*ended) break;
+    (void)watch();
+  }
+  // Whatever the downloader left running in its group ends with it: its outcome decides.
+  child->kill_group();
+  auto code = child->wait();
+  if (!code) {
+    (void)errors.finish();
+    return velto::unexpected(system_text("YouTube download process error: ", code.error()));
   }
   const std::string last_error_line = errors.finish();
   if (ended_by_us) return velto::unexpected(std::move(*ended_by_us));
-  if (waited.code != 0) {
+  if (*code != 0) {
     return velto::unexpected(last_error_line.empty() ? std::string(kDownloadFailed)
                                                      : last_error_line);
   }

@@ -75,6 +75,12 @@ DbResult<std::optional<MediaItemRow>> find_media_item_by_sha256(const Database& 
                    workspace_id, sha256);
 }
 
+DbResult<bool> media_file_in_use(const Database& db, std::string_view rel_path) {
+  VELTO_TRY(std::optional<MediaItemRow> item,
+            query_one(db, "WHERE rel_path = ?1 AND deleted_at IS NULL LIMIT 1", rel_path));
+  return item.has_value();
+}
+
 DbResult<void> delete_media_item(const Database& db, std::string_view media_id) {
   const std::int64_t now = now_millis();
   auto guard = lock_connection(db);

@@ -26,14 +26,6 @@ namespace {
 constexpr const char* kTitleLengthMessage = "program title must be 1 to 80 characters";
 constexpr const char* kTitleTakenMessage = "a program with this name already exists";
 
-DbResult<std::string> checked_title(std::string_view title) {
-  const std::string_view trimmed = core::trim_white_space(title);
-  const std::size_t chars = core::count_chars(trimmed);
-  if (chars == 0 || chars > kMaxProgramTitleChars)
-    return unexpected(DbError::validation(kTitleLengthMessage));
-  return std::string(trimmed);
-}
-
 DbResult<ProgramRow> get_program_locked(sqlite3* connection, std::string_view program_id) {
   VELTO_TRY(
       Statement stmt,
@@ -207,7 +199,7 @@ DbResult<bool> program_title_taken(const Database& db, std::string_view workspac
 
 DbResult<ProgramRow> create_program(const Database& db, std::string_view workspace_id,
                                     std::string_view title) {
-  VELTO_TRY(std::string trimmed, checked_title(title));
+  VELTO_TRY(std::string trimmed, validate_program_title(title));
   auto guard = lock_connection(db);
   // The check and the insert share one hold of the lock, so two callers
   // cannot both take a title.
@@ -263,7 +255,7 @@ DbResult<ProgramRow> ensure_current_program(const Database& db, std::string_view
 
 DbResult<ProgramRow> rename_program(const Database& db, std::string_view program_id,
                                     std::string_view title) {
-  VELTO_TRY(const std::string trimmed, checked_title(title));
+  VELTO_TRY(const std::string trimmed, validate_program_title(title));
   {
     auto guard = lock_connection(db);
     sqlite3* connection = guard.connection();
@@ -309,7 +301,7 @@ DbResult<ProgramRow> duplicate_program(const Database& db, std::string_view work
     if (!taken) break;
     candidate = source.title + " (copy " + std::to_string(n) + ")";
   }
-  VELTO_TRY(std::string title, checked_title(candidate));
+  VELTO_TRY(std::string title, validate_program_title(candidate));
   VELTO_TRY(const std::vector<ProgramEntryRow> entries,
             entry_rows_locked(connection, source_program_id));
 
@@ -489,6 +481,14 @@ DbResult<void> delete_program_entries_of_song(const Database& db, std::string_vi
   auto guard = lock_connection(db);
   VELTO_TRY_VOID(delete_program_entries_of_song_locked(guard.connection(), song_id, now_millis()));
   return {};
+}
+
+DbResult<std::string> validate_program_title(std::string_view title) {
+  const std::string_view trimmed = core::trim_white_space(title);
+  const std::size_t chars = core::count_chars(trimmed);
+  if (chars == 0 || chars > kMaxProgramTitleChars)
+    return unexpected(DbError::validation(kTitleLengthMessage));
+  return std::string(trimmed);
 }
 
 }  // namespace velto::db

@@ -30,13 +30,18 @@ inline constexpr std::uint64_t kMaxVideoBytes = 2147483648ull;  // 2 GiB, audio 
 // other kind over kMaxVideoBytes, else nothing.
 std::optional<std::string> media_size_error(std::string_view kind, std::uint64_t bytes);
 
+// The name of an import's temporary file in the media root begins with this.
+inline constexpr std::string_view kImportTempPrefix = ".import-";
+
 // Imports `source` into the store under `media_root` and answers its media item: the live item
 // of `workspace_id` with the same content when there is one (unchanged), else a new one. The
 // source is never changed. Errors (plain texts): "open file: …", "metadata: …",
 // "read sniff prefix: …", "unsupported or unrecognized media file", the size texts above,
-// "read file: …", "copy media file: …", "create shard dir: …", or a database error's text form
-// ("sqlite: …"). A failure leaves no temporary file behind; a database failure after the file
-// was stored leaves the stored file in place for the next import.
+// "read file: …", "copy media file: …", "create shard dir: …" (a shard folder that is a link:
+// "create shard dir: {folder} is a symbolic link"), or a database error's text form
+// ("sqlite: …"). A failure leaves no temporary file behind, and a failure after the file was
+// stored (the library refuses the item) takes the stored file back again, with the shard folder
+// made for it, unless a live item of any workspace names that file.
 // A stored file of the digest name whose size is not the source's is replaced.
 velto::Result<db::MediaItemRow, std::string> import_media_file(
     const db::Database& db, std::string_view workspace_id, const std::filesystem::path& media_root,

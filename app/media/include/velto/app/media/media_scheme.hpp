@@ -27,8 +27,10 @@ shell::SchemeResponse serve_media_request(App& app, const shell::SchemeRequest& 
 // 416 with only "Content-Range: bytes */{length}" when the range cannot be answered (always for
 // an empty file), 404 "file missing" when it cannot be opened or is no regular file, 403
 // "symlink not allowed" for a link, 500 "metadata failed" / "read failed". Content-Type is
-// `mime` when it is a valid type/subtype, else "application/octet-stream"; an SVG is answered
-// with "Content-Security-Policy: sandbox; script-src 'none'".
+// `mime` when is_served_as_itself holds for it; anything else is answered as
+// "application/octet-stream" with "Content-Security-Policy: sandbox" and
+// "X-Content-Type-Options: nosniff". An SVG is answered with "Content-Security-Policy: sandbox;
+// script-src 'none'".
 shell::SchemeResponse serve_media_file(const std::filesystem::path& file, std::string_view mime,
                                        std::optional<std::string_view> range);
 
@@ -41,5 +43,9 @@ std::string_view pptx_image_mime(const std::filesystem::path& file);
 
 // True for "type/subtype" where both are HTTP tokens and nothing else follows.
 bool is_valid_mime_type(std::string_view mime);
+
+// True for a valid type whose top-level type (ASCII case-insensitively) is one the library keeps:
+// "image" or "video". Only such a type is sent as the file's own.
+bool is_served_as_itself(std::string_view mime);
 
 }  // namespace velto::app

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "velto/base/result.hpp"
 
@@ -22,6 +23,14 @@ velto::Result<std::filesystem::path, std::string> ensure_media_dir(
 // "{first two characters of the digest}/{digest}.{extension}", always with forward slashes.
 // REQUIRES: `sha256_hex` holds at least two characters.
 std::string media_rel_path(std::string_view sha256_hex, std::string_view extension);
+
+// Makes the folder `rel_dir` below `root`, each missing level in turn, and answers the levels it
+// made, outermost first. Every level below the root is looked at without following it: a link
+// is refused, so nothing an import writes lands outside the store through a linked folder.
+// Errors (without a prefix; callers add theirs): "{level} is a symbolic link", "{level}: {system
+// error}" for a level that is no folder or cannot be made. {level} is the path below the root.
+velto::Result<std::vector<std::filesystem::path>, std::string> make_store_dirs(
+    const std::filesystem::path& root, const std::filesystem::path& rel_dir);
 
 // Why a relative path was refused; `message` is the text callers show.
 struct MediaPathError {

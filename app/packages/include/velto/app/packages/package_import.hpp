@@ -3,15 +3,23 @@
 // 1. Checking and reading (nothing is written): the archive's size, its entry count, every
 //    entry name (the entry-name rule, no name twice), the JSON entries, the media index (every
 //    `relPath` is the digest path of its `sha256`, and every "media/" entry is listed in it),
-//    the songs, the bytes the archive claims to unpack and the free space they need.
+//    the songs, the bytes the archive claims to unpack and the free space they need. Every
+//    program, stage theme and song is held to the library's own rules as soon as it is read
+//    (package_record_rules.hpp): one that breaks a rule fails the import, named, before the next
+//    is read. No entry is unpacked past the size its header states.
 // 2. Copying: every media file and slide image is unpacked into a staging folder inside the media
 //    root (".package-import-XXXXXX"), a media file hashed on the way and refused unless it is
-//    exactly the bytes its index record names; each finished file is then linked to its place.
-//    A file already in the store is never replaced (an existing media file must match its
-//    record).
+//    exactly the bytes its index record names; each finished file is then linked to its place,
+//    in folders of the store made level by level (a folder that is a link is refused). A file
+//    already in the store is never replaced (an existing media file must match its record). The
+//    slide images' folders are claimed (media_work.hpp) until the import ends.
 // 3. One transaction: media items, stage themes, songs, programs and entries; then the staging
-//    folder goes and the main program becomes the current program.
-// A failure before the commit rolls every row back and removes every file the import placed.
+//    folder goes and the main program becomes the current program. A media item's file must be
+//    of the kind its record declares, recognised by its bytes as the media import recognises a
+//    file, and the item keeps the type of those bytes; the names and titles stored pass the
+//    library's rules again (" (imported)" can make them too long).
+// A failure before the commit rolls every row back and removes every file the import placed, and
+// the folders it made for them.
 // A process killed half-way leaves its staging folder behind: recover_interrupted_package_imports
 // (run at start-up) removes what it placed and what no committed row refers to.
 //

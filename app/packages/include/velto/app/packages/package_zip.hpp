@@ -7,8 +7,9 @@
 // one on a single core costs about ten times the time of a copy.
 //
 // The reader opens only stored and deflated entries without encryption (every other method and
-// every encrypted entry is refused before any of its bytes are unpacked), counts the bytes it
-// actually unpacks against a budget for the whole archive, and hands out names as stored.
+// every encrypted entry is refused before any of its bytes are unpacked), stops an entry that
+// unpacks to more than its header states, counts the bytes it actually unpacks against a budget
+// for the whole archive, and hands out names as stored.
 //
 // Thread-safety: a writer or reader is used by one thread at a time.
 #pragma once
@@ -68,7 +69,10 @@ class PackageEntryStream {
   ~PackageEntryStream();
 
   // Up to `size` more bytes into `out`; 0 at the end. Errors: Io with the reader's text;
-  // Invalid "archive unpacks to more than {n} bytes" once the archive's budget is spent.
+  // Invalid "read zip entry: {name}: unpacks to more than the {n} bytes its header states" as
+  // soon as the entry gives one byte more than its stated uncompressed size (so no more than that
+  // is ever unpacked); Invalid "archive unpacks to more than {n} bytes" once the archive's
+  // budget is spent.
   PackageResult<std::size_t> read(char* out, std::size_t size);
 
  private:

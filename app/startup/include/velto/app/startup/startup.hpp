@@ -4,9 +4,10 @@
 //
 // Sequence: setup_app (main thread) restores the operator window's geometry, registers a pending
 // BootState, resolves the data directory, logs "startup_begin", starts the start-up thread (the
-// App owns it) and the 3-second watchdog. The thread runs build_app_state and posts
-// finish_startup to the main thread, which registers the AppState, then marks the boot status
-// ready and emits the event.
+// App owns it) and the 3-second watchdog. The thread runs build_app_state, lists what unfinished
+// imports of an earlier run left, and posts finish_startup to the main thread, which registers
+// the AppState, then marks the boot status ready and emits the event, and hands the removal of
+// those leftovers to the blocking pool.
 //
 // Thread-safety: setup_app, begin_startup and finish_startup run on the main thread;
 // run_startup_thread and build_app_state on the start-up thread.
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "velto/app/core/app.hpp"
 #include "velto/app/core/boot_state.hpp"
@@ -49,11 +51,27 @@ using AppStateResult = velto::Result<std::unique_ptr<AppState>, std::string>;
 // "bootstrap failed: ", "bible seed failed: ", "live load failed: ", "create media dir: ".
 AppStateResult build_app_state(const std::filesystem::path& app_data_dir);
 
+// What media, presentation and video imports of an earlier run may have left in the media store
+// (import_leftovers.hpp): the temporary files (".import-…"), the download work folders
+// (".tmp-yt-…") and the picture folders ("pptx/<id>") there when this run began.
+struct ImportLeftovers {
+  std::vector<std::filesystem::path> temp_files;
+  std::vector<std::filesystem::path> download_folders;
+  std::vector<std::filesystem::path> picture_folders;
+};
+ImportLeftovers find_import_leftovers(const std::filesystem::path& media_root);
+
+// Removes of `leftovers` what no import of this process works on and nothing refers to, then
+// logs "import_leftovers_removed temp_files={n} picture_folders={n} download_folders={n}".
+void remove_import_leftovers(const db::Database& db, const ImportLeftovers& leftovers);
+
 // On the main thread: registers the AppState, then records the outcome in the BootState (so a
 // reader on any thread that sees ready finds the state), installs the output-window services and
 // the "velto-media" responder and emits "velto://ready" (payload null), or logs
-// "startup failed: {error}" and emits "velto://boot-error" with the error.
-void finish_startup(App& app, AppStateResult result);
+// "startup failed: {error}" and emits "velto://boot-error" with the error. Once ready it hands
+// remove_import_leftovers of `leftovers` (found by the start-up thread) to the runtime's
+// blocking pool.
+void finish_startup(App& app, AppStateResult result, ImportLeftovers leftovers = {});
 
 // The live output's progress as start-up reads it.
 struct LiveProgress {

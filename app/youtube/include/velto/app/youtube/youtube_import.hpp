@@ -7,7 +7,9 @@
 // What the downloader prints is outside input: a "VELTO_FILE:" line counts only for a regular
 // file (not a link) inside the work folder, the file is recognised from its first bytes before it
 // is imported, and the download is ended when a file in the work folder grows past the store's
-// video limit or the downloader prints nothing (on either output) for the stall timeout.
+// video limit or the downloader prints nothing (on either output) for the stall timeout. Once
+// the downloader itself has ended, its exit code and file line decide: what it started and left
+// running in its process group is ended, and an output it held open is not waited for.
 //
 // Thread-safety: import_youtube_video blocks (it belongs on the runtime's blocking pool); several
 // may run at once, each with its own work folder. Each starts one thread that reads the
@@ -42,7 +44,8 @@ inline constexpr std::string_view kNotAVideo =
 // The output markers the downloader is told to print.
 inline constexpr std::string_view kTitleMarker = "VELTO_TITLE:";
 inline constexpr std::string_view kFileMarker = "VELTO_FILE:";
-// The work folder's name before its clock reading.
+// The work folder's name before its clock reading. A work folder is claimed (media_work.hpp)
+// before it is made, so the start-up clean-up passes over it.
 inline constexpr std::string_view kWorkDirPrefix = ".tmp-yt-";
 
 struct YoutubeLimits {

@@ -44,6 +44,8 @@ DbResult<MediaItemRow> get_media_item(const Database& db, std::string_view media
 DbResult<std::optional<MediaItemRow>> find_media_item_by_sha256(const Database& db,
                                                                 std::string_view workspace_id,
                                                                 std::string_view sha256);
+// Whether a live item of any workspace names the stored file `rel_path`.
+DbResult<bool> media_file_in_use(const Database& db, std::string_view rel_path);
 // Soft-deletes a live item. NotFound "media".
 DbResult<void> delete_media_item(const Database& db, std::string_view media_id);
 // The live item with this hash when there is one (returned unchanged),

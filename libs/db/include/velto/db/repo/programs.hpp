@@ -30,6 +30,10 @@ namespace velto::db {
 
 inline constexpr std::size_t kMaxProgramTitleChars = 80;
 
+// The program title rule of create, rename and duplicate: the title trimmed of white space, or
+// Validation "program title must be 1 to 80 characters" when that is empty or longer.
+DbResult<std::string> validate_program_title(std::string_view title);
+
 struct ProgramRow {
   std::string id;
   std::string title;
