@@ -116,7 +116,7 @@ struct Server {
     options.pin = kPin;
     options.feed = channel.subscribe();
     options.commands = std::make_shared<CommandQueue>(io.get_executor());
-    options.pages = LanPages{"<!doctype html>", "<!doctype html>"};
+    options.pages = LanPages{"<!doctype html>", "<!doctype html>", {}, {}};
     options.log = std::make_shared<spdlog::logger>("velto_lan::server",
                                                    std::make_shared<spdlog::sinks::null_sink_mt>());
     server = LanServer::start(io.get_executor(), std::move(listeners), std::move(options));
