@@ -16,15 +16,16 @@ Measured, in this order (each with the load average of the machine at that momen
     opens a new one for each the server drops, and sends a request with a foreign Host on some of
     them every 20 s; meanwhile a phone with the PIN (10.77.1.10) joins again and again (WebSocket
     "/ws", until the first state): joins within 2 s, and the join times;
-  - stalled readers: 1,024 connections (32 from each of 32 addresses) ask for "bytes=0-" of an
-    8 MiB file and never read; the application process's resident memory before and with them;
   - sessions that never read: 300 "/ws" sessions (30 from each of 10 addresses) send texts that
-    the server answers with 48 KB echoes, and never read them; the memory as above, and what is
-    still held after they closed;
+    the server answers with 48 KB echoes, and never read them; the application process's
+    resident memory before, with them, and after they closed;
+  - stalled readers: 1,024 connections (32 from each of 32 addresses) ask for "bytes=0-" of an
+    8 MiB file and never read; the memory as above;
   - "New PIN" with 8 old screens: 8 screens (8 addresses) follow "/audience-ws" with the key of
     the audience link; the console restarts the server (`lan_start`); the screens knock again
-    with their old key every 1.5 s and never give up (a page of an older build); phones with the
-    new key, each from a new address, join at moments up to a minute after the restart;
+    with their old key every 1.5 s (a refused handshake dropped, as a browser does) and never
+    give up (a page of an older build); phones with the new key, each from a new address, join at
+    moments up to a minute after the restart;
   - command flood: a phone with the PIN sends 1,000 commands a second for --flood-seconds; the
     console's answer time (a `system_ping` from the console page, every 250 ms) during the flood
     and after it, and the resident memory of the console's web process and of the application.
@@ -63,7 +64,7 @@ SCREENS = [f"10.77.2.{i}" for i in range(1, 9)]
 NEW_PHONES = "10.77.3.{}"
 READERS = "10.77.4.{}"
 FLOODER = "10.77.5.1"
-ITEMS = ("latency", "join", "readers", "silent", "newpin", "flood")
+ITEMS = ("latency", "join", "silent", "readers", "newpin", "flood")
 BIG_FILE = "pptx/bench/big.png"
 
 
@@ -264,8 +265,12 @@ def measure_join(rig, status, tries=40):
     hostile = Hostile(HOSTILE)
     hostile.start()
     # Connections beyond the listener's backlog are established as the kernel retries their
-    # SYNs (after 1, 3 and 7 s): let the device hold all it can before the phone tries.
-    time.sleep(12)
+    # SYNs: let the device take all the server lets it hold (and have some of them dropped)
+    # before the phone tries.
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and established_at_server() < 1000 and hostile.opened < 5000:
+        time.sleep(0.5)
+    time.sleep(2)
     held = established_at_server()
     times, joined = [], 0
     for _ in range(tries):
@@ -410,12 +415,14 @@ class Screen(threading.Thread):
                 s.sendall(http_request(f"/audience-ws?pin={self.key}", headers=(
                     "Upgrade: websocket", "Connection: Upgrade", f"Sec-WebSocket-Key: {nonce}",
                     "Sec-WebSocket-Version: 13")))
-                s.settimeout(None)
-                poller = select.poll()
-                poller.register(s.fileno(), select.POLLIN)
-                while self.running:
-                    if poller.poll(500) and not s.recv(65536):
-                        break
+                # A browser drops a socket whose handshake was refused, and tries again later.
+                if s.recv(4096).startswith(b"HTTP/1.1 101"):
+                    s.settimeout(None)
+                    poller = select.poll()
+                    poller.register(s.fileno(), select.POLLIN)
+                    while self.running:
+                        if poller.poll(500) and not s.recv(65536):
+                            break
                 s.close()
             except OSError:
                 pass
@@ -502,7 +509,8 @@ PAGE_PINGS_START = (
     "    Math.max(0, due - performance.now()));"
     "};"
     "round(performance.now()); return performance.now();")
-PAGE_PINGS_TAKE = "const p = window.__veltoPings; window.__veltoPings = []; return p;"
+# Reads without taking: a read whose answer the driver gave up on leaves the pings for the next.
+PAGE_PINGS_TAKE = "return window.__veltoPings;"
 PAGE_PINGS_STOP = "window.__veltoPinging = false; return true;"
 
 
@@ -640,13 +648,13 @@ def main():
         if "join" in items:
             figures["join_under_hostile"] = measure_join(rig, status, a.tries)
             log(f"join under a hostile device: {figures['join_under_hostile']}")
+        if "silent" in items:
+            figures["silent_sessions"] = measure_silent_sessions(rig, status)
+            log(f"sessions that never read: {figures['silent_sessions']}")
         if "readers" in items:
             figures["stalled_readers"] = measure_readers(rig, status, a.readers,
                                                          rig.env["XDG_DATA_HOME"])
             log(f"stalled readers: {figures['stalled_readers']}")
-        if "silent" in items:
-            figures["silent_sessions"] = measure_silent_sessions(rig, status)
-            log(f"sessions that never read: {figures['silent_sessions']}")
         if "newpin" in items:
             figures["new_pin"], status = measure_new_pin(rig, status)
             log(f"new PIN with 8 old screens: {figures['new_pin']}")
