@@ -176,8 +176,8 @@ def keys_of(status):
 def measure_latency(rig, status, steps=30):
     remote_key, _ = keys_of(status)
     node = shutil.which("node")
-    if not node:
-        return {"skipped": "node is not installed"}
+    if not node or not os.access("/usr/bin/chromium", os.X_OK):
+        return {"skipped": "node or /usr/bin/chromium is not installed"}
     phone = subprocess.Popen([node, os.path.join(HERE, "phone_page.mjs"),
                               f"http://{SERVER}:{PORT}/?pin={remote_key}"],
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -612,7 +612,7 @@ def main():
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
     exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
-    absent = missing_tools(["Xvfb", "openbox", "xprop", "unshare", "ip"])
+    absent = missing_tools(["Xvfb", "openbox", "xprop", "unshare", "ip", "ss"])
     if absent:
         print(f"[lan_hold] SKIP: missing tools: {', '.join(absent)}")
         return 77
