@@ -29,8 +29,11 @@ Measured, in this order (each with the load average of the machine at that momen
   - command flood: a phone with the PIN sends 1,000 commands a second for --flood-seconds; the
     console's answer time (a `system_ping` from the console page, every 250 ms) during the flood
     and after it, and the resident memory of the console's web process and of the application.
-Prints a table and, with --json, writes the figures. Exit code 0 when it measured, 1 when
-something failed, 77 when a tool is missing.
+The items share one application, in this order; against a build whose gate still locked every
+new address after 64 wrong PINs from anywhere, the old screens of "New PIN" keep the flooding
+phone out as well: measure the flood alone there (--only flood).
+Prints the figures as JSON and, with --json, writes them to a file. Exit code 0 when it
+measured, 1 when something failed, 77 when a tool is missing.
 
     python3 bench/lan_hold/lan_hold_bench.py --build build [--only join,flood] [--readers 1024]
 """
