@@ -116,7 +116,9 @@ struct Server {
     options.pin = kPin;
     options.feed = channel.subscribe();
     options.commands = std::make_shared<CommandQueue>(io.get_executor());
-    options.pages = LanPages{"<!doctype html>", "<!doctype html>"};
+    options.pages = LanPages{"<!doctype html>", "<!doctype html>", {}, {}};
+    // Every client of this benchmark comes from loopback, which the server counts as one peer.
+    options.limits.max_connections_per_address = options.limits.max_connections;
     options.log = std::make_shared<spdlog::logger>("velto_lan::server",
                                                    std::make_shared<spdlog::sinks::null_sink_mt>());
     server = LanServer::start(io.get_executor(), std::move(listeners), std::move(options));
@@ -258,16 +260,19 @@ void BM_WrongPinFloodFromOneAddress(benchmark::State& state) {
     for (int i = 0; i < 4; ++i) {
       flooders.emplace_back([&] {
         asio::io_context io;
-        beast::tcp_stream stream(io);
-        stream.connect({asio::ip::address_v4::loopback(), server.ports[0]});
         http::request<http::empty_body> req{http::verb::get, "/health?pin=000000", 11};
         req.set(http::field::host, "127.0.0.1:" + std::to_string(server.ports[0]));
-        beast::flat_buffer buffer;
+        // A refused request ends its connection: each one on a connection of its own.
         while (flooding) {
-          http::write(stream, req);
+          beast::tcp_stream stream(io);
+          beast::error_code ec;
+          stream.socket().connect({asio::ip::address_v4::loopback(), server.ports[0]}, ec);
+          if (ec) continue;
+          beast::flat_buffer buffer;
           http::response<http::string_body> res;
-          http::read(stream, buffer, res);
-          flood_answers.fetch_add(1);
+          http::write(stream, req, ec);
+          if (!ec) http::read(stream, buffer, res, ec);
+          if (!ec) flood_answers.fetch_add(1);
         }
       });
     }

@@ -1,5 +1,6 @@
 #include "velto/app/commands/lan_commands.hpp"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -30,12 +31,21 @@ class LanStateFeed final : public lan::StateFeed {
   shell::Watch<LanRemoteState>::Receiver receiver_;
 };
 
-// One of the LAN pages from the embedded web UI ("/lan/remote.html", "/lan/audience.html").
-std::optional<std::string> embedded_lan_page(const App& app, std::string_view key) {
+// One of the LAN pages from the embedded web UI ("/lan/remote.html", "/lan/audience.html"), as
+// stored (Brotli) and as text.
+struct EmbeddedPage {
+  std::string text;
+  std::string brotli;
+};
+
+std::optional<EmbeddedPage> embedded_lan_page(const App& app, std::string_view key) {
   if (app.context.assets == nullptr) return std::nullopt;
   const EmbeddedFile* file = find_asset(*app.context.assets, key);
   if (file == nullptr) return std::nullopt;
-  return decompress_asset(*file);
+  std::optional<std::string> text = decompress_asset(*file);
+  if (!text) return std::nullopt;
+  return EmbeddedPage{std::move(*text),
+                      std::string(reinterpret_cast<const char*>(file->data), file->size)};
 }
 
 // Stands in for a page the embedded web UI does not hold.
@@ -46,14 +56,29 @@ std::string missing_lan_page(std::string_view title) {
   return page;
 }
 
+// The session PIN and the two link keys of one server start.
+velto::Result<lan::PinGateKeys, std::string> draw_server_keys() {
+  auto pin = lan::generate_session_pin();
+  if (!pin) return velto::unexpected(pin.error());
+  auto remote_key = lan::generate_link_key();
+  if (!remote_key) return velto::unexpected(remote_key.error());
+  auto audience_key = lan::generate_link_key();
+  if (!audience_key) return velto::unexpected(audience_key.error());
+  return lan::PinGateKeys{std::move(*pin), std::move(*remote_key), std::move(*audience_key)};
+}
+
 }  // namespace
 
 lan::LanPages lan_pages(const App& app) {
-  std::optional<std::string> remote = embedded_lan_page(app, "/lan/remote.html");
-  std::optional<std::string> audience = embedded_lan_page(app, "/lan/audience.html");
+  std::optional<EmbeddedPage> remote = embedded_lan_page(app, "/lan/remote.html");
+  std::optional<EmbeddedPage> audience = embedded_lan_page(app, "/lan/audience.html");
   if (!remote || !audience) log()->warn("lan_pages_missing");
-  return lan::LanPages{remote ? std::move(*remote) : missing_lan_page("Velto Remote"),
-                       audience ? std::move(*audience) : missing_lan_page("Velto Audience")};
+  lan::LanPages pages;
+  pages.remote = remote ? std::move(remote->text) : missing_lan_page("Velto Remote");
+  pages.audience = audience ? std::move(audience->text) : missing_lan_page("Velto Audience");
+  if (remote) pages.remote_brotli = std::move(remote->brotli);
+  if (audience) pages.audience_brotli = std::move(audience->brotli);
+  return pages;
 }
 
 shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& app,
@@ -76,21 +101,23 @@ shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& 
 
   auto bound = lan::bind_private_interfaces(lan::kLanPort, *shell::logger("velto_lan::binding"));
   if (!bound) co_return velto::unexpected("io: " + bound.error().text);
-  auto pin = lan::generate_session_pin();
-  if (!pin) co_return velto::unexpected("io: " + pin.error());
+  auto keys = draw_server_keys();
+  if (!keys) co_return velto::unexpected("io: " + keys.error());
 
   auto handle = std::make_unique<LanServerHandle>();
-  protocol::LanStatusView status{true, {}, *pin};
+  protocol::LanStatusView status{true, {}, keys->pin, keys->remote_key, keys->audience_key};
   for (const lan::BoundListener& listener : *bound) {
     std::string address = listener.address.to_string();
     std::string url = "http://" + address + ":" + std::to_string(lan::kLanPort);
     status.listenUrls.push_back(url);
     handle->listen.push_back(LanListenEntry{std::move(address), std::move(url), lan::kLanPort});
   }
-  handle->pin = *pin;
+  handle->pin = keys->pin;
 
   lan::LanServerOptions options;
-  options.pin = *pin;
+  options.pin = keys->pin;
+  options.remote_key = keys->remote_key;
+  options.audience_key = keys->audience_key;
   options.feed = std::move(feed);
   options.commands = commands;
   options.media = std::move(media);
@@ -128,12 +155,36 @@ core::LiveCommand live_command_for_remote(lan::LanCommand command, AppState& sta
 }
 
 shell::Task<void> run_remote_command_pump(App& app, std::shared_ptr<lan::CommandQueue> commands) {
-  while (std::optional<lan::LanCommand> command = co_await commands->recv()) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last_sent{};
+  // Applies one command; true when the engine took it. A command the engine refuses (no program
+  // loaded) is dropped without a word.
+  auto apply = [&app](lan::LanCommand command, const SnapshotPublisher& publish) {
     std::shared_ptr<AppState> state = app.states.get<AppState>();
-    if (!state) continue;
-    // A command the engine refuses (no program loaded) is dropped without a word.
-    (void)run_live_command(state->live, state->db, live_command_for_remote(*command, *state),
-                           live_state_publisher(app));
+    if (!state) return false;
+    return run_live_command(state->live, state->db, live_command_for_remote(command, *state),
+                            publish)
+        .has_value();
+  };
+  while (std::optional<lan::LanCommand> command = co_await commands->recv()) {
+    const Clock::time_point now = Clock::now();
+    if (now - last_sent >= kRemoteStateFrame) {
+      if (apply(*command, live_state_publisher(app))) last_sent = now;
+      continue;
+    }
+    // A state went out within this frame: apply what arrives until the frame ends, then send
+    // the newest state once (read under the engine's lock, so it cannot overtake a newer one
+    // that a console command sent meanwhile).
+    bool changed = apply(*command, {});
+    co_await shell::sleep_for(last_sent + kRemoteStateFrame - now);
+    while (std::optional<lan::LanCommand> more = commands->try_recv()) {
+      changed = apply(*more, {}) || changed;
+    }
+    if (!changed) continue;
+    if (std::shared_ptr<AppState> state = app.states.get<AppState>()) {
+      (void)current_live_snapshot(state->live, state->db, live_state_publisher(app));
+      last_sent = Clock::now();
+    }
   }
 }
 

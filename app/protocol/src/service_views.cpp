@@ -139,6 +139,8 @@ const json::RecordTable<p::LanStatusView>& json::Describe<p::LanStatusView>::tab
                                     field<&R::running>("running"),
                                     field<&R::listenUrls>("listenUrls"),
                                     field<&R::sessionPin>("sessionPin"),
+                                    field<&R::remoteKey>("remoteKey"),
+                                    field<&R::audienceKey>("audienceKey"),
                                 }};
   return t;
 }

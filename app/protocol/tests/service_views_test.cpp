@@ -68,8 +68,9 @@ TEST(LyricsAndLanViews, WriteEveryKeyInOrder) {
     EXPECT_EQ(json::to_compact(LyricsSearchFailure{code, "m"}),
               std::string(R"({"code":")") + text + R"(","message":"m"})");
   }
-  EXPECT_EQ(json::to_compact(LanStatusView{true, {"http://192.168.1.5:17890"}, "012345"}),
-            R"({"running":true,"listenUrls":["http://192.168.1.5:17890"],"sessionPin":"012345"})");
+  EXPECT_EQ(json::to_compact(LanStatusView{true, {"http://192.168.1.5:17890"}, "012345", "r", "a"}),
+            R"({"running":true,"listenUrls":["http://192.168.1.5:17890"],"sessionPin":"012345",)"
+            R"("remoteKey":"r","audienceKey":"a"})");
 }
 
 TEST(WindowAndEventRecords, WriteEveryKeyInOrder) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/json/json.hpp"
@@ -47,6 +48,8 @@ std::vector<std::string> strings_of(const json::Value& array) {
 struct Started {
   std::vector<std::string> urls;
   std::string pin;
+  std::string remote_key;
+  std::string audience_key;
 };
 
 Started lan_start(Harness& h) {
@@ -58,6 +61,12 @@ Started lan_start(Harness& h) {
   EXPECT_EQ(v.find("running")->as_bool(), true);
   s.urls = strings_of(*v.find("listenUrls"));
   s.pin = v.find("sessionPin")->as_string();
+  if (const json::Value* k = v.find("remoteKey"); k != nullptr && k->is_string()) {
+    s.remote_key = k->as_string();
+  }
+  if (const json::Value* k = v.find("audienceKey"); k != nullptr && k->is_string()) {
+    s.audience_key = k->as_string();
+  }
   return s;
 }
 
@@ -181,6 +190,68 @@ TEST(LanStart, ARestartDrawsANewPinAndEndsTheOldSessions) {
   if (first.pin != second.pin) {
     EXPECT_EQ(status_of("http://127.0.0.1:17890/health?pin=" + first.pin), "401");
   }
+}
+
+// The remote link's key controls like the PIN; the audience link's key shows the audience page
+// and media but opens no remote session, so a shared audience link cannot black the screen out.
+TEST(LanStart, TheAudienceLinksKeyOnlyWatches) {
+  std::string why;
+  if (!tools_present(why)) GTEST_SKIP() << why;
+  VELTO_IN_NETNS();
+  Harness h;
+  ASSERT_TRUE(h.wait_ready(30s));
+  Started s = lan_start(h);
+  ASSERT_EQ(s.remote_key.size(), 22u);
+  ASSERT_EQ(s.audience_key.size(), 22u);
+  EXPECT_NE(s.remote_key, s.audience_key);
+  const std::string base = "http://127.0.0.1:17890";
+  EXPECT_EQ(status_of(base + "/audience?pin=" + s.audience_key), "200");
+  EXPECT_EQ(status_of(base + "/?pin=" + s.audience_key), "403");
+  EXPECT_EQ(status_of(base + "/?pin=" + s.remote_key), "200");
+
+  const std::string phones = std::string(kPython) + " " + phones_script() + " phones ";
+  auto watcher =
+      run_command(phones + "'ws://127.0.0.1:17890/ws?pin=" + s.audience_key + "' 1 blackout");
+  EXPECT_NE(watcher.exit_code, 0) << "no remote session for the audience key";
+  EXPECT_NE(watcher.output.find("403"), std::string::npos) << watcher.output;
+  auto before = current_live_snapshot(h.app().states.get<AppState>()->live,
+                                      h.app().states.get<AppState>()->db);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_FALSE(before->state.blackout);
+
+  auto phone =
+      run_command(phones + "'ws://127.0.0.1:17890/ws?pin=" + s.remote_key + "' 1 blackout");
+  ASSERT_EQ(phone.exit_code, 0) << phone.output;
+  auto after = current_live_snapshot(h.app().states.get<AppState>()->live,
+                                     h.app().states.get<AppState>()->db);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_TRUE(after->state.blackout) << "the remote link's key controls";
+}
+
+// "New PIN" stops the running server first, and "Stop Remote" stops it: neither is a fault.
+TEST(LanStart, ARestartAndAStopLogNoError) {
+  std::string why;
+  if (!tools_present(why)) GTEST_SKIP() << why;
+  VELTO_IN_NETNS();
+  Harness h;
+  ASSERT_TRUE(h.wait_ready(30s));
+  testing::LogCapture logs({"velto_lan::server", "velto_lib::commands::lan"});
+  Started first = lan_start(h);
+  FILE* phone = ::popen((std::string(kPython) + " " + phones_script() +
+                         " hold 'ws://127.0.0.1:17890/ws?pin=" + first.pin + "'")
+                            .c_str(),
+                        "r");
+  ASSERT_NE(phone, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, phone), nullptr);
+  (void)lan_start(h);
+  ASSERT_NE(std::fgets(line, sizeof line, phone), nullptr);
+  EXPECT_EQ(::pclose(phone), 0);
+  EXPECT_EQ(h.invoke("operator", "lan_stop", "{}").json, "null");
+  for (const std::string& l : logs.lines()) {
+    EXPECT_EQ(l.find("|error|"), std::string::npos) << l;
+  }
+  EXPECT_FALSE(logs.lines().empty()) << "the capture saw lan_ready";
 }
 
 TEST(LanRemote, APhonesCommandsReachTheEngineTheWindowsAndEveryPhone) {

@@ -9,6 +9,7 @@
 // line, and answers each with one line of JSON:
 //   snapshot          {"snapshot":<live_snapshot's result>}
 //   live <command>    {"live":<live_command's result>}   the console steps the live output
+//   restart           {"started":<lan_start's result>}    the console's "New PIN"
 //   quit              ends the program
 // A failure prints {"error":"…"} and, at start, exits 1.
 #include <chrono>
@@ -91,7 +92,10 @@ int main() {
         (void)h.invoke("operator", "lan_stop", "{}");
         return 0;
       }
-      if (line == "snapshot") {
+      if (line == "restart") {
+        auto r = h.invoke("operator", "lan_start", "{}");
+        say(r.ok ? wrapped("started", r.json) : error_record(r.json));
+      } else if (line == "snapshot") {
         auto r = h.invoke("operator", "live_snapshot", "{}");
         say(r.ok ? wrapped("snapshot", r.json) : error_record(r.json));
       } else if (line.rfind("live ", 0) == 0) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_capture.hpp"
@@ -84,9 +85,12 @@ TEST(RemoteCommandPump, AppliesCommandsInOrderAndSendsEachResultEverywhereButFoc
 
   auto queue = std::make_shared<lan::CommandQueue>(h.app().runtime.executor());
   std::future<void> ended = spawn_pump(h.app(), queue);
+  // A person's presses, more than a frame apart: each result is sent on its own.
   for (auto c : {lan::LanCommand::Next, lan::LanCommand::Blackout, lan::LanCommand::Blackout,
                  lan::LanCommand::Prev}) {
     ASSERT_TRUE(queue->send(c));
+    std::this_thread::sleep_for(60ms);
+    h.pump(20ms);
   }
   std::vector<json::Value> console;
   int audience[2] = {0, 0};
@@ -128,6 +132,49 @@ TEST(RemoteCommandPump, AppliesCommandsInOrderAndSendsEachResultEverywhereButFoc
   EXPECT_EQ(published.liveText,
             live_text.is_string() ? std::optional(live_text.as_string()) : std::nullopt)
       << "phones get the last result";
+}
+
+// A flood of commands (several phones pressing as fast as they can) costs the windows at most
+// one state a frame, and the last state sent is the newest.
+TEST(RemoteCommandPump, AFloodSendsAtMostOneStateAFrameAndEndsOnTheNewest) {
+  Harness h;
+  ASSERT_TRUE(h.wait_ready(30s));
+  std::shared_ptr<AppState> state = h.app().states.get<AppState>();
+  auto before = current_live_snapshot(state->live, state->db);
+  ASSERT_TRUE(before.has_value());
+  h.pump(200ms);
+  h.clear_events();
+
+  auto queue = std::make_shared<lan::CommandQueue>(h.app().runtime.executor(), 1000);
+  std::future<void> ended = spawn_pump(h.app(), queue);
+  const auto begin = std::chrono::steady_clock::now();
+  int sent = 0;
+  while (std::chrono::steady_clock::now() - begin < 500ms) {
+    for (int i = 0; i < 20; ++i) sent += queue->send(lan::LanCommand::Blackout) ? 1 : 0;
+    std::this_thread::sleep_for(2ms);
+  }
+  const auto flood = std::chrono::steady_clock::now() - begin;
+  h.pump(300ms);
+  queue->close();
+  ASSERT_EQ(ended.wait_for(5s), std::future_status::ready);
+  h.pump(100ms);
+
+  std::vector<json::Value> console;
+  for (const auto& e : h.events()) {
+    if (e.name == "live://state" && e.window_label == "operator") {
+      console.push_back(parse(e.payload_json));
+    }
+  }
+  const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(flood + 300ms) /
+                      commands::kRemoteStateFrame;
+  ASSERT_FALSE(console.empty());
+  EXPECT_LE(console.size(), static_cast<std::size_t>(frames) + 2) << sent << " commands";
+  auto now = current_live_snapshot(state->live, state->db);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(console.back().find("state")->find("seq")->as_u64(), now->state.seq)
+      << "the newest state was sent";
+  EXPECT_EQ(console.back().find("state")->find("blackout")->as_bool(), now->state.blackout);
+  EXPECT_GT(now->state.seq, before->state.seq + 100) << "every command was applied";
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ bool CommandQueue::closed() const {
   return closed_;
 }
 
+std::optional<LanCommand> CommandQueue::try_recv() {
+  std::lock_guard lock(mu_);
+  if (closed_ || items_.empty()) return std::nullopt;
+  LanCommand command = items_.front();
+  items_.pop_front();
+  return command;
+}
+
 boost::asio::awaitable<std::optional<LanCommand>> CommandQueue::recv() {
   for (;;) {
     {

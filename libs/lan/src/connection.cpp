@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <chrono>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -49,7 +52,12 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, Response& respon
     r->keep_alive(keep_alive);
     co_return co_await write_message(stream, *r, stall);
   }
-  if (auto* r = std::get_if<FileResponse>(&response)) {
+  if (auto* r = std::get_if<SliceResponse>(&response)) {
+    r->version(version);
+    r->keep_alive(keep_alive);
+    co_return co_await write_message(stream, *r, stall);
+  }
+  if (auto* r = std::get_if<PageResponse>(&response)) {
     r->version(version);
     r->keep_alive(keep_alive);
     co_return co_await write_message(stream, *r, stall);
@@ -65,6 +73,11 @@ bool is_bad_request(const beast::error_code& ec) {
          ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+bool expects_continue(const Request& request) {
+  auto it = request.find(http::field::expect);
+  return it != request.end() && beast::iequals(it->value(), "100-continue");
+}
+
 }  // namespace
 
 asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
@@ -75,6 +88,9 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
   const auto local = socket.local_endpoint(ec);
   if (ec) co_return;
   const Peer peer{remote.address(), local.port()};
+  // Until a request passes the gate, the connection has this long in all.
+  const auto unproven_until = std::chrono::steady_clock::now() + core->limits.unproven_deadline;
+  bool proven = false;
 
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
@@ -91,13 +107,24 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
       http::request_parser<http::string_body> parser;
       parser.header_limit(kHeaderLimit);
       parser.body_limit(kBodyLimit);
-      stream.expires_after(first ? core->limits.header_timeout : core->limits.keep_alive);
+      const auto idle = first ? core->limits.header_timeout : core->limits.keep_alive;
+      const auto until = std::chrono::steady_clock::now() + idle;
+      stream.expires_at(proven ? until : std::min(until, unproven_until));
       waiting = true;
-      auto [read_ec, n] =
-          co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      auto [read_ec, n] = co_await http::async_read_header(stream, buffer, parser,
+                                                           asio::as_tuple(asio::use_awaitable));
       waiting = false;
+      // A client that asks before it sends its body gets the answer at once (no route takes a
+      // body); its body is never read, so the connection ends after the answer.
+      const bool answer_first = !read_ec && !parser.is_done() && expects_continue(parser.get());
+      if (!read_ec && !parser.is_done() && !answer_first) {
+        auto [body_ec, m] =
+            co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+        read_ec = body_ec;
+      }
       if (read_ec) {
         if (is_bad_request(read_ec)) {
+          core->state.gate.count_refusal(peer.address);
           Response bad = text_response(http::status::bad_request, "bad request");
           std::visit([](auto& r) { add_security_headers(r.base()); }, bad);
           co_await write_response(stream, bad, 11, false, core->limits.write_stall);
@@ -107,13 +134,20 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
       stream.expires_never();
       Request& request = parser.get();
       Routed routed = route_request(core->state, request, peer);
-      if (routed.session) {
+      proven = proven || routed.proven;
+      if (routed.session && !answer_first) {
         conn->on_stop = nullptr;
         conn->on_force = nullptr;
         co_await run_ws_session(core, conn, std::move(stream), parser.release(), *routed.session);
         co_return;
       }
-      const bool keep_alive = request.keep_alive() && !core->stopping();
+      const bool keep_alive =
+          request.keep_alive() && !core->stopping() && !routed.refused && !answer_first;
+      if (routed.session) {
+        // An upgrade that announces a body is no upgrade.
+        routed.response = text_response(http::status::bad_request, "bad request");
+        std::visit([](auto& r) { add_security_headers(r.base()); }, routed.response);
+      }
       if (!co_await write_response(stream, routed.response, request.version(), keep_alive,
                                    core->limits.write_stall) ||
           !keep_alive) {

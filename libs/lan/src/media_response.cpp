@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "byte_range.hpp"
+#include "file_slice_body.hpp"
 #include "request_checks.hpp"
 
 namespace velto::lan {
@@ -26,24 +26,13 @@ struct Fd {
   }
 };
 
-bool read_exactly(int fd, std::uint64_t offset, std::string& out) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n =
-        ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 template <class Res>
-void media_headers(Res& res, std::string_view mime) {
+void media_headers(Res& res, std::string_view mime, std::uint64_t length) {
   const bool valid = !mime.empty() && is_visible_ascii(mime);
   res.set(http::field::content_type, valid ? mime : std::string_view("application/octet-stream"));
   res.set(http::field::accept_ranges, "bytes");
   res.set(http::field::access_control_allow_origin, "*");
+  res.content_length(length);
 }
 
 }  // namespace
@@ -65,33 +54,26 @@ Response serve_file_with_range(const std::filesystem::path& path, std::string_vi
     res.set(http::field::content_range, "bytes */" + std::to_string(length));
     return res;
   }
-  if (decision.kind == RangeDecision::Kind::Partial) {
-    StringResponse res{http::status::partial_content, 11};
-    res.body().resize(decision.end - decision.start + 1);
-    if (!read_exactly(file.fd, decision.start, res.body())) {
-      return text_response(http::status::internal_server_error, "read failed");
+  const bool partial = decision.kind == RangeDecision::Kind::Partial;
+  const std::uint64_t start = partial ? decision.start : 0;
+  const std::uint64_t count = partial ? decision.end - decision.start + 1 : length;
+  const http::status status = partial ? http::status::partial_content : http::status::ok;
+  auto ranged = [&](auto& res) {
+    media_headers(res, mime, count);
+    if (partial) {
+      res.set(http::field::content_range, "bytes " + std::to_string(decision.start) + "-" +
+                                              std::to_string(decision.end) + "/" +
+                                              std::to_string(length));
     }
-    media_headers(res, mime);
-    res.set(http::field::content_range, "bytes " + std::to_string(decision.start) + "-" +
-                                            std::to_string(decision.end) + "/" +
-                                            std::to_string(length));
-    res.prepare_payload();
-    return res;
-  }
+  };
   if (head) {
-    EmptyResponse res{http::status::ok, 11};
-    media_headers(res, mime);
-    res.content_length(length);
+    EmptyResponse res{status, 11};
+    ranged(res);
     return res;
   }
-  FileResponse res{http::status::ok, 11};
-  boost::beast::error_code ec;
-  boost::beast::file_posix handle;
-  handle.native_handle(file.release());
-  res.body().reset(std::move(handle), ec);
-  if (ec) return text_response(http::status::internal_server_error, "metadata failed");
-  media_headers(res, mime);
-  res.prepare_payload();
+  SliceResponse res{status, 11};
+  res.body() = FileSliceBody::value_type(file.release(), start, count);
+  ranged(res);
   return res;
 }
 

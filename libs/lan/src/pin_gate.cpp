@@ -2,8 +2,9 @@
 
 #include <sys/random.h>
 
+#include <array>
 #include <cerrno>
-#include <charconv>
+#include <string_view>
 
 #include <openssl/crypto.h>
 
@@ -48,6 +49,27 @@ velto::Result<std::string, std::string> generate_session_pin(const RandomSource&
   return velto::unexpected(std::string("secure random source failed"));
 }
 
+velto::Result<std::string, std::string> generate_link_key(const RandomSource& random) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::array<std::uint8_t, 16> bytes{};
+  if (!random(bytes)) return velto::unexpected(std::string("secure random source failed"));
+  // 128 bits as 21 six-bit digits and a last digit of two bits.
+  std::string key;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (std::uint8_t b : bytes) {
+    acc = (acc << 8) | b;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      key += kAlphabet[(acc >> bits) & 0x3F];
+    }
+  }
+  if (bits > 0) key += kAlphabet[(acc << (6 - bits)) & 0x3F];
+  return key;
+}
+
 bool is_local_peer(const boost::asio::ip::address& address) {
   if (address.is_v6()) return address.to_v6() == boost::asio::ip::address_v6::loopback();
   auto b = address.to_v4().to_bytes();
@@ -55,35 +77,14 @@ bool is_local_peer(const boost::asio::ip::address& address) {
          b[0] == 127 || (b[0] == 169 && b[1] == 254);
 }
 
-PinGate::PinGate(std::string pin, PinGateLimits limits, Clock clock)
-    : pin_(std::move(pin)),
+PinGate::PinGate(PinGateKeys keys, PinGateLimits limits, Clock clock)
+    : keys_(std::move(keys)),
       limits_(limits),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
 
-std::size_t PinGate::PeerKeyHash::operator()(const PeerKey& k) const {
-  std::size_t h = 1469598103934665603ull;
-  for (std::uint8_t b : k.bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
-
-PinGate::PeerKey PinGate::key_of(const boost::asio::ip::address& peer) {
-  PeerKey key;
-  if (peer.is_v6()) {
-    key.bytes = peer.to_v6().to_bytes();
-    return key;
-  }
-  auto v4 = peer.to_v4().to_bytes();
-  // Every loopback address is one peer: a local process can pick any of 127/8 as its source.
-  if (v4[0] == 127) v4 = {127, 0, 0, 1};
-  key.bytes[10] = 0xff;
-  key.bytes[11] = 0xff;
-  for (int i = 0; i < 4; ++i) key.bytes[12 + i] = v4[i];
-  return key;
-}
-
-bool PinGate::pin_matches(std::string_view presented) const {
-  if (presented.size() != pin_.size()) return false;
-  return CRYPTO_memcmp(presented.data(), pin_.data(), pin_.size()) == 0;
+bool PinGate::key_matches(std::string_view presented, const std::string& key) {
+  if (key.empty() || presented.size() != key.size()) return false;
+  return CRYPTO_memcmp(presented.data(), key.data(), key.size()) == 0;
 }
 
 bool PinGate::make_room(std::chrono::steady_clock::time_point now) {
@@ -96,15 +97,31 @@ bool PinGate::make_room(std::chrono::steady_clock::time_point now) {
   return peers_.size() < limits_.max_peers;
 }
 
-void PinGate::count_wrong_pin(std::chrono::steady_clock::time_point now) {
-  if (wrong_pins_ == 0 || now - wrong_window_start_ > limits_.window) {
-    wrong_pins_ = 0;
-    wrong_window_start_ = now;
+PinGate::Attempts* PinGate::entry(const PeerKey& key, std::chrono::steady_clock::time_point now) {
+  auto it = peers_.find(key);
+  if (it == peers_.end()) {
+    if (!make_room(now)) return nullptr;
+    it = peers_.emplace(key, Attempts{now, std::nullopt, 0, false}).first;
   }
-  if (++wrong_pins_ >= limits_.wrong_pins_to_lock_all) {
-    all_locked_until_ = now + limits_.lock;
-    wrong_pins_ = 0;
+  return &it->second;
+}
+
+bool PinGate::locked(Attempts& a, std::chrono::steady_clock::time_point now) const {
+  if (a.locked_until) {
+    if (now < *a.locked_until) return true;
+    a.locked_until.reset();
+    a.failures = 0;
+    a.window_start = now;
   }
+  if (now - a.window_start > limits_.window) {
+    a.failures = 0;
+    a.window_start = now;
+  }
+  return false;
+}
+
+void PinGate::fail(Attempts& a, std::chrono::steady_clock::time_point now) const {
+  if (++a.failures >= limits_.failures_to_lock) a.locked_until = now + limits_.lock;
 }
 
 PinCheck PinGate::check_pin(const boost::asio::ip::address& peer,
@@ -112,39 +129,33 @@ PinCheck PinGate::check_pin(const boost::asio::ip::address& peer,
   if (!is_local_peer(peer)) return PinCheck::NotLocal;
   std::lock_guard lock(mu_);
   const auto now = clock_();
-  if (all_locked_until_ && now >= *all_locked_until_) all_locked_until_.reset();
-  const bool all_locked = all_locked_until_.has_value();
+  Attempts* a = entry(PeerKey::of(peer), now);
+  if (a == nullptr || locked(*a, now)) return PinCheck::Locked;
 
-  const PeerKey key = key_of(peer);
-  auto it = peers_.find(key);
-  if (it == peers_.end()) {
-    if (all_locked || !make_room(now)) return PinCheck::Locked;
-    it = peers_.emplace(key, Attempts{now, std::nullopt, 0, false}).first;
+  if (pin) {
+    // Every key is compared, so the time taken does not tell which one matched.
+    const bool by_pin = key_matches(*pin, keys_.pin);
+    const bool by_remote_key = key_matches(*pin, keys_.remote_key);
+    const bool watch = key_matches(*pin, keys_.audience_key);
+    const bool full = by_pin || by_remote_key;
+    if (full || watch) {
+      a->failures = 0;
+      a->window_start = now;
+      a->allowed_before = true;
+      return full ? PinCheck::Allowed : PinCheck::Watching;
+    }
   }
-  Attempts& a = it->second;
+  fail(*a, now);
+  return pin ? PinCheck::Wrong : PinCheck::Missing;
+}
 
-  if (a.locked_until) {
-    if (now < *a.locked_until) return PinCheck::Locked;
-    a.locked_until.reset();
-    a.failures = 0;
-    a.window_start = now;
-  }
-  if (all_locked && !a.allowed_before) return PinCheck::Locked;
-  if (now - a.window_start > limits_.window) {
-    a.failures = 0;
-    a.window_start = now;
-  }
-
-  if (pin && pin_matches(*pin)) {
-    a.failures = 0;
-    a.window_start = now;
-    a.allowed_before = true;
-    return PinCheck::Allowed;
-  }
-  if (++a.failures >= limits_.failures_to_lock) a.locked_until = now + limits_.lock;
-  if (!pin) return PinCheck::Missing;
-  count_wrong_pin(now);
-  return PinCheck::Wrong;
+void PinGate::count_refusal(const boost::asio::ip::address& peer) {
+  if (!is_local_peer(peer)) return;
+  std::lock_guard lock(mu_);
+  const auto now = clock_();
+  Attempts* a = entry(PeerKey::of(peer), now);
+  if (a == nullptr || locked(*a, now)) return;
+  fail(*a, now);
 }
 
 std::size_t PinGate::peers() const {

@@ -161,11 +161,35 @@ bool host_allowed(std::optional<std::string_view> host, std::span<const std::str
                      [&](const std::string& n) { return equals_ignoring_case(name, n); });
 }
 
+bool own_origin(std::string_view origin, std::string_view host) {
+  constexpr std::string_view kScheme = "http://";
+  return origin.size() == kScheme.size() + host.size() &&
+         equals_ignoring_case(origin.substr(0, kScheme.size()), kScheme) &&
+         equals_ignoring_case(origin.substr(kScheme.size()), host);
+}
+
 bool origin_allowed(std::optional<std::string_view> origin, std::string_view host) {
-  if (!origin) return true;
-  std::string expected = "http://";
-  expected += host;
-  return equals_ignoring_case(*origin, expected);
+  return !origin || own_origin(*origin, host);
+}
+
+bool cross_site(const FetchMetadata& fetch, std::string_view host) {
+  if (fetch.origin && !own_origin(*fetch.origin, host)) return true;
+  const bool following_link = fetch.mode && equals_ignoring_case(*fetch.mode, "navigate") &&
+                              fetch.dest && equals_ignoring_case(*fetch.dest, "document");
+  if (following_link) return false;
+  if (fetch.site && (equals_ignoring_case(*fetch.site, "cross-site") ||
+                     equals_ignoring_case(*fetch.site, "same-site"))) {
+    return true;
+  }
+  if (fetch.referer) {
+    // The Referer's origin: its scheme, "://" and authority, up to the path.
+    std::string_view referer = *fetch.referer;
+    const std::size_t scheme_end = referer.find("://");
+    if (scheme_end == std::string_view::npos) return true;
+    const std::size_t path = referer.find_first_of("/?#", scheme_end + 3);
+    return !own_origin(referer.substr(0, path), host);
+  }
+  return false;
 }
 
 }  // namespace velto::lan

@@ -46,10 +46,29 @@ std::optional<std::string_view> header_of(const Request& request, http::field na
   return std::string_view(it->value().data(), it->value().size());
 }
 
-StringResponse page_response(const std::string& page) {
-  StringResponse res{http::status::ok, 11};
+// A page in the form the client accepts, or 304 when the client holds that form already. The
+// browser revalidates on every load (no-cache), so a changed build is never served stale.
+Response page_response(const PageVariants& page, const Request& request) {
+  const PageEncoding encoding =
+      choose_page_encoding(page, header_of(request, http::field::accept_encoding));
+  const std::string etag = page_etag(page, encoding);
+  auto validators = [&](auto& res) {
+    res.set(http::field::etag, etag);
+    res.set(http::field::cache_control, "no-cache");
+    res.set(http::field::vary, "Accept-Encoding");
+  };
+  if (etag_matches(header_of(request, http::field::if_none_match), etag)) {
+    EmptyResponse res{http::status::not_modified, 11};
+    validators(res);
+    return res;
+  }
+  const std::string& body = page_body(page, encoding);
+  PageResponse res{http::status::ok, 11};
   res.set(http::field::content_type, kTextHtml);
-  res.body() = page;
+  if (encoding == PageEncoding::Brotli) res.set(http::field::content_encoding, "br");
+  if (encoding == PageEncoding::Gzip) res.set(http::field::content_encoding, "gzip");
+  validators(res);
+  res.body() = http::span_body<const char>::value_type(body.data(), body.size());
   res.prepare_payload();
   return res;
 }
@@ -72,6 +91,13 @@ Response lan_media(const LanServerState& state, std::string_view media_path, con
                                head);
 }
 
+// A refusal before any route: the connection ends after it.
+Routed refusal(Response response) {
+  Routed routed{std::move(response), {}};
+  routed.refused = true;
+  return routed;
+}
+
 // A HEAD answer: the status and headers of the GET answer, Content-Length included, no body.
 Response without_body(Response response) {
   return std::visit(
@@ -90,51 +116,64 @@ Routed gated_route(LanServerState& state, const Request& request, const Peer& pe
       question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
 
   auto query_pin = read_pin_query(query);
-  if (!query_pin) return {text_response(http::status::bad_request, query_pin.error()), {}};
+  if (!query_pin) {
+    state.gate.count_refusal(peer.address);
+    return refusal(text_response(http::status::bad_request, query_pin.error()));
+  }
   std::optional<std::string> presented = std::move(*query_pin);
   if (!presented) presented = header_pin(header_of(request, "x-velto-pin"));
 
-  switch (state.gate.check_pin(peer.address, presented)) {
-    case PinCheck::Allowed: break;
-    case PinCheck::NotLocal: return {empty_response(http::status::forbidden), {}};
+  const PinCheck check = state.gate.check_pin(peer.address, presented);
+  switch (check) {
+    case PinCheck::Allowed:
+    case PinCheck::Watching: break;
+    case PinCheck::NotLocal: return refusal(empty_response(http::status::forbidden));
     case PinCheck::Locked:
-      return {text_response(http::status::too_many_requests, "too many bad PIN attempts"), {}};
+      return refusal(text_response(http::status::too_many_requests, "too many bad PIN attempts"));
     case PinCheck::Missing:
-    case PinCheck::Wrong: return {empty_response(http::status::unauthorized), {}};
+    case PinCheck::Wrong: return refusal(empty_response(http::status::unauthorized));
   }
 
+  Routed routed;
+  routed.proven = true;
   const bool media = path.starts_with(kMediaPrefix);
   const bool known = media || path == "/" || path == "/audience" || path == "/health" ||
                      path == "/ws" || path == "/audience-ws";
-  if (!known) return {empty_response(http::status::not_found), {}};
   const bool head = request.method() == http::verb::head;
-  if (request.method() != http::verb::get && !head) {
+  if (!known) {
+    routed.response = empty_response(http::status::not_found);
+  } else if (request.method() != http::verb::get && !head) {
     StringResponse res = empty_response(http::status::method_not_allowed);
     res.set(http::field::allow, "GET, HEAD");
-    return {std::move(res), {}};
-  }
-
-  if (path == "/ws" || path == "/audience-ws") {
-    if (!upgrade)
-      return {text_response(http::status::bad_request, "websocket upgrade expected"), {}};
-    return {empty_response(http::status::switching_protocols),
-            path == "/ws" ? SessionKind::Remote : SessionKind::Audience};
-  }
-
-  Response response;
-  if (path == "/") {
-    response = page_response(state.pages.remote);
+    routed.response = std::move(res);
+  } else if (check == PinCheck::Watching && (path == "/" || path == "/ws")) {
+    routed.response = text_response(http::status::forbidden, "view only");
+  } else if (path == "/ws" || path == "/audience-ws") {
+    if (!upgrade) {
+      routed.response = text_response(http::status::bad_request, "websocket upgrade expected");
+    } else {
+      routed.response = empty_response(http::status::switching_protocols);
+      routed.session = path == "/ws" ? SessionKind::Remote : SessionKind::Audience;
+    }
+  } else if (path == "/") {
+    routed.response = page_response(state.remote_page, request);
   } else if (path == "/audience") {
-    response = page_response(state.pages.audience);
+    routed.response = page_response(state.audience_page, request);
   } else if (path == "/health") {
-    response = health_response();
+    routed.response = health_response();
   } else {
     std::optional<std::string> capture = decode_path_capture(path.substr(kMediaPrefix.size()));
-    if (!capture) return {text_response(http::status::bad_request, "invalid path"), {}};
-    response = lan_media(state, *capture, request, head);
+    routed.response = capture ? lan_media(state, *capture, request, head)
+                              : text_response(http::status::bad_request, "invalid path");
+    std::visit(
+        [](auto& res) {
+          res.set("Content-Security-Policy", kMediaSecurityPolicy);
+          res.set("X-Content-Type-Options", "nosniff");
+        },
+        routed.response);
   }
-  if (head) response = without_body(std::move(response));
-  return {std::move(response), {}};
+  if (head && !routed.session) routed.response = without_body(std::move(routed.response));
+  return routed;
 }
 
 }  // namespace
@@ -166,10 +205,19 @@ Routed route_request(LanServerState& state, const Request& request, const Peer& 
   Routed routed;
   const std::optional<std::string_view> host = header_of(request, http::field::host);
   const bool upgrade = boost::beast::websocket::is_upgrade(request);
+  const FetchMetadata fetch{
+      header_of(request, "sec-fetch-site"), header_of(request, "sec-fetch-mode"),
+      header_of(request, "sec-fetch-dest"), header_of(request, http::field::origin),
+      header_of(request, http::field::referer)};
   if (!host_allowed(host, state.host_names, peer.local_port)) {
-    routed.response = text_response(http::status::forbidden, "host not allowed");
-  } else if (upgrade && !origin_allowed(header_of(request, http::field::origin), *host)) {
-    routed.response = text_response(http::status::forbidden, "origin not allowed");
+    state.gate.count_refusal(peer.address);
+    routed = refusal(text_response(http::status::forbidden, "host not allowed"));
+  } else if (!origin_allowed(fetch.origin, *host)) {
+    // A page of another origin: refused, but not counted against the peer, so that a foreign
+    // page cannot lock the phone that shows it out.
+    routed = refusal(text_response(http::status::forbidden, "origin not allowed"));
+  } else if (cross_site(fetch, *host)) {
+    routed = refusal(text_response(http::status::forbidden, "cross-site request"));
   } else {
     routed = gated_route(state, request, peer, upgrade);
   }

@@ -1,7 +1,8 @@
-// The router: what the server answers to one parsed request. The Host check, the Origin check
-// of WebSocket upgrades and the PIN gate come first, then the six routes; every answer carries
-// the two security headers. A request the router hands to a WebSocket session is answered by the
-// session's handshake instead.
+// The router: what the server answers to one parsed request. The Host check, the cross-site
+// check (server.hpp) and the PIN gate come first, then the six routes; every answer carries the
+// two security headers. A request the router hands to a WebSocket session is answered by the
+// session's handshake instead. The audience key opens "/audience", "/audience-ws", "/health"
+// and the media; "/" and "/ws" answer it 403 "view only".
 //
 // Thread-safety: route_request may run on any number of threads at once.
 #pragma once
@@ -14,6 +15,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/beast/http.hpp>
 
+#include "file_slice_body.hpp"
 #include "server_state.hpp"
 
 namespace velto::lan {
@@ -22,15 +24,19 @@ namespace http = boost::beast::http;
 
 using Request = http::request<http::string_body>;
 using StringResponse = http::response<http::string_body>;
-using FileResponse = http::response<http::file_body>;
+using SliceResponse = http::response<FileSliceBody>;
+// A page: the body points into the server state's pages, which outlive every connection.
+using PageResponse = http::response<http::span_body<const char>>;
 using EmptyResponse = http::response<http::empty_body>;
-using Response = std::variant<StringResponse, FileResponse, EmptyResponse>;
+using Response = std::variant<StringResponse, SliceResponse, PageResponse, EmptyResponse>;
 
 enum class SessionKind { Remote, Audience };
 
 struct Routed {
   Response response;                   // when no session takes the request over
   std::optional<SessionKind> session;  // the WebSocket session to upgrade to
+  bool refused = false;                // refused before any route: the connection ends after it
+  bool proven = false;                 // the request passed the gate
 };
 
 struct Peer {
@@ -41,7 +47,10 @@ struct Peer {
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data: blob:; "
     "media-src 'self' blob:; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'";
+// The policy of every "/lan-media/" answer: a document opened from there (an SVG) runs no script.
+inline constexpr std::string_view kMediaSecurityPolicy = "sandbox; script-src 'none'";
 
+// Counts the refusals it makes (all but the cross-site ones) as failures of the peer.
 Routed route_request(LanServerState& state, const Request& request, const Peer& peer);
 
 // Adds Content-Security-Policy and X-Content-Type-Options unless present.

@@ -43,8 +43,10 @@ asio::awaitable<void> follow_feed(std::shared_ptr<LanServer::Core> core) {
     std::optional<LanRemoteState> state;
     try {
       state = co_await core->feed->changed();
-    } catch (const boost::system::system_error& e) {
-      if (e.code() == asio::error::operation_aborted && core->stopping()) co_return;
+    } catch (const boost::system::system_error&) {
+      // Stop cancels the wait, which ends with the error of whatever the feed waits on (a
+      // channel answers its own "channel cancelled", not operation_aborted): a normal end.
+      if (core->stopping()) co_return;
       throw;
     }
     if (!state) {
@@ -70,7 +72,10 @@ asio::awaitable<void> accept_loop(std::shared_ptr<LanServer::Core> core,
       core->log->warn("serve ended: {}", ec.message());
       co_return;
     }
-    auto conn = std::make_shared<Conn>(socket.get_executor());
+    boost::system::error_code peer_ec;
+    const auto remote = socket.remote_endpoint(peer_ec);
+    if (peer_ec) continue;  // gone already; the socket closes with it
+    auto conn = std::make_shared<Conn>(socket.get_executor(), PeerKey::of(remote.address()));
     if (!core->admit(conn)) {
       boost::system::error_code ignored;
       socket.close(ignored);
@@ -98,8 +103,10 @@ LanServer::Core::Core(asio::any_io_executor ex, LanServerOptions options,
       feed_strand(asio::make_strand(ex)),
       limits(options.limits),
       log(std::move(options.log)),
-      state(std::move(options.pin), std::move(options.pages), std::move(options.media),
-            std::move(options.commands), std::move(host_names)),
+      state(PinGateKeys{std::move(options.pin), std::move(options.remote_key),
+                        std::move(options.audience_key)},
+            std::move(options.pages), std::move(options.media), std::move(options.commands),
+            std::move(host_names)),
       feed(std::move(options.feed)),
       hub(feed->current()),
       done(ex, 1) {}
@@ -125,6 +132,12 @@ void LanServer::Core::exit_task() {
 bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
   std::lock_guard lock(mu_);
   if (stopping_ || conns_.size() >= limits.max_connections) return false;
+  PeerUse& use = peers_[conn->peer];
+  if (use.connections >= limits.max_connections_per_address) {
+    forget_if_idle(conn->peer);
+    return false;
+  }
+  ++use.connections;
   conns_.insert(conn);
   ++tasks_;
   return true;
@@ -133,8 +146,34 @@ bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
 void LanServer::Core::leave(const std::shared_ptr<Conn>& conn) {
   std::lock_guard lock(mu_);
   conns_.erase(conn);
+  --peers_[conn->peer].connections;
+  forget_if_idle(conn->peer);
   --tasks_;
   finish_if_done();
+}
+
+bool LanServer::Core::reserve_reply(const PeerKey& peer, std::size_t bytes) {
+  std::lock_guard lock(mu_);
+  PeerUse& use = peers_[peer];
+  if (use.reply_bytes + bytes > limits.reply_bytes_per_address) {
+    forget_if_idle(peer);
+    return false;
+  }
+  use.reply_bytes += bytes;
+  return true;
+}
+
+void LanServer::Core::release_reply(const PeerKey& peer, std::size_t bytes) {
+  std::lock_guard lock(mu_);
+  peers_[peer].reply_bytes -= bytes;
+  forget_if_idle(peer);
+}
+
+void LanServer::Core::forget_if_idle(const PeerKey& peer) {
+  auto it = peers_.find(peer);
+  if (it != peers_.end() && it->second.connections == 0 && it->second.reply_bytes == 0) {
+    peers_.erase(it);
+  }
 }
 
 void LanServer::Core::add_acceptor(std::shared_ptr<tcp::acceptor> acceptor) {

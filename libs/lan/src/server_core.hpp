@@ -1,8 +1,9 @@
 // The shared core of one running server: its request state, the state hub, the registry of its
 // tasks and connections through which stop reaches them, and the signals of its end.
 //
-// Life of a connection: the accept loop admits it (refused when the server stops or is at its
-// connection limit), runs it as a task on its own strand and removes it when that task ends.
+// Life of a connection: the accept loop admits it (refused when the server stops, is at its
+// connection limit or its peer at its own), runs it as a task on its own strand and removes it
+// when that task ends. The registry also keeps, per peer, the bytes of replies its sessions hold.
 // While it runs, the connection's task keeps `on_stop` and `on_force` current for its phase:
 // waiting for a request, stop closes it; answering, stop lets the answer finish; in a WebSocket
 // session, stop starts the closing handshake. `stop_grace` after stop began, every connection
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,13 +28,16 @@
 
 #include "server_state.hpp"
 #include "state_hub.hpp"
+#include "velto/lan/peer_key.hpp"
 #include "velto/lan/server.hpp"
 
 namespace velto::lan {
 
 struct Conn {
-  explicit Conn(boost::asio::any_io_executor strand) : strand(std::move(strand)) {}
+  Conn(boost::asio::any_io_executor strand, const PeerKey& peer)
+      : strand(std::move(strand)), peer(peer) {}
   const boost::asio::any_io_executor strand;
+  const PeerKey peer;
   // Used on `strand` only; set and cleared by the connection's task.
   std::function<void()> on_stop;   // what stop asks in the current phase
   std::function<void()> on_force;  // closes the socket
@@ -59,9 +64,12 @@ struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
   // A task that is not a connection (accept loop, feed task); false when stopping.
   bool enter_task();
   void exit_task();
-  // False when stopping or at the connection limit.
+  // False when stopping or at the connection limit, overall or of the connection's peer.
   bool admit(const std::shared_ptr<Conn>& conn);
   void leave(const std::shared_ptr<Conn>& conn);
+  // Takes `bytes` of the peer's reply allowance; false (nothing taken) when they do not fit.
+  bool reserve_reply(const PeerKey& peer, std::size_t bytes);
+  void release_reply(const PeerKey& peer, std::size_t bytes);
   void add_acceptor(std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor);
   std::size_t connections() const;
   // Idempotent; never waits.
@@ -69,13 +77,20 @@ struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
 
  private:
   void force_all();
-  void finish_if_done();  // REQUIRES: mu_ held
+  void finish_if_done();                     // REQUIRES: mu_ held
+  void forget_if_idle(const PeerKey& peer);  // REQUIRES: mu_ held
+
+  struct PeerUse {
+    std::size_t connections = 0;
+    std::size_t reply_bytes = 0;
+  };
 
   mutable std::mutex mu_;
   // State below is protected by mu_.
   bool stopping_ = false;
   std::size_t tasks_ = 0;
   std::unordered_set<std::shared_ptr<Conn>> conns_;
+  std::unordered_map<PeerKey, PeerUse, PeerKeyHash> peers_;
   std::vector<std::shared_ptr<boost::asio::ip::tcp::acceptor>> acceptors_;
   std::unique_ptr<boost::asio::steady_timer> grace_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "page_variants.hpp"
 #include "velto/lan/command_queue.hpp"
 #include "velto/lan/media.hpp"
 #include "velto/lan/pin_gate.hpp"
@@ -17,16 +18,19 @@
 namespace velto::lan {
 
 struct LanServerState {
-  LanServerState(std::string pin, LanPages pages, MediaResolver media,
+  LanServerState(PinGateKeys keys, LanPages pages, MediaResolver media,
                  std::shared_ptr<CommandQueue> commands, std::vector<std::string> host_names)
-      : gate(std::move(pin)),
-        pages(std::move(pages)),
+      : gate(std::move(keys)),
+        remote_page(make_page_variants(std::move(pages.remote), std::move(pages.remote_brotli))),
+        audience_page(
+            make_page_variants(std::move(pages.audience), std::move(pages.audience_brotli))),
         media(std::move(media)),
         commands(std::move(commands)),
         host_names(std::move(host_names)) {}
 
   PinGate gate;
-  const LanPages pages;
+  const PageVariants remote_page;
+  const PageVariants audience_page;
   const MediaResolver media;                     // may be empty
   const std::shared_ptr<CommandQueue> commands;  // may be null
   const std::vector<std::string> host_names;     // "a.b.c.d" or "[v6]" of every listener

@@ -1,6 +1,9 @@
 #include "ws_session.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include <boost/asio/as_tuple.hpp>
@@ -18,26 +21,53 @@ namespace websocket = beast::websocket;
 
 using WsStream = websocket::stream<beast::tcp_stream>;
 
+using Clock = std::chrono::steady_clock;
+
+// A read buffer that grew beyond this for one long message is given back afterwards.
+constexpr std::size_t kKeptReadBuffer = 4096;
+
 // One session's shared data; every member is used on the connection's strand.
 struct Session {
   Session(std::shared_ptr<LanServer::Core> core, WsStream& ws, SessionKind kind,
-          const asio::any_io_executor& strand)
-      : core(std::move(core)), ws(ws), kind(kind), wake(strand, 1), room(strand, 1) {}
+          const asio::any_io_executor& strand, const PeerKey& peer)
+      : core(std::move(core)),
+        ws(ws),
+        kind(kind),
+        peer(peer),
+        wake(strand, 1),
+        room(strand, 1),
+        tokens(this->core->limits.command_burst) {}
 
   std::shared_ptr<LanServer::Core> core;
   WsStream& ws;
   const SessionKind kind;
-  Bell wake;  // the writer's: a new state, a reply, or the end
-  Bell room;  // the reader's: a reply was taken, or the end
-  std::deque<std::string> replies;
+  const PeerKey peer;
+  Bell wake;                        // the writer's: a new state, a reply, or the end
+  Bell room;                        // the reader's: a reply was taken, or the end
+  std::deque<std::string> replies;  // each holds its size of the peer's reply allowance
   bool closing = false;
   bool reader_done = false;
   std::uint64_t seen = 0;  // the hub version last sent; 0 is the server's start
+  double tokens;           // commands that may pass now
+  Clock::time_point refilled = Clock::now();
 
   void end() {
     closing = true;
     ring(wake);
     ring(room);
+  }
+
+  // True when one more command may pass (a bucket of `command_burst` tokens refilled at
+  // `commands_per_second`).
+  bool pace() {
+    const auto now = Clock::now();
+    const double elapsed = std::chrono::duration<double>(now - refilled).count();
+    refilled = now;
+    tokens =
+        std::min(core->limits.command_burst, tokens + elapsed * core->limits.commands_per_second);
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
   }
 };
 
@@ -48,31 +78,46 @@ asio::awaitable<bool> send_text(WsStream& ws, std::string_view text) {
   co_return !ec;
 }
 
-void handle_text(Session& s, std::string_view text) {
-  if (text.size() >= kTooLargeText) {
-    s.replies.emplace_back(kTooLargeMessage);
-  } else if (auto command = parse_ws_inbound(text); command && s.core->state.commands) {
-    (void)s.core->state.commands->send(*command);  // a full or closed queue drops it
-    return;
-  } else {
-    s.replies.push_back(echo_message(text));
+// The reply to a text, or nullopt when the text was a command (passed on, or dropped when the
+// session has used up its pace; a full or closed queue drops it too).
+std::optional<std::string> handle_text(Session& s, std::string_view text) {
+  if (text.size() >= kTooLargeText) return std::string(kTooLargeMessage);
+  if (auto command = parse_ws_inbound(text); command && s.core->state.commands) {
+    if (s.pace()) (void)s.core->state.commands->send(*command);
+    return std::nullopt;
   }
-  ring(s.wake);
+  return echo_message(text);
+}
+
+// Queues `reply` once it fits this session's queue and the peer's allowance. While the session
+// holds replies of its own it waits for the writer to take them; holding none, it drops a reply
+// that does not fit (the peer's other sessions hold the allowance).
+asio::awaitable<void> queue_reply(Session& s, std::string reply) {
+  for (;;) {
+    if (s.closing) co_return;
+    if (s.replies.size() < kMaxPendingReplies && s.core->reserve_reply(s.peer, reply.size())) {
+      s.replies.push_back(std::move(reply));
+      ring(s.wake);
+      co_return;
+    }
+    if (s.replies.empty()) co_return;
+    co_await s.room.async_receive(asio::as_tuple(asio::use_awaitable));
+  }
 }
 
 asio::awaitable<void> read_loop(Session& s) {
   beast::flat_buffer buffer;
   for (;;) {
-    while (s.replies.size() >= kMaxPendingReplies && !s.closing) {
-      co_await s.room.async_receive(asio::as_tuple(asio::use_awaitable));
-    }
     if (s.closing && !s.ws.is_open()) break;
     buffer.consume(buffer.size());
+    if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
     auto [ec, n] = co_await s.ws.async_read(buffer, asio::as_tuple(asio::use_awaitable));
     if (ec) break;
     if (s.kind == SessionKind::Audience || !s.ws.got_text()) continue;
     const auto data = buffer.cdata();
-    handle_text(s, std::string_view(static_cast<const char*>(data.data()), data.size()));
+    std::optional<std::string> reply =
+        handle_text(s, std::string_view(static_cast<const char*>(data.data()), data.size()));
+    if (reply) co_await queue_reply(s, std::move(*reply));
   }
 }
 
@@ -90,8 +135,9 @@ asio::awaitable<void> write_loop(Session& s) {
     if (!s.replies.empty()) {
       std::string reply = std::move(s.replies.front());
       s.replies.pop_front();
-      ring(s.room);
       (void)co_await send_text(s.ws, reply);
+      s.core->release_reply(s.peer, reply.size());
+      ring(s.room);
       continue;
     }
     co_await s.wake.async_receive(asio::as_tuple(asio::use_awaitable));
@@ -125,7 +171,7 @@ asio::awaitable<void> run_ws_session(std::shared_ptr<LanServer::Core> core,
     co_return;
   }
 
-  Session session(core, ws, kind, strand);
+  Session session(core, ws, kind, strand, conn->peer);
   conn->on_stop = [&session] { session.end(); };
   core->hub.follow(&session.wake);
   asio::co_spawn(strand, read_loop(session), [&session](std::exception_ptr) {
@@ -146,6 +192,7 @@ asio::awaitable<void> run_ws_session(std::shared_ptr<LanServer::Core> core,
   while (!session.reader_done) {
     co_await session.wake.async_receive(asio::as_tuple(asio::use_awaitable));
   }
+  for (const std::string& reply : session.replies) core->release_reply(session.peer, reply.size());
   conn->on_stop = nullptr;
   conn->on_force = nullptr;
 }

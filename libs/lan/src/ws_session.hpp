@@ -22,10 +22,10 @@
 namespace velto::lan {
 
 // Most answers (echo and error) a session holds for a client that does not read; the reader
-// waits for room beyond it.
+// waits for room beyond it, and beyond the peer's reply allowance (LanServerLimits).
 inline constexpr std::size_t kMaxPendingReplies = 16;
 // The largest message a client may send; a longer one ends its session.
-inline constexpr std::size_t kMaxInboundMessage = 64 * 1024;
+inline constexpr std::size_t kMaxInboundMessage = 16 * 1024;
 
 // Takes the connection over for the session: the handshake answers `request` with 101, then
 // the session runs until it ends.

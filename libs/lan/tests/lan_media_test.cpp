@@ -150,16 +150,45 @@ TEST_F(LanMediaTest, HeadGivesTheLengthWithoutTheBytes) {
   EXPECT_EQ(part.header("content-range"), "bytes 10-19/10485760");
 }
 
-TEST(ServeFile, AWholeFileIsStreamedNotRead) {
+// A client that asks for 4 MiB and never reads costs the server one piece, not the range: the
+// whole file and every range are read while they are sent.
+TEST(ServeFile, WholeFilesAndRangesAreStreamedNotRead) {
   auto path =
       std::filesystem::temp_directory_path() / ("velto-lan-stream-" + std::to_string(::getpid()));
-  std::ofstream(path, std::ios::binary) << pattern(1 << 20);
-  Response whole = serve_file_with_range(path, "video/mp4", std::nullopt, false);
-  EXPECT_TRUE(std::holds_alternative<FileResponse>(whole)) << "the body is read while it is sent";
-  Response part = serve_file_with_range(path, "video/mp4", "bytes=0-9", false);
-  ASSERT_TRUE(std::holds_alternative<StringResponse>(part));
-  EXPECT_EQ(std::get<StringResponse>(part).body().size(), 10u);
+  std::ofstream(path, std::ios::binary) << pattern(8 << 20);
+  for (std::optional<std::string_view> range :
+       {std::optional<std::string_view>(), std::optional<std::string_view>("bytes=0-"),
+        std::optional<std::string_view>("bytes=100-199")}) {
+    Response r = serve_file_with_range(path, "video/mp4", range, false);
+    ASSERT_TRUE(std::holds_alternative<SliceResponse>(r)) << range.value_or("whole");
+    EXPECT_EQ(std::get<SliceResponse>(r).body().fd() >= 0, true);
+  }
+  Response part = serve_file_with_range(path, "video/mp4", "bytes=100-199", false);
+  EXPECT_EQ(std::get<SliceResponse>(part).body().offset(), 100u);
+  EXPECT_EQ(std::get<SliceResponse>(part).body().length(), 100u);
   std::filesystem::remove(path);
+}
+
+// An imported SVG opened from its LAN address runs no script on the pages' origin.
+TEST_F(LanMediaTest, MediaAnswersCarryTheSandboxPolicy) {
+  media_["drawing"] = MediaFile{write_file("d.svg",
+                                           "<svg xmlns='http://www.w3.org/2000/svg'>"
+                                           "<script>alert(1)</script></svg>"),
+                                "image/svg+xml"};
+  for (auto [path, range, status] :
+       std::vector<std::tuple<std::string, std::string, unsigned>>{{"drawing", "", 200},
+                                                                   {"video-id", "bytes=0-9", 206},
+                                                                   {"video-id", "", 200},
+                                                                   {"empty-id", "bytes=0-", 416},
+                                                                   {"unknown", "", 404}}) {
+    HttpAnswer a = media(port_, path, range.empty() ? std::nullopt : std::optional(range));
+    EXPECT_EQ(a.status, status) << path;
+    EXPECT_EQ(a.header("content-security-policy"), "sandbox; script-src 'none'") << path;
+    EXPECT_EQ(a.header("x-content-type-options"), "nosniff") << path;
+  }
+  EXPECT_EQ(get("/health?pin=123456").header("content-security-policy"),
+            std::string(kContentSecurityPolicy))
+      << "the pages keep theirs";
 }
 
 }  // namespace

@@ -73,6 +73,36 @@ TEST(SessionPin, TheSystemSourceDrawsDifferentPins) {
   EXPECT_GT(seen.size(), 15u);
 }
 
+TEST(LinkKey, Holds128RandomBitsInTwentyTwoUrlSafeCharacters) {
+  auto zeros = generate_link_key([](std::span<std::uint8_t> out) {
+    std::memset(out.data(), 0, out.size());
+    return true;
+  });
+  ASSERT_TRUE(zeros.has_value());
+  EXPECT_EQ(*zeros, "AAAAAAAAAAAAAAAAAAAAAA");
+  auto ones = generate_link_key([](std::span<std::uint8_t> out) {
+    std::memset(out.data(), 0xFF, out.size());
+    return true;
+  });
+  ASSERT_TRUE(ones.has_value());
+  EXPECT_EQ(*ones, "_____________________w") << "the last character holds two bits";
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    auto key = generate_link_key();
+    ASSERT_TRUE(key.has_value());
+    ASSERT_EQ(key->size(), 22u);
+    ASSERT_EQ(
+        key->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos)
+        << *key;
+    seen.insert(*key);
+  }
+  EXPECT_EQ(seen.size(), 20u);
+  auto failed = generate_link_key([](std::span<std::uint8_t>) { return false; });
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "secure random source failed");
+}
+
 TEST(LocalPeer, PrivateLinkLocalAndLoopbackOnly) {
   const std::vector<std::pair<const char*, bool>> cases = {
       {"10.0.0.1", true},         {"172.16.0.1", true},
@@ -88,10 +118,14 @@ TEST(LocalPeer, PrivateLinkLocalAndLoopbackOnly) {
   for (const auto& [text, local] : cases) EXPECT_EQ(is_local_peer(addr(text)), local) << text;
 }
 
+constexpr const char* kRemoteKey = "r3moteKey_r3moteKey_r3";
+constexpr const char* kAudienceKey = "audienceKey-audienceKe";
+
 class PinGateTest : public ::testing::Test {
  protected:
   PinGate& gate(PinGateLimits limits = {}) {
-    gate_ = std::make_unique<PinGate>("123456", limits, [this] { return now_; });
+    gate_ = std::make_unique<PinGate>(PinGateKeys{"123456", kRemoteKey, kAudienceKey}, limits,
+                                      [this] { return now_; });
     return *gate_;
   }
   PinCheck check(const char* peer, std::optional<std::string_view> pin) {
@@ -183,21 +217,49 @@ TEST_F(PinGateTest, NonLocalPeersLeaveNoEntry) {
   EXPECT_EQ(gate_->peers(), 0u);
 }
 
-TEST_F(PinGateTest, WrongPinsSprayedFromManyAddressesLockTheGateForNewPeers) {
+// Old screens that still knock with the PIN of a server started before, or a device that sprays
+// guesses from many addresses, cost each of their own addresses and nobody else.
+TEST_F(PinGateTest, WrongPinsFromManyAddressesNeverLockAnotherPeer) {
   gate();
-  ASSERT_EQ(check("10.0.0.1", "123456"), PinCheck::Allowed);  // a phone already in
-  for (int i = 0; i < 63; ++i) {
-    std::string peer = "10.9." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+  for (int i = 0; i < 16 * 8; ++i) {
+    std::string peer = "10.9.0." + std::to_string(i % 16 + 1);
     ASSERT_EQ(gate_->check_pin(addr(peer.c_str()), "000000"), PinCheck::Wrong) << i;
   }
-  EXPECT_EQ(check("10.8.0.1", "000001"), PinCheck::Wrong);  // the 64th wrong PIN
-  // For 60 s a peer that never got in is refused without its PIN being looked at...
-  EXPECT_EQ(check("10.8.0.2", "123456"), PinCheck::Locked);
-  EXPECT_EQ(check("10.9.0.1", "123456"), PinCheck::Locked);
-  // ...while a peer that got in before is still judged by its PIN.
-  EXPECT_EQ(check("10.0.0.1", "123456"), PinCheck::Allowed);
+  EXPECT_EQ(check("10.9.0.1", "123456"), PinCheck::Locked) << "each sprayer is locked itself";
+  EXPECT_EQ(check("10.8.0.2", "123456"), PinCheck::Allowed) << "a new phone joins at once";
+  EXPECT_EQ(check("10.8.0.3", kRemoteKey), PinCheck::Allowed);
+}
+
+TEST_F(PinGateTest, TheRemoteKeyOpensLikeThePinAndTheAudienceKeyOnlyWatches) {
+  gate();
+  const std::vector<std::pair<std::string, PinCheck>> cases = {
+      {"123456", PinCheck::Allowed},
+      {kRemoteKey, PinCheck::Allowed},
+      {kAudienceKey, PinCheck::Watching},
+      {std::string(kRemoteKey) + " ", PinCheck::Wrong},
+      {std::string(kAudienceKey).substr(1), PinCheck::Wrong},
+  };
+  int i = 1;
+  for (const auto& [key, expected] : cases) {
+    std::string peer = "10.0.0." + std::to_string(i++);
+    EXPECT_EQ(gate_->check_pin(addr(peer.c_str()), key), expected) << key;
+  }
+  // A gate started without link keys admits no empty key in their place.
+  gate_ = std::make_unique<PinGate>(PinGateKeys{"123456", "", ""}, PinGateLimits{},
+                                    [this] { return now_; });
+  EXPECT_EQ(check("10.0.1.1", ""), PinCheck::Wrong);
+  EXPECT_EQ(check("10.0.1.2", kRemoteKey), PinCheck::Wrong);
+}
+
+TEST_F(PinGateTest, RefusalsCountLikeWrongPins) {
+  gate();
+  for (int i = 0; i < 7; ++i) gate_->count_refusal(addr("192.168.1.30"));
+  EXPECT_EQ(check("192.168.1.30", "000000"), PinCheck::Wrong) << "the eighth failure";
+  EXPECT_EQ(check("192.168.1.30", "123456"), PinCheck::Locked);
   now_ += seconds(60);
-  EXPECT_EQ(check("10.8.0.2", "123456"), PinCheck::Allowed);
+  EXPECT_EQ(check("192.168.1.30", "123456"), PinCheck::Allowed);
+  gate_->count_refusal(addr("203.0.113.7"));
+  EXPECT_EQ(gate_->peers(), 1u) << "non-local peers are not counted";
 }
 
 TEST_F(PinGateTest, MissingPinsFromManyAddressesDoNotLockTheGate) {

@@ -109,5 +109,38 @@ TEST(OriginHeader, AbsentOrThePagesOwnOrigin) {
   EXPECT_FALSE(origin_allowed("http://10.0.0.5:17890/", "10.0.0.5:17890"));
 }
 
+TEST(CrossSite, RequestsABrowserMadeForAnotherOriginsPage) {
+  using O = std::optional<std::string_view>;
+  struct Case {
+    const char* what;
+    FetchMetadata fetch;
+    bool cross;
+  };
+  const std::string_view host = "10.0.0.5:17890";
+  const std::vector<Case> cases = {
+      {"a command-line client", {}, false},
+      {"the page's own image",
+       {"same-origin", "no-cors", "image", O(), "http://10.0.0.5:17890/?pin=1"},
+       false},
+      {"an address typed in", {"none", "navigate", "document", O(), O()}, false},
+      {"a foreign page's image", {"cross-site", "no-cors", "image", O(), O()}, true},
+      {"another port's page", {"same-site", "cors", "empty", O(), O()}, true},
+      {"a foreign Origin", {O(), O(), O(), "http://evil.example", O()}, true},
+      {"a foreign Referer alone", {O(), O(), O(), O(), "https://evil.example/x"}, true},
+      {"a Referer on a longer host",
+       {O(), O(), O(), O(), "http://10.0.0.5:17890.evil.example/"},
+       true},
+      {"a Referer without a scheme", {O(), O(), O(), O(), "10.0.0.5:17890/"}, true},
+      {"a link followed from a chat",
+       {"cross-site", "navigate", "document", O(), "https://chat.example/r"},
+       false},
+      {"a foreign frame", {"cross-site", "navigate", "iframe", O(), O()}, true},
+      {"a link with a foreign Origin",
+       {"cross-site", "navigate", "document", "http://evil.example", O()},
+       true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cross_site(c.fetch, host), c.cross) << c.what;
+}
+
 }  // namespace
 }  // namespace velto::lan

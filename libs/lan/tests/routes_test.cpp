@@ -2,8 +2,13 @@
 // connection: the gate, the routes, the Host and Origin checks, the security headers.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "router.hpp"
@@ -96,6 +101,78 @@ TEST_F(LanServerTest, HeadSendsTheHeadersOfGetWithoutTheBody) {
   EXPECT_EQ(audience.body, "<p>audience</p>");
 }
 
+std::string gunzip(const std::string& data) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "<inflateInit2 failed>";
+  std::string out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    char chunk[4096];
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - z.avail_out);
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : "<not gzip>";
+}
+
+// A phone that reloads a page it still holds gets a 304; one that loads it gets it compressed.
+TEST_F(LanServerTest, PagesAreSentCompressedWithAValidator) {
+  const std::string page = "<!doctype html><title>remote</title>" + std::string(4000, 'x');
+  start([&](LanServerOptions& o) { o.pages.remote = page; });
+  using Headers = HttpRequest::Headers;
+  auto load = [&](Headers headers, http::verb method = http::verb::get) {
+    return fetch(port_, HttpRequest{"/?pin=123456", method, std::move(headers)});
+  };
+  HttpAnswer zipped = load({{"Accept-Encoding", "gzip, deflate"}});
+  EXPECT_EQ(zipped.status, 200u);
+  EXPECT_EQ(zipped.header("content-encoding"), "gzip");
+  EXPECT_EQ(zipped.header("content-type"), "text/html; charset=utf-8");
+  EXPECT_EQ(zipped.header("vary"), "Accept-Encoding");
+  EXPECT_EQ(zipped.header("cache-control"), "no-cache");
+  EXPECT_LT(zipped.body.size(), page.size() / 10);
+  EXPECT_EQ(gunzip(zipped.body), page);
+  const std::string etag = zipped.header("etag");
+  ASSERT_TRUE(etag.starts_with("\"") && etag.ends_with("\"")) << etag;
+  expect_security_headers(zipped);
+
+  HttpAnswer again = load({{"Accept-Encoding", "gzip, deflate"}, {"If-None-Match", etag}});
+  EXPECT_EQ(again.status, 304u);
+  EXPECT_EQ(again.body, "");
+  EXPECT_EQ(again.header("etag"), etag);
+
+  HttpAnswer plain = load({});
+  EXPECT_EQ(plain.status, 200u);
+  EXPECT_FALSE(plain.has("content-encoding"));
+  EXPECT_EQ(plain.body, page);
+  EXPECT_NE(plain.header("etag"), etag) << "each form has its own validator";
+  EXPECT_EQ(load({{"If-None-Match", etag}}).status, 200u) << "the other form's tag does not match";
+  EXPECT_EQ(load({{"Accept-Encoding", "gzip;q=0, identity"}}).body, page);
+
+  HttpAnswer head = load({{"Accept-Encoding", "gzip"}}, http::verb::head);
+  EXPECT_EQ(head.header("content-length"), std::to_string(zipped.body.size()));
+  EXPECT_EQ(head.header("etag"), etag);
+}
+
+TEST_F(LanServerTest, BrotliIsSentToClientsThatAcceptIt) {
+  start([](LanServerOptions& o) { o.pages.audience_brotli = "brotli bytes"; });
+  auto load = [&](const std::string& accept) {
+    return fetch(
+        port_, HttpRequest{"/audience?pin=123456", http::verb::get, {{"Accept-Encoding", accept}}});
+  };
+  HttpAnswer br = load("gzip, deflate, br, zstd");
+  EXPECT_EQ(br.header("content-encoding"), "br");
+  EXPECT_EQ(br.body, "brotli bytes");
+  EXPECT_EQ(load("br;q=0, gzip").header("content-encoding"), "gzip");
+  EXPECT_EQ(load("*").header("content-encoding"), "br");
+  HttpAnswer remote =
+      fetch(port_, HttpRequest{"/?pin=123456", http::verb::get, {{"Accept-Encoding", "br"}}});
+  EXPECT_FALSE(remote.has("content-encoding")) << "no Brotli form of that page was given";
+}
+
 TEST_F(LanServerTest, WebSocketPathsRefuseRequestsThatAreNoUpgrade) {
   start();
   for (http::verb method : {http::verb::get, http::verb::head}) {
@@ -107,59 +184,194 @@ TEST_F(LanServerTest, WebSocketPathsRefuseRequestsThatAreNoUpgrade) {
   }
 }
 
-TEST_F(LanServerTest, AForeignHostIsRefusedBeforeTheGateCounts) {
+TEST_F(LanServerTest, AForeignHostIsRefusedAndCountsAgainstThePeer) {
   start();
-  for (const char* host : {"evil.example", "evil.example:", "10.1.2.3:1", ""}) {
-    for (int i = 0; i < 9; ++i) {
-      HttpAnswer a = fetch(port_, HttpRequest{"/health?pin=000000", http::verb::get, {}, host});
-      ASSERT_EQ(a.status, 403u) << host;
-      ASSERT_EQ(a.body, "host not allowed");
-    }
+  const std::vector<std::string> hosts = {"evil.example", "evil.example:", "10.1.2.3:1", ""};
+  for (int i = 0; i < 8; ++i) {
+    const std::string& host = hosts[i % hosts.size()];
+    HttpAnswer a = fetch(port_, HttpRequest{"/health?pin=123456", http::verb::get, {}, host});
+    ASSERT_EQ(a.status, 403u) << host;
+    ASSERT_EQ(a.body, "host not allowed");
   }
   HttpRequest local{"/health?pin=123456"};
   local.host = "localhost:" + std::to_string(port_);
-  EXPECT_EQ(fetch(port_, local).status, 200u) << "no failure was counted";
-  local.host = "127.0.0.1";
-  EXPECT_EQ(fetch(port_, local).status, 200u);
+  EXPECT_EQ(fetch(port_, local).status, 429u) << "eight refusals lock the peer like wrong PINs";
 }
 
-TEST_F(LanServerTest, AnUpgradeFromAForeignOriginIsRefused) {
+// Every refusal before a route ends its connection: a device cannot keep a connection open by
+// sending a refused request now and then.
+TEST_F(LanServerTest, ARefusedRequestEndsItsConnection) {
   start();
-  WsClient foreign;
-  EXPECT_FALSE(foreign.open(port_, "/ws?pin=123456", "http://evil.example"));
-  EXPECT_EQ(foreign.handshake_response().result_int(), 403u);
-  WsClient own;
-  EXPECT_TRUE(own.open(port_, "/ws?pin=123456", "http://127.0.0.1:" + std::to_string(port_)));
-  EXPECT_EQ(own.handshake_response()["content-security-policy"],
-            std::string(kContentSecurityPolicy));
-  WsClient command_line;
-  EXPECT_TRUE(command_line.open(port_, "/audience-ws?pin=123456"));
-  WsClient no_pin;
-  EXPECT_FALSE(no_pin.open(port_, "/ws"));
-  EXPECT_EQ(no_pin.handshake_response().result_int(), 401u);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"foreign Host", "GET /health?pin=123456 HTTP/1.1\r\nHost: evil.example\r\n\r\n"},
+      {"wrong PIN", "GET /health?pin=000000 HTTP/1.1\r\n" + host + "\r\n"},
+      {"PIN twice", "GET /health?pin=1&pin=2 HTTP/1.1\r\n" + host + "\r\n"},
+      {"cross-site", "GET /health?pin=123456 HTTP/1.1\r\n" + host +
+                         "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Dest: image\r\n\r\n"},
+  };
+  for (const auto& [what, request] : cases) {
+    RawConnection c(port_);
+    ASSERT_TRUE(c.send(request)) << what;
+    std::string answer = c.read_for(2000ms);
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << what << ": " << answer;
+    EXPECT_TRUE(c.closed_within(1000ms)) << what;
+  }
+  RawConnection kept(port_);
+  ASSERT_TRUE(kept.send("GET /health?pin=123456 HTTP/1.1\r\n" + host + "\r\n"));
+  EXPECT_FALSE(kept.closed_within(300ms)) << "an answered request keeps its connection";
 }
 
-// Real peers on other addresses: the server on 10.0.0.5 in a namespace, curl from addresses of
-// the same link.
-TEST_F(LanServerTest, PeersOutsideTheLocalRangesAreForbidden) {
-  VELTO_IN_NETNS("ip link add va type veth peer name vb", "ip link set va up", "ip link set vb up",
-                 "ip addr add 10.0.0.5/8 dev va", "ip addr add 10.0.0.6/8 dev vb",
-                 "ip addr add 203.0.113.7/24 dev vb", "ip addr add 172.32.0.1/16 dev vb",
-                 "ip addr add 169.254.1.1/16 dev vb");
-  if (run_command("curl --version").exit_code != 0) GTEST_SKIP() << "curl is not installed";
-  auto bound = bind_private_interfaces(kLanPort, log_.logger());
-  ASSERT_TRUE(bound.has_value());
-  start_on(std::move(*bound));
-  struct Case {
-    const char* source;
-    const char* status;
-  };
-  for (const Case& c : {Case{"203.0.113.7", "403"}, Case{"172.32.0.1", "403"},
-                        Case{"10.0.0.6", "200"}, Case{"169.254.1.1", "200"}}) {
-    NetnsRun r = run_command(std::string("curl -s -o /dev/null -w '%{http_code}' --interface ") +
-                             c.source + " 'http://10.0.0.5:17890/health?pin=123456'");
-    EXPECT_EQ(r.output, c.status) << c.source;
+TEST_F(LanServerTest, AConnectionThatShowsNoKeyIsClosedAtTheDeadline) {
+  start([](LanServerOptions& o) {
+    o.limits.unproven_deadline = 400ms;
+    o.limits.header_timeout = 10s;
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  RawConnection idle(port_);
+  RawConnection trickling(port_);
+  std::string request = "GET /health?pin=123456 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  // One byte at a time, each in time for the header timeout: the deadline still holds.
+  for (std::size_t i = 0; i < 8; ++i) {
+    (void)trickling.send(request.substr(i, 1));
+    std::this_thread::sleep_for(80ms);
   }
+  EXPECT_TRUE(idle.closed_within(3000ms));
+  EXPECT_TRUE(trickling.closed_within(3000ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 350ms);
+
+  RawConnection proven(port_);
+  ASSERT_TRUE(proven.send(request));
+  EXPECT_NE(
+      proven.read_for(2000ms, [](const std::string& a) { return a.ends_with("}"); }).find("200 OK"),
+      std::string::npos);
+  EXPECT_FALSE(proven.closed_within(800ms)) << "a connection that showed its key keeps alive";
+}
+
+// One device holding every connection it can, and opening a new one for each that the server
+// drops, keeps no phone out: the server on 10.0.0.5, the device on 10.0.0.7, phones on 10.0.0.8.
+TEST_F(LanServerTest, OneAddressHoldingConnectionsCannotKeepAPhoneOut) {
+  VELTO_IN_NETNS("ip link add va type veth peer name vb", "ip link set va up", "ip link set vb up",
+                 "ip addr add 10.0.0.5/24 dev va", "ip addr add 10.0.0.7/24 dev vb",
+                 "ip addr add 10.0.0.8/24 dev vb");
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 4096) GTEST_SKIP() << "too few file descriptors: " << files.rlim_cur;
+  const auto server = asio::ip::make_address("10.0.0.5");
+  auto listener = open_listener(server, kLanPort);
+  ASSERT_TRUE(listener.has_value());
+  port_ = kLanPort;
+  std::vector<BoundListener> listeners;
+  listeners.push_back(BoundListener{server, std::move(*listener)});
+  start_on(std::move(listeners));
+
+  std::atomic<bool> holding{true};
+  std::atomic<int> opened{0};
+  std::thread hostile([&] {
+    asio::io_context io;
+    std::vector<std::unique_ptr<asio::ip::tcp::socket>> held;
+    while (holding) {
+      // Drop what the server closed, and open new ones up to 1,100.
+      std::erase_if(held, [](const auto& s) {
+        pollfd p{s->native_handle(), POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+      });
+      while (held.size() < 1100 && holding) {
+        auto s = std::make_unique<asio::ip::tcp::socket>(io);
+        boost::system::error_code ec;
+        s->open(asio::ip::tcp::v4(), ec);
+        s->bind({asio::ip::make_address("10.0.0.7"), 0}, ec);
+        s->connect({server, kLanPort}, ec);
+        if (ec) break;
+        held.push_back(std::move(s));
+        ++opened;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  // Until the device holds all the server lets it, and has had some of them dropped.
+  for (int i = 0; i < 300 && server_->connections() < 1000 && opened < 3000; ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  int joined = 0;
+  for (int i = 0; i < 10; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    HttpRequest phone{"/health?pin=123456"};
+    phone.to = server;
+    phone.from = asio::ip::make_address("10.0.0.8");
+    auto answer = run_for(http_exchange(kLanPort, phone), 2000ms);
+    if (answer && answer->status == 200 && std::chrono::steady_clock::now() - begin < 2s) ++joined;
+  }
+  holding = false;
+  hostile.join();
+  EXPECT_EQ(joined, 10);
+}
+
+// A foreign page on the phone that loads images from the server with guessed PINs: refused,
+// never counted, so the phone's own page still gets in.
+TEST_F(LanServerTest, RequestsForAnotherSitesPageAreRefusedWithoutCounting) {
+  start();
+  const std::string own = "http://127.0.0.1:" + std::to_string(port_);
+  using Headers = HttpRequest::Headers;
+  struct Case {
+    Headers headers;
+    std::string body;
+  };
+  const std::vector<Case> foreign = {
+      {{{"Sec-Fetch-Site", "cross-site"},
+        {"Sec-Fetch-Mode", "no-cors"},
+        {"Sec-Fetch-Dest", "image"}},
+       "cross-site request"},
+      {{{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "image"}}, "cross-site request"},
+      {{{"Referer", "http://evil.example/page.html"}}, "cross-site request"},
+      {{{"Referer", own + ".evil.example/"}}, "cross-site request"},
+      {{{"Origin", "http://evil.example"}}, "origin not allowed"},
+      {{{"Origin", "null"}}, "origin not allowed"},
+      // A link followed to a document does not escape a foreign Origin.
+      {{{"Origin", "http://evil.example"},
+        {"Sec-Fetch-Mode", "navigate"},
+        {"Sec-Fetch-Dest", "document"}},
+       "origin not allowed"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : foreign) {
+      HttpAnswer a = fetch(port_, HttpRequest{"/health?pin=000000", http::verb::get, c.headers});
+      EXPECT_EQ(a.status, 403u) << c.body;
+      EXPECT_EQ(a.body, c.body);
+      expect_security_headers(a);
+    }
+  }
+  const std::vector<Headers> own_requests = {
+      {},
+      {{"Sec-Fetch-Site", "same-origin"}, {"Referer", own + "/?pin=123456"}},
+      {{"Sec-Fetch-Site", "none"}},
+      {{"Origin", own}},
+      {{"Origin", "HTTP://127.0.0.1:" + std::to_string(port_)}},
+      // A person following a link from another site's page.
+      {{"Sec-Fetch-Site", "cross-site"},
+       {"Sec-Fetch-Mode", "navigate"},
+       {"Sec-Fetch-Dest", "document"},
+       {"Referer", "https://chat.example/room"}},
+  };
+  for (const Headers& headers : own_requests) {
+    EXPECT_EQ(fetch(port_, HttpRequest{"/health?pin=123456", http::verb::get, headers}).status,
+              200u)
+        << (headers.empty() ? "no headers" : headers.front().second);
+  }
+}
+
+// A client that waits for "100 Continue" before its body gets the answer at once.
+TEST_F(LanServerTest, ARequestThatWaitsForContinueIsAnsweredAtOnce) {
+  start();
+  RawConnection c(port_);
+  ASSERT_TRUE(
+      c.send("GET /health?pin=123456 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+             "Content-Length: 5\r\nExpect: 100-continue\r\n\r\n"));
+  std::string answer =
+      c.read_for(1000ms, [](const std::string& a) { return a.find("\r\n\r\n") != a.npos; });
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
 }
 
 TEST_F(LanServerTest, MediaWithoutResolverIsUnavailable) {

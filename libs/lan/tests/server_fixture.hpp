@@ -4,11 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -62,7 +64,15 @@ struct HttpRequest {
   Headers headers;
   std::optional<std::string> host;  // default: the server's address; "" sends none
   std::string body;
+  // The server's address to connect to (IPv4 loopback unless told), and the client's own.
+  asio::ip::address to = asio::ip::address_v4::loopback();
+  std::optional<asio::ip::address> from;
 };
+
+inline std::string host_of(const asio::ip::address& address, std::uint16_t port) {
+  return (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+         std::to_string(port);
+}
 
 // Runs `task` on a private io_context for at most `limit`; false when it did not finish.
 template <class T>
@@ -80,10 +90,13 @@ std::optional<T> run_for(asio::awaitable<T> task, std::chrono::milliseconds limi
 inline asio::awaitable<HttpAnswer> http_exchange(std::uint16_t port, HttpRequest r) {
   auto ex = co_await asio::this_coro::executor;
   beast::tcp_stream stream(ex);
-  co_await stream.async_connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port),
-                                asio::use_awaitable);
+  if (r.from) {
+    stream.socket().open(r.from->is_v4() ? asio::ip::tcp::v4() : asio::ip::tcp::v6());
+    stream.socket().bind({*r.from, 0});
+  }
+  co_await stream.async_connect(asio::ip::tcp::endpoint(r.to, port), asio::use_awaitable);
   http::request<http::string_body> req{r.method, r.target, 11};
-  req.set(http::field::host, r.host.value_or("127.0.0.1:" + std::to_string(port)));
+  req.set(http::field::host, r.host.value_or(host_of(r.to, port)));
   if (r.host && r.host->empty()) req.erase(http::field::host);
   for (auto& [k, v] : r.headers) req.set(k, v);
   req.body() = r.body;
@@ -113,6 +126,59 @@ inline HttpAnswer fetch(std::uint16_t port, HttpRequest r) {
   }
   return *answer;
 }
+
+// A plain TCP connection for requests written by hand, with time limits on every read.
+class RawConnection {
+ public:
+  explicit RawConnection(std::uint16_t port,
+                         asio::ip::address to = asio::ip::address_v4::loopback())
+      : socket_(io_) {
+    boost::system::error_code ec;
+    socket_.connect({to, port}, ec);
+    connected_ = !ec;
+  }
+  bool connected() const { return connected_; }
+  bool send(std::string_view bytes) {
+    boost::system::error_code ec;
+    asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), ec);
+    return !ec;
+  }
+  // What arrives within `limit`, stopping early once `enough` holds for it or the server closes.
+  std::string read_for(std::chrono::milliseconds limit,
+                       const std::function<bool(const std::string&)>& enough = {}) {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    socket_.non_blocking(true);
+    while (!closed_ && !(enough && enough(out))) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{socket_.native_handle(), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      boost::system::error_code ec;
+      std::size_t n = socket_.read_some(asio::buffer(chunk), ec);
+      if (ec == asio::error::would_block) continue;
+      if (ec) {
+        closed_ = true;
+        break;
+      }
+      out.append(chunk, n);
+    }
+    return out;
+  }
+  // True when the server closes the connection within `limit` (what it sends is dropped).
+  bool closed_within(std::chrono::milliseconds limit) {
+    (void)read_for(limit);
+    return closed_;
+  }
+
+ private:
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  bool connected_ = false;
+  bool closed_ = false;
+};
 
 // A WebSocket client with time limits on every step.
 class WsClient {
@@ -257,6 +323,22 @@ class LanServerTest : public ::testing::Test {
     start_on(std::move(listeners), std::move(configure));
   }
 
+  // Starts the server on 127.0.0.1 and ::1 (two peers) with one free port.
+  void start_with_v6(std::function<void(LanServerOptions&)> configure = {}) {
+    auto v4 = open_listener(asio::ip::address_v4::loopback(), 0);
+    ASSERT_TRUE(v4.has_value());
+    sockaddr_in in{};
+    socklen_t len = sizeof in;
+    ::getsockname(v4->get(), reinterpret_cast<sockaddr*>(&in), &len);
+    port_ = ntohs(in.sin_port);
+    auto v6 = open_listener(asio::ip::address_v6::loopback(), port_);
+    ASSERT_TRUE(v6.has_value()) << v6.error().message();
+    std::vector<BoundListener> listeners;
+    listeners.push_back(BoundListener{asio::ip::address_v4::loopback(), std::move(*v4)});
+    listeners.push_back(BoundListener{asio::ip::address_v6::loopback(), std::move(*v6)});
+    start_on(std::move(listeners), std::move(configure));
+  }
+
   // Starts the server on the given listeners.
   void start_on(std::vector<BoundListener> listeners,
                 std::function<void(LanServerOptions&)> configure = {}) {
@@ -270,7 +352,7 @@ class LanServerTest : public ::testing::Test {
       if (it == media_.end()) return std::nullopt;
       return it->second;
     };
-    options.pages = LanPages{"<!doctype html><title>remote</title>", "<p>audience</p>"};
+    options.pages = LanPages{"<!doctype html><title>remote</title>", "<p>audience</p>", {}, {}};
     options.log = log_.shared();
     if (configure) configure(options);
     server_ = LanServer::start(io_.get_executor(), std::move(listeners), std::move(options));

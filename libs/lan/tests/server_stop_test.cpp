@@ -53,6 +53,18 @@ TEST_F(LanServerTest, StopFreesThePortAndClosesEverySession) {
   EXPECT_TRUE(commands_->closed()) << "no command of this server reaches the pump any more";
 }
 
+// A normal stop (the operator's "Stop Remote", or "New PIN", which stops the server first) is no
+// fault: nothing is logged at error level.
+TEST_F(LanServerTest, AStopLogsNoError) {
+  start();
+  WsClient phone;
+  ASSERT_TRUE(phone.open(port_, "/ws?pin=123456"));
+  ASSERT_TRUE(phone.read().has_value());
+  std::this_thread::sleep_for(100ms);  // the feed task waits for the next state
+  stop();
+  EXPECT_EQ(log_.text().find("error"), std::string::npos) << log_.text();
+}
+
 TEST_F(LanServerTest, StopWithoutClientsIsQuickAndIdempotent) {
   start();
   EXPECT_EQ(get("/health?pin=123456").status, 200u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server_fixture.hpp"
@@ -157,7 +158,10 @@ TEST_F(WsSessionTest, AClosedQueueDropsCommandsSilently) {
 }
 
 TEST_F(WsSessionTest, TheCommandQueueIsBounded) {
-  start();
+  start([](LanServerOptions& o) {
+    o.limits.commands_per_second = 1000;
+    o.limits.command_burst = 1000;
+  });
   WsClient& c = connect();
   ASSERT_EQ(c.read(), kEmptyState);
   for (std::size_t i = 0; i < CommandQueue::kDefaultCapacity + 10; ++i) {
@@ -165,6 +169,60 @@ TEST_F(WsSessionTest, TheCommandQueueIsBounded) {
   }
   EXPECT_TRUE(c.quiet());
   EXPECT_EQ(drain_commands().size(), CommandQueue::kDefaultCapacity);
+}
+
+// A phone that floods commands gets a person's pace through: a burst, then a few a second.
+TEST_F(WsSessionTest, ASessionPassesOnAFewCommandsASecond) {
+  start();
+  WsClient& c = connect();
+  ASSERT_EQ(c.read(), kEmptyState);
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(c.write(R"({"type":"next"})"));
+  EXPECT_TRUE(c.quiet()) << "dropped commands get no reply";
+  const std::size_t burst = drain_commands().size();
+  EXPECT_GE(burst, 6u);
+  EXPECT_LE(burst, 8u);
+  std::this_thread::sleep_for(1000ms);
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(c.write(R"({"type":"prev"})"));
+  const std::vector<LanCommand> later = drain_commands();
+  EXPECT_GE(later.size(), 2u);
+  EXPECT_LE(later.size(), 5u) << "a second refills about three";
+  WsClient& other = connect();
+  ASSERT_EQ(other.read(), kEmptyState);
+  ASSERT_TRUE(other.write(R"({"type":"blackout"})"));
+  EXPECT_EQ(drain_commands(), std::vector<LanCommand>{LanCommand::Blackout})
+      << "each session has its own pace";
+}
+
+// The shareable audience link's key follows the picture; it never controls it.
+TEST_F(WsSessionTest, TheAudienceKeyFollowsTheStateButCannotCommand) {
+  constexpr const char* kAudience = "audienceKey-audienceKe";
+  constexpr const char* kRemote = "r3moteKey_r3moteKey_r3";
+  media_["m1"] = MediaFile{write_file("m1.png", "png"), "image/png"};
+  start([&](LanServerOptions& o) {
+    o.audience_key = kAudience;
+    o.remote_key = kRemote;
+  });
+  const std::string watch = std::string("?pin=") + kAudience;
+  EXPECT_EQ(get("/audience" + watch).status, 200u);
+  EXPECT_EQ(get("/health" + watch).status, 200u);
+  EXPECT_EQ(get("/lan-media/m1" + watch).body, "png");
+  HttpAnswer remote_page = get("/" + watch);
+  EXPECT_EQ(remote_page.status, 403u);
+  EXPECT_EQ(remote_page.body, "view only");
+
+  WsClient audience;
+  ASSERT_TRUE(audience.open(port_, "/audience-ws" + watch));
+  EXPECT_EQ(audience.read(), kEmptyState);
+  WsClient control;
+  EXPECT_FALSE(control.open(port_, "/ws" + watch));
+  EXPECT_EQ(control.handshake_response().result_int(), 403u);
+
+  WsClient phone;
+  ASSERT_TRUE(phone.open(port_, std::string("/ws?pin=") + kRemote));
+  ASSERT_EQ(phone.read(), kEmptyState);
+  ASSERT_TRUE(phone.write(R"({"type":"blackout"})"));
+  EXPECT_EQ(drain_commands(), std::vector<LanCommand>{LanCommand::Blackout});
+  EXPECT_EQ(get("/?pin=123456").status, 200u) << "the PIN keeps full control";
 }
 
 TEST_F(WsSessionTest, ACloseFrameIsAnsweredAndEndsTheSession) {

@@ -342,7 +342,12 @@ export interface BibleSendRequest {
 export interface LanStatusView {
   running: boolean;
   listenUrls: string[];
+  /** Six digits, for typing; full control. */
   sessionPin: string;
+  /** The long key the remote-control link and its QR code carry instead of the PIN. */
+  remoteKey: string;
+  /** The audience link's key: it follows the audience picture and never controls it. */
+  audienceKey: string;
 }
 
 export interface LyricsConfigView {

@@ -1,5 +1,6 @@
 // The LAN audience page: any browser on the network as one more audience output. It draws
-// the audience view of the feed with the audience window's own renderer and sends nothing.
+// the audience view of the feed with the audience window's own renderer and sends nothing;
+// once its link's key is no longer admitted it keeps its last picture and says so.
 import { useEffect, useMemo } from "react";
 import { AudienceView } from "../audience/AudiencePage";
 import { withPinnedMedia } from "./lanLinks";
@@ -34,6 +35,11 @@ export function LanAudiencePage({ pin }: { pin: string }) {
       ) : (
         <div className="min-h-screen w-full bg-black" data-waiting="1" />
       )}
+      {feed.status === "changed" ? (
+        <p className="lan-link-changed" role="status">
+          Link changed — open the new link
+        </p>
+      ) : null}
       <FullscreenButton />
     </>
   );

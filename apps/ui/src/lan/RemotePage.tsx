@@ -20,6 +20,7 @@ const STATUS_TEXT: Record<FeedStatus, string> = {
   connecting: "Connecting…",
   connected: "Connected",
   reconnecting: "Reconnecting…",
+  changed: "Link changed",
 };
 
 // Until the first state arrives: "No active slide" under the badge "LIVE".

@@ -38,6 +38,12 @@ export function feedSocketUrl(
   return `${scheme}://${location.host}${path}${query}`;
 }
 
+/** The health check of the page's own server with the PIN: what a page asks to learn whether its
+ *  key is still admitted. */
+export function healthUrl(pin: string): string {
+  return pin === "" ? "/health" : `/health?pin=${encodeURIComponent(pin)}`;
+}
+
 function pinned(address: string | null | undefined, pin: string): string | null | undefined {
   return typeof address === "string" ? mediaWithPin(address, pin) : address;
 }

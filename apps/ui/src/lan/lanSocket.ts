@@ -1,7 +1,13 @@
 // The feed connection of a LAN page: opens the WebSocket, reopens it 1500 ms after every close
-// (an error closes the socket, which leads to the same retry), without limit, and sends only
-// while the socket is open: a text given at any other time is dropped, never queued.
-// The socket constructor and the timer are passed in, so the rules are tested without a network.
+// (an error closes the socket, which leads to the same retry), and sends only while the socket
+// is open: a text given at any other time is dropped, never queued.
+// A socket that closes without having opened may have been refused because the link's key is
+// no longer admitted (the operator asked for a new PIN): the connection then asks `probe`, and
+// when the answer is "changed" it stops for good and says so (onChanged) instead of knocking
+// with the old key every 1.5 s, which would count against the phone's address. Any other
+// answer, or a failed probe, retries as before.
+// The socket constructor, the probe and the timer are passed in, so the rules are tested
+// without a network.
 
 export const RETRY_MS = 1500;
 
@@ -18,11 +24,15 @@ export interface FeedSocket {
 
 const OPEN = 1;
 
+export type ProbeAnswer = "changed" | "retry";
+
 export interface FeedOptions {
   url: string;
   open: (url: string) => FeedSocket;
   onConnected: (connected: boolean) => void;
   onText: (text: unknown) => void;
+  probe?: () => Promise<ProbeAnswer>;
+  onChanged?: () => void;
   setTimer?: (run: () => void, ms: number) => unknown;
   clearTimer?: (timer: unknown) => void;
 }
@@ -53,7 +63,9 @@ export function connectFeed(options: FeedOptions): FeedConnection {
       return;
     }
     socket = current;
+    let opened = false;
     current.onopen = () => {
+      opened = true;
       if (socket === current) options.onConnected(true);
     };
     current.onmessage = (event) => {
@@ -70,7 +82,22 @@ export function connectFeed(options: FeedOptions): FeedConnection {
       if (socket !== current) return;
       socket = null;
       options.onConnected(false);
-      scheduleRetry();
+      if (opened || !options.probe) {
+        scheduleRetry();
+        return;
+      }
+      options.probe().then(
+        (answer) => {
+          if (disposed) return;
+          if (answer === "changed") {
+            disposed = true;
+            options.onChanged?.();
+          } else {
+            scheduleRetry();
+          }
+        },
+        () => scheduleRetry(),
+      );
     };
   };
 

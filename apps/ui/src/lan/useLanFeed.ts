@@ -3,11 +3,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { LanRemoteView } from "./lanFeed";
 import { readLanMessage } from "./lanFeed";
-import { feedSocketUrl } from "./lanLinks";
+import { feedSocketUrl, healthUrl } from "./lanLinks";
 import type { FeedConnection } from "./lanSocket";
 import { connectFeed } from "./lanSocket";
 
-export type FeedStatus = "connecting" | "connected" | "reconnecting";
+/** "changed": the link's key is no longer admitted; the page has stopped connecting. */
+export type FeedStatus = "connecting" | "connected" | "reconnecting" | "changed";
 
 export interface LanFeed {
   /** The latest state received; null before the first one. */
@@ -38,6 +39,13 @@ export function useLanFeed(
         const next = readLanMessage(text);
         if (next && accept(next)) setState(next);
       },
+      // The server says nothing to a refused socket; a plain request with the same key does:
+      // 401 when the key is no longer admitted.
+      probe: async () => {
+        const response = await fetch(healthUrl(pin), { cache: "no-store" });
+        return response.status === 401 ? "changed" : "retry";
+      },
+      onChanged: () => setStatus("changed"),
     });
     connection.current = feed;
     return () => {

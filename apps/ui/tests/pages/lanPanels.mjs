@@ -11,10 +11,15 @@ const ZBARIMG = "/usr/bin/zbarimg";
 const LOOPBACK = "http://127.0.0.1:17890";
 const WIFI = "http://192.168.1.20:17890";
 
-const status = (pin, urls = [LOOPBACK, WIFI]) => ({
+// The keys a server start draws besides the PIN: the remote link's and the audience link's.
+const REMOTE_KEY = "Rk4x_9fLq2-ZpW7sTn0bYc";
+const AUDIENCE_KEY = "Ak7m-2Qr8_JvX5hLd3eWsu";
+const status = (pin, urls = [LOOPBACK, WIFI], keys = [REMOTE_KEY, AUDIENCE_KEY]) => ({
   running: true,
   listenUrls: urls,
   sessionPin: pin,
+  remoteKey: keys[0],
+  audienceKey: keys[1],
 });
 
 /** The text the QR code on screen encodes (its picture as drawn, read by zbarimg). */
@@ -51,14 +56,14 @@ async function openConsole(openPage, WAIT, answers) {
 }
 
 export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
-  await test("console: the share panel's QR code decodes to the audience link it shows", async () => {
+  await test("console: the share panel's QR code decodes to the audience link it shows, which carries the audience key and not the PIN", async () => {
     const { page, context, errors } = await openConsole(openPage, WAIT, {
       lan_start: status("482913"),
     });
     await page.getByRole("button", { name: "Share" }).click();
     const dialog = page.getByRole("dialog", { name: "Shareable Audience View" });
     await dialog.waitFor({ timeout: WAIT });
-    const link = "http://192.168.1.20:17890/audience?pin=482913";
+    const link = `http://192.168.1.20:17890/audience?pin=${AUDIENCE_KEY}`;
     await dialog.locator(`img[alt='QR code for ${link}']`).waitFor({ timeout: WAIT });
     assert((await dialog.getByTestId("share-link").textContent()) === link, "link shown");
     assert((await dialog.getByTestId("session-pin").textContent()) === "482913", "PIN shown");
@@ -67,14 +72,14 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
 
     // Another local address: the link and the code follow.
     await dialog.getByLabel("Local network address").selectOption(LOOPBACK);
-    const loopLink = "http://127.0.0.1:17890/audience?pin=482913";
+    const loopLink = `http://127.0.0.1:17890/audience?pin=${AUDIENCE_KEY}`;
     await dialog.locator(`img[alt='QR code for ${loopLink}']`).waitFor({ timeout: WAIT });
     assert((await decodeQr(page)) === loopLink, "the QR code did not follow the address");
 
     // A public address is used only once the risk is acknowledged.
     await dialog.getByLabel("I understand the risks").check();
     await dialog.getByPlaceholder("e.g. https://screen.yourchurch.org").fill("screen.example.org");
-    const publicLink = "https://screen.example.org/audience?pin=482913";
+    const publicLink = `https://screen.example.org/audience?pin=${AUDIENCE_KEY}`;
     await dialog.locator(`img[alt='QR code for ${publicLink}']`).waitFor({ timeout: WAIT });
     assert((await dialog.getByLabel("Local network address").count()) === 0, "address list shown");
     const stored = await page.evaluate(() =>
@@ -101,7 +106,7 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
     const button = page.getByRole("button", { name: "Remote", exact: true });
     assert((await button.getAttribute("aria-expanded")) === "true", "Remote button state");
     assert((await button.getAttribute("aria-pressed")) === null, "Remote is no toggle");
-    const link = "http://192.168.1.20:17890/?pin=482913";
+    const link = `http://192.168.1.20:17890/?pin=${REMOTE_KEY}`;
     await remote.locator(`img[alt='QR code for ${link}']`).waitFor({ timeout: WAIT });
     assert((await decodeQr(page)) === link, "the remote's QR code does not encode its link");
     assert(
@@ -119,13 +124,15 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
         running: true,
         listenUrls: ["http://127.0.0.1:17890", "http://192.168.1.20:17890"],
         sessionPin: "907144",
+        remoteKey: "Nw2_remoteKey-after-new",
+        audienceKey: "Nw2_audienceKey-after-n",
       };
     });
     await remote.getByRole("button", { name: "New PIN" }).click();
     await remote.getByTestId("session-pin").filter({ hasText: "907144" }).waitFor({
       timeout: WAIT,
     });
-    const renewed = "http://192.168.1.20:17890/?pin=907144";
+    const renewed = "http://192.168.1.20:17890/?pin=Nw2_remoteKey-after-new";
     await remote.locator(`img[alt='QR code for ${renewed}']`).waitFor({ timeout: WAIT });
     assert((await decodeQr(page)) === renewed, "the QR code kept the old PIN");
 

@@ -96,7 +96,7 @@ if (!startedLine.started) {
   console.error(logTail.join("\n"));
   process.exit(1);
 }
-const { listenUrls, sessionPin: pin } = startedLine.started;
+const { listenUrls, sessionPin: pin, remoteKey, audienceKey } = startedLine.started;
 const base = listenUrls[0];
 
 mkdirSync(shotsDir, { recursive: true });
@@ -284,6 +284,63 @@ await test("next, prev and blackout move the live output; the LAN audience page 
   await settledPolicy(audience.page, audience.errors);
   await remote.context.close();
   await audience.context.close();
+});
+
+await test("the audience link's key shows the audience page and opens nothing that controls", async () => {
+  assert(/^[A-Za-z0-9_-]{22}$/.test(audienceKey), `audience key ${audienceKey}`);
+  const audience = await openPhonePage(`/audience?pin=${audienceKey}`);
+  assert(audience.response.status() === 200, "audience page status");
+  await waitForLyric(audience.page, SLIDES[2]);
+  const refused = await audience.page.evaluate(async (key) => {
+    const page = await fetch(`/?pin=${key}`);
+    const opened = await new Promise((done) => {
+      const ws = new WebSocket(`ws://${location.host}/ws?pin=${key}`);
+      ws.onopen = () => done(true);
+      ws.onerror = () => done(false);
+    });
+    return { page: page.status, opened };
+  }, audienceKey);
+  assert(refused.page === 403, `the remote page answered ${refused.page}`);
+  assert(refused.opened === false, "a remote session opened with the audience key");
+  // (The refusals above show as console errors; the page itself raised none.)
+  const violations = await audience.page.evaluate(() => window.__violations);
+  assert(violations.length === 0, `policy violations: ${violations.join("; ")}`);
+  await audience.context.close();
+});
+
+await test("after a new PIN the open pages say their link changed and stop knocking; new links join at once", async () => {
+  const remote = await openPhonePage(`/?pin=${remoteKey}`);
+  const audience = await openPhonePage(`/audience?pin=${audienceKey}`);
+  await remote.page.getByRole("status").filter({ hasText: "Connected" }).waitFor({
+    timeout: WAIT,
+  });
+  await waitForLyric(audience.page, SLIDES[2]);
+  let knocks = 0;
+  for (const page of [remote.page, audience.page]) {
+    page.on("websocket", () => (knocks += 1));
+    page.on("request", () => (knocks += 1));
+  }
+  const renewed = (await ask("restart")).started;
+  assert(renewed.remoteKey !== remoteKey, "the remote key did not change");
+  await remote.page.getByRole("status").filter({ hasText: "Link changed" }).waitFor({
+    timeout: WAIT,
+  });
+  await audience.page.getByRole("status").filter({ hasText: "Link changed" }).waitFor({
+    timeout: WAIT,
+  });
+  assert(flat(await lyricOf(audience.page)) === flat(SLIDES[2]), "the last picture stays");
+  await shot(remote.page, "lan-remote-link-changed-390x844");
+  const settled = knocks;
+  assert(settled <= 4, `${settled} requests before the pages gave up`);
+  await remote.page.waitForTimeout(4000);
+  assert(knocks === settled, `the pages kept knocking: ${knocks - settled} more requests`);
+
+  const fresh = await openPhonePage(`/?pin=${renewed.remoteKey}`);
+  await fresh.page.getByRole("status").filter({ hasText: "Connected" }).waitFor({
+    timeout: WAIT,
+  });
+  await settledPolicy(fresh.page, fresh.errors);
+  for (const opened of [remote, audience, fresh]) await opened.context.close();
 });
 
 await browser.close();

@@ -256,6 +256,41 @@ describe("feed connection", () => {
     expect(FakeSocket.made).toHaveLength(3);
   });
 
+  it("a socket refused before it opened asks the probe: a changed link stops the retries for good", async () => {
+    const asked: string[] = [];
+    let changed = 0;
+    const answers: Array<"changed" | "retry" | Error> = [new Error("offline"), "retry", "changed"];
+    const feed = connectFeed({
+      url: "ws://h/ws",
+      open: (url) => new FakeSocket(url),
+      onConnected: () => undefined,
+      onText: () => undefined,
+      probe: () => {
+        const answer = answers[asked.length];
+        asked.push(String(answer));
+        return answer instanceof Error ? Promise.reject(answer) : Promise.resolve(answer);
+      },
+      onChanged: () => (changed += 1),
+    });
+    // A socket that opened and then closed (the server stopped) is retried without a probe.
+    FakeSocket.last().open();
+    FakeSocket.last().close();
+    await vi.advanceTimersByTimeAsync(RETRY_MS);
+    expect(asked).toEqual([]);
+    // Refused three times: a failed probe and "retry" go on, "changed" ends it.
+    for (let i = 0; i < 3; i++) {
+      FakeSocket.last().onerror?.(new Event("error"));
+      await vi.advanceTimersByTimeAsync(RETRY_MS);
+    }
+    expect(asked).toEqual(["Error: offline", "retry", "changed"]);
+    expect(changed).toBe(1);
+    expect(FakeSocket.made).toHaveLength(4);
+    await vi.advanceTimersByTimeAsync(20 * RETRY_MS);
+    expect(FakeSocket.made).toHaveLength(4);
+    expect(feed.send("next")).toBe(false);
+    feed.dispose();
+  });
+
   it("sends only while open; a press while disconnected is dropped, never sent later", () => {
     const feed = connectFeed({
       url: "ws://h/ws",
@@ -325,6 +360,48 @@ describe("pages", () => {
     act(() => socket.receive(stateMessage({ audienceJson: audience({ blackout: true }) })));
     expect(screen.getByText("Restore from Blackout")).toBeTruthy();
     expect(screen.getByText("BLACKOUT", { selector: ".lan-stage-caption" })).toBeTruthy();
+  });
+
+  it("pages whose key is no longer admitted say the link changed and keep their picture", async () => {
+    vi.useFakeTimers();
+    const probes: string[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn((url: string) => {
+        probes.push(url);
+        return Promise.resolve({ status: 401 });
+      }),
+    );
+    try {
+      render(<RemotePage pin="old-key" />);
+      render(<LanAudiencePage pin="old key" />);
+      const [remote, audienceSocket] = FakeSocket.made;
+      act(() => {
+        audienceSocket.open();
+        audienceSocket.receive(stateMessage({ audienceJson: audience({ text: "Holy" }) }));
+      });
+      // The server restarts with new keys: the audience page's socket closes, and every new
+      // socket with the old key is refused.
+      act(() => audienceSocket.close());
+      await act(async () => {
+        remote.onerror?.(new Event("error"));
+        await vi.advanceTimersByTimeAsync(RETRY_MS);
+      });
+      await act(async () => {
+        FakeSocket.last().onerror?.(new Event("error"));
+        await vi.advanceTimersByTimeAsync(RETRY_MS);
+      });
+      expect(probes).toEqual(["/health?pin=old-key", "/health?pin=old%20key"]);
+      const statuses = screen.getAllByRole("status").map((e) => e.textContent);
+      expect(statuses).toEqual(["Link changed", "Link changed — open the new link"]);
+      expect(screen.getByText("Holy")).toBeTruthy();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(20 * RETRY_MS);
+      });
+      expect(FakeSocket.made).toHaveLength(3);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("the LAN audience page keeps its picture for a state without an audience view", () => {

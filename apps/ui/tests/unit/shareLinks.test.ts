@@ -94,6 +94,8 @@ describe("LAN session", () => {
     running: true,
     listenUrls: [WIFI],
     sessionPin: pin,
+    remoteKey: `remote-${pin}`,
+    audienceKey: `audience-${pin}`,
   });
   const fakeCommands = () => {
     const pins = ["111111", "222222", "333333"];

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         file.extension() == ".mp4" ? "video/mp4" : std::string(image_mime_type(path));
     return MediaFile{file, mime};
   };
-  options.pages = LanPages{"<!doctype html><title>Velto Remote</title>", "<p>audience</p>"};
+  options.pages = LanPages{"<!doctype html><title>Velto Remote</title>", "<p>audience</p>", {}, {}};
   options.log = std::make_shared<spdlog::logger>("velto_lan::server",
                                                  std::make_shared<spdlog::sinks::stderr_sink_mt>());
   auto server = LanServer::start(io.get_executor(), std::move(listeners), std::move(options));

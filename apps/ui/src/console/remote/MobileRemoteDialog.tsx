@@ -1,6 +1,7 @@
 // The mobile remote dialog: starts the LAN server when none runs, and shows a phone how to
-// reach the remote-control page: the QR code of the link with the PIN in it, the PIN, the
-// link with a copy button, and the network address when the computer has several. Closing
+// reach the remote-control page: the QR code of the link with the server's remote key in it
+// (long and random, so a link cannot be guessed), the six-digit PIN for typing, the link with
+// a copy button, and the network address when the computer has several. Closing
 // leaves the server running; "New PIN" restarts it with a new PIN; "Stop Remote" stops it.
 import { useEffect } from "react";
 import { KeyRound, Power, Smartphone } from "lucide-react";
@@ -26,7 +27,7 @@ export function MobileRemoteDialog({ onClose }: MobileRemoteDialogProps) {
   const urls = session.status?.listenUrls ?? [];
   const pin = session.status?.sessionPin ?? "";
   const address = keptAddress(chosen, urls);
-  const link = remoteLink(address, pin);
+  const link = remoteLink(address, session.status?.remoteKey ?? "");
   const picture = useQrCode(link);
 
   return (

@@ -1,5 +1,7 @@
 // The shareable audience view: starts the LAN server when none runs and hands out a read-only
-// link to its "/audience" page, PIN included, as text and as a QR code. By default the link
+// link to its "/audience" page, as text and as a QR code. The link carries the server's
+// audience key, which opens the audience page and its media and nothing that controls the
+// presentation. By default the link
 // uses the computer's address on the local network; after the operator acknowledges the risk,
 // a public or tunnelled base address typed here is used instead (and remembered).
 import { useEffect, useState } from "react";
@@ -34,9 +36,10 @@ export function ShareAudienceDialog({ onClose }: ShareAudienceDialogProps) {
   const chosen = session.chosen.share;
   const urls = session.status?.listenUrls ?? [];
   const pin = session.status?.sessionPin ?? "";
+  const key = session.status?.audienceKey ?? "";
   const local = keptAddress(chosen, urls);
   const customInUse = usesCustom({ custom, acknowledged });
-  const link = shareLink({ urls, pin, chosen: local, custom, acknowledged });
+  const link = shareLink({ urls, pin: key, chosen: local, custom, acknowledged });
   const picture = useQrCode(link);
 
   return (
@@ -93,7 +96,7 @@ export function ShareAudienceDialog({ onClose }: ShareAudienceDialogProps) {
             >
               {urls.map((url) => (
                 <option key={url} value={url}>
-                  {audienceLink(url, pin)}
+                  {audienceLink(url, key)}
                 </option>
               ))}
             </select>

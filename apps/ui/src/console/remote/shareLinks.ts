@@ -1,5 +1,6 @@
 // The addresses the mobile remote and the shareable audience view hand out: the listen address
-// in use, the remote link and the audience link with the session PIN in them. Pure functions.
+// in use, the remote link and the audience link, each with its key in the query key `pin` (the
+// remote key and the audience key of LanStatusView; the functions call it `pin`). Pure functions.
 
 /** The first listen address that is not the loopback one, else the first, else "". */
 export function preferredAddress(urls: readonly string[]): string {

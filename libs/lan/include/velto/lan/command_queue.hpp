@@ -37,6 +37,8 @@ class CommandQueue {
   bool closed() const;
   // The next command in arrival order; nullopt once closed. Supports cancellation.
   boost::asio::awaitable<std::optional<LanCommand>> recv();
+  // The next command when one is queued now, else nullopt (also once closed).
+  std::optional<LanCommand> try_recv();
 
  private:
   using Bell = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;

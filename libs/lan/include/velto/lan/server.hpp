@@ -9,13 +9,31 @@
 //   "/health"            {"status":"ok","service":"velto-lan"}
 //   "/lan-media/{*path}" media files through the MediaResolver, with byte ranges
 //
-// Every answer carries Content-Security-Policy and X-Content-Type-Options. The sessions follow
-// the StateFeed and forward each new state to their client; "/ws" puts the phones' commands on
-// the CommandQueue.
+// Every answer carries Content-Security-Policy and X-Content-Type-Options (media answers the
+// policy "sandbox; script-src 'none'", so that an imported SVG runs no script on this origin).
+// The two pages are sent compressed (Brotli or gzip, as the client accepts) with an ETag, so a
+// reload that still holds the page costs a 304. The sessions follow the StateFeed and forward
+// each new state to their client; "/ws" puts the phones' commands on the CommandQueue, paced.
 //
-// Limits: at most `max_connections` connections at a time (more are closed at once), request
-// headers of 8 KiB and bodies of 16 KiB, a header and keep-alive timeout, a write that makes no
-// progress for `write_stall` ends its connection, inbound WebSocket messages of 64 KiB.
+// Holding against a hostile device on the network:
+//  - at most `max_connections` connections at a time and `max_connections_per_address` from one
+//    peer (PeerKey); more are closed at once;
+//  - a connection must complete a request that passes the gate within `unproven_deadline` of
+//    being accepted; every refused request (Host, cross-site, gate, malformed) ends its
+//    connection, and every one but the cross-site refusals counts as a failure of the peer;
+//  - a request that a browser made for another site's page (Sec-Fetch-Site "cross-site" or
+//    "same-site", or an Origin or Referer of another origin; a person following a link to a
+//    document is not refused for it) is refused without being counted, so a foreign page cannot
+//    lock a phone out;
+//  - answers are streamed in pieces of at most 16 KiB, pages are shared, never copied; the
+//    replies a peer's sessions hold for clients that do not read are capped per address;
+//  - each "/ws" session passes at most `commands_per_second` commands on (bursts of
+//    `command_burst`); the rest are dropped.
+//
+// Other limits: request headers of 8 KiB and bodies of 16 KiB, a header and keep-alive timeout,
+// a write that makes no progress for `write_stall` ends its connection, inbound WebSocket
+// messages of 16 KiB. A request that asks "Expect: 100-continue" is answered at once, without
+// its body, and its connection is closed.
 //
 // Thread-safety: start, stop and the destructor may be called from any thread; the server's own
 // tasks run on the executor it was given.
@@ -51,14 +69,20 @@ class StateFeed {
   virtual boost::asio::awaitable<std::optional<LanRemoteState>> changed() = 0;
 };
 
-// The two pages, each one self-contained HTML document.
+// The two pages, each one self-contained HTML document, and optionally the same document
+// compressed with Brotli (sent to clients that accept it; others get gzip or the plain text).
 struct LanPages {
   std::string remote;
   std::string audience;
+  std::string remote_brotli;    // empty: none
+  std::string audience_brotli;  // empty: none
 };
 
 struct LanServerLimits {
   std::size_t max_connections = 1024;
+  std::size_t max_connections_per_address = 32;
+  // A connection that has not passed the gate with a request is closed this long after accept.
+  std::chrono::milliseconds unproven_deadline{std::chrono::seconds(5)};
   std::chrono::milliseconds header_timeout{std::chrono::seconds(10)};
   std::chrono::milliseconds keep_alive{std::chrono::seconds(30)};
   std::chrono::milliseconds write_stall{std::chrono::seconds(30)};
@@ -67,10 +91,19 @@ struct LanServerLimits {
   // How long stop lets exchanges in progress and closing handshakes run before it closes the
   // remaining connections.
   std::chrono::milliseconds stop_grace{std::chrono::seconds(1)};
+  // Commands one "/ws" session may pass on: a person presses at most a few keys a second.
+  double commands_per_second = 3;
+  double command_burst = 6;
+  // Bytes of replies (echo and error messages) the sessions of one peer may hold for clients
+  // that do not read them; a reader that finds no room waits, or drops its reply when it holds
+  // none itself.
+  std::size_t reply_bytes_per_address = 256 * 1024;
 };
 
 struct LanServerOptions {
   std::string pin;                         // the session PIN
+  std::string remote_key;                  // the remote link's key (pin_gate.hpp); may be empty
+  std::string audience_key;                // the audience link's key; may be empty
   std::unique_ptr<StateFeed> feed;         // required
   std::shared_ptr<CommandQueue> commands;  // none: "/ws" answers every text with an echo
   MediaResolver media;                     // none: "/lan-media/" answers "media unavailable"

@@ -2,19 +2,21 @@
 //
 // lan_start stops a running server, publishes the current live state for the new one, binds
 // every private IPv4 address on port 17890 (127.0.0.1 when there is none), draws the session
-// PIN, starts the server and its remote-command pump and keeps the handle in the LAN slot. The
+// PIN and the two link keys (the remote link's and the audience link's, pin_gate.hpp), starts
+// the server and its remote-command pump and keeps the handle in the LAN slot. The
 // pump applies each phone's command through the live engine and sends the result everywhere a
 // console command's result goes (without bringing the operator window forward). lan_stop takes
 // the handle out and waits until the server has ended: its port is free, its sessions closed,
 // and no more of its commands reach the engine.
 //
 // Log targets: "velto_lib::commands::lan" ("lan_ready"), "velto_lan::binding",
-// "velto_lan::server". The PIN is never logged.
+// "velto_lan::server". The PIN and the keys are never logged.
 //
 // Thread-safety: the bodies run as tasks on the asynchronous runtime; two may overlap (the LAN
 // slot serialises only the swap of the handle). The pump runs on a runtime worker.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,7 +54,13 @@ shell::Task<void> lan_stop(AppState& state);
 // Takes the running server out of the LAN slot and waits for its end.
 shell::Task<void> stop_lan_server(AppState& state);
 
-// Applies the queue's commands one at a time until the queue closes.
+// The shortest time between two states the pump sends: one frame.
+inline constexpr std::chrono::microseconds kRemoteStateFrame{16'667};
+
+// Applies the queue's commands one at a time until the queue closes. The state each one makes
+// goes to the windows and the LAN at once, unless a state went out within the last frame: then
+// the commands that arrive until that frame ends are applied too and only the newest state is
+// sent, so a flood of commands costs the windows at most one state a frame.
 shell::Task<void> run_remote_command_pump(App& app, std::shared_ptr<lan::CommandQueue> commands);
 
 // The live command for a phone's command: Next and Prev as they are; Blackout toggles the

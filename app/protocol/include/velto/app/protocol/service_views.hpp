@@ -110,7 +110,9 @@ struct LyricsSearchFailure {
 struct LanStatusView {
   bool running = false;
   std::vector<std::string> listenUrls;
-  std::string sessionPin;
+  std::string sessionPin;   // six digits, for typing
+  std::string remoteKey;    // the long key the remote-control link carries in `pin`
+  std::string audienceKey;  // the audience link's key: the audience page and media only
 };
 
 struct OpenAudienceResult {
