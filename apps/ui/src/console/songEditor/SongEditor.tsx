@@ -533,6 +533,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
           <button
             type="button"
             onClick={onClose}
+            {...(dialog ? { "data-layer-close": "" } : {})}
             className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-4 text-label hover:bg-surface-3"
           >
             {dialog ? "Cancel" : "Back to Show"}
