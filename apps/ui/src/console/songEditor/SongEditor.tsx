@@ -431,7 +431,6 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
             {limitNote ? (
               <p
                 id="song-lyrics-limit"
-                role="status"
                 className="rounded-control bg-warn-bg px-3 py-1.5 text-label text-warn-fg"
               >
                 {limitNote}
