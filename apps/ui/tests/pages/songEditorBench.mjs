@@ -188,76 +188,86 @@ try {
       viewport: { width: 1366, height: 768 },
       deviceScaleFactor: 1,
     });
-    const page = await context.newPage();
-    await skipTour(page);
-    await page.addInitScript(installBridge);
-    await page.goto(`${origin}/index.html`);
-    await page.locator(".vt-splash").waitFor({ state: "detached", timeout: 30000 });
-    await page.getByRole("tab", { name: /^Library/ }).click();
-    await page.getByRole("button", { name: "New Song" }).click();
-    const field = page.locator("#song-lyrics");
-    await field.waitFor({ timeout: 10000 });
-    // The paste: the whole text at once, as the field reports a paste to the page.
-    const previews = await page.evaluate(() => window.__bench.previews);
-    const pasted = Date.now();
-    await page.evaluate((lyrics) => {
-      const area = document.querySelector("#song-lyrics");
-      const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-      area.focus();
-      setValue.call(area, lyrics);
-      area.setSelectionRange(lyrics.length, lyrics.length);
-      area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
-    }, paste.lyrics);
-    await page.waitForFunction((n) => window.__bench.previews > n, previews, { timeout: 60000 });
-    // The preview's answer drawn (or the empty preview kept) before typing starts.
-    await page.waitForTimeout(500);
-    await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok))));
-    const settled = Date.now() - pasted;
-    const keyToShown = [];
-    for (let k = 0; k < KEYS; k += 1) {
-      await page.evaluate(() => {
-        const b = window.__bench;
-        b.keyAt = null;
-        b.shownAt = null;
-        const input = document.querySelector("#song-lyrics");
-        const want = input.value.length + 1;
-        input.addEventListener(
-          "keydown",
-          () => {
-            b.keyAt = performance.now();
-            const watch = () => {
-              if (input.value.length >= want)
-                requestAnimationFrame(() => (b.shownAt = performance.now()));
-              else requestAnimationFrame(watch);
-            };
-            requestAnimationFrame(watch);
-          },
-          { once: true, capture: true },
+    try {
+      const page = await context.newPage();
+      await skipTour(page);
+      await page.addInitScript(installBridge);
+      await page.goto(`${origin}/index.html`);
+      await page.locator(".vt-splash").waitFor({ state: "detached", timeout: 30000 });
+      await page.getByRole("tab", { name: /^Library/ }).click();
+      await page.getByRole("button", { name: "New Song" }).click();
+      const field = page.locator("#song-lyrics");
+      await field.waitFor({ timeout: 10000 });
+      // The paste: the whole text at once, as the field reports a paste to the page.
+      const previews = await page.evaluate(() => window.__bench.previews);
+      const pasted = Date.now();
+      await page.evaluate((lyrics) => {
+        const area = document.querySelector("#song-lyrics");
+        const setValue = Object.getOwnPropertyDescriptor(
+          HTMLTextAreaElement.prototype,
+          "value",
+        ).set;
+        area.focus();
+        setValue.call(area, lyrics);
+        area.setSelectionRange(lyrics.length, lyrics.length);
+        area.dispatchEvent(
+          new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }),
         );
-      });
-      await field.press(k % 5 === 4 ? "Enter" : "x");
-      await page.waitForFunction(() => window.__bench.shownAt !== null, null, { timeout: 30000 });
-      const t = await page.evaluate(() => window.__bench.shownAt - window.__bench.keyAt);
-      keyToShown.push(t);
-      await page.waitForTimeout(SPACING_MS);
-    }
-    const slides = await page
-      .locator('[aria-label="Live slide preview"] [data-slide-flat-index]')
-      .count();
-    const p95 = pct(keyToShown, 95);
-    console.log(
-      `${paste.name} (${paste.lyrics.length} characters, preview of ${slides} slides, drawn ${settled} ms after the paste):`,
-    );
-    console.log(
-      `  key → shown, ${KEYS} keys ${SPACING_MS} ms apart: p50 ${fmt(pct(keyToShown, 50))}, p95 ${fmt(p95)}, max ${fmt(Math.max(...keyToShown))}`,
-    );
-    const message = await page
-      .locator("#song-lyrics-limit")
-      .textContent()
-      .catch(() => null);
-    if (message) console.log(`  beside the field: ${message}`);
-    if (p95 > TARGET_MS) {
-      console.log(`  FAIL: key → shown p95 ${fmt(p95)} is over ${TARGET_MS} ms`);
+      }, paste.lyrics);
+      await page.waitForFunction((n) => window.__bench.previews > n, previews, { timeout: 60000 });
+      // The preview's answer drawn (or the empty preview kept) before typing starts.
+      await page.waitForTimeout(500);
+      await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok))));
+      const settled = Date.now() - pasted;
+      const keyToShown = [];
+      for (let k = 0; k < KEYS; k += 1) {
+        await page.evaluate(() => {
+          const b = window.__bench;
+          b.keyAt = null;
+          b.shownAt = null;
+          const input = document.querySelector("#song-lyrics");
+          const want = input.value.length + 1;
+          input.addEventListener(
+            "keydown",
+            () => {
+              b.keyAt = performance.now();
+              const watch = () => {
+                if (input.value.length >= want)
+                  requestAnimationFrame(() => (b.shownAt = performance.now()));
+                else requestAnimationFrame(watch);
+              };
+              requestAnimationFrame(watch);
+            },
+            { once: true, capture: true },
+          );
+        });
+        await field.press(k % 5 === 4 ? "Enter" : "x");
+        await page.waitForFunction(() => window.__bench.shownAt !== null, null, { timeout: 30000 });
+        const t = await page.evaluate(() => window.__bench.shownAt - window.__bench.keyAt);
+        keyToShown.push(t);
+        await page.waitForTimeout(SPACING_MS);
+      }
+      const slides = await page
+        .locator('[aria-label="Live slide preview"] [data-slide-flat-index]')
+        .count();
+      const p95 = pct(keyToShown, 95);
+      console.log(
+        `${paste.name} (${paste.lyrics.length} characters, preview of ${slides} slides, drawn ${settled} ms after the paste):`,
+      );
+      console.log(
+        `  key → shown, ${KEYS} keys ${SPACING_MS} ms apart: p50 ${fmt(pct(keyToShown, 50))}, p95 ${fmt(p95)}, max ${fmt(Math.max(...keyToShown))}`,
+      );
+      const message = await page
+        .locator("#song-lyrics-limit")
+        .textContent()
+        .catch(() => null);
+      if (message) console.log(`  beside the field: ${message}`);
+      if (p95 > TARGET_MS) {
+        console.log(`  FAIL: key → shown p95 ${fmt(p95)} is over ${TARGET_MS} ms`);
+        failed = true;
+      }
+    } catch (error) {
+      console.log(`${paste.name}: FAIL: ${String(error).split("\n")[0]}`);
       failed = true;
     }
     await context.close();
