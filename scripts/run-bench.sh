@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a build folder, the library panel's page benchmark, then the
-# console start-up, stage drawing, key-to-pixels and LAN remote benchmarks (the real application
-# under Xvfb; skipped when Xvfb, openbox or WebKitWebDriver is missing).
+# Runs every benchmark executable of a build folder, the library panel's and the song editor's page
+# benchmarks, then the console start-up, stage drawing, key-to-pixels and LAN remote benchmarks (the
+# real application under Xvfb; skipped when Xvfb, openbox or WebKitWebDriver is missing).
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +20,11 @@ if [ -f "$build/ui/dist/index.html" ] && command -v node > /dev/null; then
   echo "== ui_library_bench"
   rc=0
   VELTO_UI_DIST="$build/ui/dist" node "$(dirname "$0")/../apps/ui/tests/pages/libraryBench.mjs" || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
+  # Typing in the song editor after a 5,000-line paste.
+  echo "== ui_song_editor_bench"
+  rc=0
+  VELTO_UI_DIST="$build/ui/dist" node "$(dirname "$0")/../apps/ui/tests/pages/songEditorBench.mjs" || rc=$?
   [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
 fi
 [ "$found" = 1 ] || echo "no benchmarks built"

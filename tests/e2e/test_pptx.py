@@ -8,7 +8,10 @@ bulleted list), turns it into a .pptx with LibreOffice (Debian libreoffice-impre
 headless) and imports it through `media_import_pptx_dialog`, answering the native file dialog
 with xdotool. The new song joins the open program and goes live; the audience window then draws
 the slide's scene: its colours are checked in a screenshot, its picture is loaded through the
-media scheme and its title is in the page. The screenshots are kept in
+media scheme and its title is in the page. A second deck, of three pages holding 1, 3 and 12
+lines, is then stepped through on a library that cuts songs into slides of 2 lines: each page is
+exactly one step, the audience window draws that page's scene and the console's NEXT UP card
+shows the next page's text, and the deck ends after its third step. The screenshots are kept in
 <build folder>/e2e-artifacts/.
 Exit code 0: passed; 1: a check failed; 77: a required tool (soffice among them) is missing.
 """
@@ -22,14 +25,20 @@ import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import Failure, check, drive, log, missing_tools, script_args, wait_for  # noqa: E402
+from run_e2e import (Failure, check, drive, log, missing_tools, script_args, skip_tour,  # noqa: E402
+                     wait_for)
 from test_audience_slide import build_folder  # noqa: E402
 from test_media import MediaRig, close_to  # noqa: E402
 
 BLUE = (30, 144, 255)
 GOLD = (255, 215, 0)
 PINK = (224, 33, 138)
-ARTIFACTS = ("pptx-1-first-slide.png", "pptx-2-second-slide.png", "pptx-failure.png")
+ARTIFACTS = ("pptx-1-first-slide.png", "pptx-2-second-slide.png", "pptx-3-step-1.png",
+             "pptx-3-step-2.png", "pptx-3-step-3.png", "pptx-3-console-step-2.png",
+             "pptx-failure.png")
+# The pages of the second deck: 1, 3 and 12 lines.
+STEPS = (["Welcome"], ["Call to worship", "Opening prayer", "Greeting"],
+         [f"Notice {i}" for i in range(1, 13)])
 # Page 25.4 x 14.2875 cm; the rectangle at (2, 6) and the picture at (14, 6), both 8 x 6 cm.
 RECT_CENTRE = (6 / 25.4, 9 / 14.2875)
 PICTURE_CENTRE = (18 / 25.4, 9 / 14.2875)
@@ -101,16 +110,33 @@ def fodp(picture):
 '''
 
 
-def make_deck(folder):
-    """Welcome Deck.pptx written by LibreOffice from our OpenDocument source."""
+def steps_fodp():
+    """Three pages, each one text box of its lines (one paragraph a line), white on navy."""
+    def page(n, lines):
+        paragraphs = "".join(f'<text:p text:style-name="P1"><text:span text:style-name="T1">{line}'
+                             "</text:span></text:p>" for line in lines)
+        return (f'<draw:page draw:name="step{n}" draw:master-page-name="Default" draw:style-name="dp1">'
+                '<draw:frame draw:style-name="gr2" svg:x="1cm" svg:y="0.5cm" svg:width="23.4cm"'
+                f' svg:height="13.2cm"><draw:text-box>{paragraphs}</draw:text-box></draw:frame>'
+                "</draw:page>")
+    pages = "".join(page(n, lines) for n, lines in enumerate(STEPS, 1))
+    return fodp(png_bytes(8, 8, PINK)).split("<office:body>")[0].replace(
+        "#1e90ff", "#102a5c").replace('fo:font-size="40pt"', 'fo:font-size="16pt"') + (
+        f"<office:body><office:presentation>{pages}</office:presentation></office:body>"
+        "</office:document>\n")
+
+
+def make_deck(folder, name="Welcome Deck", source_text=None):
+    """`name`.pptx written by LibreOffice from our OpenDocument source (the welcome deck's
+    unless `source_text` is given)."""
     os.makedirs(folder, exist_ok=True)
-    source = os.path.join(folder, "Welcome Deck.fodp")
+    source = os.path.join(folder, f"{name}.fodp")
     with open(source, "w", encoding="utf-8") as f:
-        f.write(fodp(png_bytes(64, 48, PINK)))
+        f.write(source_text or fodp(png_bytes(64, 48, PINK)))
     subprocess.run(["soffice", f"-env:UserInstallation=file://{folder}/lo-profile", "--headless",
                     "--norestore", "--convert-to", "pptx", "--outdir", folder, source],
                    check=True, timeout=180, capture_output=True)
-    deck = os.path.join(folder, "Welcome Deck.pptx")
+    deck = os.path.join(folder, f"{name}.pptx")
     if not os.path.exists(deck):
         raise Failure("LibreOffice wrote no .pptx")
     log(f"fixture: {deck} ({os.path.getsize(deck)} B)")
@@ -153,7 +179,56 @@ def scene_state(rig):
         " loaded: img ? img.complete && img.naturalWidth > 0 : false};")
 
 
-def run_checks(rig, deck):
+def next_up_text(rig):
+    return rig.execute("const c = document.querySelector('section[aria-label=\"Next up\"]');"
+                       "return c ? c.innerText : null;")
+
+
+def check_steps(rig, deck):
+    """Each page of the three-page deck is one step, on the audience window and NEXT UP."""
+    rig.switch_to(rig.operator_handle)
+    skip_tour(rig)
+    check(rig.value("settings_get")["maxLinesPerSlide"] == 2,
+          "the library cuts songs into slides of 2 lines")
+    song = rig.import_pptx_through_dialog(deck)
+    program = rig.value("program_add_entry", {"request": {"songId": song["id"]}})
+    entries = program.get("entries") or []
+    index = next(i for i, e in enumerate(entries) if e.get("songId") == song["id"])
+    check(entries[index].get("slideCount") == 3, f"the deck has one slide per page ({entries[index]})")
+    rig.value("live_refresh_after_program_change")
+    snapshot = rig.value("live_command", {"request": {"command": {
+        "type": "go_to", "entry_index": index, "slide_index": 0}}})
+    for step, lines in enumerate(STEPS):
+        state, cues = snapshot["state"], snapshot["cues"]
+        check((state["entryIndex"], state["slideIndex"], state.get("slideCount")) == (index, step, 3),
+              f"step {step + 1} is slide {step + 1} of 3 of the deck ({state})")
+        check(cues.get("liveText") == "\n".join(lines), f"step {step + 1} shows page {step + 1}'s text")
+        # At the end of the program the next position is the live one.
+        following = STEPS[min(step + 1, len(STEPS) - 1)]
+        check(cues.get("nextText") == "\n".join(following),
+              f"NEXT UP after step {step + 1} is page {min(step + 2, len(STEPS))}"
+              f" ({cues.get('nextText')!r})")
+        rig.switch_to(rig.audience_handle)
+        shown = wait_for(f"page {step + 1}'s scene on the audience window",
+                         lambda: (lambda s: s if s and lines[-1] in s["text"] else None)(
+                             scene_state(rig)), 20)
+        check(all(line in shown["text"] for line in lines) and
+              (step + 1 == len(STEPS) or STEPS[step + 1][0] not in shown["text"]),
+              f"the audience window draws page {step + 1} alone ({shown['text']!r})")
+        rig.screenshot(f"pptx-3-step-{step + 1}.png")
+        rig.switch_to(rig.operator_handle)
+        card = wait_for("NEXT UP to show the next page",
+                        lambda: (lambda t: t if t and following[0] in t else None)(next_up_text(rig)), 10)
+        if step == 1:
+            rig.screenshot("pptx-3-console-step-2.png")
+        log(f"ok: step {step + 1}: the scene of page {step + 1}; NEXT UP {card!r:.60}")
+        snapshot = rig.value("live_command", {"request": {"command": {"type": "next"}}})
+    state = snapshot["state"]
+    check((state["entryIndex"], state["slideIndex"]) == (index, 2),
+          f"the deck ends after its third step ({state})")
+
+
+def run_checks(rig, deck, steps):
     wait_for("the console page",
              lambda: rig.cmd("GET", "/url").startswith("velto://localhost/"), 30)
     rig.operator_handle = rig.cmd("GET", "/window")
@@ -197,6 +272,7 @@ def run_checks(rig, deck):
              lambda: not close_to(rig.stage_pixels("pptx-2-second-slide.png")(*RECT_CENTRE), GOLD),
              20, interval=0.5)
     log("ok: the second slide replaced the first on screen")
+    check_steps(rig, steps)
 
 
 def main():
@@ -211,6 +287,7 @@ def main():
             pass
     rig = PptxRig(a.exe, artifacts)
     deck = make_deck(os.path.join(rig.tmp, "fixtures"))
+    steps = make_deck(os.path.join(rig.tmp, "fixtures"), "Three Steps", steps_fodp())
 
     def on_failure(r):
         try:
@@ -218,7 +295,7 @@ def main():
         except Exception:  # noqa: BLE001 - the session may be gone
             pass
 
-    rc = drive(rig, lambda r: run_checks(r, deck), a.keep, failures=(OSError,),
+    rc = drive(rig, lambda r: run_checks(r, deck, steps), a.keep, failures=(OSError,),
                on_failure=on_failure)
     if rc == 0:
         log(f"all PowerPoint checks passed; screenshots in {artifacts}")

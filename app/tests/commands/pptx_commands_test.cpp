@@ -3,12 +3,18 @@
 // the media scheme.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "library_commands_test_support.hpp"
 #include "media_test_support.hpp"
+#include "package_test_support.hpp"
 #include "velto/app/commands/media_commands.hpp"
+#include "velto/app/packages/package_import.hpp"
+#include "velto/db/repo/arrangements.hpp"
+#include "velto/db/repo/song_looks.hpp"
 #include "velto/db/repo/songs.hpp"
 #include "zip_writer.hpp"
 
@@ -101,6 +107,118 @@ TEST_F(PptxCommandsTest, ShowsThePowerPointDialogAndAnswersTheNewSong) {
     }
   }
   EXPECT_EQ(body, kPng);
+}
+
+// A slide with one text box holding `lines`, one paragraph each.
+std::string text_slide(const std::vector<std::string>& lines) {
+  std::string paragraphs;
+  for (const std::string& line : lines)
+    paragraphs += "<a:p><a:r><a:t>" + line + "</a:t></a:r></a:p>";
+  return R"(<p:sld><p:cSld><p:spTree><p:sp><p:spPr><a:xfrm><a:off x="0" y="0"/>)"
+         R"(<a:ext cx="6096000" cy="3429000"/></a:xfrm></p:spPr><p:txBody>)" +
+         paragraphs + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
+  return out;
+}
+
+// The text a live scene draws: its first element's paragraphs, one line each.
+std::string scene_text(const json::Value& scene) {
+  std::vector<std::string> lines;
+  const json::Value* paragraphs = test_support::at(scene, {"elements", "0", "paragraphs"});
+  if (paragraphs == nullptr) return "<no scene>";
+  for (const json::Value& p : paragraphs->as_array()) {
+    lines.push_back(text_at(p, {"runs", "0", "text"}));
+  }
+  return joined(lines);
+}
+
+TEST_F(PptxCommandsTest, EachDeckSlideIsOneStepWithItsSceneTextAndNextUp) {
+  // Slides of 1, 3 and 12 lines, on a library that cuts songs into slides of 2 lines.
+  std::vector<std::vector<std::string>> slides = {{"One"}, {"Two a", "Two b", "Two c"}, {}};
+  for (int i = 1; i <= 12; ++i) slides[2].push_back("Line " + std::to_string(i));
+  ASSERT_EQ(text_at(ok(call0("settings_get")), {"maxLinesPerSlide"}), "2");
+  test_support::write_file(
+      sources_.path() / "Steps.pptx",
+      pptx::testing::zip_bytes(
+          {pptx::testing::deflated("ppt/slides/slide1.xml", text_slide(slides[0])),
+           pptx::testing::deflated("ppt/slides/slide2.xml", text_slide(slides[1])),
+           pptx::testing::deflated("ppt/slides/slide3.xml", text_slide(slides[2]))}));
+  const std::string id =
+      text_at(ok(import_with(std::vector<fs::path>{sources_.path() / "Steps.pptx"})), {"id"});
+  // Stored as every import has stored a deck: no lines per slide of its own.
+  EXPECT_EQ(db::get_song(state->db, id)->lines_per_slide, std::nullopt);
+
+  // A deck as a song, and as a program entry: three slides, each with its own scene.
+  auto steps_of = [&](const std::string& song_id, const std::string& label) {
+    const json::Value presentation =
+        ok(call("library_song_presentation", R"({"songId":")" + song_id + R"("})"));
+    const json::Value* flat = test_support::at(presentation, {"flatSlides"});
+    ASSERT_NE(flat, nullptr);
+    ASSERT_EQ(flat->as_array().size(), 3u) << label;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const json::Value& slide = flat->as_array()[k];
+      EXPECT_EQ(text_at(slide, {"text"}), joined(slides[k])) << label << " slide " << k;
+      EXPECT_EQ(scene_text(*test_support::at(slide, {"scene"})), joined(slides[k]))
+          << label << " slide " << k;
+    }
+    const json::Value program = ok(call0("program_get_current"));
+    const json::Value* entries = test_support::at(program, {"entries"});
+    ASSERT_NE(entries, nullptr);
+    std::size_t index = entries->as_array().size();
+    for (std::size_t i = 0; i < entries->as_array().size(); ++i) {
+      if (text_at(entries->as_array()[i], {"songId"}) == song_id) index = i;
+    }
+    ASSERT_LT(index, entries->as_array().size()) << label;
+    EXPECT_EQ(text_at(entries->as_array()[index], {"slideCount"}), "3") << label;
+
+    // Live, step by step: the slide on screen, its scene and "Next up" agree, and the deck
+    // ends after its third slide.
+    ok(call0("live_refresh_after_program_change"));
+    json::Value live =
+        ok(call("live_command", R"({"command":{"type":"go_to","entry_index":)" +
+                                    std::to_string(index) + R"(,"slide_index":0}})"));
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t at = std::min<std::size_t>(k, 2);
+      const std::string where = label + " step " + std::to_string(k + 1);
+      EXPECT_EQ(text_at(live, {"state", "entryIndex"}), std::to_string(index)) << where;
+      EXPECT_EQ(text_at(live, {"state", "slideIndex"}), std::to_string(at)) << where;
+      EXPECT_EQ(text_at(live, {"state", "slideCount"}), "3") << where;
+      EXPECT_EQ(text_at(live, {"cues", "liveText"}), joined(slides[at])) << where;
+      EXPECT_EQ(scene_text(*test_support::at(live, {"cues", "liveScene"})), joined(slides[at]))
+          << where;
+      // At the end of the program the next position is the live one.
+      EXPECT_EQ(text_at(live, {"cues", "nextText"}),
+                joined(slides[std::min<std::size_t>(at + 1, 2)]))
+          << where;
+      live = ok(call("live_command", R"({"command":{"type":"next"}})"));
+    }
+  };
+  ok(call("program_add_entry", R"({"songId":")" + id + R"("})"));
+  steps_of(id, "imported deck");
+
+  // Packages carry the deck as before (no lines per slide of its own), and in the library that
+  // imports one it is cut the same way.
+  const fs::path package = sources_.path() / "steps.velto";
+  h.shell().dialog_answers.push_back(std::vector<fs::path>{package});
+  ok(call0("program_export_dialog"));
+  test_support::PackageLibrary other;
+  ASSERT_TRUE(
+      packages::import_program_package(other.db(), other.root(), other.workspace(), package));
+  const auto songs = db::list_songs(other.db(), other.workspace());
+  ASSERT_TRUE(songs);
+  const auto deck = std::find_if(songs->begin(), songs->end(),
+                                 [](const db::SongRow& s) { return s.artist == "PowerPoint"; });
+  ASSERT_NE(deck, songs->end());
+  EXPECT_EQ(deck->lines_per_slide, std::nullopt);
+  const auto other_slides = db::load_song_slides(other.db(), deck->id, std::nullopt);
+  ASSERT_TRUE(other_slides);
+  EXPECT_EQ(other_slides->slides,
+            (std::vector<std::string>{joined(slides[0]), joined(slides[1]), joined(slides[2])}));
+  EXPECT_EQ(db::list_slide_scenes(other.db(), deck->id)->size(), 3u);
 }
 
 TEST_F(PptxCommandsTest, ACancelledDialogOrAFailedImportAnswersItsText) {

@@ -179,6 +179,31 @@ TEST_F(ArrangementsTest, OwnLinesPerSlideIgnoresTheSetting) {
   EXPECT_EQ(song_lines_per_slide(db_, "nope").error().to_string(), "not found: song");
 }
 
+TEST_F(ArrangementsTest, APowerPointDeckKeepsOneSlidePerSectionWhateverTheSetting) {
+  // As an import stores a deck: a section per deck slide, no lines per slide of its own.
+  std::string twelve;
+  for (int i = 1; i <= 12; ++i) twelve += "\nline " + std::to_string(i);
+  const std::string lyrics = "[Slide 1]\none\n\n[Slide 2]\na\nb\nc\n\n[Slide 3]" + twelve;
+  auto deck = [&](const char* artist, std::optional<std::int64_t> own) {
+    auto song = create_song(db_, "w", "Deck", std::string(artist), lyrics, 12, own);
+    EXPECT_TRUE(song.has_value());
+    return song ? song->id : "";
+  };
+  const std::string imported = deck("PowerPoint", std::nullopt);
+  const std::string chosen = deck("PowerPoint", 1);
+  const std::string other = deck("powerpoint", std::nullopt);
+  for (const char* setting : {"2", "1", "40"}) {
+    set_raw_setting(setting);
+    EXPECT_EQ(*song_lines_per_slide(db_, imported), 12u) << setting;
+    EXPECT_EQ(load_song_slides(db_, imported, std::nullopt)->slides,
+              (std::vector<std::string>{"one", "a\nb\nc", twelve.substr(1)}))
+        << setting;
+    // An own value chosen for the song still wins; any other artist follows the setting.
+    EXPECT_EQ(load_song_slides(db_, chosen, std::nullopt)->slides.size(), 16u) << setting;
+    EXPECT_EQ(*song_lines_per_slide(db_, other), *read_max_lines_per_slide(db_)) << setting;
+  }
+}
+
 TEST_F(ArrangementsTest, LyricsThatNoLongerParseAreAValidationError) {
   const SongRow song = create("x");
   exec("UPDATE songs SET lyrics = '   '");

@@ -2,7 +2,8 @@
 // dialog, named by `label`) and its header row with the title and the close button. What the
 // card holds, its size and padding are the caller's. A press on the backdrop itself calls
 // `onBackdropPress` when given (a dialog that must stay open leaves it out or checks first);
-// the sheet adds no keys of its own.
+// the sheet adds no keys of its own: its close button is the one an Escape presses
+// (data-layer-close), unless it is disabled.
 import { X } from "lucide-react";
 import type { CSSProperties, ReactNode } from "react";
 import { IconButton } from "./IconButton";
@@ -49,7 +50,13 @@ export function ModalSheet({
   children,
 }: ModalSheetProps) {
   const close = (
-    <IconButton label={closeLabel} icon={<X />} disabled={closeDisabled} onClick={onClose} />
+    <IconButton
+      label={closeLabel}
+      icon={<X />}
+      disabled={closeDisabled}
+      onClick={onClose}
+      data-layer-close=""
+    />
   );
   return (
     <div

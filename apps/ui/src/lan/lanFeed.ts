@@ -1,7 +1,7 @@
 // The state messages of the LAN server's feed ("/ws" and "/audience-ws"), read and checked
 // before they reach a page: a message is used only when it is JSON, its `type` is "state" and
 // its payload is an object; every field of the payload is checked on its own. Pure functions.
-import { isPlainObject } from "../api/records";
+import { isObject } from "../api/readers";
 import type { AudienceViewState } from "../api/types";
 import { readAudienceView } from "../audience/audienceState";
 
@@ -40,9 +40,9 @@ export function readLanMessage(text: unknown): LanRemoteView | undefined {
   } catch {
     return undefined;
   }
-  if (!isPlainObject(message) || message.type !== "state") return undefined;
+  if (!isObject(message) || message.type !== "state") return undefined;
   const payload = message.payload;
-  if (!isPlainObject(payload)) return undefined;
+  if (!isObject(payload)) return undefined;
   return {
     audience: readAudienceView(payload.audienceJson) ?? null,
     liveText: textOrNull(payload.liveText),

@@ -118,25 +118,34 @@ export function startFxPacer(root: AnimationSource, clock: PacerClock = pageCloc
   let stopped = false;
   let lastStep = -Infinity;
 
-  /** The stage animations the pacer holds, taking over any new one (it stands where it is). */
+  /**
+   * The stage animations the pacer holds, taking over any new one (it stands where it is).
+   * Every animation is read before any is paused: a read after a pause makes the browser bring
+   * the page's style up to date first, once per animation, and a console that shows hundreds
+   * of slides holds thousands of them.
+   */
   const held = (t: number): Array<[Animation, Paced]> => {
+    const stage = root.getAnimations({ subtree: true }).filter(isStageAnimation);
+    const fresh: Array<[Animation, number, KeyframeTrack | null]> = [];
+    for (const animation of stage) {
+      if (paced.has(animation)) continue;
+      const current = typeof animation.currentTime === "number" ? animation.currentTime : 0;
+      fresh.push([animation, current, readTrack(animation)]);
+    }
+    for (const [animation] of fresh) animation.pause();
+    for (const [animation, current, track] of fresh) {
+      paced.set(animation, {
+        origin: t - current,
+        given: typeof animation.currentTime === "number" ? animation.currentTime : null,
+        released: false,
+        track,
+        weight: SWEEP_WEIGHT[animationName(animation) ?? ""] ?? 1,
+      });
+    }
     const list: Array<[Animation, Paced]> = [];
-    for (const animation of root.getAnimations({ subtree: true })) {
-      if (!isStageAnimation(animation)) continue;
-      let state = paced.get(animation);
-      if (!state) {
-        const current = typeof animation.currentTime === "number" ? animation.currentTime : 0;
-        animation.pause();
-        state = {
-          origin: t - current,
-          given: typeof animation.currentTime === "number" ? animation.currentTime : null,
-          released: false,
-          track: readTrack(animation),
-          weight: SWEEP_WEIGHT[animationName(animation) ?? ""] ?? 1,
-        };
-        paced.set(animation, state);
-      }
-      if (state.released) continue;
+    for (const animation of stage) {
+      const state = paced.get(animation);
+      if (!state || state.released) continue;
       if (animation.currentTime !== state.given || animation.playState !== "paused") {
         state.released = true;
         continue;
@@ -160,8 +169,9 @@ export function startFxPacer(root: AnimationSource, clock: PacerClock = pageCloc
     const t = clock.now();
     const list = held(t);
     if (list.length === 0 || (!force && (t < holdUntil || !due(list, t)))) return;
+    // All moved, then all read back (a read between two moves costs a style update each).
+    for (const [animation, state] of list) animation.currentTime = t - state.origin;
     for (const [animation, state] of list) {
-      animation.currentTime = t - state.origin;
       state.given = typeof animation.currentTime === "number" ? animation.currentTime : null;
     }
     lastStep = t;

@@ -23,7 +23,7 @@ const onAir = (state = {}, cues = {}) => ({
 
 // Every row of the global key handler: the key as Playwright names it, and the first command
 // the press sends (with the part of its arguments that tells the row).
-const KEY_ROWS = [
+export const KEY_ROWS = [
   ["Space", "live_command", { request: { command: { type: "next" } } }],
   ["ArrowRight", "live_command", { request: { command: { type: "next" } } }],
   ["ArrowDown", "live_command", { request: { command: { type: "next" } } }],

@@ -257,6 +257,94 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     await context.close();
   });
 
+  await test("song editor: a 5,000-line paste draws only the preview rows in view, and beyond the limit the note says how far over", async () => {
+    const { page, context } = await libraryConsole({
+      library_create_song: { __error: "lyrics too long" },
+    });
+    // The back end's preview: slides of two lines; more than 20,000 characters are refused.
+    await page.evaluate(() => {
+      window.__veltoTest.answers.library_preview_lyrics = ({ request }) => {
+        if ([...request.lyrics.trim()].length > 20000)
+          throw "validation failed: lyrics must be at most 20000 characters";
+        const lines = request.lyrics.split("\n").filter((l) => l.trim() && !l.startsWith("["));
+        const slides = [];
+        for (let i = 0; i < lines.length; i += 2) slides.push(lines.slice(i, i + 2).join("\n"));
+        return [{ id: "", name: "Verse 1", color: "#B45309", slideTexts: slides }];
+      };
+    });
+    await page.getByRole("button", { name: "New Song" }).click();
+    const dialog = page.getByRole("dialog", { name: "New song" });
+    await dialog.waitFor({ timeout: WAIT });
+    const lyrics = dialog.locator("#song-lyrics");
+    const paste = (text) =>
+      lyrics.evaluate((area, value) => {
+        const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+        area.focus();
+        set.call(area, value);
+        area.dispatchEvent(
+          new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }),
+        );
+      }, text);
+    const preview = dialog.getByRole("region", { name: "Live slide preview" });
+    const card = (flat) => preview.locator(`[data-slide-flat-index="${flat}"]`);
+
+    // Within the limit: 2,500 slides, of which only the rows in view are on the page.
+    await paste(Array.from({ length: 5000 }, (_, i) => (i % 2 ? "ah" : "la")).join("\n"));
+    await card(0).waitFor({ timeout: WAIT });
+    const drawn = await preview.locator("[data-slide-flat-index]").count();
+    assert(drawn > 0 && drawn < 60, `${drawn} of 2,500 preview slides are on the page`);
+    assert((await dialog.locator("#song-lyrics-limit").count()) === 0, "a note within the limit");
+    // Scrolled to the end (rows take their measured height as they are drawn).
+    const scroller = preview.locator(".overflow-y-auto");
+    for (let i = 0; i < 5 && (await card(2499).count()) === 0; i += 1) {
+      await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
+      await page.waitForTimeout(200);
+    }
+    await card(2499).waitFor({ timeout: WAIT });
+    assert((await card(0).count()) === 0, "the first row is still drawn at the bottom");
+    // The last slide's text is edited in place.
+    await card(2499).locator("button").first().dblclick();
+    const popover = page.getByRole("dialog", { name: "Edit slide text" });
+    await popover.locator("textarea").fill("la\nla la");
+    await popover.locator("textarea").press("Control+Enter");
+    await page.waitForFunction(
+      () => document.querySelector("#song-lyrics").value.endsWith("\n\nla\nla la"),
+      null,
+      { timeout: WAIT },
+    );
+
+    // Over the limit: the note names the limit and how far over the text is, and follows
+    // each key; Create still answers with the library's own words.
+    const hymn = [
+      "Amazing grace how sweet the sound",
+      "That saved a wretch like me",
+      "I once was lost but now am found",
+      "Was blind but now I see",
+    ];
+    const long = Array.from({ length: 5000 }, (_, i) => hymn[i % 4]).join("\n");
+    await paste(long);
+    const note = dialog.locator("#song-lyrics-limit");
+    const over = (n) =>
+      `Lyrics can hold at most 20,000 characters; this text is ${n.toLocaleString("en-US")} characters over.`;
+    await note.filter({ hasText: over(long.length - 20000) }).waitFor({ timeout: WAIT });
+    assert(
+      (await lyrics.getAttribute("aria-describedby")) === "song-lyrics-limit",
+      "the note does not describe the field",
+    );
+    await lyrics.press("End");
+    await lyrics.press("x");
+    await note.filter({ hasText: over(long.length - 19999) }).waitFor({ timeout: WAIT });
+    await dialog.getByText("Use [Verse 1] headers for groups.").waitFor({ timeout: WAIT });
+    await dialog.locator("#song-title").fill("Long Hymn");
+    await shot(page, "song-editor-long-lyrics");
+    await dialog.getByRole("button", { name: "Create" }).click();
+    await dialog
+      .getByRole("alert")
+      .filter({ hasText: "lyrics too long" })
+      .waitFor({ timeout: WAIT });
+    await context.close();
+  });
+
   await test("library: Edit opens a song in the song editor and a custom deck in the deck editor", async () => {
     const { page, context } = await libraryConsole({
       library_get_song: {

@@ -23,6 +23,7 @@ import {
   uiRoot,
 } from "./rig.mjs";
 import { runConsolePageTests } from "./console.mjs";
+import { runConsoleLayerKeyTests } from "./consoleLayers.mjs";
 import { runConsoleOutputPageTests } from "./consoleOutput.mjs";
 import { runEditorPageTests } from "./editors.mjs";
 import { runLanPanelTests } from "./lanPanels.mjs";
@@ -665,6 +666,7 @@ await test("pages draw under a style nonce, where inline style markup is refused
 
 await runConsolePageTests({ test, assert, openPage, shot, WAIT });
 await runConsoleOutputPageTests({ test, assert, openPage, shot, WAIT });
+await runConsoleLayerKeyTests({ test, assert, openPage, shot, WAIT });
 await runEditorPageTests({ test, assert, openPage, shot, WAIT });
 await runLanPanelTests({ test, assert, openPage, shot, WAIT });
 

@@ -73,7 +73,17 @@ describe("live snapshot check", () => {
       textStyle: { style: { sizeRem: "big", color: "#fff", textCase: "shouting" }, source: 1 },
       overlays: [
         { id: "o" },
-        { id: "ok", kind: "text", enabled: true, xPct: 1, yPct: 2, wPct: 3, hPct: 4 },
+        {
+          id: "ok",
+          name: "Logo",
+          kind: "text",
+          enabled: true,
+          xPct: 1,
+          yPct: 2,
+          wPct: 3,
+          hPct: 4,
+          opacity: 90,
+        },
       ],
       cues: { flatSlides: [], liveScene: { elements: "none" } },
     };

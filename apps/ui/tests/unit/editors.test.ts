@@ -32,8 +32,13 @@ import {
   clampLines,
   defaultDialogSize,
   draggedSize,
+  lyricsCharCount,
+  lyricsLimitNote,
   maximizedSize,
+  previewColumns,
+  previewRows,
   readGeometry,
+  rowOfSlide,
   slideAt,
   trapTarget,
 } from "../../src/console/songEditor/songEditorRules";
@@ -138,6 +143,54 @@ describe("song editor rules", () => {
     expect(trapTarget(items, "c", false)).toBe("a");
     expect(trapTarget(items, "a", true)).toBe("c");
     expect(trapTarget(items, "b", false)).toBeNull();
+  });
+
+  it.each([
+    ["within the limit", "a".repeat(20000), null],
+    ["one over", "a".repeat(20001), "this text is 1 character over."],
+    [
+      "a long paste",
+      "Amazing grace how sweet the sound\n".repeat(5000),
+      "this text is 150,000 characters over.",
+    ],
+    // The library counts characters: one written with two UTF-16 units counts once.
+    ["two-unit characters within it", "\u{1F3B5}".repeat(20000), null],
+    ["two-unit characters over it", "\u{1F3B5}".repeat(20002), "this text is 2 characters over."],
+  ])("names the lyrics limit and how far over the text is: %s", (_name, lyrics, tail) => {
+    const note = lyricsLimitNote(lyrics);
+    if (tail === null) expect(note).toBeNull();
+    else expect(note).toBe(`Lyrics can hold at most 20,000 characters; ${tail}`);
+  });
+
+  it("counts a lone half of a two-unit character as one character", () => {
+    expect(lyricsCharCount("a\uD83C")).toBe(2);
+    expect(lyricsCharCount("\uDFB5\uD83C\uDFB5")).toBe(2);
+  });
+
+  it("lays the preview out in rows of the grid's columns, slides counted across groups", () => {
+    // Cards of at least 200 px with 10 px gaps: 3 fit in 620 px, 2 in 619 px, always one.
+    expect([620, 619, 100, 0].map((w) => previewColumns(w, 200, 10))).toEqual([3, 2, 1, 1]);
+    const groups = [
+      { id: "a", name: "Verse 1", color: "#B45309", slideTexts: ["1", "2", "3", "4"] },
+      { id: "b", name: "Empty", color: "", slideTexts: [] },
+      { id: "c", name: "Chorus", color: "", slideTexts: ["5"] },
+    ];
+    const rows = previewRows(groups, 3);
+    expect(
+      rows.map((r) =>
+        r.kind === "chip"
+          ? `${r.name}:${r.color}`
+          : `${r.slides.map((s) => s.flatIndex).join(",")}${r.last ? " last" : ""}`,
+      ),
+    ).toEqual([
+      "Verse 1:#B45309",
+      "0,1,2",
+      "3 last",
+      "Empty:bg-group-verse",
+      "Chorus:bg-group-verse",
+      "4 last",
+    ]);
+    expect([0, 3, 4, 5].map((flat) => rowOfSlide(rows, flat))).toEqual([1, 2, 5, -1]);
   });
 });
 

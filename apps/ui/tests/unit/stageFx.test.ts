@@ -309,6 +309,42 @@ describe("startFxPacer", () => {
     expect(grain.currentTime).toBeGreaterThan(40);
     expect(orb.currentTime).toBe(6500);
   });
+
+  it("brings the page's style up to date a few times per step, not once per animation", () => {
+    // A page whose animations share one style: a read after a pause or a move updates it.
+    const page = { dirty: false, updates: 0 };
+    const read = () => {
+      if (page.dirty) page.updates += 1;
+      page.dirty = false;
+    };
+    const pageAnimation = (name: string) => {
+      const a = new FakeAnimation(name, 100);
+      let time: number | null = 100;
+      const effect = a.effect as { getTiming: () => unknown; getKeyframes: () => unknown };
+      a.effect = {
+        getTiming: () => (read(), effect.getTiming()),
+        getKeyframes: () => (read(), effect.getKeyframes()),
+      };
+      Object.defineProperty(a, "currentTime", {
+        get: () => (read(), time),
+        set: (v: number | null) => ((page.dirty = true), (time = v)),
+      });
+      a.pause = () => ((page.dirty = true), (a.playState = "paused"));
+      return a;
+    };
+    // Three hundred slide miniatures, each with its orbs and grain.
+    const list = Array.from({ length: 300 }, (_, i) =>
+      pageAnimation(i % 2 ? "velto-fx-orb-a" : "velto-fx-grain"),
+    );
+    const t = fakeClock();
+    startFxPacer(rootWith(list), t.clock);
+    expect(list.every((a) => a.playState === "paused")).toBe(true);
+    expect(page.updates).toBeLessThanOrEqual(2);
+    page.updates = 0;
+    t.advance(FX_MAX_STILL_MS);
+    expect(list.every((a) => a.currentTime! > 100)).toBe(true);
+    expect(page.updates).toBeLessThanOrEqual(2 * (FX_MAX_STILL_MS / FX_CHECK_MS));
+  });
 });
 
 describe("keepPainted", () => {

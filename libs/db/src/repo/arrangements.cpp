@@ -73,6 +73,9 @@ DbResult<Statement*> SongSlidesLoader::statement(std::optional<Statement>& slot,
 
 DbResult<std::size_t> SongSlidesLoader::lines_per_slide(const SongRow& song) {
   if (song.lines_per_slide) return static_cast<std::size_t>(*song.lines_per_slide);
+  // A deck keeps the cut it was imported with whatever the setting: its song stores no lines
+  // per slide of its own, and cut otherwise its slides would no longer meet their scenes.
+  if (song.artist == kPowerPointArtist) return kDeckLinesPerSlide;
   if (!setting_lines_) {
     VELTO_TRY(const json::Value value, get_setting_locked(connection_, kSettingMaxLinesPerSlide));
     setting_lines_ = max_lines_per_slide_from_value(value);

@@ -37,7 +37,8 @@ class SongSlidesLoader {
                           const std::optional<std::string>& arrangement_id,
                           MissingArrangement missing = MissingArrangement::Fail);
 
-  // Effective lines per slide of a song row (own value, else the setting).
+  // Effective lines per slide of a song row (own value, else kDeckLinesPerSlide for a
+  // PowerPoint deck, else the setting).
   DbResult<std::size_t> lines_per_slide(const SongRow& song);
 
  private:

@@ -1,6 +1,8 @@
 // Listens for the Bible panel's keys on the window (capture phase) while the panel
-// is shown, and carries out what bibleKeyMeaning says.
+// is shown, and carries out what bibleKeyMeaning says. A key pressed while a dialog,
+// popover or menu is open is that layer's (../keys/layers.ts).
 import { useEffect, useRef } from "react";
+import { belongsToLayer } from "../keys/layers";
 import type { BiblePanelState } from "./biblePanelState";
 import type { BibleKeyMeaning } from "./bibleKeys";
 import { bibleKeyMeaning } from "./bibleKeys";
@@ -44,6 +46,7 @@ export function useBibleKeys(state: BiblePanelState, actions: BiblePanelActions)
     };
     const onKeyDown = (event: KeyboardEvent) => {
       handledKey = null;
+      if (belongsToLayer(event)) return;
       const meaning = bibleKeyMeaning(event, latest.current.state);
       if (!meaning) return;
       event.preventDefault();

@@ -46,13 +46,34 @@ export function chipTextClass(color: string): string {
     : "text-black";
 }
 
+/** A group's name on its colour (a colour token class or a hex colour). */
+export function GroupChip({
+  name,
+  color,
+  className = "",
+}: {
+  name: string;
+  color: string;
+  className?: string;
+}) {
+  const hex = color.startsWith("#");
+  return (
+    <span
+      className={`${className} inline-block rounded-chip px-2 py-0.5 text-micro font-medium tracking-wider ${hex ? "text-black" : `${color} ${chipTextClass(color)}`}`}
+      style={hex ? { backgroundColor: color } : undefined}
+    >
+      {name}
+    </span>
+  );
+}
+
 type IndexCallbacks = Pick<
   GroupSectionProps,
   "onClick" | "onTakeLive" | "onBeginEdit" | "onSaveEdit" | "onCancelEdit" | "onFocus"
 >;
 
 /** Card callbacks (taking the card's flat index) that change only when the given ones do. */
-function useCallbacks(given: IndexCallbacks) {
+export function useCardCallbacks(given: IndexCallbacks) {
   const { onClick, onTakeLive, onBeginEdit, onSaveEdit, onCancelEdit, onFocus } = given;
   return useMemo(() => {
     const one = (fn: ((i: number) => void) | undefined) =>
@@ -90,20 +111,19 @@ export function GroupSection({
   onCancelEdit,
   onFocus,
 }: GroupSectionProps) {
-  const hex = color.startsWith("#");
-  const cb = useCallbacks({ onClick, onTakeLive, onBeginEdit, onSaveEdit, onCancelEdit, onFocus });
+  const cb = useCardCallbacks({
+    onClick,
+    onTakeLive,
+    onBeginEdit,
+    onSaveEdit,
+    onCancelEdit,
+    onFocus,
+  });
   const fluid = layout === "fluid";
   const min = minCardRem ?? thumbWidthRem ?? 11;
   return (
     <section className="mb-4">
-      {hideHeader ? null : (
-        <span
-          className={`mb-2 inline-block rounded-chip px-2 py-0.5 text-micro font-medium tracking-wider ${hex ? "text-black" : `${color} ${chipTextClass(color)}`}`}
-          style={hex ? { backgroundColor: color } : undefined}
-        >
-          {name}
-        </span>
-      )}
+      {hideHeader ? null : <GroupChip name={name} color={color} className="mb-2" />}
       <div
         className={fluid ? "grid gap-2" : "flex flex-wrap gap-2"}
         style={

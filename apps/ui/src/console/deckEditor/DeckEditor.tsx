@@ -240,7 +240,12 @@ export function DeckEditor({
             icon={maximized ? <Minimize2 /> : <Maximize2 />}
             onClick={() => setMaximized((m) => !m)}
           />
-          <IconButton label="Close custom slide editor" icon={<X />} onClick={close} />
+          <IconButton
+            label="Close custom slide editor"
+            icon={<X />}
+            onClick={close}
+            data-layer-close=""
+          />
         </header>
         {error ? (
           <p role="alert" className="bg-warn-bg px-3 py-2 text-label text-warn-fg">

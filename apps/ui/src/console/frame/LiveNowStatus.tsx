@@ -38,7 +38,11 @@ export function LiveNowStatus() {
         <ChevronDown className="size-3.5 shrink-0 text-fg-3" />
       </button>
       {open ? (
-        <div className="velto-popover-enter absolute top-full right-0 z-50 mt-1 w-64 rounded-card border border-line bg-surface-1 p-1.5 shadow-xl">
+        <div
+          role="dialog"
+          aria-label="Programs"
+          className="velto-popover-enter absolute top-full right-0 z-50 mt-1 w-64 rounded-card border border-line bg-surface-1 p-1.5 shadow-xl"
+        >
           <p className="px-2 py-1 text-micro tracking-caps text-fg-3">Programs</p>
           <ul className="max-h-[15rem] overflow-y-auto">
             {show.programs.map((item) => {

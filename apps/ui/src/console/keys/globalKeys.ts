@@ -1,9 +1,11 @@
 // The console's global keys: one window listener, a table of rows. A key press is
-// ignored before the splash has gone, in text fields and editable content, and in
-// Bible mode (which has its own keys). Every matching row acts, in table order, and
-// no row waits for another.
+// ignored before the splash has gone, in text fields and editable content, in Bible
+// mode (which has its own keys) and while a dialog, popover or menu is open (the key
+// is the layer's, see layers.ts). Every matching row acts, in table order, and no row
+// waits for another.
 import type { LiveCommandPayload } from "../../api/types";
 import type { ProgramMenuId } from "../store/programFiles";
+import { belongsToLayer } from "./layers";
 
 /** What the rows act on: the show store's members (the store itself fits). */
 export interface KeyActions {
@@ -145,15 +147,21 @@ export function matchingRows(
   state: { hotkeysEnabled: boolean; bibleMode: boolean },
 ): KeyRow[] {
   if (!state.hotkeysEnabled || state.bibleMode || isTypingTarget(event.target)) return [];
+  if (belongsToLayer(event)) return [];
   return rows.filter((row) => row.matches(event));
 }
 
-/** F7 toggles Bible mode everywhere, text fields and the splash included. */
+/**
+ * F7 toggles Bible mode everywhere, text fields and the splash included, but not while a
+ * layer is open: the mode change would take the dialog's view (and what was typed in it) away.
+ */
 export function isBibleToggleKey(event: KeyboardEvent): boolean {
-  return event.key === "F7";
+  return event.key === "F7" && !belongsToLayer(event);
 }
 
-/** Alt+F (Alt alone, either case) opens the File menu, except from a text field. */
+/** Alt+F (Alt alone, either case) opens the File menu, except from a text field or a layer. */
 export function isFileMenuKey(event: KeyboardEvent): boolean {
-  return altAlone(event) && letter(event, "f") && !isTypingTarget(event.target);
+  return (
+    altAlone(event) && letter(event, "f") && !isTypingTarget(event.target) && !belongsToLayer(event)
+  );
 }

@@ -5,8 +5,12 @@ import { useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import type { KeyRow } from "./globalKeys";
 import { CONSOLE_KEY_ROWS, isBibleToggleKey, matchingRows } from "./globalKeys";
+import { watchLayerKeys } from "./layers";
 
-/** Listens for the console's global keys on the window while the console is mounted. */
+/**
+ * Listens for the console's global keys on the window while the console is mounted, and
+ * gives the keys to the dialogs, popovers and menus while one is open (layers.ts).
+ */
 export function useGlobalKeys(rows: readonly KeyRow[] = CONSOLE_KEY_ROWS): void {
   const store = useShowStore();
   const report = useReportFailure();
@@ -16,6 +20,7 @@ export function useGlobalKeys(rows: readonly KeyRow[] = CONSOLE_KEY_ROWS): void 
   useEffect(() => {
     state.current = { hotkeysEnabled: bootHotkeysEnabled, bibleMode: activeMode === "bible" };
   }, [bootHotkeysEnabled, activeMode]);
+  useEffect(() => watchLayerKeys(window), []);
   useEffect(() => {
     let handledKey: string | null = null;
     const onKey = (event: KeyboardEvent) => {

@@ -657,6 +657,7 @@ function MediaPreview({ item, onClose }: { item: MediaItemView; onClose: () => v
           onClick={onClose}
           className="absolute top-1 right-1"
           autoFocus
+          data-layer-close=""
         />
         {item.kind === "video" ? (
           <video src={url} controls autoPlay className="max-h-[75vh] max-w-full" />

@@ -70,7 +70,7 @@ export function ProgramDialog({ mode, oldTitle = "", onSubmit, onClose }: Progra
           <h2 id="program-dialog-title" className="text-title font-semibold">
             {mode === "create" ? "New Program" : "Rename Program"}
           </h2>
-          <IconButton label="Close" icon={<X />} onClick={onClose} />
+          <IconButton label="Close" icon={<X />} onClick={onClose} data-layer-close="" />
         </div>
         <label className="block text-label text-fg-2" htmlFor="program-name">
           Program Name

@@ -57,7 +57,11 @@ export function ProgramSwitcher() {
         />
       </button>
       {open ? (
-        <div className="velto-popover-enter absolute inset-x-3 top-full z-50 mt-1 rounded-card border border-line bg-surface-2 p-1.5 shadow-xl">
+        <div
+          role="dialog"
+          aria-label="Programs"
+          className="velto-popover-enter absolute inset-x-3 top-full z-50 mt-1 rounded-card border border-line bg-surface-2 p-1.5 shadow-xl"
+        >
           {programs.length >= PROGRAM_SEARCH_FROM ? (
             <input
               value={search}

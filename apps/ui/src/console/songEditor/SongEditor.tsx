@@ -2,7 +2,7 @@
 // slides the back end makes of them. A dialog (new song, edit from the library) or
 // the console's Edit mode panel. It hands what was typed to its opener's save
 // action; a failed save keeps the editor open with the text and shows the error.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { FormEvent, KeyboardEvent, PointerEvent as ReactPointerEvent } from "react";
 import { Maximize2, Minimize2, Minus, Plus, Scissors, Search } from "lucide-react";
 import { errorMessage, isInsideShell } from "../../api/client";
@@ -31,7 +31,6 @@ import {
   mediaKindOf,
 } from "../../render/backgrounds";
 import { defaultSlideTextStyle } from "../../render/textStyle";
-import { GroupSection } from "../cards/GroupSection";
 import { LyricsSearchDialog } from "../lyricsSearch/LyricsSearchDialog";
 import { insertedFields } from "../lyricsSearch/lyricsSearchRules";
 import {
@@ -50,10 +49,10 @@ import {
 import { replaceSlideText } from "../store/replaceSlideText";
 import { AUTO_SLICE_QUESTION } from "../store/songOps";
 import { useShow, useShowStore } from "../store/useShow";
+import { PreviewGroups } from "./PreviewGroups";
 import { latestOnly } from "./latestOnly";
 import {
   DEFAULT_LINES,
-  EMPTY_PREVIEW_TEXT,
   FOCUSABLE,
   MAX_LINES,
   MIN_LINES,
@@ -61,9 +60,9 @@ import {
   PREVIEW_DEBOUNCE_MS,
   SPLIT_MAX,
   SPLIT_MIN,
-  cardMinRem,
   clampLines,
   draggedSize,
+  lyricsLimitNote,
   lyricsPlaceholder,
   maximizedSize,
   nudgedSplit,
@@ -197,14 +196,15 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
   const mediaKind = mediaKindOf(background, store.mediaKindForId) ?? null;
   const textStyle = liveStyle ?? songStyle ?? defaultSlideTextStyle;
 
-  // The preview: 250 ms after the last change; only the newest request's answer is taken.
+  // The preview: 250 ms after the last change; only the newest request's answer is taken. It
+  // is drawn as a transition, so a key typed meanwhile shows first.
   const preview = useMemo(
     () =>
       latestOnly<{ lyrics: string; linesPerSlide: number }, SlideGroupView[]>({
         delayMs: PREVIEW_DEBOUNCE_MS,
         run: async (query) => readOr(await libraryPreviewLyrics(query), previewGroups) ?? [],
-        onAnswer: (answer) => setGroups(answer),
-        onFailure: () => setGroups([]),
+        onAnswer: (answer) => startTransition(() => setGroups(answer)),
+        onFailure: () => startTransition(() => setGroups([])),
       }),
     [],
   );
@@ -233,18 +233,25 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     }
   };
 
-  const saveSlideText = (flat: number, edited: string) => {
+  // The preview's callbacks stay the same function while the operator types.
+  const latest = useRef({ groups, lyrics, lines });
+  useEffect(() => {
+    latest.current = { groups, lyrics, lines };
+  });
+  const saveSlideText = useCallback((flat: number, edited: string) => {
     setEditing(null);
-    const at = slideAt(groups, flat);
+    const { groups: shown, lyrics: text, lines: perSlide } = latest.current;
+    const at = slideAt(shown, flat);
     if (at) {
       try {
-        setLyrics(replaceSlideText(lyrics, lines, at.group, at.slide, edited));
+        setLyrics(replaceSlideText(text, perSlide, at.group, at.slide, edited));
       } catch {
         // the slide is no longer where the preview showed it: the text stays
       }
     }
     setFocused(flat);
-  };
+  }, []);
+  const cancelSlideEdit = useCallback(() => setEditing(null), []);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -310,6 +317,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     setArtist(fields.artist);
     setSearchOpen(false);
   };
+  const limitNote = lyricsLimitNote(lyrics);
   const trimmedLyrics = lyrics.trim();
   const showSearchHint = searchAvailable && (trimmedLyrics === "" || trimmedLyrics === "[Verse 1]");
 
@@ -325,34 +333,6 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
       target.focus();
     }
   };
-
-  let flat = 0;
-  const sections = groups.map((group, g) => {
-    const slides = group.slideTexts.map((slideText) => ({
-      text: slideText,
-      state: "idle" as const,
-      flatIndex: flat++,
-    }));
-    return (
-      <GroupSection
-        key={`${g}-${group.id}`}
-        name={group.name}
-        color={group.color || undefined}
-        slides={slides}
-        layout="fluid"
-        minCardRem={cardMinRem(geometry.thumb)}
-        background={background}
-        textStyle={textStyle}
-        mediaKind={mediaKind}
-        editingIndex={editing}
-        focusedIndex={focused}
-        onBeginEdit={setEditing}
-        onSaveEdit={saveSlideText}
-        onCancelEdit={() => setEditing(null)}
-        onFocus={setFocused}
-      />
-    );
-  });
 
   const editor = (
     <section
@@ -444,8 +424,18 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
               value={lyrics}
               placeholder={lyricsPlaceholder(searchAvailable)}
               onChange={(e) => setLyrics(e.target.value)}
-              className="min-h-40 flex-1 resize-none rounded-control border border-line bg-surface-2 p-3 font-mono text-body text-fg"
+              aria-invalid={limitNote ? true : undefined}
+              aria-describedby={limitNote ? "song-lyrics-limit" : undefined}
+              className={`min-h-40 flex-1 resize-none rounded-control border bg-surface-2 p-3 font-mono text-body text-fg ${limitNote ? "border-warn-fg" : "border-line"}`}
             />
+            {limitNote ? (
+              <p
+                id="song-lyrics-limit"
+                className="rounded-control bg-warn-bg px-3 py-1.5 text-label text-warn-fg"
+              >
+                {limitNote}
+              </p>
+            ) : null}
           </div>
           <ResizeHandle
             label="Resize lyrics and preview columns"
@@ -515,13 +505,19 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
                 />
               </div>
             </div>
-            <div className="min-h-0 flex-1 overflow-y-auto pr-1">
-              {groups.length === 0 ? (
-                <p className="text-label text-fg-3">{EMPTY_PREVIEW_TEXT}</p>
-              ) : (
-                sections
-              )}
-            </div>
+            <PreviewGroups
+              groups={groups}
+              thumb={geometry.thumb}
+              background={background}
+              textStyle={textStyle}
+              mediaKind={mediaKind}
+              editing={editing}
+              focused={focused}
+              onBeginEdit={setEditing}
+              onSaveEdit={saveSlideText}
+              onCancelEdit={cancelSlideEdit}
+              onFocus={setFocused}
+            />
           </div>
         </div>
         {saveError ? (
@@ -533,6 +529,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
           <button
             type="button"
             onClick={onClose}
+            {...(dialog ? { "data-layer-close": "" } : {})}
             className="min-h-hit-min rounded-control border border-line-strong bg-surface-2 px-4 text-label hover:bg-surface-3"
           >
             {dialog ? "Cancel" : "Back to Show"}

@@ -13,6 +13,38 @@ export const EMPTY_PREVIEW_TEXT = "Use [Verse 1] headers for groups.";
 export const clampLines = (n: number) =>
   Math.min(MAX_LINES, Math.max(MIN_LINES, Math.round(Number.isFinite(n) ? n : DEFAULT_LINES)));
 
+/** The most characters a song's lyrics may hold (the library refuses more). */
+export const MAX_LYRICS_CHARS = 20000;
+
+/**
+ * How many characters the lyrics hold, counted as the library counts them (each character
+ * once, also one written with two UTF-16 units), without building a copy of the text.
+ */
+export function lyricsCharCount(lyrics: string): number {
+  let count = lyrics.length;
+  for (let i = 0; i < lyrics.length; i += 1) {
+    const unit = lyrics.charCodeAt(i);
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+      const next = lyrics.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        count -= 1;
+        i += 1;
+      }
+    }
+  }
+  return count;
+}
+
+const wholeNumber = new Intl.NumberFormat("en-US");
+
+/** The note beside the lyrics while they are longer than the library takes; null within it. */
+export function lyricsLimitNote(lyrics: string): string | null {
+  const over = lyricsCharCount(lyrics) - MAX_LYRICS_CHARS;
+  if (over <= 0) return null;
+  const characters = over === 1 ? "character" : "characters";
+  return `Lyrics can hold at most ${wholeNumber.format(MAX_LYRICS_CHARS)} characters; this text is ${wholeNumber.format(over)} ${characters} over.`;
+}
+
 /** Whether the lyrics hold nothing typed yet (blank or only the starting header). */
 export const lyricsUntouched = (lyrics: string) => {
   const t = lyrics.trim();
@@ -39,6 +71,66 @@ export function slideAt(
 
 /** Card minimum width in rem for thumbnail size s (0..100). */
 export const cardMinRem = (thumb: number) => 11 + (thumb / 100) * 15;
+
+// ---- preview rows ---------------------------------------------------------------------
+
+/**
+ * The columns of a grid of cards at least `minPx` wide with `gapPx` between them in a row
+ * `widthPx` wide (the style sheet's auto-fill of equal columns); at least one.
+ */
+export function previewColumns(widthPx: number, minPx: number, gapPx: number): number {
+  if (!(widthPx > 0) || !(minPx > 0)) return 1;
+  return Math.max(1, Math.floor((widthPx + gapPx) / (minPx + gapPx)));
+}
+
+export interface PreviewSlide {
+  text: string;
+  flatIndex: number;
+}
+
+/**
+ * One row of the preview as it is drawn: a group's chip, or a row of its cards (the last row
+ * of a group keeps the space before the next group).
+ */
+export type PreviewRow =
+  | { kind: "chip"; key: string; name: string; color: string }
+  | { kind: "cards"; key: string; color: string; slides: PreviewSlide[]; last: boolean };
+
+/** The rows of the preview's groups in `columns` columns, slides numbered across the groups. */
+export function previewRows(groups: readonly SlideGroupView[], columns: number): PreviewRow[] {
+  const rows: PreviewRow[] = [];
+  const perRow = Math.max(1, Math.floor(columns));
+  let flat = 0;
+  groups.forEach((group, g) => {
+    const color = group.color || "bg-group-verse";
+    rows.push({ kind: "chip", key: `${g}-chip`, name: group.name, color });
+    const texts = group.slideTexts;
+    for (let start = 0; start < texts.length; start += perRow) {
+      const slides = texts
+        .slice(start, start + perRow)
+        .map((text, i) => ({ text, flatIndex: flat + start + i }));
+      rows.push({
+        kind: "cards",
+        key: `${g}-${start}`,
+        color,
+        slides,
+        last: start + perRow >= texts.length,
+      });
+    }
+    flat += texts.length;
+  });
+  return rows;
+}
+
+/** The row that holds flat slide `flat`, or -1. */
+export function rowOfSlide(rows: readonly PreviewRow[], flat: number): number {
+  return rows.findIndex(
+    (row) =>
+      row.kind === "cards" &&
+      row.slides[0].flatIndex <= flat &&
+      flat <= row.slides[row.slides.length - 1].flatIndex,
+  );
+}
 
 // ---- dialog geometry ----------------------------------------------------------------
 

@@ -25,9 +25,9 @@
 
 namespace velto::app {
 
-inline constexpr std::string_view kPptxSongArtist = "PowerPoint";
+inline constexpr std::string_view kPptxSongArtist = db::kPowerPointArtist;
 inline constexpr std::string_view kPptxDefaultTitle = "Imported Presentation";
-inline constexpr std::size_t kPptxLinesPerSlide = 12;
+inline constexpr std::size_t kPptxLinesPerSlide = db::kDeckLinesPerSlide;
 
 // One section per slide, in order: "[Slide " N "]", a line feed, the slide's text.
 std::vector<std::string> pptx_slide_labels(const std::vector<pptx::PptxParsedSlide>& slides);

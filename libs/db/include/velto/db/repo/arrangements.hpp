@@ -65,8 +65,10 @@ DbResult<std::string> insert_arrangement(Transaction& tx, std::string_view works
 DbResult<SongSlides> load_song_slides(const Database& db, std::string_view song_id,
                                       const std::optional<std::string>& arrangement_id);
 
-// The song's own lines per slide, else the `max_lines_per_slide` setting's
-// effective value (1 to 12). Error: NotFound "song".
+// The song's own lines per slide, else kDeckLinesPerSlide for a PowerPoint deck
+// (artist kPowerPointArtist), else the `max_lines_per_slide` setting's effective
+// value (1 to 12). Every stored song is cut into slides with it. Error: NotFound
+// "song".
 DbResult<std::size_t> song_lines_per_slide(const Database& db, std::string_view song_id);
 
 }  // namespace velto::db

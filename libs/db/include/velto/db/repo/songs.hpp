@@ -28,6 +28,12 @@ inline constexpr std::size_t kMaxSongTitleChars = 200;
 inline constexpr std::size_t kMaxSongArtistChars = 200;
 inline constexpr std::size_t kMaxSongLyricsChars = 20000;
 
+// The artist of a song made from a PowerPoint deck, and the lines per slide its lyrics are cut
+// at: each deck slide is one section of at most that many lines, so one song slide, whose
+// position is the one its stored scene has.
+inline constexpr std::string_view kPowerPointArtist = "PowerPoint";
+inline constexpr std::size_t kDeckLinesPerSlide = 12;
+
 struct SongRow {
   std::string id;
   std::string title;
