@@ -66,7 +66,10 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
     const link = `http://192.168.1.20:17890/audience?pin=${AUDIENCE_KEY}`;
     await dialog.locator(`img[alt='QR code for ${link}']`).waitFor({ timeout: WAIT });
     assert((await dialog.getByTestId("share-link").textContent()) === link, "link shown");
-    assert((await dialog.getByTestId("session-pin").textContent()) === "482913", "PIN shown");
+    assert(
+      (await dialog.getByTestId("session-pin").count()) === 0,
+      "the share panel shows the PIN, which gives control",
+    );
     assert((await decodeQr(page)) === link, "the QR code does not encode the link shown");
     await shot(page, "console-share-panel");
 
@@ -98,7 +101,7 @@ export async function runLanPanelTests({ test, assert, openPage, shot, WAIT }) {
     });
     await page.getByRole("button", { name: "Share" }).click();
     const share = page.getByRole("dialog", { name: "Shareable Audience View" });
-    await share.getByTestId("session-pin").waitFor({ timeout: WAIT });
+    await share.getByTestId("share-link").waitFor({ timeout: WAIT });
     await share.getByRole("button", { name: "Done" }).click();
 
     await page.getByRole("button", { name: "Remote", exact: true }).click();

@@ -9,7 +9,7 @@ import { AlertTriangle, Globe, KeyRound, MonitorUp, Power } from "lucide-react";
 import { readSetting, writeSetting } from "../storage";
 import { audienceLink, keptAddress, shareLink, usesCustom } from "./shareLinks";
 import { useLanSession } from "./LanSessionProvider";
-import { DoneButton, LinkRow, PinRow, QrArea, QuietButton, ShareModal } from "./SharePieces";
+import { DoneButton, LinkRow, QrArea, QuietButton, ShareModal } from "./SharePieces";
 import { useQrCode } from "./useQrCode";
 
 export const PUBLIC_BASE_URL_KEY = "velto.audiencePublicBaseUrl";
@@ -35,7 +35,6 @@ export function ShareAudienceDialog({ onClose }: ShareAudienceDialogProps) {
 
   const chosen = session.chosen.share;
   const urls = session.status?.listenUrls ?? [];
-  const pin = session.status?.sessionPin ?? "";
   const key = session.status?.audienceKey ?? "";
   const local = keptAddress(chosen, urls);
   const customInUse = usesCustom({ custom, acknowledged });
@@ -85,7 +84,8 @@ export function ShareAudienceDialog({ onClose }: ShareAudienceDialogProps) {
           picture={picture}
           link={link}
         />
-        {pin !== "" ? <PinRow pin={pin} /> : null}
+        {/* No PIN here: the session PIN opens the remote page with full control, and this
+            dialog hands out a view only (its link carries a key that can only watch). */}
         {urls.length > 1 && !customInUse ? (
           <label className="flex w-full flex-col gap-1 text-label text-fg-2">
             Local network address
