@@ -541,6 +541,51 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     await context.close();
   });
 
+  await test("song editor: Escape closes it at once, but asks first when something was typed", async () => {
+    const { page, context } = await libraryConsole({
+      library_get_song: {
+        id: "s1",
+        title: "Amazing Grace",
+        artist: "John Newton",
+        lyrics: "[Verse 1]\nAmazing grace",
+        linesPerSlide: 4,
+        effectiveLinesPerSlide: 4,
+      },
+    });
+    const open = async () => {
+      await page.getByRole("button", { name: "Edit Amazing Grace" }).click();
+      const dialog = page.getByRole("dialog", { name: "Edit song" });
+      await dialog.locator("#song-lyrics").waitFor({ timeout: WAIT });
+      return dialog;
+    };
+    let dialog = await open();
+    await dialog.locator("#song-lyrics").focus();
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached", timeout: WAIT });
+
+    dialog = await open();
+    await dialog.locator("#song-lyrics").focus();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" that saved");
+    let asked = null;
+    page.once("dialog", (d) => {
+      asked = d.message();
+      void d.dismiss();
+    });
+    await page.keyboard.press("Escape");
+    await page.waitForTimeout(200);
+    assert(asked && asked.includes("unsaved"), `Escape asked ${asked}`);
+    assert(await dialog.isVisible(), "declining the question closed the editor");
+    assert(
+      (await dialog.locator("#song-lyrics").inputValue()).endsWith("that saved"),
+      "the typed text is gone",
+    );
+    page.once("dialog", (d) => void d.accept());
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached", timeout: WAIT });
+    await context.close();
+  });
+
   await test("deck editor: closing with unsaved edits asks first; a loaded deck keeps its scenes", async () => {
     const { page, context } = await libraryConsole({
       library_song_presentation: {

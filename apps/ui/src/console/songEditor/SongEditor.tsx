@@ -110,6 +110,8 @@ const lyricsConfig = record({ enabled: flag });
 const sliced = record({ lyrics: text, changed: flag });
 const previewGroups = listOf(slideGroup);
 
+export const UNSAVED_SONG_QUESTION = "Close the song editor and discard your unsaved changes?";
+
 const viewport = () =>
   typeof window === "undefined" ? null : { width: window.innerWidth, height: window.innerHeight };
 
@@ -125,6 +127,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
   const [title, setTitle] = useState(song?.title ?? "");
   const [artist, setArtist] = useState(song?.artist ?? "");
   const [lyrics, setLyrics] = useState(mode === "edit" ? (song?.lyrics ?? "") : NEW_SONG_LYRICS);
+  const [opened] = useState(() => ({ title, artist, lyrics }));
   const [lines, setLines] = useState(DEFAULT_LINES);
   const [groups, setGroups] = useState<SlideGroupView[]>([]);
   const [storedBackground, setStoredBackground] = useState<ReturnType<
@@ -324,6 +327,18 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
   const onKeyDown = (event: KeyboardEvent) => {
     // While the lyrics search is open, focus is its own.
     if (searchOpen) return;
+    // Escape closes the dialog as Cancel does, but a hurried Escape never throws away what was
+    // typed without asking.
+    if (
+      event.key === "Escape" &&
+      dialog &&
+      editorRef.current?.contains(event.target as Node) &&
+      (title !== opened.title || artist !== opened.artist || lyrics !== opened.lyrics)
+    ) {
+      event.preventDefault();
+      if (window.confirm(UNSAVED_SONG_QUESTION)) onClose();
+      return;
+    }
     // Keys typed in the slide text popover (drawn outside the editor) are its own.
     if (event.key !== "Tab" || !editorRef.current?.contains(event.target as Node)) return;
     const items = [...editorRef.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
