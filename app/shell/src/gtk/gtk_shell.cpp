@@ -255,6 +255,7 @@ class GtkShell final : public Shell {
       ended_ = true;
       queue_.clear();
     }
+    close_remaining_windows();
     // Answers still to come have nowhere to go now (posting to the main thread fails); the
     // replies they would have used are released here, on the main thread.
     release_pending_replies();
@@ -417,7 +418,37 @@ class GtkShell final : public Shell {
 
   bool on_main_thread() const override { return std::this_thread::get_id() == main_id_; }
 
+  bool show_message(const std::string& title, const std::string& text) override {
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    (void)gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending()) gtk_main_iteration();
+    return true;
+  }
+
  private:
+  // After the loop: windows still open (an output window whose close was still pending when
+  // the application ended) go at once, so nothing stays on a projector while the process
+  // finishes. No window events are delivered for them any more.
+  void close_remaining_windows() {
+    if (windows_.empty()) return;
+    std::vector<std::unique_ptr<GtkWindowImpl>> remaining = std::move(windows_);
+    windows_.clear();
+    for (auto& w : remaining) {
+      g_object_set_data(G_OBJECT(w->gtk_window()), "velto-window", nullptr);
+      g_object_set_data(G_OBJECT(w->view()), "velto-window", nullptr);
+      gtk_widget_destroy(GTK_WIDGET(w->gtk_window()));
+    }
+    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_flush(d);
+  }
+
   static gboolean drain(gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     for (;;) {
@@ -716,6 +747,8 @@ class GtkShell final : public Shell {
 
   GtkShellOptions options_;
   std::thread::id main_id_;
+  GtkCssProvider* black_css_ = nullptr;  // main thread only; lives as long as the process
+  WebKitWebView* ready_view_ = nullptr;  // main thread only; lives as long as the process
   WebKitWebContext* context_ = nullptr;
   // A page call's reply and the JavaScript context its answer is built in.
   struct HeldReply {
