@@ -233,6 +233,7 @@ class GtkShell final : public Shell {
     for (const auto& c : initial) {
       VELTO_TRY_VOID(create_window(c));
     }
+    (void)ready_view();  // its process starts now, while the application starts
     if (setup) {
       auto r = setup();
       if (!r) {
@@ -286,16 +287,25 @@ class GtkShell final : public Shell {
     webkit_user_content_manager_add_script(ucm, us);
     webkit_user_script_unref(us);
 
+    WebKitWebView* related = config.ready_process ? ready_view() : nullptr;
     auto* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
-                     "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "related-view",
+                               related, "user-content-manager", ucm, "is-controlled-by-automation",
+                               options_.automation ? TRUE : FALSE, nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                               "user-content-manager", ucm, "is-controlled-by-automation",
+                               options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
+    // Every window is black until its page draws, not the theme's near-white: the web view
+    // (what it shows before the page's first frame), the window around it (see paint_black)
+    // and, from the moment the window is mapped, the X window itself.
     GdkRGBA black{0, 0, 0, 1};
     webkit_web_view_set_background_color(view, &black);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    paint_black(win);
     gtk_window_set_title(GTK_WINDOW(win), config.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(win), config.inner_size.width, config.inner_size.height);
     gtk_window_set_resizable(GTK_WINDOW(win), config.resizable);
@@ -434,6 +444,45 @@ class GtkShell final : public Shell {
   }
 
  private:
+  // Black behind the web view: the window's own background (GTK draws the theme's, near-white,
+  // until the view has a frame to show) and the X window's background pixel, which the X server
+  // shows from the moment the window is mapped, before GTK has drawn anything.
+  void paint_black(GtkWidget* win) {
+    if (!black_css_) {
+      black_css_ = gtk_css_provider_new();
+      gtk_css_provider_load_from_data(black_css_, "window { background-color: #000000; }", -1,
+                                      nullptr);
+    }
+    gtk_style_context_add_provider(gtk_widget_get_style_context(win),
+                                   GTK_STYLE_PROVIDER(black_css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_signal_connect_after(win, "realize", G_CALLBACK(&GtkShell::on_realize_black), nullptr);
+  }
+
+  static void on_realize_black(GtkWidget* win, gpointer) {
+    GdkRGBA black{0, 0, 0, 1};
+    // The one way GTK 3 sets the X window's background pixel.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(win), &black);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+
+  // A view that only holds a web process, started ahead for the windows that must show their
+  // page quickly (WindowConfig::ready_process): a new view otherwise waits for a process of its
+  // own to start (most of a second on a busy machine) before its page even begins to load. It
+  // holds an empty document of the page origin, so that a page of that origin stays in it.
+  WebKitWebView* ready_view() {
+    if (ready_view_ || !context_) return ready_view_;
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    ready_view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
+                     "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(ucm);
+    g_object_ref_sink(ready_view_);
+    webkit_web_view_load_html(ready_view_, "<!doctype html>", (page_origin() + "/").c_str());
+    return ready_view_;
+  }
+
   // After the loop: windows still open (an output window whose close was still pending when
   // the application ended) go at once, so nothing stays on a projector while the process
   // finishes. No window events are delivered for them any more.
