@@ -233,7 +233,14 @@ class GtkShell final : public Shell {
     for (const auto& c : initial) {
       VELTO_TRY_VOID(create_window(c));
     }
-    start_ready_process();  // it starts now, while the application starts
+    // The ready process starts once the first window's page has loaded: it does not compete
+    // with that page for the machine while the application starts.
+    if (windows_.empty()) {
+      start_ready_process();
+    } else {
+      g_signal_connect(windows_.front()->view(), "load-changed",
+                       G_CALLBACK(&GtkShell::on_first_page_load), this);
+    }
     if (setup) {
       auto r = setup();
       if (!r) {
@@ -483,6 +490,13 @@ class GtkShell final : public Shell {
     g_object_unref(ucm);
     g_object_ref_sink(ready_holder_);
     webkit_web_view_load_html(ready_holder_, "<!doctype html>", (page_origin() + "/").c_str());
+  }
+
+  static void on_first_page_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_first_page_load),
+                                         self_ptr);
+    static_cast<GtkShell*>(self_ptr)->start_ready_process();
   }
 
   // The view a new window in the ready process is related to.
