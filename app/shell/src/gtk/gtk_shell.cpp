@@ -480,7 +480,8 @@ class GtkShell final : public Shell {
   // (on a busy machine) to start before its page even begins to load. While no such window is
   // open, a view of its own holds it, with an empty document of the page origin so that a page of
   // that origin stays in it; the first window that runs in it takes over and that view goes (a
-  // driver would list it as a browsing context); once the last one has gone, a new one starts.
+  // driver would list it as a browsing context); a while after the last one has gone, a new one
+  // starts.
   void start_ready_process() {
     if (ready_holder_ || !ready_users_.empty() || !context_) return;
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
@@ -520,15 +521,26 @@ class GtkShell final : public Shell {
     auto it = std::find(ready_users_.begin(), ready_users_.end(), view);
     if (it == ready_users_.end()) return;
     ready_users_.erase(it);
-    if (ready_users_.empty() && running_) {
-      (void)post_to_main([this] { start_ready_process(); });
+    // Not at once: when the application is ending (or a driver ending its session) the last
+    // windows go together, and a process started then would only slow the end down.
+    if (ready_users_.empty() && running_ && ready_restart_ == 0) {
+      ready_restart_ = g_timeout_add(kReadyRestartMs, &GtkShell::restart_ready_process, this);
     }
+  }
+
+  static gboolean restart_ready_process(gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    self->ready_restart_ = 0;
+    if (self->running_) self->start_ready_process();
+    return G_SOURCE_REMOVE;
   }
 
   // After the loop: windows still open (an output window whose close was still pending when
   // the application ended) go at once, so nothing stays on a projector while the process
   // finishes. No window events are delivered for them any more.
   void close_remaining_windows() {
+    if (ready_restart_ != 0) g_source_remove(ready_restart_);
+    ready_restart_ = 0;
     ready_users_.clear();
     if (ready_holder_) {
       g_object_unref(ready_holder_);
@@ -848,6 +860,8 @@ class GtkShell final : public Shell {
   // The ready process (start_ready_process); main thread only.
   WebKitWebView* ready_holder_ = nullptr;
   std::vector<WebKitWebView*> ready_users_;  // views of open windows that run in it
+  guint ready_restart_ = 0;                  // the pending start after the last one went
+  static constexpr guint kReadyRestartMs = 2000;
   WebKitWebContext* context_ = nullptr;
   // A page call's reply and the JavaScript context its answer is built in.
   struct HeldReply {

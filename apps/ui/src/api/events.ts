@@ -8,12 +8,13 @@ export const YOUTUBE_PROGRESS_EVENT = "media://youtube-progress";
 export const READY_EVENT = "velto://ready";
 export const BOOT_ERROR_EVENT = "velto://boot-error";
 export const VIDEO_MUTE_EVENT = "live://video-mute";
-/** The console names the video of the next slide, which the audience pages load ahead. */
-export const VIDEO_PRELOAD_EVENT = "live://video-preload";
 export const PING_EVENT = "system://ping";
 
 /** Local-storage key under which the console keeps the video mute flag. */
 export const VIDEO_MUTED_STORAGE_KEY = "velto.videoMuted";
 
-/** Local-storage key under which the console keeps the next slide's video (absent: none). */
+/**
+ * Local-storage key under which the console names the next slide's video (absent: none); the
+ * audience pages load it ahead.
+ */
 export const VIDEO_PRELOAD_STORAGE_KEY = "velto.videoPreload";

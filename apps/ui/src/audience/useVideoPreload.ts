@@ -1,24 +1,18 @@
 // Keeps the next slide's video loaded ahead on the audience page, so that it is on screen the
-// moment it goes live. The console names it: in local storage (read when the page starts and
-// followed through the storage notice) and with the page event "live://video-preload" {url}.
+// moment it goes live. The console names it in local storage: read when the page starts and
+// followed through the storage notice, so the page's start-up calls stay those of its feed.
 import { useEffect, useState } from "react";
-import { isInsideShell, listenEvent } from "../api/client";
-import { VIDEO_PRELOAD_EVENT, VIDEO_PRELOAD_STORAGE_KEY } from "../api/events";
+import { isInsideShell } from "../api/client";
+import { VIDEO_PRELOAD_STORAGE_KEY } from "../api/events";
 import { resolveMediaUrl } from "../api/mediaUrl";
-import { isPlainObject } from "../api/records";
 import type { AudienceViewState } from "../api/types";
 import { preloadVideo } from "../render/videoPreload";
 
 const MEDIA_ADDRESS = /^(https?:\/\/velto-media\.localhost\/|velto-media:\/\/localhost\/)\S+$/i;
 
-/** The media address a stored value or an event's `url` names; anything else names none. */
+/** The media address a stored value names; anything else names none. */
 export function preloadAddressOf(value: unknown): string | null {
   return typeof value === "string" && MEDIA_ADDRESS.test(value.trim()) ? value.trim() : null;
-}
-
-/** The address of a "live://video-preload" payload. */
-export function preloadAddressFromEvent(payload: unknown): string | null {
-  return isPlainObject(payload) ? preloadAddressOf(payload.url) : null;
 }
 
 /** What the page keeps loaded: the named video, unless it is the one already on screen. */
@@ -51,26 +45,11 @@ export function useVideoPreload(liveVideo: string | null | undefined): void {
 
   useEffect(() => {
     if (!isInsideShell()) return;
-    let disposed = false;
-    let unlisten: (() => Promise<void>) | null = null;
     const onStorage = (event: StorageEvent) => {
       if (event.key === VIDEO_PRELOAD_STORAGE_KEY) setNamed(preloadAddressOf(event.newValue));
     };
     window.addEventListener("storage", onStorage);
-    listenEvent<unknown>(VIDEO_PRELOAD_EVENT, (envelope) => {
-      if (!disposed) setNamed(preloadAddressFromEvent(envelope.payload));
-    }).then(
-      (stop) => {
-        if (disposed) stop().catch(() => undefined);
-        else unlisten = stop;
-      },
-      (error) => console.warn("video preload subscription failed", error),
-    );
-    return () => {
-      disposed = true;
-      window.removeEventListener("storage", onStorage);
-      unlisten?.().catch(() => undefined);
-    };
+    return () => window.removeEventListener("storage", onStorage);
   }, []);
 
   const wanted = videoToPreload(named, liveVideo);

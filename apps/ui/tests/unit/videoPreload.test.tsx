@@ -9,7 +9,6 @@ import type {
 } from "../../src/api/types";
 import {
   liveMediaOf,
-  preloadAddressFromEvent,
   preloadAddressOf,
   useVideoPreload,
   videoToPreload,
@@ -128,10 +127,7 @@ describe("the audience page's preload", () => {
     expect(preloadAddressOf(value)).toBe(expected);
   });
 
-  it("reads events and skips the video already on screen", () => {
-    expect(preloadAddressFromEvent({ url: V1 })).toBe(V1);
-    expect(preloadAddressFromEvent({ url: null })).toBeNull();
-    expect(preloadAddressFromEvent("x")).toBeNull();
+  it("skips the video already on screen", () => {
     expect(videoToPreload(V1, null)).toBe(V1_SCHEME);
     expect(videoToPreload(V1, V1)).toBeNull();
     expect(videoToPreload(V1, "http://velto-media.localhost/v2")).toBe(V1_SCHEME);
@@ -145,19 +141,28 @@ describe("the audience page's preload", () => {
     return null;
   }
 
-  it("loads what storage names at start, then what each event names", async () => {
+  const stored = (value: string | null) =>
+    window.dispatchEvent(
+      new StorageEvent("storage", { key: "velto.videoPreload", newValue: value }),
+    );
+
+  it("loads what storage names at start, then each change another page makes, adding no call", async () => {
     window.localStorage.setItem("velto.videoPreload", V1);
     const fake = installFakeShell();
     const { rerender } = render(<Page live={null} />);
     await act(() => settle());
     expect(preloadedVideoUrl()).toBe(V1_SCHEME);
-    await act(async () => fake.push("live://video-preload", { url: "velto-media://localhost/v2" }));
+    act(() => stored(V2_SCHEME));
     expect(preloadedVideoUrl()).toBe(V2_SCHEME);
     rerender(<Page live="http://velto-media.localhost/v2" />);
     expect(preloadedVideoUrl()).toBeNull();
-    window.dispatchEvent(new StorageEvent("storage", { key: "velto.videoPreload", newValue: V1 }));
-    await act(() => settle());
+    act(() => stored("https://example.com/x.mp4"));
+    expect(preloadedVideoUrl()).toBeNull();
+    act(() => stored(V1));
     expect(preloadedVideoUrl()).toBe(V1_SCHEME);
+    act(() => stored(null));
+    expect(preloadedVideoUrl()).toBeNull();
+    expect(fake.calls).toEqual([]);
   });
 });
 
@@ -226,7 +231,7 @@ describe("the next slide's video", () => {
 describe("the console's announcement", () => {
   beforeEach(() => window.localStorage.clear());
 
-  it("names the next entry's video to every window and in storage, and none once it is live", async () => {
+  it("names the next entry's video in storage, and none once it is live", async () => {
     const backend = fakeBackend();
     backend.answer("media_list", [item("v1", "video")]);
     backend.answer("live_snapshot", snapshot({ nextEntryIndex: 1, nextSlideIndex: 0 }));
@@ -244,9 +249,6 @@ describe("the console's announcement", () => {
       </ShowProvider>,
     );
     await act(() => settle(10));
-    const announced = () =>
-      backend.emits.filter((e) => e.event === "live://video-preload").map((e) => e.payload);
-    expect(announced().at(-1)).toEqual({ url: V1 });
     expect(window.localStorage.getItem("velto.videoPreload")).toBe(V1);
 
     await act(async () => {
@@ -256,7 +258,6 @@ describe("the console's announcement", () => {
       );
       await settle(10);
     });
-    expect(announced().at(-1)).toEqual({ url: null });
     expect(window.localStorage.getItem("velto.videoPreload")).toBeNull();
   });
 });

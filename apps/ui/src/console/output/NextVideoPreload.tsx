@@ -1,11 +1,10 @@
 // Tells the audience windows which video comes next, so that they load it ahead: in local
-// storage (a window that opens later reads it) and with the page event "live://video-preload"
-// {url} (url null: none), sent on each change and whenever the number of open audience
-// windows changes. Draws nothing.
+// storage, which every other page of the application is told of when it changes and which a
+// window that opens later reads. Draws nothing.
 import { useEffect, useState } from "react";
-import { emitEvent, isInsideShell } from "../../api/client";
+import { isInsideShell } from "../../api/client";
 import { libraryGetSongBackground, librarySongPresentation } from "../../api/commands";
-import { VIDEO_PRELOAD_EVENT, VIDEO_PRELOAD_STORAGE_KEY } from "../../api/events";
+import { VIDEO_PRELOAD_STORAGE_KEY } from "../../api/events";
 import type { PresentationSlideView } from "../../api/types";
 import { readOr, songBackground, songPresentation } from "../store/checks";
 import { useShow } from "../store/useShow";
@@ -16,7 +15,7 @@ function store(url: string | null) {
     if (url) window.localStorage.setItem(VIDEO_PRELOAD_STORAGE_KEY, url);
     else window.localStorage.removeItem(VIDEO_PRELOAD_STORAGE_KEY);
   } catch {
-    // Without storage a window opened later learns it from the next announcement.
+    // Without storage the video simply is not loaded ahead.
   }
 }
 
@@ -27,11 +26,7 @@ interface Found {
 }
 
 export function NextVideoPreload() {
-  const show = useShow((s) => ({
-    live: s.live,
-    mediaItems: s.mediaItems,
-    openWindows: s.openAudienceMonitors.length,
-  }));
+  const show = useShow((s) => ({ live: s.live, mediaItems: s.mediaItems }));
   const next = nextSlideOf(show.live);
   const songId = next ? next.songId : null;
   const slideIndex = next ? next.slideIndex : -1;
@@ -72,10 +67,8 @@ export function NextVideoPreload() {
   // An answer counts only for the slide it was looked up for.
   const url = found.key === key && key !== "" ? found.url : null;
   useEffect(() => {
-    if (!isInsideShell()) return;
-    store(url);
-    emitEvent(VIDEO_PRELOAD_EVENT, { url }).catch(() => undefined);
-  }, [url, show.openWindows]);
+    if (isInsideShell()) store(url);
+  }, [url]);
 
   return null;
 }
