@@ -5,8 +5,8 @@
     background); the window probe (window_map_probe) grabs its pixels from the X server from
     the moment the window is mapped; measured is the time to the first grab that shows the
     blue stage, and the brightest grab before it (mean luma, share of bright pixels: a window
-    that is not black before its page draws shows up here). The window is closed and opened
-    again, --opens times.
+    that is not black before its page draws shows up here). The window is closed and, 3 s
+    later, opened again, --opens times.
   - video cue -> first frame: a one-colour video (made with ffmpeg, imported through the file
     dialog) is a media song after the seeded song; with the song live and the video cued next,
     a second is left for the audience page to load it, then `live_command` next is sent from
@@ -39,6 +39,7 @@ VIDEO_RGB = (224, 80, 42)
 WATCH_S = 4
 STAGE_MATCH = 500
 CUE_SETTLE_S = 1.0
+REOPEN_AFTER_S = 3.0
 CUE_TIMEOUT_MS = 5000
 
 
@@ -99,7 +100,9 @@ def measure_opens(rig, opens):
         rig.switch_to(rig.operator_handle)
         rig.value("windows_close_audience", {"label": r["label"]})
         wait_for("the audience window to go", lambda: not rig.xdotool("search", "--name", "^Velto Audience$"), 10)
-        time.sleep(0.5)
+        # An operator opens the output once before a service, not again within a second of
+        # closing it: the shell starts its ready web process again 2 s after the last window.
+        time.sleep(REOPEN_AFTER_S)
     return results
 
 
