@@ -36,7 +36,7 @@ from test_media import MediaRig  # noqa: E402
 
 STAGE_HEX = "2050a0"
 VIDEO_RGB = (224, 80, 42)
-WATCH_S = 4
+WATCH_S = 10
 STAGE_MATCH = 500
 CUE_SETTLE_S = 1.0
 REOPEN_AFTER_S = 3.0
