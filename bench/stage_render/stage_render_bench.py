@@ -245,24 +245,13 @@ def open_audience(rig):
     geometry = rig.xdotool("getwindowgeometry", rig.wid)
     size = [line for line in geometry.splitlines() if "Geometry:" in line][0].split(":")[1].strip()
     rig.size = tuple(int(v) for v in size.split("x"))
-    rig.audience_pid = audience_web_process(rig)
+    new = wait_for("the audience web process", lambda: [p for p in web_processes(rig) if p not in rig.web_before], 10)
+    rig.audience_pid = new[0] if len(new) == 1 else None
     rig.reduced = rig.execute("return matchMedia('(prefers-reduced-motion: reduce)').matches;")
     log(f"audience window {rig.wid} {rig.size[0]}x{rig.size[1]}, web process {rig.audience_pid}, "
         f"reduced motion {rig.reduced}")
     if bool(rig.reduced) != rig.want_reduced:
         raise Failure(f"the audience page reports reduced motion {rig.reduced}, wanted {rig.want_reduced}")
-
-
-def audience_web_process(rig):
-    """The web process the audience page runs in: the one the shell starts ahead with the
-    application for audience windows, which nothing else uses (of the web processes there before
-    the window opened, the one that has worked least: the console's works from the start); or,
-    should the page have got a new one, that one."""
-    new = [p for p in web_processes(rig) if p not in rig.web_before]
-    if new:
-        return new[0] if len(new) == 1 else None
-    before = [p for p in rig.web_before if p in web_processes(rig)]
-    return min(before, key=cpu_ticks) if len(before) >= 2 else None
 
 
 def add_css(rig, rules):

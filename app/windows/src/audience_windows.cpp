@@ -69,7 +69,6 @@ shell::WindowConfig audience_window_config(const AudienceSlot& slot, shell::Posi
   c.visible = true;
   c.focus = false;
   c.center = false;
-  c.ready_process = true;
   return c;
 }
 

@@ -233,14 +233,6 @@ class GtkShell final : public Shell {
     for (const auto& c : initial) {
       VELTO_TRY_VOID(create_window(c));
     }
-    // The ready process starts once the first window's page has loaded: it does not compete
-    // with that page for the machine while the application starts.
-    if (windows_.empty()) {
-      start_ready_process();
-    } else {
-      g_signal_connect(windows_.front()->view(), "load-changed",
-                       G_CALLBACK(&GtkShell::on_first_page_load), this);
-    }
     if (setup) {
       auto r = setup();
       if (!r) {
@@ -294,14 +286,9 @@ class GtkShell final : public Shell {
     webkit_user_content_manager_add_script(ucm, us);
     webkit_user_script_unref(us);
 
-    WebKitWebView* related = config.ready_process ? ready_process_view() : nullptr;
     auto* view = WEBKIT_WEB_VIEW(
-        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "related-view",
-                               related, "user-content-manager", ucm, "is-controlled-by-automation",
-                               options_.automation ? TRUE : FALSE, nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                               "user-content-manager", ucm, "is-controlled-by-automation",
-                               options_.automation ? TRUE : FALSE, nullptr));
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
+                     "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
     // Every window is black until its page draws, not the theme's near-white: the web view
     // (what it shows before the page's first frame), the window around it (see paint_black)
@@ -350,7 +337,6 @@ class GtkShell final : public Shell {
 
     std::string uri = page_origin() + "/" + config.page;
     webkit_web_view_load_uri(view, uri.c_str());
-    if (related) joined_ready_process(view);
     if (config.visible) gtk_widget_show(win);
     return static_cast<Window*>(w);
   }
@@ -475,77 +461,10 @@ class GtkShell final : public Shell {
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
 
-  // The ready process: a web process started ahead for the windows that must show their page
-  // quickly (WindowConfig::ready_process), which a new view otherwise waits for most of a second
-  // (on a busy machine) to start before its page even begins to load. While no such window is
-  // open, a view of its own holds it, with an empty document of the page origin so that a page of
-  // that origin stays in it; the first window that runs in it takes over and that view goes (a
-  // driver would list it as a browsing context); a while after the last one has gone, a new one
-  // starts.
-  void start_ready_process() {
-    if (ready_holder_ || !ready_users_.empty() || !context_) return;
-    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-    ready_holder_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
-                     "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(ucm);
-    g_object_ref_sink(ready_holder_);
-    webkit_web_view_load_html(ready_holder_, "<!doctype html>", (page_origin() + "/").c_str());
-  }
-
-  static void on_first_page_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_first_page_load),
-                                         self_ptr);
-    static_cast<GtkShell*>(self_ptr)->start_ready_process();
-  }
-
-  // The view a new window in the ready process is related to.
-  WebKitWebView* ready_process_view() {
-    if (!ready_users_.empty()) return ready_users_.front();
-    start_ready_process();
-    return ready_holder_;
-  }
-
-  // `view` (of a new window) runs in the ready process.
-  void joined_ready_process(WebKitWebView* view) {
-    ready_users_.push_back(view);
-    if (ready_holder_) {
-      g_object_unref(ready_holder_);
-      ready_holder_ = nullptr;
-    }
-  }
-
-  // `view`'s window is gone; the process is started again when it was the last one in it.
-  void left_ready_process(WebKitWebView* view) {
-    auto it = std::find(ready_users_.begin(), ready_users_.end(), view);
-    if (it == ready_users_.end()) return;
-    ready_users_.erase(it);
-    // Not at once: when the application is ending (or a driver ending its session) the last
-    // windows go together, and a process started then would only slow the end down.
-    if (ready_users_.empty() && running_ && ready_restart_ == 0) {
-      ready_restart_ = g_timeout_add(kReadyRestartMs, &GtkShell::restart_ready_process, this);
-    }
-  }
-
-  static gboolean restart_ready_process(gpointer self_ptr) {
-    auto* self = static_cast<GtkShell*>(self_ptr);
-    self->ready_restart_ = 0;
-    if (self->running_) self->start_ready_process();
-    return G_SOURCE_REMOVE;
-  }
-
   // After the loop: windows still open (an output window whose close was still pending when
   // the application ended) go at once, so nothing stays on a projector while the process
   // finishes. No window events are delivered for them any more.
   void close_remaining_windows() {
-    if (ready_restart_ != 0) g_source_remove(ready_restart_);
-    ready_restart_ = 0;
-    ready_users_.clear();
-    if (ready_holder_) {
-      g_object_unref(ready_holder_);
-      ready_holder_ = nullptr;
-    }
     if (windows_.empty()) return;
     std::vector<std::unique_ptr<GtkWindowImpl>> remaining = std::move(windows_);
     windows_.clear();
@@ -683,7 +602,6 @@ class GtkShell final : public Shell {
     if (it == self->windows_.end()) return;
     std::unique_ptr<GtkWindowImpl> owned = std::move(*it);
     self->windows_.erase(it);
-    self->left_ready_process(owned->view());
     self->deliver_window_event(*owned, {WindowEventKind::kDestroyed});
     if (self->windows_.empty() && self->running_) self->exit(0);
   }
@@ -857,11 +775,6 @@ class GtkShell final : public Shell {
   GtkShellOptions options_;
   std::thread::id main_id_;
   GtkCssProvider* black_css_ = nullptr;  // main thread only; lives as long as the process
-  // The ready process (start_ready_process); main thread only.
-  WebKitWebView* ready_holder_ = nullptr;
-  std::vector<WebKitWebView*> ready_users_;  // views of open windows that run in it
-  guint ready_restart_ = 0;                  // the pending start after the last one went
-  static constexpr guint kReadyRestartMs = 2000;
   WebKitWebContext* context_ = nullptr;
   // A page call's reply and the JavaScript context its answer is built in.
   struct HeldReply {

@@ -152,15 +152,23 @@ describe("the audience page's preload", () => {
     const { rerender } = render(<Page live={null} />);
     await act(() => settle());
     expect(preloadedVideoUrl()).toBe(V1_SCHEME);
-    act(() => stored(V2_SCHEME));
+    await act(async () => {
+      stored(V2_SCHEME);
+    });
     expect(preloadedVideoUrl()).toBe(V2_SCHEME);
     rerender(<Page live="http://velto-media.localhost/v2" />);
     expect(preloadedVideoUrl()).toBeNull();
-    act(() => stored("https://example.com/x.mp4"));
+    await act(async () => {
+      stored("https://example.com/x.mp4");
+    });
     expect(preloadedVideoUrl()).toBeNull();
-    act(() => stored(V1));
+    await act(async () => {
+      stored(V1);
+    });
     expect(preloadedVideoUrl()).toBe(V1_SCHEME);
-    act(() => stored(null));
+    await act(async () => {
+      stored(null);
+    });
     expect(preloadedVideoUrl()).toBeNull();
     expect(fake.calls).toEqual([]);
   });

@@ -64,9 +64,6 @@ struct WindowConfig {
   bool fullscreen = false;
   bool maximized = false;
   bool focus = true;
-  // The page runs in the web process the shell starts ahead (shared by every window that asks
-  // for it), so it begins to load at once instead of after a new process has started.
-  bool ready_process = false;
 };
 
 enum class WindowEventKind { kCloseRequested, kDestroyed, kMoved, kResized, kFocusChanged };
