@@ -98,7 +98,8 @@ std::optional<std::string> read_line(int fd, Clock::time_point deadline) {
   std::string line;
   char buffer[64];
   while (line.size() < 64) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    // Rounded up: a wait never ends before the deadline.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -321,14 +322,18 @@ InstanceStart claim_or_hand_over(const std::filesystem::path& folder,
       out.message = std::move(attempt.error);
       return out;
     }
+    // The lock is tried once more when the wait is over (its holder may have just ended), but
+    // the holder is not asked again.
+    if (Clock::now() >= deadline) break;
     if (ask_holder(folder, deadline) == Asked::kBroughtForward) {
       InstanceStart out;
       out.kind = InstanceStart::Kind::kHandedOver;
       return out;
     }
     const Clock::time_point now = Clock::now();
-    if (now >= deadline) break;
-    std::this_thread::sleep_for(std::min<Clock::duration>(kRetryStep, deadline - now));
+    if (now < deadline) {
+      std::this_thread::sleep_for(std::min<Clock::duration>(kRetryStep, deadline - now));
+    }
   }
   InstanceStart out;
   out.kind = InstanceStart::Kind::kNoAnswer;
