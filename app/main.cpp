@@ -1,5 +1,6 @@
-// The process entry of the desktop application. A normal end exits 0; a fatal failure, an escaped
-// exception included, exits 101 after its message has gone to standard error.
+// The process entry of the desktop application. A normal end exits 0 (so does a second launch
+// that handed over to the process already running on its data folder); a fatal failure, an
+// escaped exception included, exits 101 after its message has gone to standard error.
 #include <exception>
 
 #include "velto/app/core/config.hpp"
@@ -23,6 +24,5 @@ int main(int argc, char** argv) {
   options.build_context = [] {
     return velto::app::generate_context(velto::app::embedded_assets());
   };
-  velto::app::run(std::move(options));
-  return 0;
+  return velto::app::run(std::move(options));
 }

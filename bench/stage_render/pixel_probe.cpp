@@ -22,6 +22,10 @@
 //                                   "changed <key ms> <wall clock ms> <pixels> <grabs>" or
 //                                   "timeout <grabs>" (no "armed"); <key ms> is the moment the X
 //                                   server had the key press
+//   colour <RRGGBB> <timeout ms> <min pixels>
+//                                   like arm, but waits until at least <min pixels> pixels are
+//                                   within kChannelStep of the colour in every channel (a
+//                                   picture known by its colour: a video's first frame)
 //   shot <path>                     writes the rectangle as a binary PPM, answers "ok"
 //   quit                            ends
 // Wall clock times are milliseconds since the Unix epoch (the clock of a page's Date.now()).
@@ -199,6 +203,14 @@ int channel_delta(std::uint32_t a, std::uint32_t b) {
   return worst;
 }
 
+std::size_t pixels_of_colour(const std::vector<std::uint32_t>& px, std::uint32_t colour) {
+  std::size_t n = 0;
+  for (const std::uint32_t p : px) {
+    if (channel_delta(p, colour) <= kChannelStep) ++n;
+  }
+  return n;
+}
+
 std::size_t changed_pixels(const std::vector<std::uint32_t>& a,
                            const std::vector<std::uint32_t>& b) {
   std::size_t n = 0;
@@ -239,12 +251,18 @@ int run(Grabber& grabber, DamageWatch& damage) {
       std::cout << "ok" << std::endl;
       continue;
     }
-    if (cmd != "arm" && cmd != "key") {
+    if (cmd != "arm" && cmd != "key" && cmd != "colour") {
       std::cout << "error unknown command" << std::endl;
       continue;
     }
     std::string keysym;
     if (cmd == "key") in >> keysym;
+    std::uint32_t colour = 0;
+    if (cmd == "colour") {
+      std::string hex;
+      in >> hex;
+      colour = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16)) & 0xFFFFFFU;
+    }
     double timeout_ms = 0;
     std::size_t min_pixels = 0;
     in >> timeout_ms >> min_pixels;
@@ -282,7 +300,8 @@ int run(Grabber& grabber, DamageWatch& damage) {
       if (!grabber.grab(now)) break;
       ++grabs;
       const double at = wall_ms();
-      const std::size_t n = changed_pixels(base, now);
+      const std::size_t n =
+          cmd == "colour" ? pixels_of_colour(now, colour) : changed_pixels(base, now);
       if (n >= min_pixels) {
         if (cmd == "key") {
           std::printf("changed %.3f %.3f %zu %u\n", key_ms, at, n, grabs);

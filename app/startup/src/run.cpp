@@ -11,6 +11,8 @@
 #include "velto/app/core/state.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/net/curl_connector.hpp"
+#include "velto/app/startup/application_end.hpp"
+#include "velto/app/startup/single_instance.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/app/windows/operator_window.hpp"
 #include "velto/app/windows/output_windows.hpp"
@@ -73,8 +75,15 @@ bool window_state_label_filter(const std::string& label) { return label == "oper
 void on_window_event(App& app, shell::Window& window, const shell::WindowEvent& event) {
   route_output_window_event(app, window, event);  // audience and stage-look handlers
   const std::string& label = window.label();
-  if (event.kind == shell::WindowEventKind::kCloseRequested && label == "operator") {
-    log()->info("operator close requested");
+  if (label == "operator") {
+    // Closing the console ends the application: a projector window left behind would have no
+    // console to control it, and a full-screen one has no title bar to close it by.
+    if (event.kind == shell::WindowEventKind::kCloseRequested) {
+      log()->info("operator close requested");
+      begin_application_end(app);
+    } else if (event.kind == shell::WindowEventKind::kDestroyed) {
+      end_event_loop(app);
+    }
   } else if (event.kind == shell::WindowEventKind::kDestroyed && label.size() >= 9 &&
              label.compare(0, 9, "audience-") == 0) {
     focus_operator_window(app);
@@ -142,6 +151,25 @@ int run(RunOptions o) {
 
   std::unique_ptr<shell::Shell> shell =
       o.make_shell(shell::ShellPaths::for_identifier(kIdentifier));
+
+  // One process per data folder. Held until run() returns: the library is closed by then.
+  InstanceStart instance = claim_or_hand_over(shell->paths().app_data_dir, o.hand_over_wait);
+  switch (instance.kind) {
+    case InstanceStart::Kind::kOwner:
+    case InstanceStart::Kind::kUnavailable: break;
+    case InstanceStart::Kind::kHandedOver:
+      std::printf("velto: already running on %s; its console was brought to the front\n",
+                  shell->paths().app_data_dir.c_str());
+      std::fflush(stdout);
+      return 0;
+    case InstanceStart::Kind::kNoAnswer:
+      std::fprintf(stderr, "velto: %s\n", instance.message.c_str());
+      std::fflush(stderr);
+      (void)shell->show_message("Velto is already running", instance.message);
+      return kStartFailureExitCode;
+  }
+  const std::shared_ptr<InstanceOwner> owner = std::move(instance.owner);
+
   App* app_ptr = nullptr;  // set once the context exists, before any callback can run
 
   // 1. the media scheme, and the page origin serving the embedded files
@@ -185,6 +213,20 @@ int run(RunOptions o) {
     log()->warn("log file unavailable: {}", r.error());
   }
   log()->info("velto {} starting", context.version);
+  if (instance.kind == InstanceStart::Kind::kUnavailable) {
+    log()->warn("{}: a second launch may open this library too", instance.message);
+  } else if (owner && !owner->socket_error().empty()) {
+    log()->warn("a second launch cannot bring this console forward: {}", owner->socket_error());
+  }
+  if (owner) {
+    app.states.manage(std::make_shared<HeldDataFolder>(HeldDataFolder{owner}));
+    owner->serve([&app](HandOverAnswer answer) {
+      App* a = &app;
+      if (!a->shell.post_to_main([a, answer] { answer(bring_console_forward(*a)); })) {
+        answer(false);
+      }
+    });
+  }
 
   std::optional<std::string> setup_error;
   SetupApp setup = o.setup_app;
@@ -195,6 +237,8 @@ int run(RunOptions o) {
   });
   if (setup_error) fatal_exit("Failed to setup app: " + *setup_error);
   if (!result) fatal_exit("error while running velto application: " + result.error());
+  if (owner) owner->stop_serving();
+  stop_lan_sharing(app);
   // The event loop has ended; start-up may still be working (a window closed during a first
   // run). Its result has nowhere to go, but it must end before the runtime and the shell do.
   if (app.startup_thread.joinable()) app.startup_thread.join();

@@ -26,6 +26,26 @@ TEST(OnWindowEvent, OperatorCloseRequestDoesNotPreventTheClose) {
   EXPECT_EQ(f.shell.find_window("operator"), nullptr);
 }
 
+TEST(OnWindowEvent, OperatorCloseClosesEveryOtherWindowAndEndsTheLoop) {
+  AppFixture f;
+  f.open("operator");
+  for (const char* label : {"audience-0", "audience-2", "stage-look", "Audience-9"}) f.open(label);
+  ASSERT_TRUE(f.shell.find_window("operator")->close());
+  EXPECT_TRUE(f.shell.windows().empty());
+  EXPECT_EQ(f.shell.exit_code(), std::optional<int>(0));
+}
+
+TEST(OnWindowEvent, OtherWindowsClosingLeaveTheOperatorAndTheLoopAlone) {
+  AppFixture f;
+  f.open("operator");
+  for (const char* label : {"audience-0", "stage-look"}) {
+    f.open(label);
+    ASSERT_TRUE(f.shell.find_window(label)->close());
+  }
+  EXPECT_NE(f.shell.find_window("operator"), nullptr);
+  EXPECT_EQ(f.shell.exit_code(), std::nullopt);
+}
+
 struct DestroyCase {
   const char* label;
   bool refocuses;

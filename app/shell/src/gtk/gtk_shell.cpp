@@ -255,6 +255,7 @@ class GtkShell final : public Shell {
       ended_ = true;
       queue_.clear();
     }
+    close_remaining_windows();
     // Answers still to come have nowhere to go now (posting to the main thread fails); the
     // replies they would have used are released here, on the main thread.
     release_pending_replies();
@@ -289,12 +290,16 @@ class GtkShell final : public Shell {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", ucm,
                      "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
+    // Every window is black until its page draws, not the theme's near-white: the web view
+    // (what it shows before the page's first frame), the window around it (see paint_black)
+    // and, from the moment the window is mapped, the X window itself.
     GdkRGBA black{0, 0, 0, 1};
     webkit_web_view_set_background_color(view, &black);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    paint_black(win);
     gtk_window_set_title(GTK_WINDOW(win), config.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(win), config.inner_size.width, config.inner_size.height);
     gtk_window_set_resizable(GTK_WINDOW(win), config.resizable);
@@ -417,7 +422,60 @@ class GtkShell final : public Shell {
 
   bool on_main_thread() const override { return std::this_thread::get_id() == main_id_; }
 
+  bool show_message(const std::string& title, const std::string& text) override {
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    (void)gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending()) gtk_main_iteration();
+    return true;
+  }
+
  private:
+  // Black behind the web view: the window's own background (GTK draws the theme's, near-white,
+  // until the view has a frame to show) and the X window's background pixel, which the X server
+  // shows from the moment the window is mapped, before GTK has drawn anything.
+  void paint_black(GtkWidget* win) {
+    if (!black_css_) {
+      black_css_ = gtk_css_provider_new();
+      gtk_css_provider_load_from_data(black_css_, "window { background-color: #000000; }", -1,
+                                      nullptr);
+    }
+    gtk_style_context_add_provider(gtk_widget_get_style_context(win),
+                                   GTK_STYLE_PROVIDER(black_css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_signal_connect_after(win, "realize", G_CALLBACK(&GtkShell::on_realize_black), nullptr);
+  }
+
+  static void on_realize_black(GtkWidget* win, gpointer) {
+    GdkRGBA black{0, 0, 0, 1};
+    // The one way GTK 3 sets the X window's background pixel.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(win), &black);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+
+  // After the loop: windows still open (an output window whose close was still pending when
+  // the application ended) go at once, so nothing stays on a projector while the process
+  // finishes. No window events are delivered for them any more.
+  void close_remaining_windows() {
+    if (windows_.empty()) return;
+    std::vector<std::unique_ptr<GtkWindowImpl>> remaining = std::move(windows_);
+    windows_.clear();
+    for (auto& w : remaining) {
+      g_object_set_data(G_OBJECT(w->gtk_window()), "velto-window", nullptr);
+      g_object_set_data(G_OBJECT(w->view()), "velto-window", nullptr);
+      gtk_widget_destroy(GTK_WIDGET(w->gtk_window()));
+    }
+    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_flush(d);
+  }
+
   static gboolean drain(gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     for (;;) {
@@ -716,6 +774,7 @@ class GtkShell final : public Shell {
 
   GtkShellOptions options_;
   std::thread::id main_id_;
+  GtkCssProvider* black_css_ = nullptr;  // main thread only; lives as long as the process
   WebKitWebContext* context_ = nullptr;
   // A page call's reply and the JavaScript context its answer is built in.
   struct HeldReply {

@@ -185,6 +185,11 @@ ShellResult<void> HeadlessShell::open_url(const std::string& url) {
   return {};
 }
 
+bool HeadlessShell::show_message(const std::string& title, const std::string& text) {
+  messages.push_back(title + ": " + text);
+  return true;
+}
+
 bool HeadlessShell::post_to_main(std::function<void()> task) {
   std::lock_guard lock(mu_);
   if (ended_) return false;

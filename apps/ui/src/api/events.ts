@@ -12,3 +12,9 @@ export const PING_EVENT = "system://ping";
 
 /** Local-storage key under which the console keeps the video mute flag. */
 export const VIDEO_MUTED_STORAGE_KEY = "velto.videoMuted";
+
+/**
+ * Local-storage key under which the console names the next slide's video (absent: none); the
+ * audience pages load it ahead.
+ */
+export const VIDEO_PRELOAD_STORAGE_KEY = "velto.videoPreload";

@@ -12,6 +12,7 @@ import { ConsoleGate } from "./ConsoleGate";
 import { ConsoleFrame } from "./frame/ConsoleFrame";
 import { ConsoleModeProvider } from "./frame/ConsoleModeProvider";
 import { ConsoleRoutes } from "./frame/ConsoleRoutes";
+import { NextVideoPreload } from "./output/NextVideoPreload";
 import { ShowProvider } from "./store/ShowProvider";
 import { TooltipLayer } from "../controls/TooltipLayer";
 
@@ -42,6 +43,7 @@ export function ConsolePage() {
                   <ConsoleGate>
                     <ConsoleFrame />
                     <CloudAutoSync />
+                    <NextVideoPreload />
                   </ConsoleGate>
                 </ConsoleModeProvider>
               </ShowProvider>

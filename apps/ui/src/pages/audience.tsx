@@ -3,12 +3,14 @@ import "../styles/audience.css";
 import { AudienceView } from "../audience/AudiencePage";
 import { installAudiencePageBehaviour } from "../audience/pageBehaviour";
 import { useAudienceFeed } from "../audience/useAudienceFeed";
+import { liveMediaOf, useVideoPreload } from "../audience/useVideoPreload";
 import { isInsideShell } from "../api/client";
 import { keepPainted } from "../render/keepPainted";
 import { mountRoot } from "./mountRoot";
 
 function AudiencePage() {
   const { state, videoMuted } = useAudienceFeed();
+  useVideoPreload(liveMediaOf(state));
   return <AudienceView state={state} videoMuted={videoMuted} />;
 }
 

@@ -13,6 +13,7 @@ import {
 } from "./backgrounds";
 import { retainFxPacer } from "./fxPacer";
 import { bakeOrb, washBlurPx } from "./orbImage";
+import { releaseVideo, takePreloadedVideo } from "./videoPreload";
 
 export interface StageBackgroundProps {
   effective?: EffectiveBackgroundView | null;
@@ -27,6 +28,7 @@ export interface StageBackgroundProps {
 }
 
 const FILL: CSSProperties = { position: "absolute", inset: 0, width: "100%", height: "100%" };
+const FILL_STYLE = { position: "absolute", inset: "0", width: "100%", height: "100%" };
 
 export function StageBackground({
   effective,
@@ -172,11 +174,41 @@ interface PlayingVideoProps {
   objectFit: "cover" | "contain";
 }
 
-/** A playing background video; on a refused start with sound it retries once muted. */
+/**
+ * A playing background video; on a refused start with sound it retries once muted. Its element
+ * is the one the page loaded ahead for the address when there is one (videoPreload.ts), so a
+ * video cued as the next slide shows its first frame the moment it goes live; else a new one.
+ * The element lives in a slot of its own, made and let go outside React's drawing.
+ */
 function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
-  const ref = useRef<HTMLVideoElement>(null);
+  const slot = useRef<HTMLDivElement>(null);
+  const videoRef = useRef<HTMLVideoElement | null>(null);
+  // Before the first paint, so the taken element's first frame is in the very first picture.
+  useLayoutEffect(() => {
+    const host = slot.current;
+    if (!host) return;
+    const video = takePreloadedVideo(url) ?? host.ownerDocument.createElement("video");
+    video.className = "velto-bg-media";
+    video.playsInline = true;
+    video.autoplay = true;
+    if (video.getAttribute("src") !== url) video.src = url;
+    Object.assign(video.style, FILL_STYLE);
+    host.appendChild(video);
+    videoRef.current = video;
+    return () => {
+      videoRef.current = null;
+      releaseVideo(video);
+    };
+  }, [url]);
+  // Also before the first paint (layout effects run in order).
+  useLayoutEffect(() => {
+    const video = videoRef.current;
+    if (!video) return;
+    video.loop = loop;
+    video.style.objectFit = objectFit;
+  }, [url, loop, objectFit]);
   useEffect(() => {
-    const video = ref.current;
+    const video = videoRef.current;
     if (!video) return;
     video.defaultMuted = muted;
     video.muted = muted;
@@ -188,16 +220,5 @@ function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
       start().catch(() => undefined);
     });
   }, [url, muted]);
-  return (
-    <video
-      ref={ref}
-      className="velto-bg-media"
-      src={url}
-      autoPlay
-      playsInline
-      loop={loop}
-      muted={muted}
-      style={{ ...FILL, zIndex: 1, objectFit }}
-    />
-  );
+  return <div ref={slot} className="velto-bg-media-slot" style={{ ...FILL, zIndex: 1 }} />;
 }

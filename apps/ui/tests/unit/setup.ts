@@ -3,3 +3,4 @@ HTMLMediaElement.prototype.play = function play() {
   return Promise.resolve();
 };
 HTMLMediaElement.prototype.pause = function pause() {};
+HTMLMediaElement.prototype.load = function load() {};

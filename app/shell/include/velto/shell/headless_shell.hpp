@@ -88,6 +88,7 @@ class HeadlessShell final : public Shell {
   std::vector<MonitorInfo> monitors() override { return monitors_; }
   void show_file_dialog(const FileDialogOptions& options, FileDialogCallback done) override;
   ShellResult<void> open_url(const std::string& url) override;
+  bool show_message(const std::string& title, const std::string& text) override;
   bool post_to_main(std::function<void()> task) override;
   bool on_main_thread() const override { return std::this_thread::get_id() == main_id_; }
 
@@ -129,6 +130,8 @@ class HeadlessShell final : public Shell {
   std::vector<PendingDialog> dialogs;
   std::deque<ShellResult<std::vector<std::filesystem::path>>> dialog_answers;
   std::vector<std::string> opened_urls;
+  // Every message shown by show_message, as "{title}: {text}".
+  std::vector<std::string> messages;
   std::optional<int> exit_code() const;
 
   // Called by windows.

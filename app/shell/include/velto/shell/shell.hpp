@@ -74,6 +74,10 @@ class Shell {
   virtual void show_file_dialog(const FileDialogOptions& options, FileDialogCallback done) = 0;
   // Opens an address with the system's default handler.
   virtual ShellResult<void> open_url(const std::string& url) = 0;
+  // Shows `text` in an error dialog titled `title` and returns once it is dismissed; for a
+  // message before the event loop runs (or instead of running it). False when there is no
+  // display to show it on.
+  virtual bool show_message(const std::string& title, const std::string& text) = 0;
 
   // --- any thread ---
   // Queues `task` for the main thread; false when the event loop has ended.

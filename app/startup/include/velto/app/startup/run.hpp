@@ -14,6 +14,7 @@
 #include <string>
 
 #include "velto/app/core/app.hpp"
+#include "velto/app/startup/single_instance.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
 
@@ -29,12 +30,23 @@ struct RunOptions {
   std::function<velto::Result<AppContext, std::string>()> build_context;
   InvokeHandler invoke_handler;
   SetupApp setup_app;
+  // How long a second launch on the same data folder waits for the running process.
+  std::chrono::milliseconds hand_over_wait = kHandOverWait;
 };
+
+// The exit code of a start that failed (also that of a second launch the running process on
+// the same data folder did not answer).
+inline constexpr int kStartFailureExitCode = 101;
 
 // Parses the command line ("--automation").
 RunOptions options_from_args(int argc, char** argv);
 
 // Runs the application to its end and returns 0; fatal failures exit the process with 101.
+// A launch on a data folder that another process runs on hands over to it: the running console
+// comes to the front and run returns 0 at once; when the running process does not answer
+// within hand_over_wait, the reason goes to standard error and into a dialog (when there is a
+// display) and run returns kStartFailureExitCode. Closing the operator window ends the
+// application (application_end.hpp).
 int run(RunOptions options);
 
 // True exactly for the label "operator".
@@ -45,8 +57,9 @@ bool window_state_label_filter(const std::string& label);
 // that the one the environment or the build names).
 shell::SchemeResponse page_scheme_responder(App& app, const shell::SchemeRequest& request);
 
-// Window events: logs "operator close requested"; refocuses the operator window when an
-// audience window is destroyed.
+// Window events: the operator window's close request logs "operator close requested" and
+// begins the application's end (every other window closes); its destruction ends the event loop.
+// Refocuses the operator window when an audience window is destroyed.
 void on_window_event(App& app, shell::Window& window, const shell::WindowEvent& event);
 
 // Minimal setup hook: restores the operator window's saved geometry (size, position, maximised,
