@@ -239,7 +239,7 @@ TEST_F(PackageHostileTest, RefusesEveryCraftedArchiveAndLeavesEverythingAsItWas)
     p.media[0].kind = "document";
     p.extra = {stored("pptx/s1/slide.png", "picture")};
     add("a row the library refuses, after the files were placed", p,
-        "CHECK constraint failed: kind IN ('image', 'video')");
+        "CHECK constraint failed: kind IN ('image', 'video', 'audio')");
   }
   {
     Parts p;
