@@ -252,6 +252,46 @@ describe("AudienceView", () => {
     expect(container.textContent).toBe("");
   });
 
+  it("plays an Audio Track's sound over the default look, and stops it for a blackout", () => {
+    const audioBg = {
+      background: mediaBackground("a1"),
+      mediaUrl: "http://velto-media.localhost/a1",
+      mediaKind: "audio",
+      source: "song",
+    };
+    const { container, rerender } = render(
+      <AudienceView state={view({ text: "[Media]", background: audioBg })} videoMuted={false} />,
+    );
+    const audio = container.querySelector("audio") as HTMLAudioElement;
+    expect(audio.getAttribute("src")).toBe("velto-media://localhost/a1");
+    expect(audio.muted).toBe(false);
+    expect(audio.loop).toBe(false);
+    expect(container.textContent).toBe("");
+    expect(container.querySelector("img, video, [role=progressbar], .velto-audio-mark")).toBeNull();
+    expect(container.querySelector(".velto-bg-void")).not.toBeNull();
+
+    rerender(
+      <AudienceView state={view({ text: "[Media]", background: audioBg })} videoMuted={true} />,
+    );
+    expect((container.querySelector("audio") as HTMLAudioElement).muted).toBe(true);
+    rerender(
+      <AudienceView
+        state={view({ blackout: true, text: "[Media]", background: audioBg })}
+        videoMuted={false}
+      />,
+    );
+    expect(container.querySelector("audio")).toBeNull();
+    rerender(
+      <AudienceView
+        state={view({ text: "[Media]", background: { ...audioBg, source: "override" } })}
+        videoMuted={false}
+      />,
+    );
+    const override = container.querySelector("audio") as HTMLAudioElement;
+    expect(override.muted).toBe(true);
+    expect(override.loop).toBe(true);
+  });
+
   it("draws overlays over the waiting mark", () => {
     render(
       <AudienceView
