@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { AudienceView } from "../../src/audience/AudiencePage";
 import {
+  audienceMediaPolicy,
   audienceVideoPolicy,
   initialAudienceState,
   mutedFromEvent,
@@ -252,6 +253,20 @@ describe("AudienceView", () => {
     expect(container.textContent).toBe("");
   });
 
+  it.each([
+    ["song", false, { muted: false, loop: false }],
+    ["song", true, { muted: true, loop: false }],
+    ["override", false, { muted: false, loop: true }],
+    ["override", true, { muted: true, loop: true }],
+  ])("plays a track from the %s with the mute flag %s as %j", (source, flag, policy) => {
+    const track = { ...mediaBg, mediaKind: "audio", source };
+    expect(audienceMediaPolicy(track, flag)).toEqual(policy);
+    // A video keeps its own rule.
+    expect(audienceMediaPolicy({ ...mediaBg, source }, flag)).toEqual(
+      audienceVideoPolicy({ ...mediaBg, source }, flag),
+    );
+  });
+
   it("plays an Audio Track's sound over the default look, and stops it for a blackout", () => {
     const audioBg = {
       background: mediaBackground("a1"),
@@ -287,8 +302,9 @@ describe("AudienceView", () => {
         videoMuted={false}
       />,
     );
+    // A track laid under every slide (a look's background) is heard, and goes round.
     const override = container.querySelector("audio") as HTMLAudioElement;
-    expect(override.muted).toBe(true);
+    expect(override.muted).toBe(false);
     expect(override.loop).toBe(true);
   });
 
