@@ -27,7 +27,7 @@ constexpr std::string_view kOctetStream = "application/octet-stream";
 
 // The top-level types a stored file is served as: what the library keeps. Anything else (a type
 // a package named, "text/html" say) goes out as bytes that no web view runs or renders.
-constexpr std::array<std::string_view, 2> kServedTypes = {"image", "video"};
+constexpr std::array<std::string_view, 3> kServedTypes = {"image", "video", "audio"};
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -45,7 +45,7 @@ std::optional<MediaSniff> sniff_media_extension(const std::filesystem::path& nam
   struct Row {
     std::string_view extension, kind, stored, mime;
   };
-  static constexpr std::array<Row, 9> kTable{{
+  static constexpr std::array<Row, 10> kTable{{
       {"mp3", "audio", "mp3", "audio/mpeg"},
       {"wav", "audio", "wav", "audio/wav"},
       {"ogg", "audio", "ogg", "audio/ogg"},
@@ -55,6 +55,7 @@ std::optional<MediaSniff> sniff_media_extension(const std::filesystem::path& nam
       {"mov", "video", "mov", "video/quicktime"},
       {"mkv", "video", "mkv", "video/x-matroska"},
       {"svg", "image", "svg", "image/svg+xml"},
+      {"bmp", "image", "bmp", "image/bmp"},
   }};
   const std::string ext = name.extension().string();
   if (ext.size() < 2) return std::nullopt;

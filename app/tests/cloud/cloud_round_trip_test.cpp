@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "cloud/cloud_stand_in.hpp"
 #include "package_fingerprints.hpp"
 #include "velto/app/commands/glue.hpp"
+#include "velto/app/media/media_import.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/packages/package_export.hpp"
 #include "velto/app/packages/package_format.hpp"
@@ -19,6 +22,7 @@
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/look_json.hpp"
+#include "velto/db/repo/media.hpp"
 
 namespace velto::app {
 namespace {
@@ -106,6 +110,49 @@ TEST_F(CloudRoundTripTest, ALibrarySavedToTheCloudComesBackInAFreshDataFolder) {
   auto state = commands::find_app_state(b->app());
   EXPECT_EQ(state->current_program(), imported->programId);
   EXPECT_EQ(library_fingerprints(*b, scratch_ / "b.velto"), before);
+  std::error_code ec;
+  fs::remove_all(scratch_, ec);
+}
+
+// A backup without videos still carries the library's audio: the track comes back as an audio
+// item with its bytes, in a fresh data folder.
+TEST_F(CloudRoundTripTest, AudioComesBackFromABackupWithoutVideos) {
+  fs::create_directories(scratch_);
+  std::string mp3 = "ID3\x04";
+  for (int i = 0; mp3.size() < 30000; ++i) mp3 += static_cast<char>(i % 251);
+  { std::ofstream(scratch_ / "hymn.mp3", std::ios::binary) << mp3; }
+  std::string sha;
+  {
+    auto a = harness();
+    auto state = commands::find_app_state(a->app());
+    auto item = import_media_file(state->db, state->workspace_id, state->media_root(),
+                                  scratch_ / "hymn.mp3");
+    ASSERT_TRUE(item.has_value()) << (item ? "" : item.error());
+    sha = item->sha256;
+    auto saved = a->invoke(
+        "operator", "cloud_save_backup",
+        R"({"request":{"name":"Songs only","backupKind":"workspace","includeVideos":false}})");
+    ASSERT_TRUE(saved.ok) << saved.json;
+  }
+  auto b = harness();
+  auto listed = b->invoke("operator", "cloud_list_backups", "{}");
+  auto rows = json::from_text<std::vector<protocol::CloudBackupView>>(listed.json);
+  ASSERT_TRUE(rows.has_value() && rows->size() == 1u) << listed.json;
+  const auto& row = rows->front();
+  auto restored =
+      b->invoke("operator", "cloud_restore_backup",
+                R"({"request":{"storagePath":")" + row.storagePath + R"(","expectedSha256":")" +
+                    row.sha256 + R"(","catalogSizeBytes":)" + std::to_string(row.sizeBytes) + "}}");
+  ASSERT_TRUE(restored.ok) << restored.json;
+  auto state = commands::find_app_state(b->app());
+  auto items = db::list_media_items(state->db, state->workspace_id);
+  ASSERT_TRUE(items.has_value());
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ(items->front().kind, "audio");
+  EXPECT_EQ(items->front().mime, "audio/mpeg");
+  EXPECT_EQ(items->front().sha256, sha);
+  std::ifstream in(state->media_root() / items->front().rel_path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), mp3);
   std::error_code ec;
   fs::remove_all(scratch_, ec);
 }

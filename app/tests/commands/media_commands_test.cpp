@@ -46,6 +46,9 @@ class MediaCommandsTest : public CommandTest {
     return text_at(
         ok(import_file("clip.mp4", test_support::patterned(test_support::kMp4Head, 5000))), {"id"});
   }
+  std::string import_mp3() {
+    return text_at(ok(import_file("hymn.mp3", test_support::patterned("ID3\x04", 5000))), {"id"});
+  }
   json::Value add_to_program(const std::string& media_id, std::optional<std::string> title) {
     std::string request = R"({"mediaId":)" + json::to_compact(media_id);
     if (title) request += R"(,"title":)" + json::to_compact(*title);
@@ -168,16 +171,52 @@ TEST_F(MediaCommandsTest, AddToProgramMakesAOneSlideMediaSong) {
   EXPECT_TRUE(event_names().empty());
 }
 
+TEST_F(MediaCommandsTest, AnAudioFileIsImportedListedAndGoesLiveAsAnAudioTrack) {
+  const json::Value view = ok(import_file("Hymn Of Praise.MP3", "no header of its own"));
+  const std::string audio = text_at(view, {"id"});
+  EXPECT_EQ(text_at(view, {"kind"}), "audio");
+  EXPECT_EQ(text_at(view, {"mime"}), "audio/mpeg");
+  EXPECT_EQ(text_at(view, {"url"}), "http://velto-media.localhost/" + audio);
+  json::Value list = ok(call0("media_list"));
+  ASSERT_EQ(list.as_array().size(), 1u);
+  EXPECT_EQ(text_at(list, {"0", "kind"}), "audio");
+
+  const std::string song = text_at(add_to_program(audio, std::nullopt), {"id"});
+  auto presented = build_song_presentation(state->db, song, std::nullopt);
+  ASSERT_TRUE(presented.has_value());
+  ASSERT_EQ(presented->flatSlides.size(), 1u);
+  ASSERT_TRUE(presented->flatSlides[0].background.has_value());
+  EXPECT_EQ(presented->flatSlides[0].background->mediaKind, "audio");
+
+  const json::Value program = ok(call("program_add_entry", R"({"songId":")" + song + R"("})"));
+  const json::Value* entries = test_support::at(program, {"entries"});
+  ASSERT_NE(entries, nullptr);
+  const std::size_t entry = entries->as_array().size() - 1;
+  ok(call0("live_refresh_after_program_change"));
+  const json::Value live =
+      ok(call("live_command", R"({"command":{"type":"go_to","entry_index":)" +
+                                  std::to_string(entry) + R"(,"slide_index":0}})"));
+  EXPECT_EQ(text_at(live, {"background", "mediaKind"}), "audio");
+  EXPECT_EQ(text_at(live, {"background", "mediaUrl"}), "http://velto-media.localhost/" + audio);
+  EXPECT_EQ(text_at(live, {"background", "source"}), "song");
+
+  ASSERT_TRUE(ok(call("media_delete", R"({"id":")" + audio + R"("})")).is_null());
+  EXPECT_TRUE(ok(call0("media_list")).as_array().empty());
+}
+
 TEST_F(MediaCommandsTest, TheTitleIsTheTrimmedRequestTitleElseNamedByKind) {
   const std::string image = import_png();
   const std::string video = import_video();
+  const std::string audio = import_mp3();
   struct Case {
     std::string media;
     std::optional<std::string> title;
     const char* expected;
   };
   for (const Case& c : {Case{video, std::nullopt, "Video Slide"}, Case{image, "   ", "Image Slide"},
-                        Case{video, "\t\n", "Video Slide"}, Case{image, " Welcome ", "Welcome"}}) {
+                        Case{video, "\t\n", "Video Slide"}, Case{image, " Welcome ", "Welcome"},
+                        Case{audio, std::nullopt, "Audio Track"}, Case{audio, " ", "Audio Track"},
+                        Case{audio, "Offertory", "Offertory"}}) {
     EXPECT_EQ(text_at(add_to_program(c.media, c.title), {"title"}), c.expected)
         << (c.title ? *c.title : "no title");
   }

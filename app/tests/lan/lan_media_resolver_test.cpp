@@ -64,6 +64,17 @@ TEST_F(LanMediaResolverTest, ServesADigestFileOfTheMediaFolder) {
   }
 }
 
+TEST_F(LanMediaResolverTest, AnAudioItemIsServedWithItsOwnType) {
+  auto path = write("3f/" + kDigest + ".mp3");
+  auto row = db::insert_media_item(db_, workspace_, "audio", "3f/" + kDigest + ".mp3", kDigest,
+                                   "audio/mpeg", 3);
+  ASSERT_TRUE(row) << row.error().to_string();
+  auto file = resolve_lan_media(root_, db_, row->id);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->path, path);
+  EXPECT_EQ(file->mime, "audio/mpeg");
+}
+
 TEST_F(LanMediaResolverTest, ADeletedItemIsNotServedThoughItsFileRemains) {
   write("3f/" + kDigest + ".png");
   std::string id = add_item("3f/" + kDigest + ".png", "image/png");

@@ -111,7 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
         RecognisedCase{"Clip.MOV", "no known head", "video", "video/quicktime", "mov"},
         RecognisedCase{"drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>", "image",
                        "image/svg+xml", "svg"},
-        RecognisedCase{"film.mkv", "unknown bytes", "video", "video/x-matroska", "mkv"}),
+        RecognisedCase{"film.mkv", "unknown bytes", "video", "video/x-matroska", "mkv"},
+        RecognisedCase{"scan.bmp", "BM unknown bytes", "image", "image/bmp", "bmp"},
+        // Audio, by content first, then by the name.
+        RecognisedCase{"hymn.mp3", "ID3\x04 tags and frames", "audio", "audio/mpeg", "mp3"},
+        RecognisedCase{"frames.bin", "\xFF\xFB\x90\x64 mpeg frame", "audio", "audio/mpeg", "mp3"},
+        RecognisedCase{"take.dat", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), "audio", "audio/wav",
+                       "wav"},
+        RecognisedCase{"choir.mp3", std::string("OggS\0\x02\0\0", 8), "audio", "audio/ogg", "ogg"},
+        RecognisedCase{"clip.mp4",
+                       std::string("\0\0\0\x20"
+                                   "ftypM4A \0\0\0\0",
+                                   16),
+                       "audio", "audio/mp4", "m4a"},
+        RecognisedCase{"track.MP3", "no known head", "audio", "audio/mpeg", "mp3"},
+        RecognisedCase{"voice.aac", "adts without a known head", "audio", "audio/mp4", "m4a"},
+        RecognisedCase{"organ.flac", "fLaC stream", "audio", "audio/flac", "flac"}),
     [](const auto& info) { return testing::test_name(info.param.file); });
 
 TEST_F(MediaImportTest, UnrecognisedFilesAndUnreadableSourcesFailWithTheirTexts) {
@@ -261,8 +276,8 @@ TEST_F(MediaImportTest, AWriteThatFailsMidwayEndsTheImportAndLeavesNoTemporaryFi
 }
 
 TEST_F(MediaImportTest, AnItemTheLibraryRefusesTakesItsCopyBack) {
-  // The library's media table admits images and videos only: these audio files are recognised,
-  // copied into the store, then refused there. Neither the copy nor its shard folder stays.
+  // These files are recognised and copied into the store, then refused by the library (their
+  // workspace does not exist). Neither the copy nor its shard folder stays.
   const std::string png = source("keep.png", kFixturePng).string();
   ASSERT_TRUE(import(png).has_value());  // something of its own in the store, which stays
   const auto files = files_below(lib_.root());
@@ -271,9 +286,9 @@ TEST_F(MediaImportTest, AnItemTheLibraryRefusesTakesItsCopyBack) {
        {std::pair<std::string, std::string>{"hymn.mp3", "ID3\x04" + std::string(1000, 'a')},
         std::pair<std::string, std::string>{"hymn.ogg", "OggS" + std::string(1000, 'b')}}) {
     SCOPED_TRACE(name);
-    auto r = import(source(name, bytes));
+    auto r = import(source(name, bytes), "no such workspace");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().rfind("sqlite: CHECK constraint failed", 0), 0u) << r.error();
+    EXPECT_EQ(r.error(), "sqlite: FOREIGN KEY constraint failed");
     EXPECT_EQ(files_below(lib_.root()), files);
     EXPECT_EQ(folders_below(lib_.root()), folders);
     EXPECT_EQ(live_items(), 1);

@@ -191,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     Types, StoredMime,
     ::testing::Values(
         MimeCase{"video", "video/mp4", "video/mp4"}, MimeCase{"image", "image/png", "image/png"},
+        MimeCase{"audio", "audio/mpeg", "audio/mpeg"}, MimeCase{"wave", "audio/wav", "audio/wav"},
+        MimeCase{"audio in capitals", "Audio/Ogg", "Audio/Ogg"},
         MimeCase{"type in capitals", "IMAGE/PNG", "IMAGE/PNG"},
         MimeCase{"vendor type", "application/vnd.ms-asf", "application/octet-stream"},
         MimeCase{"a page", "text/html", "application/octet-stream"},
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         MimeCase{"non ascii", "vidéo/mp4", "application/octet-stream"}),
     [](const auto& info) { return testing::test_name(info.param.name); });
 
-TEST(StoredMime, AnythingButAnImageOrAVideoIsSentAsSandboxedBytes) {
+TEST(StoredMime, AnythingButAnImageAVideoOrAudioIsSentAsSandboxedBytes) {
   TempDir dir;
   write_file(dir.path() / "page", "<html><script>parent.postMessage(1, '*')</script></html>");
   Headers sandboxed = file_headers();
@@ -222,9 +224,11 @@ TEST(StoredMime, AnythingButAnImageOrAVideoIsSentAsSandboxedBytes) {
   ranged.emplace_back("Content-Security-Policy", "sandbox");
   ranged.emplace_back("X-Content-Type-Options", "nosniff");
   EXPECT_EQ(serve_media_file(dir.path() / "page", "text/html", "bytes=0-5").headers, ranged);
-  // Pictures and videos go as themselves, without those headers.
-  EXPECT_EQ(serve_media_file(dir.path() / "page", "image/png", std::nullopt).headers,
-            file_headers());
+  // Pictures, videos and audio go as themselves, without those headers.
+  for (const char* mime : {"image/png", "video/webm", "audio/mpeg"}) {
+    EXPECT_EQ(serve_media_file(dir.path() / "page", mime, std::nullopt).headers, file_headers())
+        << mime;
+  }
 }
 
 TEST(StoredMime, SvgIsSandboxedAndScriptFree) {
@@ -290,6 +294,35 @@ TEST_F(MediaSchemeRequest, ServesAnItemByItsIdWithItsStoredType) {
   auto ranged = get("/" + item.id, "bytes=100-199");
   EXPECT_EQ(ranged.status, 206);
   EXPECT_EQ(body_of(ranged), png.substr(100, 100));
+}
+
+TEST_F(MediaSchemeRequest, AnAudioItemIsServedAsItselfAndSeeksThroughByteRanges) {
+  // 6 MiB of MPEG audio: more than one partial answer holds, as a long track is.
+  const std::string mp3 = patterned("ID3\x04", 6 << 20);
+  write_file(sources_.path() / "hymn.mp3", mp3);
+  auto item = import_media_file(state->db, state->workspace_id, state->media_root(),
+                                sources_.path() / "hymn.mp3");
+  ASSERT_TRUE(item.has_value()) << item.error();
+  EXPECT_EQ(item->kind, "audio");
+  const std::string length = std::to_string(mp3.size());
+  struct Seek {
+    const char* range;
+    std::uint64_t start, end;
+  };
+  for (const Seek& s : {Seek{"bytes=0-", 0, 4194303}, Seek{"bytes=5000000-", 5000000, 6291455},
+                        Seek{"bytes=3000000-3000099", 3000000, 3000099}}) {
+    SCOPED_TRACE(s.range);
+    auto r = get("/" + item->id, s.range);
+    EXPECT_EQ(r.status, 206);
+    EXPECT_EQ(r.content_type, "audio/mpeg");
+    EXPECT_EQ(r.headers, file_headers("bytes " + std::to_string(s.start) + "-" +
+                                      std::to_string(s.end) + "/" + length));
+    EXPECT_EQ(body_of(r), mp3.substr(s.start, s.end - s.start + 1));
+  }
+  auto whole = get("/" + item->id);
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.content_type, "audio/mpeg");
+  EXPECT_EQ(whole.headers, file_headers());
 }
 
 TEST_F(MediaSchemeRequest, AnItemStoredAsAPageIsServedAsSandboxedBytes) {

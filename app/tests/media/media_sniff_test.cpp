@@ -97,10 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"clip.MOV", as("video", "mov", "video/quicktime")},
         ExtensionCase{"film.mkv", as("video", "mkv", "video/x-matroska")},
         ExtensionCase{"logo.svg", as("image", "svg", "image/svg+xml")},
+        ExtensionCase{"scan.BMP", as("image", "bmp", "image/bmp")},
         ExtensionCase{"dir.d/a.b.wav", as("audio", "wav", "audio/wav")},
         // Only accepted when their content matches.
         ExtensionCase{"picture.jpg", std::nullopt}, ExtensionCase{"clip.mp4", std::nullopt},
-        ExtensionCase{"picture.bmp", std::nullopt}, ExtensionCase{"noextension", std::nullopt},
+        ExtensionCase{"picture.png", std::nullopt}, ExtensionCase{"photo.jpeg", std::nullopt},
+        ExtensionCase{"anim.gif", std::nullopt}, ExtensionCase{"still.webp", std::nullopt},
+        ExtensionCase{"clip.webm", std::nullopt}, ExtensionCase{"noextension", std::nullopt},
         ExtensionCase{".mp3", std::nullopt}, ExtensionCase{"trailing.", std::nullopt}),
     [](const auto& info) { return testing::test_name(info.param.file); });
 

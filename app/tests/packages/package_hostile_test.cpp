@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "package_test_support.hpp"
@@ -239,7 +240,7 @@ TEST_F(PackageHostileTest, RefusesEveryCraftedArchiveAndLeavesEverythingAsItWas)
     p.media[0].kind = "document";
     p.extra = {stored("pptx/s1/slide.png", "picture")};
     add("a row the library refuses, after the files were placed", p,
-        "CHECK constraint failed: kind IN ('image', 'video')");
+        "CHECK constraint failed: kind IN ('image', 'video', 'audio')");
   }
   {
     Parts p;
@@ -405,6 +406,7 @@ TEST_F(PackageHostileTest, AClashingProgramTitleAtItsLimitIsStoredWholeWithItsMa
 TEST_F(PackageHostileTest, AMediaFileIsWhatItsBytesAreNotWhatItsRecordSays) {
   const std::string page = "<html><script>parent.postMessage(document.cookie, '*')</script>";
   const std::string mp4 = test_support::patterned(test_support::kMp4Head, 3000);
+  const std::string mp3 = test_support::patterned("ID3\x04", 3000);
   struct Case {
     std::string what;
     std::string bytes;
@@ -420,6 +422,12 @@ TEST_F(PackageHostileTest, AMediaFileIsWhatItsBytesAreNotWhatItsRecordSays) {
        "is not an image file"},
       {"a picture declared a video", kPng, meta_for(kPng, "png", "video", "video/mp4"),
        "is not a video file"},
+      {"a page declared audio", page, meta_for(page, "html", "audio", "audio/mpeg"),
+       "is not an audio file"},
+      {"a video declared audio", mp4, meta_for(mp4, "m4a", "audio", "audio/mp4"),
+       "is not an audio file"},
+      {"audio declared a video", mp3, meta_for(mp3, "mp4", "video", "video/mp4"),
+       "is not a video file"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
@@ -434,15 +442,22 @@ TEST_F(PackageHostileTest, AMediaFileIsWhatItsBytesAreNotWhatItsRecordSays) {
     expect_untouched(c.what);
   }
 
-  // A picture whose record names another type is kept with the type of its bytes.
-  Parts p;
-  p.media = {meta_for(kPng, "png", "image", "text/html")};
-  p.media_entry = "media/" + p.media[0].rel_path;
-  auto r = import(p.bytes());
-  ASSERT_TRUE(r) << r.error().message;
-  auto item = db::find_media_item_by_sha256(lib_.db(), lib_.workspace(), sha256_hex(kPng));
-  ASSERT_TRUE(item && *item);
-  EXPECT_EQ((*item)->mime, "image/png");
+  // A picture or a track whose record names another type is kept with the type of its bytes.
+  for (const auto& [bytes, meta, mime] :
+       {std::tuple{kPng, meta_for(kPng, "png", "image", "text/html"), "image/png"},
+        std::tuple{mp3, meta_for(mp3, "mp3", "audio", "text/html"), "audio/mpeg"}}) {
+    SCOPED_TRACE(mime);
+    Parts p;
+    p.media = {meta};
+    p.media_entry = "media/" + p.media[0].rel_path;
+    p.media_bytes = bytes;
+    auto r = import(p.bytes());
+    ASSERT_TRUE(r) << r.error().message;
+    auto item = db::find_media_item_by_sha256(lib_.db(), lib_.workspace(), sha256_hex(bytes));
+    ASSERT_TRUE(item && *item);
+    EXPECT_EQ((*item)->kind, meta.kind);
+    EXPECT_EQ((*item)->mime, mime);
+  }
 }
 
 TEST_F(PackageHostileTest, AnEntryIsUnpackedNoFurtherThanTheSizeItsHeaderStates) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -15,6 +16,9 @@
 #include "velto/app/packages/package_import_records.hpp"
 #include "velto/app/packages/package_zip.hpp"
 #include "velto/db/look_json.hpp"
+#include "velto/db/repo/media.hpp"
+#include "velto/db/repo/song_looks.hpp"
+#include "velto/db/repo/songs.hpp"
 
 namespace velto::app::packages {
 namespace {
@@ -162,6 +166,70 @@ TEST_F(PackageRoundTripTest, AFailedExportLeavesTheEarlierFileAndNoTemporaryFile
                                             std::nullopt, a_.dir() / "nope" / "x.velto");
   ASSERT_FALSE(missing_dir);
   EXPECT_EQ(missing_dir.error(), PackageError::io("No such file or directory"));
+}
+
+// An audio track in a program, and an audio file no record uses: both travel like any medium,
+// also when videos are left out, and arrive as audio items that the imported song still plays.
+TEST(PackageAudio, AudioItemsTravelWithAndWithoutVideos) {
+  PackageLibrary a;
+  const std::string mp3 = test_support::patterned("ID3\x04", 40000);
+  const db::MediaItemRow track = a.add_media("hymn.mp3", mp3);
+  const db::MediaItemRow loose = a.add_media("organ.flac", "fLaC stream of its own");
+  const db::MediaItemRow video =
+      a.add_media("clip.mp4", test_support::patterned(test_support::kMp4Head, 3000));
+  ASSERT_EQ(track.kind, "audio");
+  ASSERT_EQ(loose.mime, "audio/flac");
+  const db::SongRow song = a.add_song("Audio Track", "[Media]");
+  ASSERT_TRUE(db::set_song_background(a.db(), song.id, test_support::media_background(track.id)));
+  const db::ProgramRow program = a.add_program("Evening", {song.id});
+
+  struct Export {
+    const char* what;
+    bool whole_library;
+    bool include_videos;
+    std::set<std::string> kinds;  // of the media carried
+  };
+  for (const Export& e : {Export{"the program", false, true, {"audio"}},
+                          Export{"the library without videos", true, false, {"audio"}},
+                          Export{"the library", true, true, {"audio", "video"}}}) {
+    SCOPED_TRACE(e.what);
+    PackageExportRequest request;
+    request.workspace_id = a.workspace();
+    request.program_id = program.id;
+    request.app_version = "0.1.6";
+    request.whole_library = e.whole_library;
+    request.include_videos = e.include_videos;
+    const fs::path out = a.dir() / "out.velto";
+    auto written = write_program_package(a.db(), a.root(), request, out);
+    ASSERT_TRUE(written) << written.error().message;
+    std::set<std::string> kinds;
+    for (const auto& meta : read_package(out).media) kinds.insert(meta.kind);
+    EXPECT_EQ(kinds, e.kinds);
+
+    PackageLibrary b;
+    auto imported = import_program_package(b.db(), b.root(), b.workspace(), out);
+    ASSERT_TRUE(imported) << imported.error().message;
+    auto items = db::list_media_items(b.db(), b.workspace());
+    ASSERT_TRUE(items);
+    std::map<std::string, db::MediaItemRow> by_sha;
+    for (const db::MediaItemRow& item : *items) by_sha[item.sha256] = item;
+    ASSERT_EQ(by_sha.count(track.sha256), 1u);
+    const db::MediaItemRow& arrived = by_sha[track.sha256];
+    EXPECT_EQ(arrived.kind, "audio");
+    EXPECT_EQ(arrived.mime, "audio/mpeg");
+    EXPECT_EQ(arrived.bytes, static_cast<std::int64_t>(mp3.size()));
+    EXPECT_EQ(test_support::read_file(b.root() / arrived.rel_path), mp3);
+    EXPECT_EQ(by_sha.count(loose.sha256), e.whole_library ? 1u : 0u);
+    EXPECT_EQ(by_sha.count(video.sha256), e.kinds.count("video"));
+    auto songs = db::list_songs(b.db(), b.workspace());
+    ASSERT_TRUE(songs);
+    std::optional<core::SongBackground> background;
+    for (const auto& s : *songs) {
+      if (s.title == "Audio Track") background = db::get_song_background(b.db(), s.id).value();
+    }
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->ref, arrived.id);
+  }
 }
 
 TEST(PackageMediaRefs, CollectsWholeIdentifiersAndCleanPptxPaths) {

@@ -19,33 +19,16 @@ namespace velto::db {
 namespace {
 
 using testing::exec_or_die;
+using testing::make_file_at_version;
 using testing::open_or_die;
 using testing::query_int;
 using testing::query_text;
+using testing::set_user_version;
 using testing::TempDir;
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Builds a file at `version` by applying the first `version` scripts by hand.
-void make_file_at_version(const std::filesystem::path& path, int version,
-                          const std::string& extra_sql = "") {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
-  for (int n = 0; n < version; ++n) {
-    const std::string script(migration_scripts()[static_cast<std::size_t>(n)]);
-    ASSERT_EQ(sqlite3_exec(raw, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(raw);
-  }
-  if (!extra_sql.empty()) {
-    ASSERT_EQ(sqlite3_exec(raw, extra_sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(raw);
-  }
-  const std::string set_version = "PRAGMA user_version = " + std::to_string(version);
-  ASSERT_EQ(sqlite3_exec(raw, set_version.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
 }
 
 std::set<std::string> schema_names(const Database& db, const std::string& type) {
@@ -64,7 +47,7 @@ TEST(OpenLibraryDatabase, NewFileInMissingFoldersGetsTheWholeSchema) {
   const auto path = dir.path() / "a" / "b" / "velto.db";
   Database db = open_or_die(path);
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(query_int(db, "PRAGMA user_version"), 9);
+  EXPECT_EQ(query_int(db, "PRAGMA user_version"), kSchemaVersion);
 
   const std::set<std::string> tables = schema_names(db, "table");
   for (const char* name :
@@ -104,21 +87,16 @@ TEST(OpenLibraryDatabase, ReopeningKeepsVersionAndRows) {
                 "Library', 1, 1)");
   }
   Database db = open_or_die(path);
-  EXPECT_EQ(query_int(db, "PRAGMA user_version"), 9);
+  EXPECT_EQ(query_int(db, "PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(query_text(db, "SELECT name FROM workspace"), "Local Library");
 }
 
 TEST(OpenLibraryDatabase, NewerSchemaVersionIsRefusedAndFileUntouched) {
   TempDir dir;
   const auto path = dir.path() / "velto.db";
-  make_file_at_version(path, 9, "PRAGMA journal_mode = WAL;");
-  // make_file_at_version sets the version last; raise it to 10.
-  {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 10", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
-  }
+  make_file_at_version(path, kSchemaVersion, "PRAGMA journal_mode = WAL;");
+  // make_file_at_version sets the version last; raise it past this build's.
+  set_user_version(path, kSchemaVersion + 1);
   const std::string before = read_file(path);
   auto db = open_library_database(path);
   ASSERT_FALSE(db.has_value());
@@ -135,13 +113,8 @@ TEST(OpenLibraryDatabase, NewerSchemaVersionIsRefusedAndFileUntouched) {
 TEST(OpenLibraryDatabase, NewerFileInRollbackJournalModeStaysByteIdentical) {
   TempDir dir;
   const auto path = dir.path() / "velto.db";
-  make_file_at_version(path, 9, "PRAGMA journal_mode = DELETE;");
-  {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 10", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
-  }
+  make_file_at_version(path, kSchemaVersion, "PRAGMA journal_mode = DELETE;");
+  set_user_version(path, kSchemaVersion + 1);
   const std::string before = read_file(path);
   ASSERT_GT(before.size(), 20u);
   ASSERT_EQ(before[18], 1);
@@ -276,7 +249,7 @@ TEST(Migrations, FileAtVersionFiveIsUpgradedKeepingRows) {
                        "INSERT INTO live_state (id, program_id, entry_index, seq, updated_at) "
                        "VALUES (1, 'p', 3, 7, 5);");
   Database db = open_or_die(path);
-  EXPECT_EQ(query_int(db, "PRAGMA user_version"), 9);
+  EXPECT_EQ(query_int(db, "PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(query_text(db, "SELECT name FROM workspace WHERE id = 'w'"), "Mine");
   EXPECT_EQ(query_int(db, "SELECT entry_index FROM live_state"), 3);
   EXPECT_EQ(query_int(db, "SELECT seq FROM live_state"), 7);
@@ -292,7 +265,7 @@ TEST(Migrations, ExistingSlideScenesTableIsKept) {
       path, 6,
       "CREATE TABLE slide_scenes (song_id TEXT, slide_index INTEGER, scene_json TEXT, note TEXT);");
   Database db = open_or_die(path);
-  EXPECT_EQ(query_int(db, "PRAGMA user_version"), 9);
+  EXPECT_EQ(query_int(db, "PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(
       query_int(db, "SELECT count(*) FROM pragma_table_info('slide_scenes') WHERE name = 'note'"),
       1);
@@ -342,7 +315,7 @@ TEST_F(SchemaTest, CheckConstraintsRefuseOutOfRangeValues) {
       "UPDATE songs SET bg_fit = 'fill'",
       "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, created_at, "
       "updated_at) "
-      "VALUES ('m', 'w', 'audio', 'p', 'h', 'audio/mpeg', 1, 1, 1)",
+      "VALUES ('m', 'w', 'document', 'p', 'h', 'application/pdf', 1, 1, 1)",
       "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, mime, bytes, created_at, "
       "updated_at) "
       "VALUES ('m', 'w', 'image', 'p', 'h', 'image/png', -1, 1, 1)",

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "migrations/schema.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/statement.hpp"
 
@@ -66,6 +67,33 @@ inline void exec_or_die(const Database& db, const std::string& sql) {
   auto guard = lock_connection(db);
   auto done = execute_batch(guard.connection(), sql);
   if (!done) ADD_FAILURE() << done.error().to_string() << " in " << sql;
+}
+
+// Builds a file at `version` by applying the first `version` scripts by hand.
+inline void make_file_at_version(const std::filesystem::path& path, int version,
+                                 const std::string& extra_sql = "") {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
+  for (int n = 0; n < version; ++n) {
+    const std::string script(migration_scripts()[static_cast<std::size_t>(n)]);
+    ASSERT_EQ(sqlite3_exec(raw, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+  }
+  if (!extra_sql.empty()) {
+    ASSERT_EQ(sqlite3_exec(raw, extra_sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+  }
+  const std::string set_version = "PRAGMA user_version = " + std::to_string(version);
+  ASSERT_EQ(sqlite3_exec(raw, set_version.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+}
+
+inline void set_user_version(const std::filesystem::path& path, int version) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.string().c_str(), &raw), SQLITE_OK);
+  const std::string sql = "PRAGMA user_version = " + std::to_string(version);
+  ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
 }
 
 // A fresh library in a temporary folder with one workspace "w" (and a

@@ -56,15 +56,23 @@ TEST_F(MediaTest, DeleteHidesTheItemAndFreesItsHash) {
       integer("SELECT deleted_at = updated_at FROM media_items WHERE id = '" + first.id + "'"), 1);
 }
 
-TEST_F(MediaTest, SchemaRefusesBadKindAndSize) {
-  auto audio = insert_media_item(db_, "w", "audio", "p", "x", "audio/mpeg", 1);
-  ASSERT_FALSE(audio.has_value());
-  EXPECT_EQ(audio.error().kind, DbError::Kind::Sqlite);
-  EXPECT_EQ(audio.error().to_string().rfind("sqlite: CHECK constraint failed", 0), 0u);
+TEST_F(MediaTest, SchemaAdmitsImagesVideosAndAudioOnly) {
+  for (const char* kind : {"image", "video", "audio"}) {
+    auto row = insert_media_item(db_, "w", kind, "p", std::string("h-") + kind, "x/y", 1);
+    ASSERT_TRUE(row.has_value()) << kind << ": " << row.error().to_string();
+    EXPECT_EQ(row->kind, kind);
+    EXPECT_EQ(get_media_item(db_, row->id)->kind, kind);
+  }
+  for (const char* kind : {"document", "Audio", ""}) {
+    auto refused = insert_media_item(db_, "w", kind, "p", "x", "audio/mpeg", 1);
+    ASSERT_FALSE(refused.has_value()) << kind;
+    EXPECT_EQ(refused.error().kind, DbError::Kind::Sqlite);
+    EXPECT_EQ(refused.error().to_string().rfind("sqlite: CHECK constraint failed", 0), 0u);
+  }
   EXPECT_FALSE(insert_media_item(db_, "w", "image", "p", "y", "image/png", -1).has_value());
   EXPECT_EQ(insert_media_item(db_, "nope", "image", "p", "z", "image/png", 1).error().to_string(),
             "sqlite: FOREIGN KEY constraint failed");
-  EXPECT_EQ(integer("SELECT count(*) FROM media_items"), 0);
+  EXPECT_EQ(integer("SELECT count(*) FROM media_items"), 3);
 }
 
 TEST_F(MediaTest, ListIsNewestFirstAndScoped) {

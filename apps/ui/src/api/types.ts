@@ -50,7 +50,7 @@ export interface SongBackgroundPayload {
   fit?: Opt<BackgroundFit>;
 }
 
-export type MediaKind = "image" | "video";
+export type MediaKind = "image" | "video" | "audio";
 
 export interface EffectiveBackgroundView {
   background: SongBackgroundPayload;

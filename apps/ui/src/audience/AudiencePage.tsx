@@ -10,7 +10,7 @@ import { StageCanvas } from "../render/StageCanvas";
 import { defaultEffectiveBackground } from "../render/backgrounds";
 import { holdFxSteps } from "../render/fxPacer";
 import { defaultSlideTextStyle } from "../render/textStyle";
-import { audienceVideoPolicy, showsSlideContent } from "./audienceState";
+import { audienceMediaPolicy, showsSlideContent } from "./audienceState";
 
 export interface AudienceViewProps {
   state: AudienceViewState;
@@ -43,14 +43,14 @@ function AudienceBlackout() {
 
 function AudienceSlide({ state, videoMuted, idle }: AudienceViewProps) {
   const background = state.background ?? defaultEffectiveBackground;
-  const video = audienceVideoPolicy(background, videoMuted);
+  const media = audienceMediaPolicy(background, videoMuted);
   return (
     <StageBackground
       effective={background}
       mediaKind={background.mediaKind}
       playVideo
-      muteVideo={video.muted}
-      loopVideo={video.loop}
+      muteVideo={media.muted}
+      loopVideo={media.loop}
     >
       {showsSlideContent(state) ? (
         <SlideContent

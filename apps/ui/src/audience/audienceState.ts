@@ -47,6 +47,21 @@ export function mutedFromEvent(payload: unknown): boolean {
   return isObject(payload) && payload.muted === true;
 }
 
+/**
+ * How the background media of the audience plays. A song's own video plays once, with sound
+ * unless muted; any other video is muted and loops. An audio track is there for its sound: it
+ * is muted only by the mute flag, and loops unless it is the song's own.
+ */
+export function audienceMediaPolicy(
+  background: EffectiveBackgroundView | null | undefined,
+  muteFlag: boolean,
+): { muted: boolean; loop: boolean } {
+  if (background?.mediaKind === "audio") {
+    return { muted: muteFlag, loop: background.source !== "song" };
+  }
+  return audienceVideoPolicy(background, muteFlag);
+}
+
 /** How the background video of the audience plays: a song's own video plays once, with sound unless muted. */
 export function audienceVideoPolicy(
   background: EffectiveBackgroundView | null | undefined,

@@ -1,5 +1,6 @@
 // The background layers of a stage: wash (with the animated effect layer), media,
-// dim, and the content above them.
+// dim, and the content above them. An audio background has no picture: its wash is the
+// default look's, and the track plays beside it.
 import { useEffect, useLayoutEffect, useRef } from "react";
 import type { CSSProperties, ReactNode } from "react";
 import type { EffectiveBackgroundView } from "../api/types";
@@ -11,6 +12,7 @@ import {
   fxClassFor,
   washClassFor,
 } from "./backgrounds";
+import { AudioMark, AudioTrack } from "./AudioTrack";
 import { retainFxPacer } from "./fxPacer";
 import { bakeOrb, washBlurPx } from "./orbImage";
 import { releaseVideo, takePreloadedVideo } from "./videoPreload";
@@ -23,6 +25,8 @@ export interface StageBackgroundProps {
   loopVideo?: boolean;
   animateFx?: boolean;
   centerLyrics?: boolean;
+  /** Mark an audio background with a music note and, while it plays, its progress. */
+  showAudio?: boolean;
   className?: string;
   children?: ReactNode;
 }
@@ -38,11 +42,15 @@ export function StageBackground({
   loopVideo = true,
   animateFx = true,
   centerLyrics = true,
+  showAudio = false,
   className,
   children,
 }: StageBackgroundProps) {
   const eff = effective ?? defaultEffectiveBackground;
   const bg = eff.background ?? defaultEffectiveBackground.background;
+  const audio = bg.kind === "media" && mediaKind === "audio";
+  // What the wash draws: an audio background shows the default look under its sound.
+  const washRef = audio ? defaultEffectiveBackground.background.ref : bg.ref;
   const rootStyle: Record<string, string> = {};
   if (
     bg.kind === "preset" &&
@@ -57,10 +65,10 @@ export function StageBackground({
   const washStyle: Record<string, string | number> = { zIndex: 0 };
   const blurPx = `${typeof bg.blur === "number" ? bg.blur : 0}px`;
   let fxClass: string | undefined;
-  if (bg.kind === "preset") {
-    washClasses.push(washClassFor(bg.ref));
+  if (bg.kind === "preset" || audio) {
+    washClasses.push(washClassFor(washRef));
     washStyle["--velto-bg-blur"] = blurPx;
-    fxClass = fxClassFor(bg.ref);
+    fxClass = fxClassFor(washRef);
   } else if (bg.kind === "color") {
     const color = colorOf(bg.ref);
     if (color) washStyle.backgroundColor = color;
@@ -75,7 +83,7 @@ export function StageBackground({
   // the blur fades them, and the grain, which any blur evens out, is left out. A media
   // background's wash is empty, so its blur has nothing to act on.
   washStyle.filter = "none";
-  const extraBlur = bg.kind === "preset" ? washBlurPx(bg.blur) : 0;
+  const extraBlur = bg.kind === "preset" || audio ? washBlurPx(bg.blur) : 0;
 
   const mediaUrl = bg.kind === "media" ? resolveMediaUrl(eff.mediaUrl) : undefined;
   const objectFit = bg.fit === "contain" ? "contain" : "cover";
@@ -118,7 +126,19 @@ export function StageBackground({
           </div>
         ) : null}
       </div>
-      {mediaUrl ? (
+      {mediaUrl && audio ? (
+        playVideo ? (
+          <AudioTrack
+            key={mediaUrl}
+            url={mediaUrl}
+            muted={muteVideo}
+            loop={loopVideo}
+            showProgress={showAudio}
+          />
+        ) : showAudio ? (
+          <AudioMark />
+        ) : null
+      ) : mediaUrl ? (
         mediaKind === "video" ? (
           playVideo ? (
             <PlayingVideo

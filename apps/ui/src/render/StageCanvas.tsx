@@ -96,6 +96,7 @@ export function StageCanvas({
       muteVideo={muteVideo}
       loopVideo={loopVideo}
       animateFx={animateFx}
+      showAudio
     >
       {children}
     </StageBackground>

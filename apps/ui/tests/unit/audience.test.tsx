@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { AudienceView } from "../../src/audience/AudiencePage";
 import {
+  audienceMediaPolicy,
   audienceVideoPolicy,
   initialAudienceState,
   mutedFromEvent,
@@ -250,6 +251,61 @@ describe("AudienceView", () => {
       "velto-media://localhost/v1",
     );
     expect(container.textContent).toBe("");
+  });
+
+  it.each([
+    ["song", false, { muted: false, loop: false }],
+    ["song", true, { muted: true, loop: false }],
+    ["override", false, { muted: false, loop: true }],
+    ["override", true, { muted: true, loop: true }],
+  ])("plays a track from the %s with the mute flag %s as %j", (source, flag, policy) => {
+    const track = { ...mediaBg, mediaKind: "audio", source };
+    expect(audienceMediaPolicy(track, flag)).toEqual(policy);
+    // A video keeps its own rule.
+    expect(audienceMediaPolicy({ ...mediaBg, source }, flag)).toEqual(
+      audienceVideoPolicy({ ...mediaBg, source }, flag),
+    );
+  });
+
+  it("plays an Audio Track's sound over the default look, and stops it for a blackout", () => {
+    const audioBg = {
+      background: mediaBackground("a1"),
+      mediaUrl: "http://velto-media.localhost/a1",
+      mediaKind: "audio",
+      source: "song",
+    };
+    const { container, rerender } = render(
+      <AudienceView state={view({ text: "[Media]", background: audioBg })} videoMuted={false} />,
+    );
+    const audio = container.querySelector("audio") as HTMLAudioElement;
+    expect(audio.getAttribute("src")).toBe("velto-media://localhost/a1");
+    expect(audio.muted).toBe(false);
+    expect(audio.loop).toBe(false);
+    expect(container.textContent).toBe("");
+    expect(container.querySelector("img, video, [role=progressbar], .velto-audio-mark")).toBeNull();
+    expect(container.querySelector(".velto-bg-void")).not.toBeNull();
+
+    rerender(
+      <AudienceView state={view({ text: "[Media]", background: audioBg })} videoMuted={true} />,
+    );
+    expect((container.querySelector("audio") as HTMLAudioElement).muted).toBe(true);
+    rerender(
+      <AudienceView
+        state={view({ blackout: true, text: "[Media]", background: audioBg })}
+        videoMuted={false}
+      />,
+    );
+    expect(container.querySelector("audio")).toBeNull();
+    rerender(
+      <AudienceView
+        state={view({ text: "[Media]", background: { ...audioBg, source: "override" } })}
+        videoMuted={false}
+      />,
+    );
+    // A track laid under every slide (a look's background) is heard, and goes round.
+    const override = container.querySelector("audio") as HTMLAudioElement;
+    expect(override.muted).toBe(false);
+    expect(override.loop).toBe(true);
   });
 
   it("draws overlays over the waiting mark", () => {

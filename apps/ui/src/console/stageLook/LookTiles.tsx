@@ -3,7 +3,7 @@
 // selected song a double-click (or "Set as song default") stores it as the song's.
 import { useState } from "react";
 import type { ReactNode } from "react";
-import { Pencil, Trash2 } from "lucide-react";
+import { Music, Pencil, Trash2 } from "lucide-react";
 import { resolveMediaUrl } from "../../api/mediaUrl";
 import type { MediaItemView, SongBackgroundPayload, StageThemeView } from "../../api/types";
 import { BackgroundSwatch } from "../../controls/BackgroundSwatch";
@@ -335,8 +335,15 @@ export function MediaTiles({ search }: { search: string }) {
                     className="absolute inset-0 size-full object-cover"
                   />
                 ) : (
-                  <span className="absolute inset-0 flex items-center justify-center bg-surface-3 text-label text-fg-2">
-                    Video
+                  <span className="absolute inset-0 flex items-center justify-center gap-1 bg-surface-3 text-label text-fg-2">
+                    {item.kind === "audio" ? (
+                      <>
+                        <Music aria-hidden="true" className="size-4" />
+                        Audio
+                      </>
+                    ) : (
+                      "Video"
+                    )}
                   </span>
                 )
               }

@@ -56,7 +56,7 @@ struct PackageProgram {
 
 struct ExportedMediaMeta {
   std::string id;
-  std::string kind;  // "image" or "video", as stored
+  std::string kind;  // "image", "video" or "audio", as stored
   std::string rel_path;
   std::string sha256;
   std::string mime;

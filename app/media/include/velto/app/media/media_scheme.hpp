@@ -45,7 +45,7 @@ std::string_view pptx_image_mime(const std::filesystem::path& file);
 bool is_valid_mime_type(std::string_view mime);
 
 // True for a valid type whose top-level type (ASCII case-insensitively) is one the library keeps:
-// "image" or "video". Only such a type is sent as the file's own.
+// "image", "video" or "audio". Only such a type is sent as the file's own.
 bool is_served_as_itself(std::string_view mime);
 
 }  // namespace velto::app

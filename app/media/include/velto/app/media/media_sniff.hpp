@@ -28,7 +28,8 @@ inline constexpr std::size_t kSniffPrefixBytes = 4096;
 std::optional<MediaSniff> sniff_media_kind(std::string_view prefix);
 
 // The file name's extension looked up, ASCII case-insensitively, in the table of formats that
-// have no content rule here (mp3, wav, ogg, m4a, aac, flac, mov, mkv, svg); nothing for any other.
+// have no content rule here (mp3, wav, ogg, m4a, aac, flac, mov, mkv, svg, bmp); nothing for any
+// other.
 std::optional<MediaSniff> sniff_media_extension(const std::filesystem::path& name);
 
 }  // namespace velto::app

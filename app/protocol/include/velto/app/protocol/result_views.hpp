@@ -70,7 +70,7 @@ struct SettingsView {
 
 struct MediaItemView {
   std::string id;
-  std::string kind;  // "image" or "video"
+  std::string kind;  // "image", "video" or "audio"
   std::string mime;
   std::int64_t bytes = 0;
   std::string sha256;

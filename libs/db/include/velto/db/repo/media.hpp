@@ -1,4 +1,4 @@
-// Media items repository: one row per imported image or video file in table
+// Media items repository: one row per imported image, video or audio file in table
 // `media_items`, at most one live row per (workspace, content hash). Only rows
 // are touched here; the files belong to the media library.
 //
@@ -21,7 +21,7 @@ namespace velto::db {
 struct MediaItemRow {
   std::string id;
   std::string workspace_id;
-  std::string kind;  // "image" or "video"
+  std::string kind;  // "image", "video" or "audio"
   std::string rel_path;
   std::string sha256;
   std::string mime;
