@@ -188,7 +188,7 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     await dialog.waitFor({ timeout: WAIT });
     const lyrics = dialog.locator("#song-lyrics");
     assert(
-      (await lyrics.inputValue()) === "[Verse 1]\n",
+      (await lyrics.evaluate((field) => field.value)) === "[Verse 1]\n",
       "a new song does not start with [Verse 1]",
     );
     await dialog.locator("#song-title").fill("Morning Hymn");
@@ -229,7 +229,10 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
       "the save error is not shown",
     );
     assert((await dialog.locator("#song-title").inputValue()) === "Morning Hymn", "title lost");
-    assert((await lyrics.inputValue()).includes("Sing it"), "lyrics lost after a failed save");
+    assert(
+      (await lyrics.evaluate((field) => field.value)).includes("Sing it"),
+      "lyrics lost after a failed save",
+    );
     await shot(page, "song-editor-save-failed");
 
     await page.evaluate(() => {
@@ -257,7 +260,7 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     await context.close();
   });
 
-  await test("song editor: a 5,000-line paste draws only the preview rows in view, and beyond the limit the note says how far over", async () => {
+  await test("song editor: a 5,000-line paste draws only the lines and preview rows in view, and beyond the limit the note says how far over", async () => {
     const { page, context } = await libraryConsole({
       library_create_song: { __error: "lyrics too long" },
     });
@@ -278,12 +281,8 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     const lyrics = dialog.locator("#song-lyrics");
     const paste = (text) =>
       lyrics.evaluate((area, value) => {
-        const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
         area.focus();
-        set.call(area, value);
-        area.dispatchEvent(
-          new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }),
-        );
+        area.value = value;
       }, text);
     const preview = dialog.getByRole("region", { name: "Live slide preview" });
     const card = (flat) => preview.locator(`[data-slide-flat-index="${flat}"]`);
@@ -294,6 +293,12 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     const drawn = await preview.locator("[data-slide-flat-index]").count();
     assert(drawn > 0 && drawn < 60, `${drawn} of 2,500 preview slides are on the page`);
     assert((await dialog.locator("#song-lyrics-limit").count()) === 0, "a note within the limit");
+    // The field, too, lays out only the lines in view: a key costs the same at any length.
+    const fieldLines = await lyrics.evaluate((field) => field.children.length);
+    assert(
+      fieldLines > 0 && fieldLines < 200,
+      `${fieldLines} of the field's 5,000 lines are on the page`,
+    );
     // Scrolled to the end (rows take their measured height as they are drawn).
     const scroller = preview.locator(".overflow-y-auto");
     for (let i = 0; i < 5 && (await card(2499).count()) === 0; i += 1) {
@@ -361,7 +366,8 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     const dialog = page.getByRole("dialog", { name: "Edit song" });
     await dialog.waitFor({ timeout: WAIT });
     assert(
-      (await dialog.locator("#song-lyrics").inputValue()) === "[Verse 1]\nAmazing grace",
+      (await dialog.locator("#song-lyrics").evaluate((field) => field.value)) ===
+        "[Verse 1]\nAmazing grace",
       "the stored lyrics are not in the editor",
     );
     await dialog.getByText("4", { exact: true }).waitFor({ timeout: WAIT });
@@ -577,7 +583,9 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     assert(asked && asked.includes("unsaved"), `Escape asked ${asked}`);
     assert(await dialog.isVisible(), "declining the question closed the editor");
     assert(
-      (await dialog.locator("#song-lyrics").inputValue()).endsWith("that saved"),
+      (await dialog.locator("#song-lyrics").evaluate((field) => field.value)).endsWith(
+        "that saved",
+      ),
       "the typed text is gone",
     );
     page.once("dialog", (d) => void d.accept());

@@ -213,7 +213,7 @@ await test("online lyrics: a new song is filled from the lyrics stand-in, by key
   await page.getByText("Search online by title or artist to fetch lyrics automatically.").waitFor({
     timeout: WAIT,
   });
-  const placeholder = await page.locator("#song-lyrics").getAttribute("placeholder");
+  const placeholder = await page.locator("#song-lyrics").getAttribute("aria-placeholder");
   assert(placeholder === "[Verse 1]\nEnter lyrics here, or search online above...", placeholder);
   await page.getByRole("button", { name: "Find lyrics →" }).click();
   const dialog = page.getByRole("dialog", { name: "Find lyrics online" });
@@ -263,7 +263,7 @@ await test("online lyrics: a new song is filled from the lyrics stand-in, by key
   await page.keyboard.press("Enter");
   await dialog.waitFor({ state: "detached", timeout: WAIT });
 
-  const lyrics = await page.locator("#song-lyrics").inputValue();
+  const lyrics = await page.locator("#song-lyrics").evaluate((field) => field.value);
   assert(
     lyrics.startsWith("When peace like a river attendeth my way\n"),
     `lyrics ${JSON.stringify(lyrics)}`,
@@ -297,7 +297,10 @@ await test("online lyrics: a new song is filled from the lyrics stand-in, by key
   assert(await dialog.isVisible(), "the search closed although the operator declined");
   await page.keyboard.press("Escape");
   await dialog.waitFor({ state: "detached" });
-  assert((await page.locator("#song-lyrics").inputValue()) === lyrics, "declined lyrics changed");
+  assert(
+    (await page.locator("#song-lyrics").evaluate((field) => field.value)) === lyrics,
+    "declined lyrics changed",
+  );
 
   await page.getByRole("button", { name: "Create" }).click();
   await page.locator("#song-lyrics").waitFor({ state: "detached", timeout: WAIT });

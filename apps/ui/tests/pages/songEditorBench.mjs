@@ -202,17 +202,10 @@ try {
       const previews = await page.evaluate(() => window.__bench.previews);
       const pasted = Date.now();
       await page.evaluate((lyrics) => {
+        // The field takes a whole text through `value`, its caret left at the end.
         const area = document.querySelector("#song-lyrics");
-        const setValue = Object.getOwnPropertyDescriptor(
-          HTMLTextAreaElement.prototype,
-          "value",
-        ).set;
         area.focus();
-        setValue.call(area, lyrics);
-        area.setSelectionRange(lyrics.length, lyrics.length);
-        area.dispatchEvent(
-          new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }),
-        );
+        area.value = lyrics;
       }, paste.lyrics);
       await page.waitForFunction((n) => window.__bench.previews > n, previews, { timeout: 60000 });
       // The preview's answer drawn (or the empty preview kept) before typing starts.

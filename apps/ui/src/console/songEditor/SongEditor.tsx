@@ -49,6 +49,7 @@ import {
 import { replaceSlideText } from "../store/replaceSlideText";
 import { AUTO_SLICE_QUESTION } from "../store/songOps";
 import { useShow, useShowStore } from "../store/useShow";
+import { LyricsField } from "./LyricsField";
 import { PreviewGroups } from "./PreviewGroups";
 import { latestOnly } from "./latestOnly";
 import {
@@ -406,7 +407,12 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
         <div ref={rowRef} className="flex min-h-0 flex-1">
           <div className="flex min-h-0 flex-col gap-2" style={{ width: `${geometry.split}%` }}>
             <div className="flex items-center justify-between gap-2">
-              <label htmlFor="song-lyrics" className="text-label text-fg-2">
+              <label
+                id="song-lyrics-label"
+                htmlFor="song-lyrics"
+                onClick={() => document.getElementById("song-lyrics")?.focus()}
+                className="text-label text-fg-2"
+              >
                 Lyrics
               </label>
               {searchAvailable ? (
@@ -433,15 +439,15 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
                 </button>
               </p>
             ) : null}
-            <textarea
+            <LyricsField
               id="song-lyrics"
-              required
+              labelledBy="song-lyrics-label"
               value={lyrics}
               placeholder={lyricsPlaceholder(searchAvailable)}
-              onChange={(e) => setLyrics(e.target.value)}
-              aria-invalid={limitNote ? true : undefined}
-              aria-describedby={limitNote ? "song-lyrics-limit" : undefined}
-              className={`min-h-40 flex-1 resize-none rounded-control border bg-surface-2 p-3 font-mono text-body text-fg ${limitNote ? "border-warn-fg" : "border-line"}`}
+              onChange={setLyrics}
+              invalid={Boolean(limitNote)}
+              describedBy={limitNote ? "song-lyrics-limit" : undefined}
+              className={`min-h-40 flex-1 overflow-hidden rounded-control border bg-surface-2 p-3 font-mono text-body text-fg ${limitNote ? "border-warn-fg" : "border-line"}`}
             />
             {limitNote ? (
               <p

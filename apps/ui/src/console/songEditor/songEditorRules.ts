@@ -234,7 +234,7 @@ export const nudgedSplit = (split: number, direction: -1 | 1) =>
 
 /** The elements Tab moves between inside the editor. */
 export const FOCUSABLE =
-  'a[href], button:not([disabled]), textarea:not([disabled]), input:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
+  'a[href], button:not([disabled]), textarea:not([disabled]), [contenteditable="true"], input:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
 /** The next element of a focus trap, or null when Tab may go its own way. */
 export function trapTarget<T>(items: readonly T[], active: T | null, backwards: boolean): T | null {
