@@ -1,10 +1,14 @@
 #include "velto/app/schema/typescript.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
-#include <set>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velto::app::schema {
 namespace {
@@ -61,7 +65,8 @@ class Module {
         "// The back end's wire records as the pages read them, written from the record tables by\n"
         "// velto_wire_ts (app/schema): do not edit; `cmake --build <build> --target wire_ts`\n"
         "// writes it again, and the test WireModule.IsCurrent fails while it differs.\n"
-        "// Each record has a type and a reader of the same name: the reader checks a parsed value\n"
+        "// Each record has a type and a reader of the same name: the reader checks a parsed "
+        "value\n"
         "// as the back end's reader does and throws a CheckFailure with the back end's text.\n"
         "import * as w from \"../wireReader\";\n";
     return out + body_;
@@ -98,8 +103,7 @@ class Module {
       case Kind::unsigned_integer:
         return "w.unsigned(" + quoted(s.name) + ", " + bound(s.max) + ")";
       case Kind::signed_integer:
-        return "w.signed(" + quoted(s.name) + ", " + lower_bound(s.min) + ", " + bound(s.max) +
-               ")";
+        return "w.signed(" + quoted(s.name) + ", " + lower_bound(s.min) + ", " + bound(s.max) + ")";
       case Kind::f32: return "w.f32";
       case Kind::f64: return "w.f64";
       case Kind::string: return "w.text";

@@ -41,8 +41,7 @@ double number(const json::Value& v) {
 // write) equal to null.
 bool same(const json::Value& a, const json::Value& b) {
   if (is_number(a) && is_number(b)) {
-    return number(a) == number(b) ||
-           static_cast<float>(number(a)) == static_cast<float>(number(b));
+    return number(a) == number(b) || static_cast<float>(number(a)) == static_cast<float>(number(b));
   }
   if (a.is_array() && b.is_array()) {
     if (a.as_array().size() != b.as_array().size()) return false;

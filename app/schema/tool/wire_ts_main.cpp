@@ -8,7 +8,8 @@
 #include "velto/app/schema/typescript.hpp"
 
 int main(int argc, char** argv) {
-  const std::string text = velto::app::schema::typescript_module(velto::app::schema::page_records());
+  const std::string text =
+      velto::app::schema::typescript_module(velto::app::schema::page_records());
   if (argc < 2) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
