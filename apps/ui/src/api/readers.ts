@@ -4,13 +4,20 @@
 // keeps only those fields. Every page reads a record with the same reader, so no two pages can
 // take the same payload differently. Pure functions, no state.
 
-/** A value that failed its check: where, and what was expected there. */
+/**
+ * A value that failed its check: where, what was expected there, and the words of the refusal
+ * (the back end's own text for a record read by a generated reader, else "expected …").
+ */
 export class CheckFailure extends Error {
+  readonly text: string;
   constructor(
     readonly path: string,
     readonly expected: string,
+    text?: string,
   ) {
-    super(`${path || "value"}: expected ${expected}`);
+    const words = text ?? `expected ${expected}`;
+    super(`${path || "value"}: ${words}`);
+    this.text = words;
   }
 }
 

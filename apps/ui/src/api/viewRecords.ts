@@ -1,24 +1,13 @@
 // The records every page draws from (the console, the audience page and the LAN pages): slide
-// backgrounds and text styles, scenes, overlays and the audience view. Each is read as the back
-// end's record table has it: a required field must be there with its type; an optional one may
-// be absent or null (read as null) and otherwise must have its type. A record that breaks this
-// is refused: a list drops it alone, and a look that must be there falls back to its default,
-// so one bad overlay never hides the live slide. Beyond the tables, the pages fill in what they
-// have always filled in: a scene's background, picture and font scale, a paragraph's alignment
-// and runs, a run's weight and slant, and a text style field by field.
-import {
-  CheckFailure,
-  finite,
-  flag,
-  isObject,
-  keptOrNone,
-  listKeeping,
-  oneOf,
-  optional,
-  orElse,
-  record,
-  text,
-} from "./readers";
+// backgrounds and text styles, scenes, overlays and the audience view. Each is read by the
+// reader written from the back end's record table (./wire/records): a required field must be
+// there with its type; an optional one may be absent or null (read as null) and otherwise must
+// have its type. A record that breaks this is refused: a list drops it alone, and a look that
+// must be there falls back to its default, so one bad overlay never hides the live slide.
+// Beyond the tables, the pages fill in what they have always filled in (the `amended` fields
+// below): a scene's background, picture and font scale, a paragraph's alignment and runs, a
+// run's weight and slant, and a text style field by field.
+import { CheckFailure, isObject, keptOrNone, listKeeping, optional, orElse } from "./readers";
 import type { Reader } from "./readers";
 import type {
   AudienceViewState,
@@ -32,128 +21,87 @@ import type {
   SongBackgroundPayload,
   StageOverlayView,
 } from "./types";
+import * as wire from "./wire/records";
+import { amended, fieldOr } from "./wireReader";
 import { defaultEffectiveBackground } from "../render/backgrounds";
 import { defaultEffectiveTextStyle, defaultSlideTextStyle } from "../render/textStyle";
 
-export const songBackground: Reader<SongBackgroundPayload> = record<SongBackgroundPayload>({
-  kind: oneOf("preset", "color", "media"),
-  ref: text,
-  dim: optional(finite),
-  blur: optional(finite),
-  fit: optional(oneOf("cover", "contain")),
-});
+export const songBackground: Reader<SongBackgroundPayload> = wire.SongBackgroundPayload;
 
 /** The effective background; an unreadable one is the default ("void"). */
 export const effectiveBackground: Reader<EffectiveBackgroundView> = orElse(
-  record<EffectiveBackgroundView>({
-    background: songBackground,
-    mediaUrl: orElse(optional(text), null),
-    mediaKind: orElse(optional(text), null),
-    source: orElse(text, "void"),
+  amended(wire.EffectiveBackgroundView, {
+    mediaUrl: fieldOr(wire.EffectiveBackgroundView, "mediaUrl", null),
+    mediaKind: fieldOr(wire.EffectiveBackgroundView, "mediaKind", null),
+    source: fieldOr(wire.EffectiveBackgroundView, "source", "void"),
   }),
   defaultEffectiveBackground,
 );
 
-const TEXT_CASE = oneOf("as_typed", "uppercase", "title", "sentence", "lowercase");
-const TEXT_ALIGN = oneOf("left", "center", "right");
+// Every field of a text style falls back to its default on its own; `textCase` to none (the
+// `uppercase` flag then decides).
+const styleFields = Object.fromEntries(
+  [...wire.SlideTextStylePayload.fields.keys()].map((key) => {
+    const k = key as keyof SlideTextStylePayload;
+    const fallback = k === "textCase" ? null : defaultSlideTextStyle[k];
+    return [k, fieldOr(wire.SlideTextStylePayload, k, fallback)];
+  }),
+) as { [K in keyof SlideTextStylePayload]: Reader<SlideTextStylePayload[K]> };
+const wholeStyle = amended(wire.SlideTextStylePayload, styleFields);
 
-/**
- * Every field of a text style, each one that is missing or of the wrong type at its default.
- * `textCase` is optional: absent, null or unknown, it is none (the `uppercase` flag decides).
- */
-export const slideTextStyle: Reader<SlideTextStylePayload> = (value) => {
-  const source = isObject(value) ? value : {};
-  const out: Record<string, unknown> = {};
-  for (const [key, fallback] of Object.entries(defaultSlideTextStyle)) {
-    const given = source[key];
-    if (key === "textCase") {
-      out[key] = orElse(optional(TEXT_CASE), null)(given, "textCase");
-      continue;
-    }
-    if (key === "align") {
-      out[key] = orElse(TEXT_ALIGN, fallback as SlideTextStylePayload["align"])(given, "align");
-      continue;
-    }
-    const fits =
-      typeof fallback === "number"
-        ? typeof given === "number" && Number.isFinite(given)
-        : typeof given === typeof fallback;
-    out[key] = fits ? given : fallback;
-  }
-  return out as unknown as SlideTextStylePayload;
-};
+/** Every field of a text style, each one that is missing or of the wrong type at its default. */
+export const slideTextStyle: Reader<SlideTextStylePayload> = (value, path) =>
+  wholeStyle(isObject(value) ? value : {}, path);
 
 /** The effective text style; without a style object it is the default. */
-export const effectiveTextStyle: Reader<EffectiveTextStyleView> = (value) => {
+export const effectiveTextStyle: Reader<EffectiveTextStyleView> = (value, path) => {
   if (!isObject(value) || !isObject(value.style)) return defaultEffectiveTextStyle;
-  return {
-    style: slideTextStyle(value.style, "style"),
-    source: typeof value.source === "string" ? value.source : "default",
-  };
+  return amended(wire.EffectiveTextStyleView, {
+    style: slideTextStyle,
+    source: fieldOr(wire.EffectiveTextStyleView, "source", "default"),
+  })(value, path);
 };
 
-const pptxRun: Reader<PptxRun> = record<PptxRun>({
-  text,
-  fontSizePt: optional(finite),
-  fontFamily: optional(text),
-  bold: orElse(flag, false),
-  italic: orElse(flag, false),
-  color: optional(text),
-  highlightColor: optional(text),
+const pptxRun: Reader<PptxRun> = amended(wire.PptxRun, {
+  bold: fieldOr(wire.PptxRun, "bold", false),
+  italic: fieldOr(wire.PptxRun, "italic", false),
 });
 
-const pptxParagraph: Reader<PptxParagraph> = record<PptxParagraph>({
-  align: orElse(text, "left"),
-  bullet: optional(text),
+const pptxParagraph: Reader<PptxParagraph> = amended(wire.PptxParagraph, {
+  align: fieldOr(wire.PptxParagraph, "align", "left"),
   runs: keptOrNone(pptxRun),
 });
 
-const pptxElement: Reader<PptxSlideElement> = record<PptxSlideElement>({
-  kind: text,
-  xPct: finite,
-  yPct: finite,
-  wPct: finite,
-  hPct: finite,
-  fillColor: optional(text),
-  imageUrl: optional(text),
-  verticalAlign: optional(text),
+const pptxElement: Reader<PptxSlideElement> = amended(wire.PptxSlideElement, {
   paragraphs: keptOrNone(pptxParagraph),
 });
 
-const pptxScene: Reader<PptxSlideScene> = record<PptxSlideScene>({
-  backgroundColor: orElse(optional(text), null),
-  backgroundImageUrl: orElse(optional(text), null),
-  fontScale: orElse(optional(finite), null),
+const pptxScene: Reader<PptxSlideScene> = amended(wire.PptxSlideScene, {
+  backgroundColor: fieldOr(wire.PptxSlideScene, "backgroundColor", null),
+  backgroundImageUrl: fieldOr(wire.PptxSlideScene, "backgroundImageUrl", null),
+  fontScale: fieldOr(wire.PptxSlideScene, "fontScale", null),
   elements: listKeeping(pptxElement),
 });
 
 /** A scene, or null when it is absent or unreadable (the slide then draws its text). */
 export const scene: Reader<PptxSlideScene | null> = orElse(optional(pptxScene), null);
 
-/** An overlay: its name and opacity are required, as the back end always sends them. */
-export const overlay: Reader<StageOverlayView> = record<StageOverlayView>({
-  id: text,
-  name: text,
-  kind: text,
-  enabled: flag,
-  xPct: finite,
-  yPct: finite,
-  wPct: finite,
-  hPct: finite,
-  opacity: finite,
-  mediaId: optional(text),
-  mediaUrl: optional(text),
-  text: optional(text),
-  fontSizePt: optional(finite),
-  color: optional(text),
-  backgroundColor: optional(text),
-  backgroundOpacity: optional(finite),
-  align: optional(text),
-  bold: optional(flag),
-});
+/** An overlay, as its table has it (its name and opacity are required). */
+export const overlay: Reader<StageOverlayView> = wire.StageOverlayView;
 
 /** The overlays that read; none when the value is no list. */
 export const overlays: Reader<StageOverlayView[]> = keptOrNone(overlay);
+
+const audienceFields = amended(wire.AudienceViewState, {
+  blackout: fieldOr(wire.AudienceViewState, "blackout", false),
+  slideCleared: fieldOr(wire.AudienceViewState, "slideCleared", true),
+  text: fieldOr(wire.AudienceViewState, "text", null),
+  background: effectiveBackground,
+  textStyle: effectiveTextStyle,
+  seq: fieldOr(wire.AudienceViewState, "seq", 0),
+  scene,
+  overlays,
+});
 
 /**
  * The audience view ("live://audience", and the LAN feed's audience state): any object; each
@@ -161,14 +109,5 @@ export const overlays: Reader<StageOverlayView[]> = keptOrNone(overlay);
  */
 export const audienceView: Reader<AudienceViewState> = (value, path) => {
   if (!isObject(value)) throw new CheckFailure(path, "an object");
-  return record<AudienceViewState>({
-    blackout: orElse(flag, false),
-    slideCleared: orElse(flag, true),
-    text: orElse(optional(text), null),
-    background: effectiveBackground,
-    textStyle: effectiveTextStyle,
-    seq: orElse(finite, 0),
-    scene,
-    overlays,
-  })(value, path);
+  return audienceFields(value, path);
 };

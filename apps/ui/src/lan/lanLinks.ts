@@ -49,10 +49,9 @@ function pinned(address: string | null | undefined, pin: string): string | null 
 }
 
 function pinnedBackground(
-  background: EffectiveBackgroundView | null | undefined,
+  background: EffectiveBackgroundView,
   pin: string,
-): EffectiveBackgroundView | null | undefined {
-  if (!background) return background;
+): EffectiveBackgroundView {
   return { ...background, mediaUrl: pinned(background.mediaUrl, pin) };
 }
 
@@ -68,8 +67,7 @@ function pinnedScene(scene: PptxSlideScene | null | undefined, pin: string) {
   };
 }
 
-function pinnedOverlays(overlays: StageOverlayView[] | null | undefined, pin: string) {
-  if (!overlays) return overlays;
+function pinnedOverlays(overlays: StageOverlayView[], pin: string) {
   return overlays.map((overlay) => ({ ...overlay, mediaUrl: pinned(overlay.mediaUrl, pin) }));
 }
 

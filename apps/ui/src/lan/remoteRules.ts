@@ -57,7 +57,7 @@ export function stageView(state: LanRemoteView): AudienceViewState {
     textStyle: defaultEffectiveTextStyle,
     seq: 0,
     scene: null,
-    overlays: null,
+    overlays: [],
   };
 }
 

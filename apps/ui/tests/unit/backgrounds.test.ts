@@ -15,7 +15,7 @@ import {
   stageScaleForWidthRem,
   washClassFor,
 } from "../../src/render/backgrounds";
-import type { MediaItemView } from "../../src/api/types";
+import type { MediaItemView, SongBackgroundPayload } from "../../src/api/types";
 
 describe("presets", () => {
   it("lists the eight animated presets in order and the two solid ones", () => {
@@ -73,7 +73,12 @@ describe("background helpers", () => {
   });
 
   it("compares backgrounds with absent dim, blur and fit at their defaults", () => {
-    expect(sameBackground({ kind: "preset", ref: "void" }, presetBackground("void"))).toBe(true);
+    expect(
+      sameBackground(
+        { kind: "preset", ref: "void" } as SongBackgroundPayload,
+        presetBackground("void"),
+      ),
+    ).toBe(true);
     expect(sameBackground(presetBackground("void"), { ...presetBackground("void"), dim: 1 })).toBe(
       false,
     );
@@ -85,7 +90,14 @@ describe("background helpers", () => {
 
   it("finds the address and kind of a media background in the media list", () => {
     const items: MediaItemView[] = [
-      { id: "m1", kind: "video", sha256: "x", url: "http://velto-media.localhost/m1", bytes: 1 },
+      {
+        id: "m1",
+        kind: "video",
+        sha256: "x",
+        url: "http://velto-media.localhost/m1",
+        bytes: 1,
+        mime: "video/mp4",
+      },
     ];
     expect(effectiveBackgroundFor(mediaBackground("m1"), "song", items)).toEqual({
       background: mediaBackground("m1"),

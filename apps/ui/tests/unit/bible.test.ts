@@ -136,7 +136,7 @@ describe("Bible rules", () => {
   });
 
   it("cycles translations, and does nothing with a single one", () => {
-    const t = (abbr: string) => ({ abbr, label: abbr });
+    const t = (abbr: string) => ({ abbr, label: abbr, language: "", licence: "" });
     expect(nextTranslation([t("KJV")], "KJV")).toBeNull();
     const three = [t("A"), t("B"), t("C")];
     expect(["A", "B", "C"].map((abbr) => nextTranslation(three, abbr))).toEqual(["B", "C", "A"]);
@@ -148,15 +148,15 @@ describe("Bible panel state", () => {
   it("starts on John 3 with verse 16 armed and moves to the first translation when NIV is missing", () => {
     const s = biblePanelReducer(initialBiblePanelState, {
       type: "listsLoaded",
-      translations: [{ abbr: "KJV", label: "King James Version" }],
+      translations: [{ abbr: "KJV", label: "King James Version", language: "en", licence: "" }],
       books,
     });
     expect(s).toMatchObject({ translation: "KJV", book: "jo", chapter: 3, selection: [16] });
     const kept = biblePanelReducer(initialBiblePanelState, {
       type: "listsLoaded",
       translations: [
-        { abbr: "KJV", label: "" },
-        { abbr: "NIV", label: "" },
+        { abbr: "KJV", label: "", language: "", licence: "" },
+        { abbr: "NIV", label: "", language: "", licence: "" },
       ],
       books,
     });

@@ -24,7 +24,7 @@ describe("live snapshot check", () => {
     [
       "a missing state",
       (s: Record<string, unknown>) => ({ ...s, state: undefined }),
-      "state: expected an object",
+      "value: missing field `state`",
     ],
     [
       "a text entry index",
@@ -32,17 +32,17 @@ describe("live snapshot check", () => {
         ...s,
         state: { ...(s.state as object), entryIndex: "1" },
       }),
-      "state.entryIndex: expected a whole number ≥ 0",
+      'state.entryIndex: invalid type: string "1", expected u64',
     ],
     [
       "a negative seq",
       (s: Record<string, unknown>) => ({ ...s, state: { ...(s.state as object), seq: -1 } }),
-      "state.seq: expected a whole number ≥ 0",
+      "state.seq: invalid value: integer `-1`, expected u64",
     ],
     [
       "an entry without id",
       (s: Record<string, unknown>) => ({ ...s, entries: [{ songId: "a", songTitle: "t" }] }),
-      "entries[0].id: expected a text",
+      "entries[0]: missing field `id`",
     ],
     [
       "no text style object",
@@ -55,7 +55,7 @@ describe("live snapshot check", () => {
         ...s,
         cues: { flatSlides: [{ flatIndex: 0, lyricGroupIndex: 0, lyricSlideIndex: 0 }] },
       }),
-      "cues.flatSlides[0].text: expected a text",
+      "cues.flatSlides[0]: missing field `text`",
     ],
   ])("refuses %s, naming the place", (_name, change, message) => {
     const result = check(

@@ -53,7 +53,10 @@ describe("column widths", () => {
 
 describe("live now and the window title", () => {
   const p = program();
-  const onAir = snapshot({ entryIndex: 1 }, { cues: { liveText: "x", flatSlides: [] } });
+  const onAir = snapshot(
+    { entryIndex: 1 },
+    { cues: { liveText: "x", presentationGroups: [], flatSlides: [] } },
+  );
   it.each([
     ["nothing live", snapshot({ slideCleared: true }), p, "Velto · Sunday Service"],
     ["a live song", onAir, p, "Velto · Sunday Service · Song s2"],

@@ -59,6 +59,7 @@ const media = (id: string, kind = "image", bytes = 2048): MediaItemView => ({
   sha256: "x",
   url: `http://velto-media.localhost/${id}`,
   bytes,
+  mime: "",
 });
 
 describe("library rules", () => {

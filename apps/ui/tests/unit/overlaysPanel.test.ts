@@ -22,6 +22,7 @@ const logo: MediaItemView = {
   sha256: "",
   url: "http://velto-media.localhost/img1",
   bytes: 151552,
+  mime: "image/png",
 };
 
 describe("overlay rules", () => {

@@ -95,7 +95,11 @@ describe("StageBackground", () => {
     expect(wash.style.getPropertyValue("--velto-bg-blur")).toBe("");
     cleanup();
     const bad = render(
-      <StageBackground effective={eff({ background: { kind: "color", ref: "blue" } })} />,
+      <StageBackground
+        effective={eff({
+          background: { kind: "color", ref: "blue", dim: 0, blur: 0, fit: "cover" },
+        })}
+      />,
     );
     expect(
       (bad.container.querySelector(".velto-bg-blur") as HTMLElement).style.backgroundColor,

@@ -160,7 +160,7 @@ describe("live snapshots and the sequence rule", () => {
 
   it("takes a command's snapshot with a lower seq, but the largest seq seen stays", async () => {
     backend.answer("live_set_background", snapshot({ seq: 4, slideIndex: 1 }));
-    await store.liveSetBackground({ kind: "color", ref: "#000000" });
+    await store.liveSetBackground({ kind: "color", ref: "#000000", dim: 0, blur: 0, fit: "cover" });
     expect(store.getState().live?.state.slideIndex).toBe(1);
     expect(store.getState().lastSeq).toBe(10);
     backend.push("live://state", snapshot({ seq: 8, slideIndex: 2 }));
@@ -372,7 +372,7 @@ describe("selection and presentations", () => {
     await started();
     backend.answer("program_rename", { programId: "p1", title: "x", updatedAt: 1, entries: [{}] });
     await expect(store.renameProgram("p1", "x")).rejects.toThrow(
-      "program_rename answered unexpectedly (entries[0].id: expected a text)",
+      "program_rename answered unexpectedly (entries[0]: missing field `id`)",
     );
   });
 });

@@ -58,6 +58,7 @@ const image: MediaItemView = {
   sha256: "abc123",
   url: "http://velto-media.localhost/m1",
   bytes: 1572864,
+  mime: "image/png",
 };
 
 describe("stage-look draft", () => {
@@ -67,7 +68,7 @@ describe("stage-look draft", () => {
       {},
       {
         background: {
-          background: { kind: "color", ref: "#112233" },
+          background: { kind: "color", ref: "#112233", dim: 0, blur: 0, fit: "cover" },
           mediaUrl: null,
           mediaKind: null,
           source: "live",
@@ -106,7 +107,7 @@ describe("stage-look draft", () => {
     const liveNow = look(presetBackground("ember"), bold);
     let d: DraftState = {
       ...initialDraft(look(navy)),
-      songBackground: { kind: "color", ref: "#101010" },
+      songBackground: { kind: "color", ref: "#101010", dim: 0, blur: 0, fit: "cover" },
     };
     d = draftReducer(draftReducer(d, { type: "dimBlurSet", dim: 5, blur: 0 }), {
       type: "reverted",
@@ -141,7 +142,7 @@ describe("stage-look draft", () => {
       draftReducer(initialDraft(look(navy)), { type: "dimBlurSet", dim: 9, blur: 9 }),
       {
         type: "songDefaultsLoaded",
-        background: { kind: "preset", ref: "mist" },
+        background: { kind: "preset", ref: "mist", dim: 0, blur: 0, fit: "cover" },
         textStyle: null,
         live: look(navy, bold),
       },
@@ -267,7 +268,10 @@ describe("preview content", () => {
   });
 
   it("shows the sample text without a song or with a blank cue, titled LIVE PREVIEW", () => {
-    const blank = snapshot({}, { cues: { liveText: "  ", flatSlides: [] } });
+    const blank = snapshot(
+      {},
+      { cues: { liveText: "  ", presentationGroups: [], flatSlides: [] } },
+    );
     expect(previewContent(null, blank, prog)).toEqual({
       title: "LIVE PREVIEW",
       text: "Praise\nHis name",

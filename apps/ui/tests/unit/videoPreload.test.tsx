@@ -180,6 +180,7 @@ const item = (id: string, kind: string): MediaItemView => ({
   sha256: "x",
   url: `http://velto-media.localhost/${id}`,
   bytes: 1,
+  mime: "",
 });
 
 describe("the next slide's video", () => {

@@ -14,8 +14,9 @@ import { pushHistory, selectionForReference, toggleVerse, verseRange } from "./b
 
 export type BibleView = "books" | "chapters" | "search";
 export type BottomTab = "history" | "queue";
-export type ReferencePosition = BibleSendRequest["referencePosition"];
-export type ScriptureFontSize = BibleSendRequest["fontSize"];
+// The choices the panel offers; the request carries them as texts.
+export type ReferencePosition = "top" | "bottom";
+export type ScriptureFontSize = "s" | "m" | "l" | "xl" | "xxl";
 
 export interface PendingSend {
   chapter: number;

@@ -1,22 +1,21 @@
 // Deep checks of the data that reaches the console from outside (command results
-// and event payloads) before it enters the show store. A record the store relies
-// on for positions (a program, its entries, the live state) is taken whole or not
-// at all; the looks of a slide (backgrounds, text styles, scenes, overlays) are read
-// by the readers every page shares (../../api/viewRecords), so the console keeps
-// what the audience page draws.
+// and event payloads) before it enters the show store. Each record is read by the reader
+// written from the back end's record table (../../api/wire/records), with the back end's
+// refusal texts; a record the store relies on for positions (a program, its entries, the live
+// state) is taken whole or not at all. Beyond the tables, the console fills in what it has
+// always filled in (the `amended` fields below: texts it shows as empty, lists that drop what
+// does not read), and the looks of a slide (backgrounds, text styles, scenes, overlays) are
+// read by the readers every page shares (../../api/viewRecords), so the console keeps what the
+// audience page draws.
 import {
   CheckFailure,
   at,
   count,
-  finite,
-  flag,
-  integer,
   isObject,
   listKeeping,
   listOf,
   optional,
   orElse,
-  record,
   text,
 } from "../../api/readers";
 import type { Reader } from "../../api/readers";
@@ -48,6 +47,8 @@ import {
   slideTextStyle,
   songBackground,
 } from "../../api/viewRecords";
+import * as wire from "../../api/wire/records";
+import { amended, fieldOr } from "../../api/wireReader";
 import { defaultEffectiveBackground } from "../../render/backgrounds";
 
 // The console's views read these from here as well.
@@ -80,67 +81,40 @@ export {
 
 // ---- library, programs, media ----------------------------------------------------
 
-export const songSummary: Reader<SongSummaryView> = record<SongSummaryView>({
-  id: text,
-  title: text,
-  artist: orElse(optional(text), null),
+export const songSummary: Reader<SongSummaryView> = amended(wire.SongSummaryView, {
+  artist: fieldOr(wire.SongSummaryView, "artist", null),
 });
 export const songSummaries: Reader<SongSummaryView[]> = listOf(songSummary);
 
-export const programEntry: Reader<ProgramEntryView> = (value, path) => {
-  const entry = record({ id: text, songId: text, songTitle: text })(value, path);
-  const source = value as Record<string, unknown>;
-  const extra: Partial<ProgramEntryView> = {};
-  if (typeof source.position === "number") extra.position = source.position;
-  if (typeof source.slideCount === "number") extra.slideCount = source.slideCount;
-  if (typeof source.songArtist === "string" || source.songArtist === null)
-    extra.songArtist = source.songArtist;
-  return { ...entry, ...extra };
-};
+export const programEntry: Reader<ProgramEntryView> = amended(wire.ProgramEntryView, {
+  position: fieldOr(wire.ProgramEntryView, "position", 0),
+  songArtist: fieldOr(wire.ProgramEntryView, "songArtist", null),
+  slideCount: fieldOr(wire.ProgramEntryView, "slideCount", 0),
+});
 
-export const programView: Reader<ProgramView> = record<ProgramView>({
-  programId: text,
-  title: text,
-  updatedAt: integer,
+export const programView: Reader<ProgramView> = amended(wire.ProgramView, {
   entries: listOf(programEntry),
 });
 
-export const programSummaries: Reader<ProgramSummaryView[]> = listOf(
-  record<ProgramSummaryView>({
-    programId: text,
-    title: text,
-    updatedAt: integer,
-    entryCount: count,
-  }),
-);
+export const programSummaries: Reader<ProgramSummaryView[]> = listOf(wire.ProgramSummaryView);
 
-export const mediaItem: Reader<MediaItemView> = record<MediaItemView>({
-  id: text,
-  kind: text,
-  sha256: orElse(text, ""),
-  url: text,
-  bytes: orElse(finite, 0),
-  mime: orElse(text, ""),
+export const mediaItem: Reader<MediaItemView> = amended(wire.MediaItemView, {
+  sha256: fieldOr(wire.MediaItemView, "sha256", ""),
+  bytes: fieldOr(wire.MediaItemView, "bytes", 0),
+  mime: fieldOr(wire.MediaItemView, "mime", ""),
 });
 export const mediaItems: Reader<MediaItemView[]> = listKeeping(mediaItem);
 
 export const monitors: Reader<MonitorInfo[]> = listOf(
-  record<MonitorInfo>({
-    index: count,
+  amended(wire.MonitorInfo, {
     name: orElse(text, ""),
-    width: count,
-    height: count,
-    x: integer,
-    y: integer,
-    isPrimary: orElse(flag, false),
+    isPrimary: fieldOr(wire.MonitorInfo, "isPrimary", false),
   }),
 );
 
 export const windowNumbers: Reader<number[]> = listOf(count);
 
-export const stageTheme: Reader<StageThemeView> = record<StageThemeView>({
-  id: text,
-  name: text,
+export const stageTheme: Reader<StageThemeView> = amended(wire.StageThemeView, {
   background: orElse(songBackground, defaultEffectiveBackground.background),
   textStyle: slideTextStyle,
 });
@@ -149,59 +123,52 @@ export const stageThemes: Reader<StageThemeView[]> = listKeeping(stageTheme);
 
 // ---- presentation -------------------------------------------------------------
 
-export const presentationSlide: Reader<PresentationSlideView> = record<PresentationSlideView>({
-  flatIndex: count,
-  text: text,
-  groupName: orElse(text, ""),
-  groupColor: orElse(text, ""),
-  lyricGroupIndex: count,
-  lyricSlideIndex: count,
-  background: orElse(optional(effectiveBackground), null),
-  scene,
+export const presentationSlide: Reader<PresentationSlideView> = amended(
+  wire.PresentationSlideView,
+  {
+    groupName: fieldOr(wire.PresentationSlideView, "groupName", ""),
+    groupColor: fieldOr(wire.PresentationSlideView, "groupColor", ""),
+    background: orElse(optional(effectiveBackground), null),
+    scene,
+  },
+);
+
+export const slideGroup: Reader<SlideGroupView> = amended(wire.SlideGroupView, {
+  id: fieldOr(wire.SlideGroupView, "id", ""),
+  color: fieldOr(wire.SlideGroupView, "color", ""),
 });
 
-export const slideGroup: Reader<SlideGroupView> = record<SlideGroupView>({
-  id: orElse(text, ""),
-  name: text,
-  color: orElse(text, ""),
-  slideTexts: listOf(text),
-});
-
-export const songPresentation: Reader<SongPresentationView> = record<SongPresentationView>({
+export const songPresentation: Reader<SongPresentationView> = amended(wire.SongPresentationView, {
   song: songSummary,
   groups: listOf(slideGroup),
   flatSlides: listOf(presentationSlide),
-  linesPerSlide: count,
-  storedLinesPerSlide: orElse(optional(count), null),
+  storedLinesPerSlide: fieldOr(wire.SongPresentationView, "storedLinesPerSlide", null),
 });
 
 // ---- live -------------------------------------------------------------------------
 
-const liveState: Reader<LiveStateView> = (value, path) => {
-  const state = record({
-    programId: optional(text),
-    entryCount: count,
-    entryIndex: count,
-    slideIndex: count,
-    nextEntryIndex: count,
-    nextSlideIndex: count,
-    blackout: flag,
-    slideCleared: flag,
-    seq: count,
-  })(value, path);
-  const source = value as Record<string, unknown>;
-  const extra: Partial<LiveStateView> = {};
-  if (typeof source.slideCount === "number") extra.slideCount = source.slideCount;
-  if (typeof source.mediaCleared === "boolean") extra.mediaCleared = source.mediaCleared;
-  return { ...state, ...extra };
-};
+const liveState: Reader<LiveStateView> = amended(wire.LiveStateView, {
+  slideCount: fieldOr(wire.LiveStateView, "slideCount", 0),
+  mediaCleared: fieldOr(wire.LiveStateView, "mediaCleared", false),
+});
 
-const liveCues: Reader<LiveCuesView> = record<LiveCuesView>({
-  liveText: orElse(optional(text), null),
-  nextText: orElse(optional(text), null),
-  nextGroup: orElse(optional(text), null),
+const liveCues: Reader<LiveCuesView> = amended(wire.LiveCuesView, {
+  liveText: fieldOr(wire.LiveCuesView, "liveText", null),
+  liveGroup: fieldOr(wire.LiveCuesView, "liveGroup", null),
+  nextText: fieldOr(wire.LiveCuesView, "nextText", null),
+  nextGroup: fieldOr(wire.LiveCuesView, "nextGroup", null),
+  presentationGroups: orElse(listOf(slideGroup), []),
   flatSlides: listOf(presentationSlide),
   liveScene: scene,
+});
+
+const snapshotFields = amended(wire.LiveSnapshotView, {
+  state: liveState,
+  entries: listOf(programEntry),
+  cues: liveCues,
+  background: effectiveBackground,
+  textStyle: effectiveTextStyle,
+  overlays,
 });
 
 /**
@@ -213,74 +180,49 @@ export const liveSnapshot: Reader<LiveSnapshotView> = (value, path) => {
   if (!isObject(value)) throw new CheckFailure(path, "an object");
   if (!isObject(value.background)) throw new CheckFailure(at(path, "background"), "an object");
   if (!isObject(value.textStyle)) throw new CheckFailure(at(path, "textStyle"), "an object");
-  return record<LiveSnapshotView>({
-    state: liveState,
-    programId: text,
-    programTitle: text,
-    entries: listOf(programEntry),
-    cues: liveCues,
-    background: effectiveBackground,
-    textStyle: effectiveTextStyle,
-    overlays,
-  })(value, path);
+  return snapshotFields(value, path);
 };
 
 // ---- Bible -------------------------------------------------------------------------
 
 export const bibleTranslations: Reader<BibleTranslationView[]> = listKeeping(
-  record<BibleTranslationView>({
-    abbr: text,
-    label: orElse(text, ""),
-    language: orElse(text, ""),
-    credits: orElse(optional(text), null),
-    licence: orElse(text, ""),
+  amended(wire.BibleTranslationView, {
+    label: fieldOr(wire.BibleTranslationView, "label", ""),
+    language: fieldOr(wire.BibleTranslationView, "language", ""),
+    credits: fieldOr(wire.BibleTranslationView, "credits", null),
+    licence: fieldOr(wire.BibleTranslationView, "licence", ""),
   }),
 );
 
 export const bibleBooks: Reader<BibleBookView[]> = listKeeping(
-  record<BibleBookView>({
-    slug: text,
-    ord: count,
-    category: orElse(text, ""),
-    name: text,
-    chapters: count,
+  amended(wire.BibleBookView, {
+    category: fieldOr(wire.BibleBookView, "category", ""),
   }),
 );
 
-const bibleVerse: Reader<BibleVerseView> = record<BibleVerseView>({
-  translation: orElse(text, ""),
-  book: text,
-  bookName: orElse(text, ""),
-  chapter: count,
-  verse: count,
-  text: text,
+const bibleVerse: Reader<BibleVerseView> = amended(wire.BibleVerseView, {
+  translation: fieldOr(wire.BibleVerseView, "translation", ""),
+  bookName: fieldOr(wire.BibleVerseView, "bookName", ""),
 });
 
 export const bibleVerses: Reader<BibleVerseView[]> = listKeeping(bibleVerse);
 
 /** A parsed reference, or null when the text named no passage. */
 export const bibleReference: Reader<BibleReferenceView | null> = optional(
-  record<BibleReferenceView>({
-    bookSlug: text,
-    bookName: orElse(text, ""),
-    chapter: count,
-    verseStart: orElse(optional(count), null),
-    verseEnd: orElse(optional(count), null),
+  amended(wire.BibleReferenceView, {
+    bookName: fieldOr(wire.BibleReferenceView, "bookName", ""),
+    verseStart: fieldOr(wire.BibleReferenceView, "verseStart", null),
+    verseEnd: fieldOr(wire.BibleReferenceView, "verseEnd", null),
   }),
 );
 
 // ---- boot ---------------------------------------------------------------------------
 
-export const bootStatus: Reader<BootStatus> = (value, path) => {
-  if (!isObject(value)) throw new CheckFailure(path, "an object");
-  switch (value.kind) {
-    case "pending":
-      return { kind: "pending" };
-    case "ready":
-      return { kind: "ready", serviceInProgress: value.serviceInProgress === true };
-    case "error":
-      return { kind: "error", message: text(value.message, at(path, "message")) };
-    default:
-      throw new CheckFailure(at(path, "kind"), '"pending", "ready" or "error"');
-  }
-};
+/** A boot status; "ready" without a service flag is ready with none in progress. */
+export const bootStatus: Reader<BootStatus> = (value, path) =>
+  wire.BootStatus(
+    isObject(value) && value.kind === "ready"
+      ? { ...value, serviceInProgress: value.serviceInProgress === true }
+      : value,
+    path,
+  );

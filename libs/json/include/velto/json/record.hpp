@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,11 +53,49 @@ inline constexpr unsigned kStructVariant = 1u << 1;
 // whose fields may all be absent, where "[]" would otherwise read as a record with none).
 inline constexpr unsigned kObjectFormOnly = 1u << 2;
 
+class RecordLayout;
+class EnumLayout;
+class TaggedLayout;
+
+// The shape of a field's type as a reader sees it: what the value must be and, for containers
+// and described types, what it holds. Tools that walk the tables (the pages' generated readers)
+// read it; reading and writing never do.
+struct TypeShape {
+  enum class Kind : std::uint8_t {
+    boolean,
+    unsigned_integer,  // `name` ("u8" … "u64") and `max`
+    signed_integer,    // `name` ("i8" … "i64"), `min` and `max`
+    f32,
+    f64,
+    string,
+    any,       // a Value: any JSON value
+    optional,  // `item`: null (or absent) or the item
+    list,      // `item`: a sequence of items
+    map,       // `item`: an object of items under text keys
+    record,    // `record`
+    enumeration,
+    tagged,
+    other,  // a codec this header does not know (its tables say nothing of it)
+  };
+  Kind kind = Kind::other;
+  std::string_view name;
+  std::uint64_t max = 0;
+  std::int64_t min = 0;
+  const TypeShape& (*item)() = nullptr;
+  const RecordLayout& (*record)() = nullptr;
+  const EnumLayout& (*enumeration)() = nullptr;
+  const TaggedLayout& (*tagged)() = nullptr;
+};
+
+template <class T>
+const TypeShape& shape_of();
+
 // One entry of a record table; built by field<&T::member>(name, flags).
 struct FieldEntry {
   std::string_view name;
   unsigned flags = kRequired;
   bool optional = false;  // the member is a std::optional: absent or null reads as nullopt
+  const TypeShape& (*shape)() = nullptr;
   bool (*read_text)(TextReader&, void* record) = nullptr;
   bool (*read_tree)(TreeReader&, const Value&, void* record) = nullptr;
   void (*write)(Writer&, const void* record) = nullptr;
@@ -78,6 +117,10 @@ class RecordLayout {
   const std::vector<FieldEntry>& fields() const { return fields_; }
   bool deny_unknown_fields() const { return (flags_ & kDenyUnknownFields) != 0; }
   bool object_form_only() const { return (flags_ & kObjectFormOnly) != 0; }
+  bool struct_variant() const { return (flags_ & kStructVariant) != 0; }
+  // The record as a default-constructed one is written: the values kDefault fields take when
+  // absent. Null when the table was not built as a RecordTable<T>.
+  Value default_value() const { return make_default_ ? make_default_(*this) : Value(); }
   // Field number of `key` (exact, case-sensitive, length first), or
   // fields().size() for a key that names no field.
   std::size_t match(std::string_view key) const;
@@ -109,12 +152,21 @@ class RecordLayout {
   std::string description_;
   std::vector<FieldEntry> fields_;
   unsigned flags_;
+
+ protected:
+  Value (*make_default_)(const RecordLayout&) = nullptr;
 };
 
 template <class T>
 class RecordTable : public RecordLayout {
  public:
-  using RecordLayout::RecordLayout;
+  RecordTable(std::string_view name, std::initializer_list<FieldEntry> fields, unsigned flags = 0)
+      : RecordLayout(name, fields, flags) {
+    make_default_ = [](const RecordLayout& layout) {
+      const T record{};
+      return layout.to_value(&record);
+    };
+  }
 };
 
 namespace detail {
@@ -138,6 +190,7 @@ FieldEntry field(std::string_view name, unsigned flags = kRequired) {
   e.name = name;
   e.flags = flags;
   e.optional = detail::IsOptional<F>::value;
+  e.shape = &shape_of<F>;
   e.read_text = [](TextReader& r, void* rec) {
     return Codec<F>::read(r, static_cast<C*>(rec)->*M);
   };
@@ -290,5 +343,68 @@ struct Codec<V> {
   static void write(Writer& w, const V& value) { Describe<V>::table().write(w, &value); }
   static Value to_value(const V& value) { return Describe<V>::table().to_value(&value); }
 };
+
+// ------------------------------------------------------------ shapes
+namespace detail {
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T>
+struct IsTextMap<std::map<std::string, T>> : std::true_type {};
+}  // namespace detail
+
+template <class T>
+const TypeShape& shape_of() {
+  static const TypeShape shape = [] {
+    using K = TypeShape::Kind;
+    TypeShape s;
+    if constexpr (std::is_same_v<T, bool>) {
+      s.kind = K::boolean;
+    } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+      s.kind = K::unsigned_integer;
+      s.name = detail::integer_name<T>();
+      s.max = Codec<T>::kMax;
+    } else if constexpr (std::is_integral_v<T>) {
+      s.kind = K::signed_integer;
+      s.name = detail::integer_name<T>();
+      s.min = Codec<T>::kMin;
+      s.max = static_cast<std::uint64_t>(Codec<T>::kMax);
+    } else if constexpr (std::is_same_v<T, float>) {
+      s.kind = K::f32;
+    } else if constexpr (std::is_same_v<T, double>) {
+      s.kind = K::f64;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      s.kind = K::string;
+    } else if constexpr (std::is_same_v<T, Value>) {
+      s.kind = K::any;
+    } else if constexpr (detail::IsOptional<T>::value) {
+      s.kind = K::optional;
+      s.item = &shape_of<typename T::value_type>;
+    } else if constexpr (detail::IsVector<T>::value) {
+      s.kind = K::list;
+      s.item = &shape_of<typename T::value_type>;
+    } else if constexpr (detail::IsTextMap<T>::value) {
+      s.kind = K::map;
+      s.item = &shape_of<typename T::mapped_type>;
+    } else if constexpr (Described<T>) {
+      using Table = std::remove_cvref_t<decltype(Describe<T>::table())>;
+      if constexpr (std::is_base_of_v<RecordLayout, Table>) {
+        s.kind = K::record;
+        s.record = []() -> const RecordLayout& { return Describe<T>::table(); };
+      } else if constexpr (std::is_base_of_v<EnumLayout, Table>) {
+        s.kind = K::enumeration;
+        s.enumeration = []() -> const EnumLayout& { return Describe<T>::table(); };
+      } else {
+        s.kind = K::tagged;
+        s.tagged = []() -> const TaggedLayout& { return Describe<T>::table(); };
+      }
+    }
+    return s;
+  }();
+  return shape;
+}
 
 }  // namespace velto::json
