@@ -5,10 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -27,6 +24,8 @@
 #include "velto/app/packages/package_format.hpp"
 #include "velto/app/packages/package_import_records.hpp"
 #include "velto/app/packages/package_zip.hpp"
+#include "velto/base/sha256.hpp"
+#include "velto/base/write_all.hpp"
 #include "velto/core/id.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/programs.hpp"
@@ -42,43 +41,6 @@ constexpr std::size_t kHashBlock = 64 * 1024;
 constexpr std::uint64_t kFreeSpaceMargin = 64ull << 20;
 
 std::string system_text(int err) { return std::strerror(err); }
-
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(ctx_); }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void update(const char* data, std::size_t size) { EVP_DigestUpdate(ctx_, data, size); }
-  std::string hex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx_, digest.data(), &size);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-      out.push_back(kDigits[digest[i] >> 4]);
-      out.push_back(kDigits[digest[i] & 0x0F]);
-    }
-    return out;
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
-
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 bool is_lower_hex64(std::string_view text) {
   if (text.size() != 64) return false;
@@ -103,7 +65,7 @@ PackageResult<std::string> hash_file(const fs::path& file) {
     if (n == 0) break;
     hash.update(buffer.data(), static_cast<std::size_t>(n));
   }
-  return hash.hex();
+  return hash.finish_hex();
 }
 
 bool exists_no_follow(const fs::path& path) {
@@ -271,7 +233,7 @@ PackageResult<void> stage_and_place(PackageZipReader& zip, std::uint64_t index, 
   if (::fsync(out.get()) != 0) return velto::unexpected(PackageError::io(system_text(errno)));
   if (int err = out.close()) return velto::unexpected(PackageError::io(system_text(err)));
   if (want != nullptr &&
-      (total != static_cast<std::uint64_t>(want->bytes) || hash.hex() != want->sha256)) {
+      (total != static_cast<std::uint64_t>(want->bytes) || hash.finish_hex() != want->sha256)) {
     return velto::unexpected(PackageError::invalid("media checksum mismatch"));
   }
   // Its folder in the store is made only now that the file is whole (a refused entry leaves no
