@@ -28,6 +28,7 @@
 #include "velto/base/write_all.hpp"
 #include "velto/core/id.hpp"
 #include "velto/core/unicode_text.hpp"
+#include "velto/db/package_rows.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/statement.hpp"
 
@@ -362,17 +363,10 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
   const std::int64_t now = db::now_millis();
   for (std::size_t place = 0; place < media.size(); ++place) {
     const db::ExportedMediaMeta& meta = media[place];
-    auto stmt = db::prepare(connection,
-                            "SELECT id FROM media_items WHERE workspace_id = ?1 AND sha256 = ?2 "
-                            "AND deleted_at IS NULL LIMIT 1",
-                            workspace_id, meta.sha256);
-    if (!stmt) return velto::unexpected(db_text(stmt.error()));
-    auto row = stmt->step();
-    if (!row) return velto::unexpected(db_text(row.error()));
-    if (*row) {
-      auto id = stmt->column_text(0);
-      if (!id) return velto::unexpected(db_text(id.error()));
-      map[meta.id] = *id;
+    auto present = db::find_live_media_id_by_sha256(connection, workspace_id, meta.sha256);
+    if (!present) return velto::unexpected(db_text(present.error()));
+    if (*present) {
+      map[meta.id] = **present;
       continue;
     }
     // The content decides, as at media import: the file must be of the kind its record
@@ -381,13 +375,8 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
     const std::optional<MediaSniff> sniff = recognise_media_file(file);
     const bool as_declared = sniff && sniff->kind == meta.kind;
     const std::string id = core::new_id();
-    auto inserted =
-        db::execute(connection,
-                    "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, "
-                    "mime, bytes, created_at, updated_at) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
-                    id, workspace_id, meta.kind, meta.rel_path, meta.sha256,
-                    as_declared ? sniff->mime : meta.mime, meta.bytes, now);
+    auto inserted = db::insert_packaged_media_item(connection, id, workspace_id, meta,
+                                                   as_declared ? sniff->mime : meta.mime, now);
     if (!inserted) return velto::unexpected(db_text(inserted.error()));
     if (!exists_no_follow(file)) {
       return velto::unexpected(PackageError::invalid("media file not copied: " + meta.rel_path));
@@ -402,58 +391,23 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
   return map;
 }
 
-struct EntryRow {
-  std::int64_t position = 0;
-  std::string song_id;
-  std::optional<std::string> arrangement_id;
-  friend bool operator==(const EntryRow&, const EntryRow&) = default;
-};
+using EntryRow = db::StoredEntryRefs;
 
 // A live program of the workspace, titled as this import would title it, with exactly these
 // entries: the package was imported before, and importing it again adds nothing.
 std::optional<db::ProgramRow> find_same_program(sqlite3* connection, std::string_view workspace_id,
                                                 std::string_view trimmed,
                                                 const std::vector<EntryRow>& entries) {
-  auto programs =
-      db::prepare(connection,
-                  "SELECT id, title FROM programs WHERE workspace_id = ?1 AND "
-                  "deleted_at IS NULL AND title IN (?2, ?3) ORDER BY created_at, id",
-                  workspace_id, trimmed, std::string(trimmed) + std::string(kImportedSuffix));
-  if (!programs) return std::nullopt;
   std::vector<EntryRow> wanted = entries;
   std::stable_sort(wanted.begin(), wanted.end(),
                    [](const EntryRow& a, const EntryRow& b) { return a.position < b.position; });
-  for (;;) {
-    auto row = programs->step();
-    if (!row || !*row) return std::nullopt;
-    auto id = programs->column_text(0);
-    auto title = programs->column_text(1);
-    if (!id || !title) continue;
-    auto stmt = db::prepare(connection,
-                            "SELECT position, song_id, arrangement_id FROM program_entries WHERE "
-                            "program_id = ?1 AND deleted_at IS NULL ORDER BY position, rowid",
-                            *id);
-    if (!stmt) continue;
-    std::vector<EntryRow> stored;
-    bool ok = true;
-    for (;;) {
-      auto r = stmt->step();
-      if (!r) {
-        ok = false;
-        break;
-      }
-      if (!*r) break;
-      auto position = stmt->column_int64(0);
-      auto song = stmt->column_text(1);
-      auto arrangement = stmt->column_optional_text(2);
-      if (!position || !song || !arrangement) {
-        ok = false;
-        break;
-      }
-      stored.push_back(EntryRow{*position, *song, *arrangement});
-    }
-    if (ok && stored == wanted) return db::ProgramRow{*id, *title};
+  for (db::ProgramRow& program :
+       db::list_live_programs_titled(connection, workspace_id, trimmed,
+                                     std::string(trimmed) + std::string(kImportedSuffix))) {
+    auto stored = db::list_program_entry_refs(connection, program.id);
+    if (stored && *stored == wanted) return std::move(program);
   }
+  return std::nullopt;
 }
 
 // Steps 19-20 for one program; `strict`: an entry without an imported song fails the import
@@ -481,18 +435,11 @@ PackageResult<db::ProgramRow> import_program(db::Transaction& tx, std::string_vi
   if (auto same = find_same_program(connection, workspace_id, trimmed, entries)) return *same;
 
   db::ProgramRow row{core::new_id(), imported_program_title(tx, workspace_id, program.title)};
-  auto inserted = db::execute(connection,
-                              "INSERT INTO programs (id, workspace_id, title, created_at, "
-                              "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)",
-                              row.id, workspace_id, row.title, now);
+  auto inserted = db::insert_program_row(connection, row, workspace_id, now);
   if (!inserted) return velto::unexpected(db_text(inserted.error()));
   for (const EntryRow& entry : entries) {
-    auto r = db::execute(connection,
-                         "INSERT INTO program_entries (id, workspace_id, program_id, position, "
-                         "song_id, arrangement_id, created_at, updated_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
-                         core::new_id(), workspace_id, row.id, entry.position, entry.song_id,
-                         entry.arrangement_id, now);
+    auto r =
+        db::insert_program_entry_row(connection, core::new_id(), workspace_id, row.id, entry, now);
     if (!r) return velto::unexpected(db_text(r.error()));
   }
   return row;
@@ -573,28 +520,15 @@ void recover_interrupted_package_imports(const db::Database& db, const fs::path&
   for (const fs::path& staging : leftovers) {
     // An import that committed before the process ended: its rows name its files, which stay.
     auto referenced = [&db](const std::string& rel) {
+      // A check that fails counts as a reference: the file is kept.
       db::ConnectionGuard guard = db::lock_connection(db);
       if (rel.starts_with("pptx/")) {
-        auto stmt =
-            db::prepare(guard.connection(),
-                        "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
-                        "pptx:" + rel.substr(5));
-        auto slash =
-            db::prepare(guard.connection(),
-                        "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
-                        "pptx:/" + rel.substr(5));
-        auto found = [](auto& s) {
-          if (!s) return true;  // unknown: keep
-          auto row = s->step();
-          return !row || *row;
-        };
-        return found(stmt) || found(slash);
+        return db::slide_scene_mentions(guard.connection(), "pptx:" + rel.substr(5))
+                   .value_or(true) ||
+               db::slide_scene_mentions(guard.connection(), "pptx:/" + rel.substr(5))
+                   .value_or(true);
       }
-      auto stmt = db::prepare(guard.connection(),
-                              "SELECT 1 FROM media_items WHERE rel_path = ?1 LIMIT 1", rel);
-      if (!stmt) return true;
-      auto row = stmt->step();
-      return !row || *row;
+      return db::media_row_names_file(guard.connection(), rel).value_or(true);
     };
     discard_staging(media_root, staging, referenced);
   }
