@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "signed_request.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/url.hpp"
 #include "velto/app/secrets/secret_box.hpp"
 #include "velto/base/utf8.hpp"

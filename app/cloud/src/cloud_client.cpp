@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/http_status.hpp"
 #include "velto/base/sha256.hpp"
 #include "velto/base/utf8.hpp"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "velto/app/net/curl_connector.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/testing/https_stand_in.hpp"
 #include "velto/base/sha256.hpp"
 #include "youtube/youtube_test_support.hpp"

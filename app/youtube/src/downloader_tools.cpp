@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "child_process.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/http_status.hpp"
 #include "velto/base/sha256.hpp"
 
