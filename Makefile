@@ -36,6 +36,8 @@ test: build
 run: build
 	@bash scripts/run-app.sh $(BUILD)
 
+# The benchmark programs build only when asked for (the CMake option VELTO_BUILD_BENCH).
+bench: override CMAKE_FLAGS += -DVELTO_BUILD_BENCH=ON
 bench: build
 	@bash scripts/run-bench.sh $(BUILD)
 

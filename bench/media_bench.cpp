@@ -215,7 +215,7 @@ void BM_Answer4MiBRange(benchmark::State& state) {
         got += *n;
       }
     }
-    if (r.status != 206 || got != app::kMaxRangeBytes) {
+    if (r.status != 206 || got != kMaxRangeBytes) {
       state.SkipWithError("the range answer is not 4 MiB");
       break;
     }

@@ -15,6 +15,7 @@
 #include "velto/app/pptx/slides.hpp"
 #include "velto/app/pptx/xml_scan.hpp"
 #include "velto/app/protocol/slide_scene.hpp"
+#include "velto/base/utf8.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ void fuzz_archive(std::string_view bytes) {
   check(!deck->slides.empty());
   for (std::size_t i = 0; i < deck->slides.size(); ++i) {
     if (i > 0) check(deck->slides[i - 1].number <= deck->slides[i].number);
-    check(pptx::is_valid_utf8(deck->slides[i].text) && !deck->slides[i].text.empty());
+    check(velto::is_valid_utf8(deck->slides[i].text) && !deck->slides[i].text.empty());
     check_scene(deck->slides[i].scene);
   }
   for (const auto& [name, image] : deck->images) check(image.size() <= limits.max_image_bytes);
@@ -59,8 +60,8 @@ void fuzz_archive(std::string_view bytes) {
 
 void fuzz_part(std::string_view xml) {
   // Parts that are not UTF-8 never reach the scanners.
-  if (!pptx::is_valid_utf8(xml)) return;
-  check(pptx::is_valid_utf8(pptx::decode_xml_entities(xml)));
+  if (!velto::is_valid_utf8(xml)) return;
+  check(velto::is_valid_utf8(pptx::decode_xml_entities(xml)));
   const pptx::PptxTheme theme = pptx::parse_pptx_theme(xml);
   const pptx::PptxRelationships rels = pptx::parse_pptx_relationships(xml);
   std::set<std::string, std::less<>> images;
@@ -68,7 +69,7 @@ void fuzz_part(std::string_view xml) {
   const pptx::PptxSlideContext context{theme, pptx::parse_pptx_slide_size(xml), rels, images};
   check_scene(pptx::parse_pptx_slide_scene(xml, context));
   const std::string text = pptx::pptx_slide_text(xml);
-  check(pptx::is_valid_utf8(text) && !text.empty());
+  check(velto::is_valid_utf8(text) && !text.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "velto/app/cloud/session.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/json/json.hpp"
 

@@ -14,8 +14,10 @@
 #include <utility>
 
 #include "signed_request.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/url.hpp"
 #include "velto/app/secrets/secret_box.hpp"
+#include "velto/base/utf8.hpp"
 #include "velto/core/id.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/json/json.hpp"
@@ -103,16 +105,10 @@ namespace fs = std::filesystem;
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-bool valid_utf8(std::string_view s) {
-  net::HttpResponse r;
-  r.body = std::string(s);
-  return body_text(r) == s;
-}
-
 std::optional<std::string> device_name() {
   for (const char* name : {"COMPUTERNAME", "HOSTNAME"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && valid_utf8(value)) return std::string(value);
+    if (value != nullptr && is_valid_utf8(value)) return std::string(value);
   }
   return std::nullopt;
 }

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "velto/app/lyrics/desktop_config.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/secrets/stored_session.hpp"
+#include "velto/app/secrets/user_key_store.hpp"
 #include "velto/core/unicode_text.hpp"
 
 namespace json = velto::json;

@@ -8,6 +8,7 @@
 
 #include "velto/app/cloud/session.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
+#include "velto/app/net/http_client.hpp"
 
 namespace velto::app::cloud {
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "velto/app/core/config.hpp"
 #include "velto/app/core/embedded.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/windows/live_fanout.hpp"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "velto/app/core/config.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::app {

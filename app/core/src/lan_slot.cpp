@@ -1,6 +1,10 @@
 #include "velto/app/core/lan_slot.hpp"
 
+#include "velto/lan/server.hpp"
+
 namespace velto::app {
+
+LanServerHandle::~LanServerHandle() = default;
 
 std::unique_ptr<LanServerHandle> LanSlot::put(std::unique_ptr<LanServerHandle> handle) {
   std::lock_guard lock(mu_);

@@ -7,6 +7,7 @@
 
 #include "velto/app/lyrics/lyrics_cache.hpp"
 #include "velto/app/lyrics/online_endpoints.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/url.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/settings.hpp"

@@ -4,6 +4,7 @@
 
 #include "velto/app/lyrics/lyrics_search.hpp"
 #include "velto/app/lyrics/online_endpoints.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/json/json.hpp"
 

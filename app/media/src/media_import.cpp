@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -22,6 +20,8 @@
 #include "velto/app/media/media_store.hpp"
 #include "velto/app/media/media_work.hpp"
 #include "velto/app/media/unique_fd.hpp"
+#include "velto/base/sha256.hpp"
+#include "velto/base/write_all.hpp"
 #include "velto/core/id.hpp"
 #include "velto/db/error.hpp"
 
@@ -72,37 +72,6 @@ ssize_t read_some(int fd, char* buffer, std::size_t size) {
     const ssize_t n = ::read(fd, buffer, size);
     if (n >= 0 || errno != EINTR) return n;
   }
-}
-
-// Writes all of `data`; 0 or the error number.
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-struct HashCtx {
-  HashCtx() : ctx(EVP_MD_CTX_new()) {}
-  ~HashCtx() { EVP_MD_CTX_free(ctx); }
-  HashCtx(const HashCtx&) = delete;
-  EVP_MD_CTX* ctx;
-};
-
-std::string to_hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(size * 2, '0');
-  for (std::size_t i = 0; i < size; ++i) {
-    out[2 * i] = kDigits[bytes[i] >> 4];
-    out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-  }
-  return out;
 }
 
 struct Copied {
@@ -200,8 +169,8 @@ class ChunkWriter {
 // read).
 velto::Result<Copied, std::string> copy_and_hash(int source, std::string_view prefix, int out,
                                                  std::string_view kind, std::uint64_t limit) {
-  HashCtx hash;
-  if (!hash.ctx || EVP_DigestInit_ex(hash.ctx, EVP_sha256(), nullptr) != 1) {
+  Sha256 hash;
+  if (!hash.ready()) {
     return velto::unexpected(std::string("read file: sha-256 unavailable"));
   }
   ChunkWriter writer(out);
@@ -226,15 +195,12 @@ velto::Result<Copied, std::string> copy_and_hash(int source, std::string_view pr
     if (size == 0) break;
     total += size;
     if (total > limit) return velto::unexpected(*media_size_error(kind, total));
-    EVP_DigestUpdate(hash.ctx, buffer, size);
+    hash.update(buffer, size);
     writer.hand_on(size);
     if (size < kChunkBytes) break;  // the end of the file
   }
   if (writer.finish() != 0) return velto::unexpected(write_failed());
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(hash.ctx, digest.data(), &size);
-  return Copied{to_hex(digest.data(), size), total};
+  return Copied{hash.finish_hex(), total};
 }
 
 // What placing the stored file did: whether this import put the file there (rather than found

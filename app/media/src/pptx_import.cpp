@@ -1,10 +1,8 @@
 #include "velto/app/media/pptx_import.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -16,6 +14,8 @@
 #include "velto/app/media/unique_fd.hpp"
 #include "velto/app/pptx/archive.hpp"
 #include "velto/app/protocol/slide_scene.hpp"
+#include "velto/base/sha256.hpp"
+#include "velto/base/utf8.hpp"
 #include "velto/core/id.hpp"
 #include "velto/core/lyrics.hpp"
 #include "velto/core/unicode_text.hpp"
@@ -45,19 +45,6 @@ std::size_t song_slide_count(const std::string& section, std::string_view label)
     }
   }
   return count;
-}
-
-std::string sha256_hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0xF]);
-  }
-  return out;
 }
 
 std::string system_text(std::string_view prefix, int err) {
@@ -185,7 +172,7 @@ PptxSongLayout pptx_song_layout(const std::vector<pptx::PptxParsedSlide>& slides
 
 std::string pptx_song_title(const fs::path& file) {
   const std::string stem = file.stem().string();
-  if (!pptx::is_valid_utf8(stem)) return std::string(kPptxDefaultTitle);
+  if (!is_valid_utf8(stem)) return std::string(kPptxDefaultTitle);
   const std::string_view trimmed = core::trim_white_space(stem);
   if (trimmed.empty()) return std::string(kPptxDefaultTitle);
   return std::string(trimmed);

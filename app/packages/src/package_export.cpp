@@ -14,6 +14,7 @@
 #include "velto/app/packages/package_zip.hpp"
 #include "velto/db/look_json.hpp"
 #include "velto/db/package_records_convert.hpp"
+#include "velto/db/package_rows.hpp"
 #include "velto/db/repo/arrangements.hpp"
 #include "velto/db/repo/live_state.hpp"
 #include "velto/db/repo/media.hpp"
@@ -45,21 +46,7 @@ PackageResult<T> from_db(db::DbResult<T> r) {
 PackageResult<std::vector<db::SlideGroupRow>> read_song_groups(const db::Database& db,
                                                                std::string_view song_id) {
   db::ConnectionGuard guard = db::lock_connection(db);
-  auto stmt = db::prepare(guard.connection(),
-                          "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
-                          "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position",
-                          song_id);
-  if (!stmt) return velto::unexpected(package_error_from_db(stmt.error()));
-  std::vector<db::SlideGroupRow> groups;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return velto::unexpected(package_error_from_db(row.error()));
-    if (!*row) break;
-    auto group = db::read_package_slide_group_row(*stmt);
-    if (!group) return velto::unexpected(package_error_from_db(group.error()));
-    groups.push_back(std::move(*group));
-  }
-  return groups;
+  return from_db(db::list_song_slide_groups(guard.connection(), song_id));
 }
 
 struct Gathered {

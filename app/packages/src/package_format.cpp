@@ -1,10 +1,10 @@
 #include "velto/app/packages/package_format.hpp"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cctype>
 #include <span>
+
+#include "velto/base/sha256.hpp"
 
 namespace velto::app::packages {
 namespace {
@@ -36,20 +36,6 @@ bool is_lower_hex(std::string_view text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
-}
-
-std::string sha256_hex(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(kDigits[digest[i] >> 4]);
-    out.push_back(kDigits[digest[i] & 0x0F]);
-  }
-  return out;
 }
 
 template <class T, class Read>

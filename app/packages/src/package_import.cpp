@@ -5,10 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -27,8 +24,11 @@
 #include "velto/app/packages/package_format.hpp"
 #include "velto/app/packages/package_import_records.hpp"
 #include "velto/app/packages/package_zip.hpp"
+#include "velto/base/sha256.hpp"
+#include "velto/base/write_all.hpp"
 #include "velto/core/id.hpp"
 #include "velto/core/unicode_text.hpp"
+#include "velto/db/package_rows.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/statement.hpp"
 
@@ -42,43 +42,6 @@ constexpr std::size_t kHashBlock = 64 * 1024;
 constexpr std::uint64_t kFreeSpaceMargin = 64ull << 20;
 
 std::string system_text(int err) { return std::strerror(err); }
-
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(ctx_); }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void update(const char* data, std::size_t size) { EVP_DigestUpdate(ctx_, data, size); }
-  std::string hex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx_, digest.data(), &size);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-      out.push_back(kDigits[digest[i] >> 4]);
-      out.push_back(kDigits[digest[i] & 0x0F]);
-    }
-    return out;
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
-
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 bool is_lower_hex64(std::string_view text) {
   if (text.size() != 64) return false;
@@ -103,7 +66,7 @@ PackageResult<std::string> hash_file(const fs::path& file) {
     if (n == 0) break;
     hash.update(buffer.data(), static_cast<std::size_t>(n));
   }
-  return hash.hex();
+  return hash.finish_hex();
 }
 
 bool exists_no_follow(const fs::path& path) {
@@ -271,7 +234,7 @@ PackageResult<void> stage_and_place(PackageZipReader& zip, std::uint64_t index, 
   if (::fsync(out.get()) != 0) return velto::unexpected(PackageError::io(system_text(errno)));
   if (int err = out.close()) return velto::unexpected(PackageError::io(system_text(err)));
   if (want != nullptr &&
-      (total != static_cast<std::uint64_t>(want->bytes) || hash.hex() != want->sha256)) {
+      (total != static_cast<std::uint64_t>(want->bytes) || hash.finish_hex() != want->sha256)) {
     return velto::unexpected(PackageError::invalid("media checksum mismatch"));
   }
   // Its folder in the store is made only now that the file is whole (a refused entry leaves no
@@ -400,17 +363,10 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
   const std::int64_t now = db::now_millis();
   for (std::size_t place = 0; place < media.size(); ++place) {
     const db::ExportedMediaMeta& meta = media[place];
-    auto stmt = db::prepare(connection,
-                            "SELECT id FROM media_items WHERE workspace_id = ?1 AND sha256 = ?2 "
-                            "AND deleted_at IS NULL LIMIT 1",
-                            workspace_id, meta.sha256);
-    if (!stmt) return velto::unexpected(db_text(stmt.error()));
-    auto row = stmt->step();
-    if (!row) return velto::unexpected(db_text(row.error()));
-    if (*row) {
-      auto id = stmt->column_text(0);
-      if (!id) return velto::unexpected(db_text(id.error()));
-      map[meta.id] = *id;
+    auto present = db::find_live_media_id_by_sha256(connection, workspace_id, meta.sha256);
+    if (!present) return velto::unexpected(db_text(present.error()));
+    if (*present) {
+      map[meta.id] = **present;
       continue;
     }
     // The content decides, as at media import: the file must be of the kind its record
@@ -419,13 +375,8 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
     const std::optional<MediaSniff> sniff = recognise_media_file(file);
     const bool as_declared = sniff && sniff->kind == meta.kind;
     const std::string id = core::new_id();
-    auto inserted =
-        db::execute(connection,
-                    "INSERT INTO media_items (id, workspace_id, kind, rel_path, sha256, "
-                    "mime, bytes, created_at, updated_at) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
-                    id, workspace_id, meta.kind, meta.rel_path, meta.sha256,
-                    as_declared ? sniff->mime : meta.mime, meta.bytes, now);
+    auto inserted = db::insert_packaged_media_item(connection, id, workspace_id, meta,
+                                                   as_declared ? sniff->mime : meta.mime, now);
     if (!inserted) return velto::unexpected(db_text(inserted.error()));
     if (!exists_no_follow(file)) {
       return velto::unexpected(PackageError::invalid("media file not copied: " + meta.rel_path));
@@ -440,58 +391,23 @@ PackageResult<MediaIdMap> import_media_items(sqlite3* connection, std::string_vi
   return map;
 }
 
-struct EntryRow {
-  std::int64_t position = 0;
-  std::string song_id;
-  std::optional<std::string> arrangement_id;
-  friend bool operator==(const EntryRow&, const EntryRow&) = default;
-};
+using EntryRow = db::StoredEntryRefs;
 
 // A live program of the workspace, titled as this import would title it, with exactly these
 // entries: the package was imported before, and importing it again adds nothing.
 std::optional<db::ProgramRow> find_same_program(sqlite3* connection, std::string_view workspace_id,
                                                 std::string_view trimmed,
                                                 const std::vector<EntryRow>& entries) {
-  auto programs =
-      db::prepare(connection,
-                  "SELECT id, title FROM programs WHERE workspace_id = ?1 AND "
-                  "deleted_at IS NULL AND title IN (?2, ?3) ORDER BY created_at, id",
-                  workspace_id, trimmed, std::string(trimmed) + std::string(kImportedSuffix));
-  if (!programs) return std::nullopt;
   std::vector<EntryRow> wanted = entries;
   std::stable_sort(wanted.begin(), wanted.end(),
                    [](const EntryRow& a, const EntryRow& b) { return a.position < b.position; });
-  for (;;) {
-    auto row = programs->step();
-    if (!row || !*row) return std::nullopt;
-    auto id = programs->column_text(0);
-    auto title = programs->column_text(1);
-    if (!id || !title) continue;
-    auto stmt = db::prepare(connection,
-                            "SELECT position, song_id, arrangement_id FROM program_entries WHERE "
-                            "program_id = ?1 AND deleted_at IS NULL ORDER BY position, rowid",
-                            *id);
-    if (!stmt) continue;
-    std::vector<EntryRow> stored;
-    bool ok = true;
-    for (;;) {
-      auto r = stmt->step();
-      if (!r) {
-        ok = false;
-        break;
-      }
-      if (!*r) break;
-      auto position = stmt->column_int64(0);
-      auto song = stmt->column_text(1);
-      auto arrangement = stmt->column_optional_text(2);
-      if (!position || !song || !arrangement) {
-        ok = false;
-        break;
-      }
-      stored.push_back(EntryRow{*position, *song, *arrangement});
-    }
-    if (ok && stored == wanted) return db::ProgramRow{*id, *title};
+  for (db::ProgramRow& program :
+       db::list_live_programs_titled(connection, workspace_id, trimmed,
+                                     std::string(trimmed) + std::string(kImportedSuffix))) {
+    auto stored = db::list_program_entry_refs(connection, program.id);
+    if (stored && *stored == wanted) return std::move(program);
   }
+  return std::nullopt;
 }
 
 // Steps 19-20 for one program; `strict`: an entry without an imported song fails the import
@@ -519,18 +435,11 @@ PackageResult<db::ProgramRow> import_program(db::Transaction& tx, std::string_vi
   if (auto same = find_same_program(connection, workspace_id, trimmed, entries)) return *same;
 
   db::ProgramRow row{core::new_id(), imported_program_title(tx, workspace_id, program.title)};
-  auto inserted = db::execute(connection,
-                              "INSERT INTO programs (id, workspace_id, title, created_at, "
-                              "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)",
-                              row.id, workspace_id, row.title, now);
+  auto inserted = db::insert_program_row(connection, row, workspace_id, now);
   if (!inserted) return velto::unexpected(db_text(inserted.error()));
   for (const EntryRow& entry : entries) {
-    auto r = db::execute(connection,
-                         "INSERT INTO program_entries (id, workspace_id, program_id, position, "
-                         "song_id, arrangement_id, created_at, updated_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
-                         core::new_id(), workspace_id, row.id, entry.position, entry.song_id,
-                         entry.arrangement_id, now);
+    auto r =
+        db::insert_program_entry_row(connection, core::new_id(), workspace_id, row.id, entry, now);
     if (!r) return velto::unexpected(db_text(r.error()));
   }
   return row;
@@ -611,28 +520,15 @@ void recover_interrupted_package_imports(const db::Database& db, const fs::path&
   for (const fs::path& staging : leftovers) {
     // An import that committed before the process ended: its rows name its files, which stay.
     auto referenced = [&db](const std::string& rel) {
+      // A check that fails counts as a reference: the file is kept.
       db::ConnectionGuard guard = db::lock_connection(db);
       if (rel.starts_with("pptx/")) {
-        auto stmt =
-            db::prepare(guard.connection(),
-                        "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
-                        "pptx:" + rel.substr(5));
-        auto slash =
-            db::prepare(guard.connection(),
-                        "SELECT 1 FROM slide_scenes WHERE instr(scene_json, ?1) > 0 LIMIT 1",
-                        "pptx:/" + rel.substr(5));
-        auto found = [](auto& s) {
-          if (!s) return true;  // unknown: keep
-          auto row = s->step();
-          return !row || *row;
-        };
-        return found(stmt) || found(slash);
+        return db::slide_scene_mentions(guard.connection(), "pptx:" + rel.substr(5))
+                   .value_or(true) ||
+               db::slide_scene_mentions(guard.connection(), "pptx:/" + rel.substr(5))
+                   .value_or(true);
       }
-      auto stmt = db::prepare(guard.connection(),
-                              "SELECT 1 FROM media_items WHERE rel_path = ?1 LIMIT 1", rel);
-      if (!stmt) return true;
-      auto row = stmt->step();
-      return !row || *row;
+      return db::media_row_names_file(guard.connection(), rel).value_or(true);
     };
     discard_staging(media_root, staging, referenced);
   }

@@ -9,6 +9,7 @@
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/look_json.hpp"
+#include "velto/db/package_rows.hpp"
 #include "velto/db/repo/arrangements.hpp"
 
 namespace velto::app::packages {
@@ -24,13 +25,11 @@ bool is_media_id_char(char c) {
 
 PackageError statement_error(const db::DbError& e) { return package_error_from_statement(e); }
 
-// True when the query finds a row; a failing query counts as none.
-template <class... Args>
-bool finds_row(sqlite3* connection, std::string_view sql, const Args&... args) {
-  auto stmt = db::prepare(connection, sql, args...);
-  if (!stmt) return false;
-  auto row = stmt->step();
-  return row && *row;
+// Reading a stored song's packaged form: a song row without its look is an invalid package
+// target, a failing statement an I/O error.
+PackageError song_read_error(const db::DbError& e) {
+  if (e.kind == db::DbError::Kind::Validation) return PackageError::invalid(e.message);
+  return statement_error(e);
 }
 
 // The longest prefix of whole UTF-8 characters of at most `max_bytes` bytes.
@@ -55,14 +54,7 @@ std::string marked_title(std::string_view trimmed) {
 
 // --- stage themes ---
 
-struct StoredTheme {
-  std::string id;
-  std::string name;
-  std::string background_json;
-  std::string text_style_json;
-};
-
-PackageResult<db::ExportedStageTheme> parse_stored_theme(StoredTheme stored) {
+PackageResult<db::ExportedStageTheme> parse_stored_theme(db::StoredStageThemeText stored) {
   auto background = db::deserialize_song_background(stored.background_json);
   if (!background) {
     return velto::unexpected(
@@ -76,36 +68,13 @@ PackageResult<db::ExportedStageTheme> parse_stored_theme(StoredTheme stored) {
   return db::ExportedStageTheme{std::move(stored.id), std::move(stored.name), *background, *style};
 }
 
-db::DbResult<std::vector<StoredTheme>> read_themes(db::Statement& stmt) {
-  std::vector<StoredTheme> out;
-  for (;;) {
-    VELTO_TRY(const bool row, stmt.step());
-    if (!row) break;
-    StoredTheme theme;
-    VELTO_TRY(theme.id, stmt.column_text(0));
-    VELTO_TRY(theme.name, stmt.column_text(1));
-    VELTO_TRY(theme.background_json, stmt.column_text(2));
-    VELTO_TRY(theme.text_style_json, stmt.column_text(3));
-    out.push_back(std::move(theme));
-  }
-  return out;
-}
-
-// Is the packaged theme there under its own identifier, with the same content?
+// Is the packaged theme there under its own identifier, with the same content? A failing
+// look-up counts as no.
 PackageResult<bool> theme_present_by_id(sqlite3* connection, const db::ExportedStageTheme& theme,
                                         const std::string& fingerprint) {
-  if (!finds_row(connection, "SELECT id FROM stage_themes WHERE id = ?1 AND deleted_at IS NULL",
-                 theme.id)) {
-    return false;
-  }
-  auto stmt = db::prepare(connection,
-                          "SELECT id, name, background_json, text_style_json FROM stage_themes "
-                          "WHERE id = ?1 AND deleted_at IS NULL",
-                          theme.id);
-  if (!stmt) return velto::unexpected(PackageError::invalid("theme not found"));
-  auto rows = read_themes(*stmt);
-  if (!rows || rows->empty()) return velto::unexpected(PackageError::invalid("theme not found"));
-  VELTO_TRY(const db::ExportedStageTheme stored, parse_stored_theme(std::move(rows->front())));
+  auto found = db::find_live_stage_theme(connection, theme.id);
+  if (!found || !*found) return false;
+  VELTO_TRY(const db::ExportedStageTheme stored, parse_stored_theme(std::move(**found)));
   return exported_stage_theme_fingerprint(stored) == fingerprint;
 }
 
@@ -113,14 +82,10 @@ PackageResult<bool> theme_present_by_id(sqlite3* connection, const db::ExportedS
 bool theme_present_by_content(sqlite3* connection, std::string_view workspace_id,
                               std::string_view trimmed, const core::SongBackground& background,
                               const core::SlideTextStyle& style) {
-  auto stmt = db::prepare(connection,
-                          "SELECT id, name, background_json, text_style_json FROM stage_themes "
-                          "WHERE workspace_id = ?1 AND deleted_at IS NULL AND name IN (?2, ?3)",
-                          workspace_id, trimmed, marked_theme_name(trimmed));
-  if (!stmt) return false;
-  auto rows = read_themes(*stmt);
+  auto rows = db::list_live_stage_themes_named(connection, workspace_id, trimmed,
+                                               marked_theme_name(trimmed));
   if (!rows) return false;
-  for (StoredTheme& row : *rows) {
+  for (db::StoredStageThemeText& row : *rows) {
     auto stored = parse_stored_theme(std::move(row));
     if (stored && stored->background == background && stored->text_style == style) return true;
   }
@@ -128,126 +93,6 @@ bool theme_present_by_content(sqlite3* connection, std::string_view workspace_id
 }
 
 // --- songs ---
-
-PackageResult<db::ExportedSong> rebuild_song(sqlite3* connection, db::Statement& song_row) {
-  db::ExportedSong song;
-  auto read = [&]() -> db::DbResult<void> {
-    VELTO_TRY(song.id, song_row.column_text(0));
-    VELTO_TRY(song.title, song_row.column_text(1));
-    VELTO_TRY(song.artist, song_row.column_optional_text(2));
-    VELTO_TRY(song.lyrics, song_row.column_text(3));
-    VELTO_TRY(const auto lines, song_row.column_optional_int64(4));
-    if (lines && *lines >= 0) song.lines_per_slide = static_cast<std::uint64_t>(*lines);
-    return {};
-  };
-  if (auto r = read(); !r) return velto::unexpected(statement_error(r.error()));
-
-  {
-    auto stmt = db::prepare(connection,
-                            "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
-                            "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position",
-                            song.id);
-    if (!stmt) return velto::unexpected(statement_error(stmt.error()));
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return velto::unexpected(statement_error(row.error()));
-      if (!*row) break;
-      auto group = db::read_package_slide_group_row(*stmt);
-      if (!group) return velto::unexpected(statement_error(group.error()));
-      song.groups.push_back(std::move(*group));
-    }
-  }
-  {
-    // The order the export lists them in, so that an unchanged song matches its own package.
-    auto stmt = db::prepare(connection,
-                            "SELECT id, name, is_default, group_ids_json FROM arrangements "
-                            "WHERE song_id = ?1 AND deleted_at IS NULL "
-                            "ORDER BY is_default DESC, name COLLATE NOCASE ASC",
-                            song.id);
-    if (!stmt) return velto::unexpected(statement_error(stmt.error()));
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return velto::unexpected(statement_error(row.error()));
-      if (!*row) break;
-      auto arrangement = db::read_package_arrangement_row(*stmt);
-      if (!arrangement) return velto::unexpected(statement_error(arrangement.error()));
-      song.arrangements.push_back(std::move(*arrangement));
-    }
-  }
-  {
-    auto stmt = db::prepare(
-        connection, "SELECT bg_kind, bg_ref, bg_dim, bg_blur, bg_fit FROM songs WHERE id = ?1",
-        song.id);
-    auto read_bg = [&]() -> db::DbResult<bool> {
-      if (!stmt) return velto::unexpected(stmt.error());
-      VELTO_TRY(const bool row, stmt->step());
-      if (!row) return false;
-      VELTO_TRY(const std::string kind, stmt->column_text(0));
-      VELTO_TRY(song.background.ref, stmt->column_text(1));
-      VELTO_TRY(const std::int64_t dim, stmt->column_int64(2));
-      VELTO_TRY(const std::int64_t blur, stmt->column_int64(3));
-      VELTO_TRY(const std::string fit, stmt->column_text(4));
-      song.background.kind = core::background_kind_from_str(kind);
-      song.background.dim = static_cast<std::uint8_t>(std::clamp<std::int64_t>(dim, 0, 255));
-      song.background.blur = static_cast<std::uint8_t>(std::clamp<std::int64_t>(blur, 0, 255));
-      song.background.fit = core::background_fit_from_str(fit);
-      return true;
-    };
-    auto ok = read_bg();
-    if (!ok || !*ok) return velto::unexpected(PackageError::invalid("song background missing"));
-  }
-  {
-    auto stmt = db::prepare(connection, "SELECT text_style_json FROM songs WHERE id = ?1", song.id);
-    auto read_style = [&]() -> db::DbResult<bool> {
-      if (!stmt) return velto::unexpected(stmt.error());
-      VELTO_TRY(const bool row, stmt->step());
-      if (!row) return false;
-      VELTO_TRY(const auto text, stmt->column_optional_text(0));
-      auto style =
-          text ? db::deserialize_text_style(*text)
-               : json::JsonResult<core::SlideTextStyle>(velto::unexpected(json::JsonError{}));
-      song.text_style = style ? *style : core::default_text_style();
-      return true;
-    };
-    auto ok = read_style();
-    if (!ok || !*ok) return velto::unexpected(PackageError::invalid("song text style missing"));
-  }
-  // The per-slide rows take part, by ascending slide index and in the text form the export
-  // writes (backgrounds written anew, scenes as stored).
-  if (auto stmt = db::prepare(connection,
-                              "SELECT slide_index, background_json FROM slide_backgrounds "
-                              "WHERE song_id = ?1 ORDER BY slide_index",
-                              song.id)) {
-    while (true) {
-      auto row = stmt->step();
-      if (!row || !*row) break;
-      auto index = stmt->column_int64(0);
-      auto text = stmt->column_text(1);
-      if (!index || !text || *index < 0 || *index > INT32_MAX) continue;
-      auto background = db::deserialize_song_background(*text);
-      if (!background) continue;
-      song.slide_backgrounds.push_back(db::SlidePair{static_cast<std::int32_t>(*index),
-                                                     db::serialize_song_background(*background)});
-    }
-  }
-  if (auto stmt = db::prepare(connection,
-                              "SELECT slide_index, scene_json FROM slide_scenes "
-                              "WHERE song_id = ?1 ORDER BY slide_index",
-                              song.id)) {
-    while (true) {
-      auto row = stmt->step();
-      if (!row || !*row) break;
-      auto index = stmt->column_int64(0);
-      auto text = stmt->column_text(1);
-      if (!index || !text || *index < 0 || *index > INT32_MAX) continue;
-      song.slide_scenes.push_back(db::SlidePair{static_cast<std::int32_t>(*index), *text});
-    }
-  }
-  return song;
-}
-
-constexpr std::string_view kSongColumns =
-    "SELECT id, title, artist, lyrics, lines_per_slide FROM songs ";
 
 // The packaged song as the import would store it, with every identifier set aside: the song's
 // and title (compared apart), groups numbered by their place, arrangements without identifiers
@@ -319,45 +164,29 @@ PackageResult<SongLookup> find_present_song(sqlite3* connection, std::string_vie
                                             const db::ExportedSong& song, const MediaIdMap& media) {
   SongLookup out;
   const std::string fingerprint = exported_song_fingerprint(song);
-  if (auto stmt = db::prepare(connection,
-                              std::string(kSongColumns) + "WHERE id = ?1 AND deleted_at IS NULL",
-                              song.id)) {
-    if (auto row = stmt->step(); row && *row) {
-      VELTO_TRY(db::ExportedSong stored, rebuild_song(connection, *stmt));
-      if (exported_song_fingerprint(stored) == fingerprint) {
-        out.present = std::move(stored);
-        return out;
-      }
-    }
+  auto by_id = db::find_live_song_package_form(connection, song.id);
+  if (!by_id) return velto::unexpected(song_read_error(by_id.error()));
+  if (*by_id && exported_song_fingerprint(**by_id) == fingerprint) {
+    out.present = std::move(**by_id);
+    return out;
   }
   const std::string trimmed(core::trim_white_space(song.title));
   const std::string marked = marked_title(trimmed);
   // A failing query counts as no clash and no song present.
-  auto stmt = db::prepare(connection,
-                          "SELECT id, title, artist, lyrics, lines_per_slide, "
-                          "lower(title) = lower(?2) FROM songs WHERE workspace_id = ?1 AND "
-                          "deleted_at IS NULL AND (lower(title) = lower(?2) OR title = ?3)",
-                          workspace_id, trimmed, marked);
-  if (!stmt) return out;
+  db::TitledSongs titled = db::list_live_songs_titled(connection, workspace_id, trimmed, marked);
+  out.title_taken = titled.title_taken;
   std::optional<std::string> wanted;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row || !*row) break;
-    if (stmt->column_int64(5).value_or(0) != 0) out.title_taken = true;
-    const std::string title = stmt->column_text(1).value_or("");
-    if (out.present || (title != trimmed && title != marked)) continue;
-    auto stored = rebuild_song(connection, *stmt);
-    if (!stored) continue;
+  for (db::ExportedSong& stored : titled.songs) {
     if (!wanted) wanted = db::write_exported_song_compact(content_form(song, &media));
-    if (db::write_exported_song_compact(content_form(*stored, nullptr)) == *wanted) {
-      out.present = std::move(*stored);
+    if (db::write_exported_song_compact(content_form(stored, nullptr)) == *wanted) {
+      out.present = std::move(stored);
+      break;
     }
   }
   return out;
 }
 
-PackageResult<void> run(sqlite3* connection, std::string_view sql, auto&&... args) {
-  auto r = db::execute(connection, sql, args...);
+PackageResult<void> written(db::DbResult<void> r) {
   if (!r) return velto::unexpected(statement_error(r.error()));
   return {};
 }
@@ -377,16 +206,9 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
   // The background and the text style go in with the row: an update of a song row rewrites its
   // search index entry, twice per song on an import of thousands.
   const core::SongBackground background = remap_background_media_ref(song.background, media);
-  VELTO_TRY_VOID(run(connection,
-                     "INSERT INTO songs (id, workspace_id, title, artist, lyrics, lines_per_slide, "
-                     "bg_kind, bg_ref, bg_dim, bg_blur, bg_fit, text_style_json, created_at, "
-                     "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-                     "?13, ?13)",
-                     song_id, workspace_id, title, song.artist, song.lyrics, lines,
-                     core::to_string(background.kind), background.ref,
-                     static_cast<std::int64_t>(background.dim),
-                     static_cast<std::int64_t>(background.blur), core::to_string(background.fit),
-                     db::serialize_text_style(song.text_style), now));
+  VELTO_TRY_VOID(written(db::insert_song_row(
+      connection, db::NewSongRow{song_id, workspace_id, title, song.artist, song.lyrics, lines,
+                                 background, song.text_style, now})));
   const std::size_t lines_for_check =
       song.lines_per_slide
           ? static_cast<std::size_t>(std::min<std::uint64_t>(*song.lines_per_slide, 1000))
@@ -399,13 +221,8 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
     const db::SlideGroupRow& group = song.groups[i];
     const std::string group_id = core::new_id();
     group_ids[group.id] = group_id;
-    VELTO_TRY_VOID(run(connection,
-                       "INSERT INTO slide_groups (id, workspace_id, song_id, name, color, kind, "
-                       "position, slide_count, created_at, updated_at) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)",
-                       group_id, workspace_id, song_id, group.name, group.color, group.kind,
-                       static_cast<std::int64_t>(i), static_cast<std::int64_t>(group.slide_count),
-                       now));
+    VELTO_TRY_VOID(written(db::insert_slide_group_row(connection, group_id, workspace_id, song_id,
+                                                      group, static_cast<std::int32_t>(i), now)));
   }
   for (const db::ArrangementRow& arrangement : song.arrangements) {
     std::vector<std::string> ids;
@@ -423,19 +240,11 @@ PackageResult<std::string> insert_new_song(db::Transaction& tx, std::string_view
       text = db::serialize_song_background(remap_background_media_ref(*parsed, media));
     }
     // A row that cannot be written is skipped: the song is whole without it.
-    (void)db::execute(connection,
-                      "INSERT INTO slide_backgrounds (song_id, slide_index, background_json) "
-                      "VALUES (?1, ?2, ?3) ON CONFLICT(song_id, slide_index) "
-                      "DO UPDATE SET background_json = excluded.background_json",
-                      song_id, static_cast<std::int64_t>(pair.slide_index), text);
+    (void)db::put_slide_background_text(connection, song_id, pair.slide_index, text);
   }
   for (const db::SlidePair& pair : song.slide_scenes) {
-    (void)db::execute(connection,
-                      "INSERT INTO slide_scenes (song_id, slide_index, scene_json) "
-                      "VALUES (?1, ?2, ?3) ON CONFLICT(song_id, slide_index) "
-                      "DO UPDATE SET scene_json = excluded.scene_json",
-                      song_id, static_cast<std::int64_t>(pair.slide_index),
-                      remap_media_refs(pair.text, media));
+    (void)db::put_slide_scene_text(connection, song_id, pair.slide_index,
+                                   remap_media_refs(pair.text, media));
   }
   return song_id;
 }
@@ -486,19 +295,13 @@ PackageResult<void> import_package_stage_theme(db::Transaction& tx, std::string_
       continue;
     }
     std::string name = trimmed;
-    if (finds_row(connection,
-                  "SELECT 1 FROM stage_themes WHERE workspace_id = ?1 AND lower(name) = lower(?2) "
-                  "AND deleted_at IS NULL",
-                  workspace_id, trimmed)) {
+    // A failing check counts as no clash.
+    if (db::live_stage_theme_name_taken(connection, workspace_id, trimmed).value_or(false)) {
       name = marked_theme_name(trimmed);
     }
-    VELTO_TRY_VOID(run(connection,
-                       "INSERT INTO stage_themes (id, workspace_id, name, background_json, "
-                       "text_style_json, created_at, updated_at) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
-                       core::new_id(), workspace_id, name,
-                       db::serialize_song_background(background),
-                       db::serialize_text_style(theme.text_style), now));
+    VELTO_TRY_VOID(written(db::insert_stage_theme_row(
+        connection, core::new_id(), workspace_id, name, db::serialize_song_background(background),
+        db::serialize_text_style(theme.text_style), now)));
   }
   return {};
 }
@@ -526,10 +329,7 @@ PackageResult<SongImportMaps> import_package_song(
 std::string imported_program_title(db::Transaction& tx, std::string_view workspace_id,
                                    std::string_view title) {
   std::string trimmed(core::trim_white_space(title));
-  if (finds_row(tx.connection(),
-                "SELECT 1 FROM programs WHERE workspace_id = ?1 AND lower(title) = lower(?2) AND "
-                "deleted_at IS NULL",
-                workspace_id, trimmed)) {
+  if (db::live_program_title_taken(tx.connection(), workspace_id, trimmed).value_or(false)) {
     return marked_title(trimmed);
   }
   return trimmed;

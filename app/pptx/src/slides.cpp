@@ -8,6 +8,7 @@
 
 #include "next_tag.hpp"
 #include "velto/app/pptx/xml_scan.hpp"
+#include "velto/base/utf8.hpp"
 #include "velto/core/unicode_text.hpp"
 
 namespace velto::app::pptx {
@@ -193,19 +194,6 @@ struct SlideEntry {
 };
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  // ICU's checking macro, with 64-bit offsets (it is all inline arithmetic on the two).
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t length = bytes.size();
-  std::size_t i = 0;
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 PptxSlideSize parse_pptx_slide_size(std::optional<std::string_view> presentation_xml) {
   PptxSlideSize size;

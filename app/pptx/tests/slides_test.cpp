@@ -319,15 +319,5 @@ TEST_F(SlideSceneTest, ScansTheWholePartWithoutAShapeTree) {
   EXPECT_TRUE(scene(slide("<p:sp><p:spPr>" + std::string(kXfrm) + "</p:spPr>")).elements.empty());
 }
 
-TEST(IsValidUtf8, RefusesIllFormedSequences) {
-  EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("plain \u00E9 \u20AC \U0001F600"));
-  EXPECT_FALSE(is_valid_utf8("\xC3"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_FALSE(is_valid_utf8("ok\xFF"));
-}
-
 }  // namespace
 }  // namespace velto::app::pptx

@@ -8,9 +8,11 @@
 #include <optional>
 
 #include "velto/app/commands/dispatcher.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/net/curl_connector.hpp"
+#include "velto/app/secrets/user_key_store.hpp"
 #include "velto/app/startup/application_end.hpp"
 #include "velto/app/startup/single_instance.hpp"
 #include "velto/app/startup/startup.hpp"

@@ -11,6 +11,7 @@
 #include "velto/app/media/media_scheme.hpp"
 #include "velto/app/media/media_store.hpp"
 #include "velto/app/packages/package_import.hpp"
+#include "velto/app/secrets/user_key_store.hpp"
 #include "velto/app/startup/bootstrap.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/app/windows/live_fanout.hpp"

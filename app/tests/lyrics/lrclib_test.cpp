@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "velto/app/lyrics/lyrics_search.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/json/json.hpp"
 
 namespace velto::app {

@@ -20,6 +20,7 @@
 #include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/lyrics/lyrics_cache.hpp"
 #include "velto/app/net/curl_connector.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/testing/https_stand_in.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"

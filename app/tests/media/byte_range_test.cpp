@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -77,15 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"empty file, no header", std::nullopt, 0, false, {}},
         RangeCase{"empty file, open range", "bytes=0-", 0, false, {}}),
     [](const auto& info) { return testing::test_name(info.param.name); });
-
-TEST(RangeNumber, IsAnUnsignedDecimalWithAnOptionalPlus) {
-  EXPECT_EQ(parse_range_number("0"), 0u);
-  EXPECT_EQ(parse_range_number("+42"), 42u);
-  EXPECT_EQ(parse_range_number("18446744073709551615"), std::numeric_limits<std::uint64_t>::max());
-  for (const char* bad : {"", "+", "-1", "1e3", " 1", "0x10", "18446744073709551616", "١"}) {
-    EXPECT_EQ(parse_range_number(bad), std::nullopt) << bad;
-  }
-}
 
 }  // namespace
 }  // namespace velto::app

@@ -3,13 +3,13 @@
 #include "velto/app/media/pptx_import.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <string>
 #include <vector>
 
 #include "media_test_support.hpp"
 #include "velto/app/protocol/slide_scene.hpp"
+#include "velto/base/sha256.hpp"
 #include "velto/core/lyrics.hpp"
 #include "velto/db/repo/song_looks.hpp"
 #include "velto/db/repo/songs.hpp"
@@ -123,17 +123,7 @@ std::string rels(const std::vector<std::pair<std::string, std::string>>& targets
   return out + "</Relationships>";
 }
 
-std::string sha16(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 8; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0xF]);
-  }
-  return out;
-}
+std::string sha16(std::string_view bytes) { return sha256_hex(bytes).substr(0, 16); }
 
 class PptxImportTest : public ::testing::Test {
  protected:

@@ -4,7 +4,6 @@
 // once, bytes unchanged) and the font scale of a 10 x 5.625 inch page. Skipped with a message
 // when soffice is not installed (scripts/install-deps.sh installs it).
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -17,6 +16,7 @@
 #include "media_test_support.hpp"
 #include "velto/app/media/pptx_import.hpp"
 #include "velto/app/protocol/slide_scene.hpp"
+#include "velto/base/sha256.hpp"
 #include "velto/db/repo/song_looks.hpp"
 
 extern char** environ;
@@ -172,17 +172,7 @@ std::string easter_service_fodp(const std::string& picture) {
          pages + "</office:presentation></office:body></office:document>\n";
 }
 
-std::string sha16(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 8; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0xF]);
-  }
-  return out;
-}
+std::string sha16(std::string_view bytes) { return sha256_hex(bytes).substr(0, 16); }
 
 TEST(PptxLibreOfficeDeck, ImportsSlideOrderTextsPicturesAndFontScale) {
   const std::optional<fs::path> soffice = find_soffice();

@@ -3,7 +3,6 @@
 // not what the index says — are refused with their texts, and leave the library and the media
 // folder exactly as they were.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "package_test_support.hpp"
 #include "velto/app/packages/package_import.hpp"
+#include "velto/base/sha256.hpp"
 #include "velto/db/package_records.hpp"
 #include "velto/db/package_records_songs.hpp"
 
@@ -25,18 +25,6 @@ using pptx::testing::zip_bytes;
 using pptx::testing::ZipEntry;
 using test_support::files_below;
 using test_support::PackageLibrary;
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : digest) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
-  }
-  return out;
-}
 
 const std::string kPng = test_support::patterned(test_support::kPngHead, 2000);
 

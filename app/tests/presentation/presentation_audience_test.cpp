@@ -4,6 +4,7 @@
 
 #include "presentation_test_support.hpp"
 #include "velto/app/commands/overlay_commands.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/core/state.hpp"
 #include "velto/app/presentation/audience_view.hpp"
 #include "velto/app/presentation/live_snapshot.hpp"

@@ -8,6 +8,7 @@
 
 #include "app_test_support.hpp"
 #include "log_capture.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/app/windows/operator_window.hpp"
 

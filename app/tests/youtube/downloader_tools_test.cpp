@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <openssl/evp.h>
-
 #include <gtest/gtest.h>
 
 #include "velto/app/net/curl_connector.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/testing/https_stand_in.hpp"
+#include "velto/base/sha256.hpp"
 #include "youtube/youtube_test_support.hpp"
 
 namespace velto::app {
@@ -18,19 +18,6 @@ using net::testing::HttpsStandIn;
 using net::testing::StandInReply;
 using net::testing::StandInRequest;
 using testing::ScopedEnv;
-
-std::string sha256_hex(std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < size; ++i) {
-    out += kDigits[digest[i] >> 4];
-    out += kDigits[digest[i] & 0x0F];
-  }
-  return out;
-}
 
 TEST(DownloaderToolsDir, IsBinBesideTheMediaFolderAndNeverInsideIt) {
   struct Case {

@@ -4,15 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "child_process.hpp"
+#include "velto/app/net/http_client.hpp"
 #include "velto/app/net/http_status.hpp"
+#include "velto/base/sha256.hpp"
 
 #if !defined(VELTO_BUILTIN_YTDLP_RELEASE_ROOT)
 #error "the VELTO_BUILTIN_YTDLP_RELEASE_ROOT build setting is missing"
@@ -25,23 +25,6 @@ namespace fs = std::filesystem;
 
 std::string system_text(std::string_view prefix, int err) {
   return std::string(prefix) + std::strerror(err);
-}
-
-std::string to_hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(size * 2, '0');
-  for (std::size_t i = 0; i < size; ++i) {
-    out[2 * i] = kDigits[bytes[i] >> 4];
-    out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-  }
-  return out;
-}
-
-std::string sha256_hex(std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest, &size, EVP_sha256(), nullptr);
-  return to_hex(digest, size);
 }
 
 bool is_regular_file_following_links(const fs::path& path) {

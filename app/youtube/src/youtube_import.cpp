@@ -21,6 +21,7 @@
 #include "velto/app/media/media_work.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/app/youtube/youtube_url.hpp"
+#include "velto/base/utf8.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/json/json.hpp"
 
@@ -40,43 +41,6 @@ constexpr std::chrono::milliseconds kSizeCheckEvery{1000};
 
 std::string system_text(std::string_view prefix, int err) {
   return std::string(prefix) + std::strerror(err);
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (n == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
 }
 
 // Cuts a byte stream into lines: a line ends at "\n", which goes with one "\r" before it. A line
@@ -117,7 +81,7 @@ class LineSplitter {
     pending_.clear();
     if (dropped) return true;
     if (had_newline && !line.empty() && line.back() == '\r') line.pop_back();
-    if (!valid_utf8(line)) return false;
+    if (!is_valid_utf8(line)) return false;
     on_line(std::string_view(line));
     return true;
   }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "utf8.hpp"
+#include "velto/base/utf8.hpp"
 #include "velto/json/reader.hpp"
 
 namespace velto::json {
@@ -338,7 +338,7 @@ bool TextReader::parse_string_body(std::string& out) {
     if (c == '"') {
       out.append(data + start, index_ - start);
       ++index_;
-      if (!utf8_valid(out)) return fail_here("invalid unicode code point");
+      if (!is_valid_utf8(out)) return fail_here("invalid unicode code point");
       return true;
     }
     if (c == '\\') {

@@ -1,4 +1,5 @@
-// Which part of a file a Range header of a "/lan-media/" request asks for.
+// Which part of a file a Range header of a "/lan-media/" request asks for. The header is read by
+// velto/base/byte_range.hpp; what the LAN server answers for it is decided here.
 //
 // Thread-safety: pure functions.
 #pragma once
@@ -7,10 +8,9 @@
 #include <optional>
 #include <string_view>
 
-namespace velto::lan {
+#include "velto/base/byte_range.hpp"
 
-// One ranged answer carries at most this many bytes; players fetch long videos piece by piece.
-inline constexpr std::uint64_t kMaxRangeBytes = 4'194'304;
+namespace velto::lan {
 
 struct RangeDecision {
   enum class Kind { Whole, Partial, Unsatisfiable };

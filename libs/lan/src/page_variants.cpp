@@ -3,12 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 
-#include <openssl/evp.h>
+#include "velto/base/sha256.hpp"
 
 namespace velto::lan {
 namespace {
@@ -31,18 +30,8 @@ std::string gzip_of(std::string_view text) {
 }
 
 std::string tag_of(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
-    return "0000000000000000";
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string tag;
-  for (int i = 0; i < 8; ++i) {
-    tag += kHex[digest[i] >> 4];
-    tag += kHex[digest[i] & 0xF];
-  }
-  return tag;
+  const std::string digest = sha256_hex(text);
+  return digest.empty() ? "0000000000000000" : digest.substr(0, 16);
 }
 
 std::string_view trim(std::string_view s) {

@@ -139,10 +139,7 @@ DbResult<std::size_t> SongSlidesLoader::build(std::string_view song_id,
   }
   VELTO_TRY(const std::size_t lines, lines_per_slide(out.song));
   if (texts) {
-    VELTO_TRY(Statement * stmt,
-              statement(groups_stmt_,
-                        "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
-                        "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position"));
+    VELTO_TRY(Statement * stmt, statement(groups_stmt_, kSongSlideGroupsSql));
     VELTO_TRY_VOID(stmt->bind_all(song_id));
     for (;;) {
       VELTO_TRY(const bool row, stmt->step());

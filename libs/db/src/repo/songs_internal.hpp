@@ -21,6 +21,12 @@ DbResult<SongRow> read_song_row(const Statement& stmt, int first = 0);
 
 DbResult<SongRow> get_song_locked(sqlite3* connection, std::string_view song_id);
 
+// A song's live slide groups by position (?1: the song id), in the columns
+// read_slide_group_row reads.
+inline constexpr std::string_view kSongSlideGroupsSql =
+    "SELECT id, name, color, kind, position, slide_count FROM slide_groups "
+    "WHERE song_id = ?1 AND deleted_at IS NULL ORDER BY position";
+
 // Reads a SlideGroupRow from columns id, name, color, kind, position,
 // slide_count (0 .. 5) of the current row.
 DbResult<SlideGroupRow> read_slide_group_row(const Statement& stmt);

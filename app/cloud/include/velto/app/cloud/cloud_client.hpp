@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include <spdlog/logger.h>
+
 #include "velto/app/core/state.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/settings_records.hpp"

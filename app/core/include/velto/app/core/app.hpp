@@ -13,15 +13,14 @@
 #include <string>
 #include <thread>
 
-#include "velto/app/core/config.hpp"
 #include "velto/app/core/state.hpp"
-#include "velto/app/net/http_client.hpp"
-#include "velto/app/secrets/user_key_store.hpp"
 #include "velto/shell/plugins.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
 
 namespace velto::app {
+
+struct AppContext;  // config.hpp
 
 // The application handle every callback receives.
 struct App {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "velto/lan/server.hpp"
+namespace velto::lan {
+class LanServer;  // velto/lan/server.hpp; only lan_start and the slot itself see it whole
+}  // namespace velto::lan
 
 namespace velto::app {
 
@@ -27,6 +29,9 @@ struct LanServerHandle {
   std::vector<LanListenEntry> listen;  // in the order of the listeners (ascending address)
   std::string pin;                     // the session PIN; never logged
   std::unique_ptr<lan::LanServer> server;
+
+  // Out of line: dropping the server needs its whole type (lan_slot.cpp).
+  ~LanServerHandle();
 };
 
 class LanSlot {

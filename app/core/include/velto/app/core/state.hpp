@@ -25,17 +25,21 @@
 #include "velto/app/core/lan_slot.hpp"
 #include "velto/app/core/single_flight.hpp"
 #include "velto/app/live/live_engine.hpp"
-#include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/settings_records.hpp"
-#include "velto/app/secrets/user_key_store.hpp"
 #include "velto/base/mutex.hpp"
 #include "velto/base/result.hpp"
 #include "velto/base/thread_annotations.hpp"
-#include "velto/core/live.hpp"
 #include "velto/db/database.hpp"
-#include "velto/json/json.hpp"
 #include "velto/lan/remote_state.hpp"
 #include "velto/shell/runtime.hpp"
+
+// Reached through pointers only: their headers stay out of every command's translation unit.
+namespace velto::app::net {
+class HttpConnector;  // velto/app/net/http_client.hpp
+}  // namespace velto::app::net
+namespace velto::app::secrets {
+class UserKeyStore;  // velto/app/secrets/user_key_store.hpp
+}  // namespace velto::app::secrets
 
 namespace velto::app {
 

@@ -1,6 +1,7 @@
 // The byte range a Range header asks of a file, as media are served to the web views: one range
 // of at most 4 MiB ("bytes=first-last", "bytes=first-", "bytes=-suffix"), further ranges and
-// other units ignored, unreadable numbers read as 0 or left out.
+// other units ignored, unreadable numbers read as 0 or left out. The header is read by
+// velto/base/byte_range.hpp; what the web views get for it is decided here.
 //
 // Thread-safety: pure functions; safe from any thread.
 #pragma once
@@ -9,10 +10,9 @@
 #include <optional>
 #include <string_view>
 
-namespace velto::app {
+#include "velto/base/byte_range.hpp"
 
-// The most bytes one ranged answer carries (a form without "-" asks for the whole file).
-inline constexpr std::uint64_t kMaxRangeBytes = 4194304;
+namespace velto::app {
 
 // The bytes to send: positions `start` to `end`, both inclusive.
 struct ByteRange {
@@ -36,9 +36,5 @@ ByteRange parse_byte_range(std::optional<std::string_view> header, std::uint64_t
 // True when `range` can be answered from a file of `length` bytes: start below the length and
 // end not below start. Never true for an empty file.
 bool range_satisfiable(const ByteRange& range, std::uint64_t length);
-
-// An unsigned 64-bit decimal: one or more digits, optionally after one "+", nothing else, no
-// overflow.
-std::optional<std::uint64_t> parse_range_number(std::string_view text);
 
 }  // namespace velto::app

@@ -109,7 +109,4 @@ protocol::PptxSlideScene parse_pptx_slide_scene(std::string_view slide_xml,
 Result<PptxParsedDeck, std::string> parse_pptx_slides(PptxArchive& archive,
                                                       const PptxImageRecognizer& recognizer);
 
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace velto::app::pptx

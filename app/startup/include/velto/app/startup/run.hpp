@@ -14,6 +14,7 @@
 #include <string>
 
 #include "velto/app/core/app.hpp"
+#include "velto/app/core/config.hpp"
 #include "velto/app/startup/single_instance.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
