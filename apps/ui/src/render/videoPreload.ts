@@ -18,13 +18,15 @@ function holderOf(doc: Document): HTMLElement {
   const holder = doc.createElement("div");
   holder.className = HOLDER_CLASS;
   holder.setAttribute("aria-hidden", "true");
-  // In the document (a media element outside it may be left unloaded), drawn nowhere.
+  // In the document (a media element outside it may be left unloaded), drawn nowhere, at the
+  // stage's full size: the video is laid out at the size it will show, so going live only moves
+  // it (a 1-px holder cost about 20 ms more at the median on the audience window).
   Object.assign(holder.style, {
     position: "fixed",
     left: "0",
     top: "0",
-    width: "1px",
-    height: "1px",
+    width: "100vw",
+    height: "100vh",
     overflow: "hidden",
     opacity: "0",
     pointerEvents: "none",
