@@ -157,12 +157,16 @@ class FakeAnimation {
 function fakeClock() {
   let now = 1000;
   let hidden = false;
+  let timers = 0;
   let timer: { fn: () => void; at: number } | null = null;
   let onVisibility: (() => void) | null = null;
   const clock: PacerClock = {
     now: () => now,
     hidden: () => hidden,
-    setTimer: (fn, ms) => (timer = { fn, at: now + ms }),
+    setTimer: (fn, ms) => {
+      timers += 1;
+      return (timer = { fn, at: now + ms });
+    },
     clearTimer: (handle) => {
       if (timer === handle) timer = null;
     },
@@ -174,6 +178,8 @@ function fakeClock() {
   return {
     clock,
     pending: () => timer !== null,
+    /** How many timers the pacer has set: each one wakes the page. */
+    timers: () => timers,
     listening: () => onVisibility !== null,
     advance(ms: number) {
       const end = now + ms;
@@ -292,22 +298,69 @@ describe("startFxPacer", () => {
     expect(t.pending()).toBe(true);
   });
 
-  it("leaves an animation that someone else has moved, and takes over new ones", () => {
+  it("leaves an animation that someone else has moved, and takes over new ones when told", () => {
     const orb = new FakeAnimation("velto-fx-orb-b", 0);
     const list = [orb];
     const t = fakeClock();
-    startFxPacer(rootWith(list), t.clock);
+    const pacer = startFxPacer(rootWith(list), t.clock);
     orb.currentTime = 6500; // frozen from outside
     t.advance(2000);
     expect(orb.currentTime).toBe(6500);
     const grain = new FakeAnimation("velto-fx-grain", 40);
     list.push(grain);
+    // A stage that starts drawing a moving effect tells the pacer to look.
+    pacer.rescan();
     t.advance(FX_CHECK_MS);
     expect(grain.playState).toBe("paused");
     expect(grain.currentTime).toBe(40);
     t.advance(FX_MAX_STILL_MS);
     expect(grain.currentTime).toBeGreaterThan(40);
     expect(orb.currentTime).toBe(6500);
+  });
+
+  it("sleeps until a step is due, and sets no timer while nothing moves", () => {
+    // A 10 s linear orb sweep: a step is due every 250 ms.
+    const orb = new FakeAnimation("velto-fx-orb-a", 0);
+    const t = fakeClock();
+    startFxPacer(rootWith([orb]), t.clock);
+    t.advance(5000);
+    expect(orb.currentTime).toBe(5000);
+    expect(t.timers()).toBeLessThanOrEqual(5000 / 250 + 1);
+
+    // Reduced motion: the style sheet runs no stage animation, so there is nothing to wait for.
+    const still = fakeClock();
+    startFxPacer(rootWith([new FakeAnimation("spin", 0)]), still.clock);
+    still.advance(5000);
+    expect(still.pending()).toBe(false);
+    expect(still.timers()).toBe(0);
+  });
+
+  it("steps a stage by the pixels its motion moves: a miniature far less often than a projector", () => {
+    const onStage = (animation: FakeAnimation, widthPx: number) => {
+      const stage = { getBoundingClientRect: () => ({ width: widthPx }) };
+      (animation.effect as { target?: unknown }).target = { closest: () => stage };
+      return animation;
+    };
+    const cases = [
+      { widthPx: 1280, min: 36, max: 41 }, // the audience window: every 250 ms of a 10 s sweep
+      { widthPx: 560, min: 16, max: 21 }, // the console's live preview: half as often
+      { widthPx: 140, min: 4, max: 7 }, // a slide miniature: an eighth
+    ];
+    const animations = cases.map((c) => onStage(new FakeAnimation("velto-fx-orb-a", 0), c.widthPx));
+    const t = fakeClock();
+    startFxPacer(rootWith(animations), t.clock);
+    const steps = animations.map(() => 0);
+    for (let i = 0; i < 10000 / FX_CHECK_MS; i++) {
+      const before = animations.map((a) => a.currentTime);
+      t.advance(FX_CHECK_MS);
+      animations.forEach((a, n) => {
+        if (a.currentTime !== before[n]) steps[n] += 1;
+      });
+    }
+    cases.forEach((c, n) => {
+      expect(steps[n], `${c.widthPx} px`).toBeGreaterThanOrEqual(c.min);
+      expect(steps[n], `${c.widthPx} px`).toBeLessThanOrEqual(c.max);
+    });
   });
 
   it("brings the page's style up to date a few times per step, not once per animation", () => {
@@ -363,6 +416,18 @@ describe("keepPainted", () => {
       cleared: () => cleared,
     };
   };
+
+  it("repaints the mark once just after each ten seconds in which the engine keeps a store", () => {
+    // The engine throws an inactive window's backing store away 10 s after its first paint.
+    let every = 0;
+    const stop = keepPainted(document, undefined, {
+      setInterval: (_fn, ms) => ((every = ms), 1),
+      clearInterval: () => undefined,
+    });
+    stop();
+    expect(every).toBeGreaterThan(10_000);
+    expect(every).toBeLessThanOrEqual(10_500);
+  });
 
   it("flips a mark that draws nothing while the page is seen, and takes it away on stop", () => {
     const c = clock();
