@@ -144,9 +144,7 @@ export type FxPacer = (() => void) & { rescan(): void };
 /** The stage root holding an animation's element, when there is one. */
 function stageRootOf(animation: Animation): Element | null {
   const target = (animation.effect as KeyframeEffect | null)?.target as
-    | (Element & { closest?: (selector: string) => Element | null })
-    | null
-    | undefined;
+    (Element & { closest?: (selector: string) => Element | null }) | null | undefined;
   return typeof target?.closest === "function" ? target.closest(".velto-stage-root") : null;
 }
 
