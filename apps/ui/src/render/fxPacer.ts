@@ -28,6 +28,18 @@ export const FX_FULL_WIDTH_PX = 1120;
 export const FX_MAX_SIZE_FACTOR = 8;
 
 /**
+ * The grain's dots are 3 px apart on a stage drawn at full size; on a stage drawn at a third of
+ * that or smaller they fall between the screen's pixels, and its jumps change nothing to see.
+ */
+export const FX_GRAIN_SEEN_UP_TO_FACTOR = 3;
+/**
+ * A stage drawn smaller than full size steps on the page's shared beat: its steps fall together
+ * with the other small stages' (the console shows many) into one repaint each, whose fixed cost
+ * (the page's rendering update, the copy to the window) is most of what a small step costs.
+ */
+export const FX_SHARED_BEAT_MS = 250;
+
+/**
  * How many times longer a stage `widthPx` wide on screen waits between steps than one drawn at
  * full size: a motion moves it that many times fewer pixels. 1 for full size and larger, and
  * for a width that cannot be read.
@@ -100,6 +112,7 @@ interface Paced {
   released: boolean;
   track: KeyframeTrack | null;
   weight: number;
+  grain: boolean;
 }
 
 /** The animations of one stage, stepped together. */
@@ -143,8 +156,9 @@ export type FxPacer = (() => void) & { rescan(): void };
 
 /** The stage root holding an animation's element, when there is one. */
 function stageRootOf(animation: Animation): Element | null {
-  const target = (animation.effect as KeyframeEffect | null)?.target as
-    (Element & { closest?: (selector: string) => Element | null }) | null | undefined;
+  // A test's stand-in animations may have an effect without a target, or no effect at all.
+  const effect = animation.effect as Partial<KeyframeEffect> | null;
+  const target: Partial<Element> | null | undefined = effect?.target;
   return typeof target?.closest === "function" ? target.closest(".velto-stage-root") : null;
 }
 
@@ -164,18 +178,27 @@ function nextDue(stage: Stage, t: number): number {
   const latest = t + FX_MAX_STILL_MS * stage.factor;
   const share = FX_STEP_SHARE * stage.factor;
   for (const [, s] of stage.members) {
-    if (!s.track || s.given === null) return t + FX_CHECK_MS;
+    if (!s.track || s.given === null) return onBeat(stage, t + FX_CHECK_MS);
   }
   const from = stage.members.map(([, s]) => trackPosition(s.track!, s.given!));
+  const weights = stage.members.map(([, s]) =>
+    s.grain && stage.factor > FX_GRAIN_SEEN_UP_TO_FACTOR ? 0 : s.weight,
+  );
   for (let at = t + wait; at < latest; at += wait) {
     for (let i = 0; i < stage.members.length; i++) {
       const s = stage.members[i][1];
-      if (Math.abs(trackPosition(s.track!, at - s.origin) - from[i]) * s.weight >= share) {
-        return at;
+      if (Math.abs(trackPosition(s.track!, at - s.origin) - from[i]) * weights[i] >= share) {
+        return onBeat(stage, at);
       }
     }
   }
-  return latest;
+  return onBeat(stage, latest);
+}
+
+/** A step time moved onto the shared beat for a stage drawn smaller than full size. */
+function onBeat(stage: Stage, at: number): number {
+  if (stage.factor <= 1) return at;
+  return Math.ceil(at / FX_SHARED_BEAT_MS) * FX_SHARED_BEAT_MS;
 }
 
 /**
@@ -214,6 +237,7 @@ export function startFxPacer(root: AnimationSource, clock: PacerClock = pageCloc
         released: false,
         track,
         weight: SWEEP_WEIGHT[animationName(animation) ?? ""] ?? 1,
+        grain: animationName(animation) === "velto-fx-grain",
       });
     }
     const before = new Map(stages.map((stage) => [stage.root, stage]));

@@ -3,7 +3,9 @@ import { ORB_BLUR_PX, orbBlurPx, orbPixels, washBlurPx } from "../../src/render/
 import {
   FX_CHECK_MS,
   FX_HOLD_MS,
+  FX_MAX_SIZE_FACTOR,
   FX_MAX_STILL_MS,
+  FX_SHARED_BEAT_MS,
   holdFxSteps,
   isStageAnimation,
   startFxPacer,
@@ -202,6 +204,13 @@ function rootWith(animations: FakeAnimation[]) {
   return { getAnimations: () => animations } as unknown as Element;
 }
 
+/** Puts a fake animation on a stage drawn `widthPx` wide on screen. */
+function onStage(animation: FakeAnimation, widthPx: number) {
+  const stage = { getBoundingClientRect: () => ({ width: widthPx }) };
+  (animation.effect as { target?: unknown }).target = { closest: () => stage };
+  return animation;
+}
+
 describe("startFxPacer", () => {
   it("knows the stage's animations by name", () => {
     const named = (name: string) => new FakeAnimation(name, 0) as unknown as Animation;
@@ -336,11 +345,6 @@ describe("startFxPacer", () => {
   });
 
   it("steps a stage by the pixels its motion moves: a miniature far less often than a projector", () => {
-    const onStage = (animation: FakeAnimation, widthPx: number) => {
-      const stage = { getBoundingClientRect: () => ({ width: widthPx }) };
-      (animation.effect as { target?: unknown }).target = { closest: () => stage };
-      return animation;
-    };
     const cases = [
       { widthPx: 1280, min: 36, max: 41 }, // the audience window: every 250 ms of a 10 s sweep
       { widthPx: 560, min: 16, max: 21 }, // the console's live preview: half as often
@@ -361,6 +365,44 @@ describe("startFxPacer", () => {
       expect(steps[n], `${c.widthPx} px`).toBeGreaterThanOrEqual(c.min);
       expect(steps[n], `${c.widthPx} px`).toBeLessThanOrEqual(c.max);
     });
+  });
+
+  it("steps small stages together on the page's shared beat", () => {
+    // Three miniatures whose orbs sweep in 9 s, each from another place along it.
+    const small = [0, 700, 1400].map((at) =>
+      onStage(new FakeAnimation("velto-fx-orb-a", at, 9000), 140),
+    );
+    const t = fakeClock();
+    startFxPacer(rootWith(small), t.clock);
+    const moments = new Set<number>();
+    for (let i = 0; i < 20000 / FX_CHECK_MS; i++) {
+      const before = small.map((a) => a.currentTime);
+      t.advance(FX_CHECK_MS);
+      if (small.some((a, n) => a.currentTime !== before[n])) moments.add(t.clock.now());
+    }
+    const offBeat = [...moments].filter((m) => m % FX_SHARED_BEAT_MS !== 0);
+    expect(offBeat).toEqual([]);
+    // Mostly one repaint for the three of them, not one each (about 33 in 20 s).
+    expect(moments.size).toBeLessThanOrEqual(18);
+  });
+
+  it("moves the grain only where its dots are large enough to see", () => {
+    const jumps = (widthPx: number) => {
+      const grain = onStage(new FakeAnimation("velto-fx-grain", 0, 9000, "steps(2, end)"), widthPx);
+      const t = fakeClock();
+      startFxPacer(rootWith([grain]), t.clock);
+      let count = 0;
+      for (let i = 0; i < 27000 / FX_CHECK_MS; i++) {
+        const before = grain.currentTime;
+        t.advance(FX_CHECK_MS);
+        if (grain.currentTime !== before) count += 1;
+      }
+      return count;
+    };
+    // At full size it jumps every 4.5 s (and the still stage steps once a second between).
+    expect(jumps(1280)).toBeGreaterThanOrEqual(6);
+    // A miniature's grain jumps only with the rest of its stage: here, its longest stillness.
+    expect(jumps(140)).toBeLessThanOrEqual(27000 / (FX_MAX_STILL_MS * FX_MAX_SIZE_FACTOR) + 1);
   });
 
   it("brings the page's style up to date a few times per step, not once per animation", () => {
