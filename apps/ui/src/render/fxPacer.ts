@@ -33,11 +33,12 @@ export const FX_MAX_SIZE_FACTOR = 8;
  */
 export const FX_GRAIN_SEEN_UP_TO_FACTOR = 3;
 /**
- * A stage drawn smaller than full size steps on the page's shared beat: its steps fall together
- * with the other small stages' (the console shows many) into one repaint each, whose fixed cost
- * (the page's rendering update, the copy to the window) is most of what a small step costs.
+ * A stage drawn smaller than full size steps on the page's shared beat, twice a second at
+ * most: its steps fall together with the other small stages' (the console shows many) into one
+ * repaint each, whose fixed cost (the page's rendering update, the copy to the window) is most
+ * of what a small step costs.
  */
-export const FX_SHARED_BEAT_MS = 250;
+export const FX_SHARED_BEAT_MS = 500;
 
 /**
  * How many times longer a stage `widthPx` wide on screen waits between steps than one drawn at
@@ -187,7 +188,9 @@ function nextDue(stage: Stage, t: number): number {
   for (let at = t + wait; at < latest; at += wait) {
     for (let i = 0; i < stage.members.length; i++) {
       const s = stage.members[i][1];
-      if (Math.abs(trackPosition(s.track!, at - s.origin) - from[i]) * weights[i] >= share) {
+      const moved = Math.abs(trackPosition(s.track!, at - s.origin) - from[i]) * weights[i];
+      // (A share reached exactly counts, whatever the rounding of the positions.)
+      if (moved >= share - 1e-9) {
         return onBeat(stage, at);
       }
     }
@@ -285,9 +288,16 @@ export function startFxPacer(root: AnimationSource, clock: PacerClock = pageCloc
   };
 
   const step = (t: number, force: boolean) => {
-    // A stage's step may come a little early to share a repaint with another's: a small
-    // stage, which waits longest, by up to its shortest wait.
-    const dueNow = stages.filter((s) => force || s.due <= t + FX_CHECK_MS * (s.factor - 1));
+    // On a beat where a stage drawn smaller than full size steps, the other small stages whose
+    // steps are near come early to share its repaint (by up to a beat and their shortest wait).
+    const small = (s: Stage) => s.factor > 1;
+    const beat = stages.some((s) => small(s) && s.due <= t);
+    const dueNow = stages.filter(
+      (s) =>
+        force ||
+        s.due <= t ||
+        (beat && small(s) && s.due <= t + FX_SHARED_BEAT_MS + FX_CHECK_MS * (s.factor - 1)),
+    );
     for (const stage of dueNow) prune(stage);
     const moving = dueNow.filter((stage) => stage.members.length > 0);
     for (const stage of moving) stage.factor = stageSizeFactor(onScreenWidth(stage.root));
