@@ -123,7 +123,6 @@ interface Stage {
   members: Array<[Animation, Paced]>;
   /** How many times longer than a full-size stage it waits between steps. */
   factor: number;
-  lastStep: number;
   /** The page time of its next step. */
   due: number;
 }
@@ -251,12 +250,10 @@ export function startFxPacer(root: AnimationSource, clock: PacerClock = pageCloc
       const key = stageRootOf(animation);
       let stage = byRoot.get(key);
       if (!stage) {
-        const old = before.get(key);
         stage = {
           root: key,
           members: [],
           factor: stageSizeFactor(onScreenWidth(key)),
-          lastStep: old?.lastStep ?? -Infinity,
           due: -Infinity,
         };
         byRoot.set(key, stage);
@@ -309,7 +306,6 @@ export function startFxPacer(root: AnimationSource, clock: PacerClock = pageCloc
       for (const [animation, state] of stage.members) {
         state.given = typeof animation.currentTime === "number" ? animation.currentTime : null;
       }
-      stage.lastStep = t;
       stage.due = nextDue(stage, t);
     }
     stages = stages.filter((stage) => stage.members.length > 0);
