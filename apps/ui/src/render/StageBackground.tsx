@@ -13,7 +13,7 @@ import {
   washClassFor,
 } from "./backgrounds";
 import { AudioMark, AudioTrack } from "./AudioTrack";
-import { retainFxPacer } from "./fxPacer";
+import { retainFxPacer, wakeFxPacer } from "./fxPacer";
 import { bakeOrb, washBlurPx } from "./orbImage";
 import { releaseVideo, takePreloadedVideo } from "./videoPreload";
 
@@ -100,8 +100,15 @@ export function StageBackground({
     for (const orb of fx.querySelectorAll<HTMLElement>(".velto-fx-orb")) bakeOrb(orb, extraBlur);
   }, [showsFx, fxClass, custom, extraBlur]);
 
-  // The background animations step only when their motion shows, and not while hidden.
-  useEffect(() => retainFxPacer(), []);
+  // The background animations step only when their motion shows, and not while hidden. A stage
+  // that draws no moving effect (reduced motion, a miniature off screen, a still wash) keeps no
+  // pacer; one whose effect changes has the pacer look again.
+  const moves = showsFx;
+  useEffect(() => (moves ? retainFxPacer() : undefined), [moves]);
+  const washKey = washClasses.join(" ");
+  useEffect(() => {
+    if (moves) wakeFxPacer();
+  }, [moves, fxClass, washKey]);
 
   return (
     <div

@@ -593,4 +593,76 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
     assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
     await context.close();
   });
+
+  // A console left alone with a song live: what wakes the page. Every timer callback and
+  // animation frame is counted over a few quiet seconds; the moving backgrounds' steps are the
+  // only thing that may wake it, and under reduced motion nothing may.
+  const countWakes = () => {
+    const wakes = { timers: 0, frames: 0 };
+    window.__veltoWakes = wakes;
+    const counted =
+      (kind) =>
+      (fn) =>
+      (...args) => {
+        wakes[kind] += 1;
+        if (typeof fn === "function") fn(...args);
+      };
+    const timeout = window.setTimeout.bind(window);
+    const interval = window.setInterval.bind(window);
+    const frame = window.requestAnimationFrame.bind(window);
+    window.setTimeout = (fn, ms, ...rest) => timeout(counted("timers")(fn), ms, ...rest);
+    window.setInterval = (fn, ms, ...rest) => interval(counted("timers")(fn), ms, ...rest);
+    window.requestAnimationFrame = (fn) => frame(counted("frames")(fn));
+  };
+  const slides = Array.from({ length: 8 }, (_, i) => ({
+    flatIndex: i,
+    text: `Line ${i + 1} of the verse\nand the line after it`,
+    groupName: "Verse 1",
+    groupColor: "#b45309",
+    lyricGroupIndex: 0,
+    lyricSlideIndex: i,
+    background: null,
+    scene: null,
+  }));
+  const signal = { kind: "preset", ref: "signal", dim: 0, blur: 0, fit: "cover" };
+  const liveSong = {
+    live_snapshot: {
+      ...onAir({ slideIndex: 0, nextSlideIndex: 1 }),
+      background: { background: signal, mediaUrl: null, mediaKind: null, source: "song" },
+    },
+    library_song_presentation: {
+      ...readyBackend().library_song_presentation,
+      groups: [
+        { id: "g1", name: "Verse 1", color: "#b45309", slideTexts: slides.map((s) => s.text) },
+      ],
+      flatSlides: slides,
+    },
+    library_get_song_background: signal,
+  };
+  for (const [motion, limit] of [
+    ["reduce", 1],
+    // The live preview and eight miniatures on a moving preset: a couple of steps a second
+    // (a page that looked every 50 ms woke about 24 times a second).
+    ["no-preference", 6],
+  ]) {
+    await test(`a console left alone wakes only for its moving backgrounds (${motion} motion)`, async () => {
+      const { page, context, errors } = await readyConsole(liveSong, { reducedMotion: motion });
+      await page.addInitScript(countWakes);
+      await page.reload();
+      await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
+      await page.locator("[data-slide-flat-index='7']").waitFor({ timeout: WAIT });
+      await page.waitForTimeout(1500);
+      const before = await page.evaluate(() => ({ ...window.__veltoWakes }));
+      const seconds = 4;
+      await page.waitForTimeout(seconds * 1000);
+      const after = await page.evaluate(() => ({ ...window.__veltoWakes }));
+      const perSecond = (after.timers - before.timers + after.frames - before.frames) / seconds;
+      assert(
+        perSecond <= limit,
+        `${perSecond} wakes a second (timers ${after.timers - before.timers}, frames ${after.frames - before.frames} in ${seconds} s)`,
+      );
+      assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
+      await context.close();
+    });
+  }
 }

@@ -3,7 +3,9 @@ import { ORB_BLUR_PX, orbBlurPx, orbPixels, washBlurPx } from "../../src/render/
 import {
   FX_CHECK_MS,
   FX_HOLD_MS,
+  FX_MAX_SIZE_FACTOR,
   FX_MAX_STILL_MS,
+  FX_SHARED_BEAT_MS,
   holdFxSteps,
   isStageAnimation,
   startFxPacer,
@@ -157,12 +159,16 @@ class FakeAnimation {
 function fakeClock() {
   let now = 1000;
   let hidden = false;
+  let timers = 0;
   let timer: { fn: () => void; at: number } | null = null;
   let onVisibility: (() => void) | null = null;
   const clock: PacerClock = {
     now: () => now,
     hidden: () => hidden,
-    setTimer: (fn, ms) => (timer = { fn, at: now + ms }),
+    setTimer: (fn, ms) => {
+      timers += 1;
+      return (timer = { fn, at: now + ms });
+    },
     clearTimer: (handle) => {
       if (timer === handle) timer = null;
     },
@@ -174,6 +180,8 @@ function fakeClock() {
   return {
     clock,
     pending: () => timer !== null,
+    /** How many timers the pacer has set: each one wakes the page. */
+    timers: () => timers,
     listening: () => onVisibility !== null,
     advance(ms: number) {
       const end = now + ms;
@@ -194,6 +202,13 @@ function fakeClock() {
 
 function rootWith(animations: FakeAnimation[]) {
   return { getAnimations: () => animations } as unknown as Element;
+}
+
+/** Puts a fake animation on a stage drawn `widthPx` wide on screen. */
+function onStage(animation: FakeAnimation, widthPx: number) {
+  const stage = { getBoundingClientRect: () => ({ width: widthPx }) };
+  (animation.effect as { target?: unknown }).target = { closest: () => stage };
+  return animation;
 }
 
 describe("startFxPacer", () => {
@@ -292,22 +307,102 @@ describe("startFxPacer", () => {
     expect(t.pending()).toBe(true);
   });
 
-  it("leaves an animation that someone else has moved, and takes over new ones", () => {
+  it("leaves an animation that someone else has moved, and takes over new ones when told", () => {
     const orb = new FakeAnimation("velto-fx-orb-b", 0);
     const list = [orb];
     const t = fakeClock();
-    startFxPacer(rootWith(list), t.clock);
+    const pacer = startFxPacer(rootWith(list), t.clock);
     orb.currentTime = 6500; // frozen from outside
     t.advance(2000);
     expect(orb.currentTime).toBe(6500);
     const grain = new FakeAnimation("velto-fx-grain", 40);
     list.push(grain);
+    // A stage that starts drawing a moving effect tells the pacer to look.
+    pacer.rescan();
     t.advance(FX_CHECK_MS);
     expect(grain.playState).toBe("paused");
     expect(grain.currentTime).toBe(40);
     t.advance(FX_MAX_STILL_MS);
     expect(grain.currentTime).toBeGreaterThan(40);
     expect(orb.currentTime).toBe(6500);
+  });
+
+  it("sleeps until a step is due, and sets no timer while nothing moves", () => {
+    // A 10 s linear orb sweep: a step is due every 250 ms.
+    const orb = new FakeAnimation("velto-fx-orb-a", 0);
+    const t = fakeClock();
+    startFxPacer(rootWith([orb]), t.clock);
+    t.advance(5000);
+    expect(orb.currentTime).toBe(5000);
+    expect(t.timers()).toBeLessThanOrEqual(5000 / 250 + 1);
+
+    // Reduced motion: the style sheet runs no stage animation, so there is nothing to wait for.
+    const still = fakeClock();
+    startFxPacer(rootWith([new FakeAnimation("spin", 0)]), still.clock);
+    still.advance(5000);
+    expect(still.pending()).toBe(false);
+    expect(still.timers()).toBe(0);
+  });
+
+  it("steps a stage by the pixels its motion moves: a miniature far less often than a projector", () => {
+    const cases = [
+      { widthPx: 1280, min: 36, max: 41 }, // the audience window: every 250 ms of a 10 s sweep
+      { widthPx: 560, min: 16, max: 21 }, // the console's live preview: half as often
+      { widthPx: 140, min: 4, max: 7 }, // a slide miniature: an eighth
+    ];
+    const animations = cases.map((c) => onStage(new FakeAnimation("velto-fx-orb-a", 0), c.widthPx));
+    const t = fakeClock();
+    startFxPacer(rootWith(animations), t.clock);
+    const steps = animations.map(() => 0);
+    for (let i = 0; i < 10000 / FX_CHECK_MS; i++) {
+      const before = animations.map((a) => a.currentTime);
+      t.advance(FX_CHECK_MS);
+      animations.forEach((a, n) => {
+        if (a.currentTime !== before[n]) steps[n] += 1;
+      });
+    }
+    cases.forEach((c, n) => {
+      expect(steps[n], `${c.widthPx} px`).toBeGreaterThanOrEqual(c.min);
+      expect(steps[n], `${c.widthPx} px`).toBeLessThanOrEqual(c.max);
+    });
+  });
+
+  it("steps small stages together on the page's shared beat", () => {
+    // Three miniatures whose orbs sweep in 9 s, each from another place along it.
+    const small = [0, 700, 1400].map((at) =>
+      onStage(new FakeAnimation("velto-fx-orb-a", at, 9000), 140),
+    );
+    const t = fakeClock();
+    startFxPacer(rootWith(small), t.clock);
+    const moments = new Set<number>();
+    for (let i = 0; i < 20000 / FX_CHECK_MS; i++) {
+      const before = small.map((a) => a.currentTime);
+      t.advance(FX_CHECK_MS);
+      if (small.some((a, n) => a.currentTime !== before[n])) moments.add(t.clock.now());
+    }
+    const offBeat = [...moments].filter((m) => m % FX_SHARED_BEAT_MS !== 0);
+    expect(offBeat).toEqual([]);
+    // Mostly one repaint for the three of them, not one each (about 33 in 20 s).
+    expect(moments.size).toBeLessThanOrEqual(18);
+  });
+
+  it("moves the grain only where its dots are large enough to see", () => {
+    const jumps = (widthPx: number) => {
+      const grain = onStage(new FakeAnimation("velto-fx-grain", 0, 9000, "steps(2, end)"), widthPx);
+      const t = fakeClock();
+      startFxPacer(rootWith([grain]), t.clock);
+      let count = 0;
+      for (let i = 0; i < 27000 / FX_CHECK_MS; i++) {
+        const before = grain.currentTime;
+        t.advance(FX_CHECK_MS);
+        if (grain.currentTime !== before) count += 1;
+      }
+      return count;
+    };
+    // At full size it jumps every 4.5 s (and the still stage steps once a second between).
+    expect(jumps(1280)).toBeGreaterThanOrEqual(6);
+    // A miniature's grain jumps only with the rest of its stage: here, its longest stillness.
+    expect(jumps(140)).toBeLessThanOrEqual(27000 / (FX_MAX_STILL_MS * FX_MAX_SIZE_FACTOR) + 1);
   });
 
   it("brings the page's style up to date a few times per step, not once per animation", () => {
@@ -363,6 +458,18 @@ describe("keepPainted", () => {
       cleared: () => cleared,
     };
   };
+
+  it("repaints the mark once just after each ten seconds in which the engine keeps a store", () => {
+    // The engine throws an inactive window's backing store away 10 s after its first paint.
+    let every = 0;
+    const stop = keepPainted(document, undefined, {
+      setInterval: (_fn, ms) => ((every = ms), 1),
+      clearInterval: () => undefined,
+    });
+    stop();
+    expect(every).toBeGreaterThan(10_000);
+    expect(every).toBeLessThanOrEqual(10_500);
+  });
 
   it("flips a mark that draws nothing while the page is seen, and takes it away on stop", () => {
     const c = clock();
