@@ -206,6 +206,9 @@ await test("next, prev and blackout move the live output; the LAN audience page 
   // audience page receives after the press already carries the new picture it then shows.
   async function press(button, check, describe) {
     const seen = audience.frames.length;
+    // States published before the press carry a sequence number no higher than this one; a
+    // busy machine may deliver one of them after the press.
+    const before = (await liveState()).seq;
     const pressed = Date.now();
     await remote.page.getByRole("button", { name: button, exact: true }).click();
     const deadline = Date.now() + WAIT;
@@ -222,7 +225,10 @@ await test("next, prev and blackout move the live output; the LAN audience page 
       `  ${describe}: the audience page showed it ${Date.now() - pressed} ms after the press`,
     );
     await check.page(remote.page, "remote");
-    const first = audience.frames.slice(seen).find((f) => JSON.parse(f).type === "state");
+    const first = audience.frames.slice(seen).find((f) => {
+      const frame = JSON.parse(f);
+      return frame.type === "state" && frame.payload.audienceJson.seq > before;
+    });
     assert(first, `${describe}: no state reached the audience page`);
     assert(
       check.frame(JSON.parse(first).payload.audienceJson),
