@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/net/http_client.hpp"
+#include "velto/app/online/desktop_config.hpp"
 #include "velto/app/secrets/stored_session.hpp"
 #include "velto/app/secrets/user_key_store.hpp"
 #include "velto/core/unicode_text.hpp"

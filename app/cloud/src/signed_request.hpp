@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "velto/app/cloud/session.hpp"
-#include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/net/http_client.hpp"
+#include "velto/app/online/desktop_config.hpp"
 
 namespace velto::app::cloud {
 

@@ -2,8 +2,8 @@
 
 #include "velto/app/commands/command_table.hpp"
 #include "velto/app/commands/lan_commands.hpp"
-#include "velto/app/lyrics/desktop_config.hpp"
-#include "velto/app/lyrics/lyrics_search.hpp"
+#include "velto/app/online/desktop_config.hpp"
+#include "velto/app/online/lyrics_search.hpp"
 
 namespace velto::app::commands {
 

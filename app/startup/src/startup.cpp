@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "velto/app/live/live_engine.hpp"
-#include "velto/app/lyrics/desktop_config.hpp"
-#include "velto/app/lyrics/lyrics_cache.hpp"
 #include "velto/app/media/import_leftovers.hpp"
 #include "velto/app/media/media_import.hpp"
 #include "velto/app/media/media_scheme.hpp"
 #include "velto/app/media/media_store.hpp"
+#include "velto/app/online/desktop_config.hpp"
+#include "velto/app/online/lyrics_cache.hpp"
 #include "velto/app/packages/package_import.hpp"
 #include "velto/app/secrets/user_key_store.hpp"
 #include "velto/app/startup/bootstrap.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cloud/cloud_stand_in.hpp"
-#include "lyrics/online_test_support.hpp"
+#include "online/online_test_support.hpp"
 #include "velto/app/cloud/backups.hpp"
 #include "velto/app/cloud/session.hpp"
 #include "velto/app/secrets/user_key_store.hpp"

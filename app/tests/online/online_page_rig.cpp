@@ -15,8 +15,8 @@
 
 #include "online/online_stand_in.hpp"
 #include "page_rig_io.hpp"
-#include "velto/app/lyrics/desktop_config.hpp"
 #include "velto/app/net/curl_connector.hpp"
+#include "velto/app/online/desktop_config.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/json/json.hpp"
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lyrics/online_test_support.hpp"
 #include "media_test_support.hpp"
+#include "online/online_test_support.hpp"
 #include "velto/app/youtube/downloader_tools.hpp"
 
 namespace velto::app::test_support {

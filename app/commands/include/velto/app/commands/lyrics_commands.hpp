@@ -1,6 +1,6 @@
 // The lyrics commands: lyrics_config_get (synchronous: the lyrics-provider configuration in
 // force without its service address) and lyrics_search (a task on the asynchronous runtime; its
-// body is velto/app/lyrics/lyrics_search.hpp, its error the LyricsSearchFailure record). The LAN
+// body is velto/app/online/lyrics_search.hpp, its error the LyricsSearchFailure record). The LAN
 // remote commands join this family.
 //
 // Thread-safety: lyrics_config_get takes the lyrics configuration's lock only while copying it.

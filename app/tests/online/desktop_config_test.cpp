@@ -1,11 +1,11 @@
-#include "velto/app/lyrics/desktop_config.hpp"
+#include "velto/app/online/desktop_config.hpp"
 
 #include <gtest/gtest.h>
 
 #include "log_capture.hpp"
-#include "lyrics/online_test_support.hpp"
-#include "velto/app/lyrics/online_endpoints.hpp"
+#include "online/online_test_support.hpp"
 #include "velto/app/net/url.hpp"
+#include "velto/app/online/online_endpoints.hpp"
 #include "velto/db/statement.hpp"
 
 namespace velto::app {

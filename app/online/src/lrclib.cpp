@@ -1,10 +1,10 @@
-#include "velto/app/lyrics/lrclib.hpp"
+#include "velto/app/online/lrclib.hpp"
 
 #include <utility>
 
-#include "velto/app/lyrics/lyrics_search.hpp"
-#include "velto/app/lyrics/online_endpoints.hpp"
 #include "velto/app/net/http_client.hpp"
+#include "velto/app/online/lyrics_search.hpp"
+#include "velto/app/online/online_endpoints.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/json/json.hpp"
 

@@ -17,11 +17,11 @@
 
 #include "app_test_support.hpp"
 #include "velto/app/core/state.hpp"
-#include "velto/app/lyrics/desktop_config.hpp"
-#include "velto/app/lyrics/lyrics_cache.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/net/testing/https_stand_in.hpp"
+#include "velto/app/online/desktop_config.hpp"
+#include "velto/app/online/lyrics_cache.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/runtime.hpp"

@@ -1,8 +1,8 @@
-#include "velto/app/lyrics/lyrics_search.hpp"
+#include "velto/app/online/lyrics_search.hpp"
 
 #include <utility>
 
-#include "velto/app/lyrics/desktop_config.hpp"
+#include "velto/app/online/desktop_config.hpp"
 #include "velto/core/unicode_text.hpp"
 
 namespace velto::app {

@@ -1,9 +1,9 @@
-#include "velto/app/lyrics/lrclib.hpp"
+#include "velto/app/online/lrclib.hpp"
 
 #include <gtest/gtest.h>
 
-#include "velto/app/lyrics/lyrics_search.hpp"
 #include "velto/app/net/http_client.hpp"
+#include "velto/app/online/lyrics_search.hpp"
 #include "velto/json/json.hpp"
 
 namespace velto::app {

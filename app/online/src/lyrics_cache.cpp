@@ -1,6 +1,6 @@
-#include "velto/app/lyrics/lyrics_cache.hpp"
+#include "velto/app/online/lyrics_cache.hpp"
 
-#include "velto/app/lyrics/online_endpoints.hpp"
+#include "velto/app/online/online_endpoints.hpp"
 #include "velto/db/repo/settings.hpp"
 
 namespace velto::app {

@@ -1,4 +1,4 @@
-#include "velto/app/lyrics/online_endpoints.hpp"
+#include "velto/app/online/online_endpoints.hpp"
 
 // The values come from the build (app/CMakeLists.txt); a build without them does not compile.
 #if !defined(VELTO_BUILTIN_WEBSITE_URL) || !defined(VELTO_BUILTIN_DESKTOP_CONFIG_URL) || \

@@ -1,9 +1,9 @@
-#include "velto/app/lyrics/lyrics_search.hpp"
+#include "velto/app/online/lyrics_search.hpp"
 
 #include <gtest/gtest.h>
 
-#include "lyrics/online_test_support.hpp"
-#include "velto/app/lyrics/online_endpoints.hpp"
+#include "online/online_test_support.hpp"
+#include "velto/app/online/online_endpoints.hpp"
 #include "velto/app/testing/harness.hpp"
 
 namespace velto::app {

@@ -1,14 +1,14 @@
-#include "velto/app/lyrics/desktop_config.hpp"
+#include "velto/app/online/desktop_config.hpp"
 
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 
-#include "velto/app/lyrics/lyrics_cache.hpp"
-#include "velto/app/lyrics/online_endpoints.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/net/url.hpp"
+#include "velto/app/online/lyrics_cache.hpp"
+#include "velto/app/online/online_endpoints.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"

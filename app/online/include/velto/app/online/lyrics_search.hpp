@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "velto/app/core/state.hpp"
-#include "velto/app/lyrics/lrclib.hpp"
+#include "velto/app/online/lrclib.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"
 #include "velto/shell/runtime.hpp"
