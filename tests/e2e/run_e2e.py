@@ -304,6 +304,33 @@ def skip_tour(rig, timeout=10):
     wait_for("the tour to close", lambda: rig.execute("return !document.querySelector('[data-tour-card]');"), 5)
 
 
+def children(pid):
+    """Every process below `pid`."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parents.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
+        except (OSError, IndexError, ValueError):
+            continue
+    found, todo = [], [pid]
+    while todo:
+        for child in parents.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
 def stop_group(proc):
     """Ends a process started in its own group: SIGTERM, then SIGKILL after 5 s."""
     if proc is None or proc.poll() is not None:

@@ -28,40 +28,14 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from console_rig import build_folder, remove_stale  # noqa: E402
-from run_e2e import (DesktopWindows, Failure, Rig, check, drive, log, missing_tools,  # noqa: E402
-                     script_args, stop_group, wait_for)
+from run_e2e import (DesktopWindows, Failure, Rig, check, children, comm, drive, log,  # noqa: E402
+                     missing_tools, script_args, stop_group, wait_for)
 from test_media import png_bytes  # noqa: E402
 
 HAND_OVER_LIMIT_S = 10
 ARTIFACTS = ("second-launch-no-answer-dialog.png",)
 DIALOG_TITLE = "Velto is already running"
 
-
-def children(pid):
-    """Every process below `pid`."""
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parents.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
-        except (OSError, IndexError, ValueError):
-            continue
-    found, todo = [], [pid]
-    while todo:
-        for child in parents.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return ""
 
 
 def read_ppm(path):
