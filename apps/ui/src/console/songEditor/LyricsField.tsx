@@ -36,7 +36,12 @@ const look = EditorView.theme({
   ".cm-placeholder": { whiteSpace: "pre-wrap", color: "var(--color-fg-3, #8a8a8a)" },
 });
 
-function attributesOf(props: LyricsFieldProps): Record<string, string> {
+type FieldAttributes = Pick<
+  LyricsFieldProps,
+  "id" | "labelledBy" | "describedBy" | "invalid" | "placeholder"
+>;
+
+function attributesOf(props: FieldAttributes): Record<string, string> {
   const attributes: Record<string, string> = {
     id: props.id,
     role: "textbox",
@@ -113,12 +118,10 @@ export function LyricsField(props: LyricsFieldProps) {
     viewRef.current?.dispatch({
       effects: attributes.current.reconfigure(
         EditorView.contentAttributes.of(
-          attributesOf({ id, labelledBy, describedBy, invalid, placeholder, value, onChange }),
+          attributesOf({ id, labelledBy, describedBy, invalid, placeholder }),
         ),
       ),
     });
-    // Only the attributes' own inputs matter here.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [id, labelledBy, describedBy, invalid, placeholder]);
   useEffect(() => {
     viewRef.current?.dispatch({
