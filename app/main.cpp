@@ -3,8 +3,8 @@
 // escaped exception included, exits 101 after its message has gone to standard error.
 #include <exception>
 
-#include "velto/app/core/config.hpp"
-#include "velto/app/core/embedded.hpp"
+#include "velto/app/context/config.hpp"
+#include "velto/app/context/embedded.hpp"
 #include "velto/app/startup/run.hpp"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "velto/app/commands/live_commands.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/presentation/live_snapshot.hpp"
 #include "velto/app/testing/harness.hpp"

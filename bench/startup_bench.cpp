@@ -12,8 +12,8 @@
 #include <string>
 
 #include "db_bench_support.hpp"
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/config.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/songs.hpp"

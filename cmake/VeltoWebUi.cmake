@@ -12,7 +12,7 @@
 #   A static library holding the generated table of <dist dir>'s files (scripts/embed-ui.cpp).
 #   Without STAMP the files of <dist dir> are known when CMake runs (committed pages); with STAMP
 #   the folder is produced by the build and the table is regenerated whenever <file> changes.
-#   LINK names the libraries the table is compiled against (default velto_app_core, which holds
+#   LINK names the libraries the table is compiled against (default velto_app_context, which holds
 #   velto/app/embedded.hpp).
 #
 # velto_web_ui_assets(<target> FALLBACK <dist dir> [LINK <targets>...])
@@ -63,7 +63,7 @@ endfunction()
 function(velto_embedded_assets target dist)
   cmake_parse_arguments(ARG "" "STAMP" "LINK" ${ARGN})
   if(NOT ARG_LINK)
-    set(ARG_LINK velto_app_core)
+    set(ARG_LINK velto_app_context)
   endif()
   if(ARG_STAMP)
     set(inputs ${ARG_STAMP} velto_web_ui)

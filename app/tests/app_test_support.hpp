@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/config.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/statement.hpp"

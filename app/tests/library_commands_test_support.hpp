@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/core/live.hpp"
 #include "velto/json/json.hpp"

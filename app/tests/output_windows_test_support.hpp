@@ -19,7 +19,7 @@
 
 #include "app_test_support.hpp"
 #include "log_capture.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/windows/audience_windows.hpp"
 #include "velto/app/windows/output_windows.hpp"
 #include "velto/db/repo/settings.hpp"

@@ -1,6 +1,6 @@
 #include "velto/app/commands/glue.hpp"
 
-#include "velto/app/core/boot_state.hpp"
+#include "velto/app/context/boot_state.hpp"
 
 namespace velto::app::commands {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "velto/app/core/config.hpp"
-#include "velto/app/core/embedded.hpp"
+#include "velto/app/context/config.hpp"
+#include "velto/app/context/embedded.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/windows/live_fanout.hpp"
 #include "velto/lan/binding.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "velto/app/commands/overlay_commands.hpp"
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/presentation/stage_overlays.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
 #include "velto/app/windows/live_fanout.hpp"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/presentation/stage_overlays.hpp"
 #include "velto/app/windows/live_fanout.hpp"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "velto/app/commands/command_table.hpp"
-#include "velto/app/core/boot_state.hpp"
+#include "velto/app/context/boot_state.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/core/validate.hpp"
 #include "velto/json/json.hpp"

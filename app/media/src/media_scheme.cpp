@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/media/byte_range.hpp"
 #include "velto/app/media/media_store.hpp"
 #include "velto/app/media/unique_fd.hpp"

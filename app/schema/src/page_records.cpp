@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "velto/app/core/boot_state.hpp"
+#include "velto/app/context/boot_state.hpp"
 #include "velto/app/protocol/protocol.hpp"
 
 namespace velto::app::schema {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "velto/app/commands/lan_commands.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/windows/operator_window.hpp"
 #include "velto/shell/logging.hpp"
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "velto/app/commands/dispatcher.hpp"
-#include "velto/app/core/config.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/config.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/online/desktop_config.hpp"
 #include "velto/app/secrets/user_key_store.hpp"

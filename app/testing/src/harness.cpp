@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "velto/app/commands/dispatcher.hpp"
-#include "velto/app/core/config.hpp"
-#include "velto/app/core/embedded.hpp"
+#include "velto/app/context/config.hpp"
+#include "velto/app/context/embedded.hpp"
 #include "velto/app/secrets/user_key_store.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/app/startup/startup.hpp"

@@ -1,7 +1,7 @@
 // The command manifest against the places that name commands: the command table (route and
 // arguments of every row), the window permissions built from it, and its own shape. The web UI's
 // wrappers are checked against the same file by apps/ui/tests/unit/commands.test.ts.
-#include "velto/app/core/command_manifest.hpp"
+#include "velto/app/context/command_manifest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "velto/app/commands/command_table.hpp"
-#include "velto/app/core/acl.hpp"
-#include "velto/app/core/config.hpp"
-#include "velto/app/core/embedded.hpp"
+#include "velto/app/context/acl.hpp"
+#include "velto/app/context/config.hpp"
+#include "velto/app/context/embedded.hpp"
 
 namespace velto::app {
 namespace {
@@ -46,7 +46,7 @@ const CommandSpec* spec_of(std::string_view name) {
 }
 
 TEST(CommandManifest, TheCheckedInFileIsTheOneBuiltIn) {
-  std::ifstream in(std::string(VELTO_APP_SOURCE_DIR) + "/core/command_manifest.json",
+  std::ifstream in(std::string(VELTO_APP_SOURCE_DIR) + "/context/command_manifest.json",
                    std::ios::binary);
   ASSERT_TRUE(in) << "cannot read the manifest from the source tree";
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -13,8 +13,8 @@
 #include "app_test_support.hpp"
 #include "velto/app/commands/command_table.hpp"
 #include "velto/app/commands/dispatcher.hpp"
-#include "velto/app/core/acl.hpp"
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/acl.hpp"
+#include "velto/app/context/config.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/repo/media.hpp"
 

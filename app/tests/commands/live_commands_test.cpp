@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/presentation/stage_overlays.hpp"
 #include "velto/app/protocol/style_payloads.hpp"
 #include "velto/app/testing/harness.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "log_capture.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/json/json.hpp"
 #include "velto/lan/binding.hpp"

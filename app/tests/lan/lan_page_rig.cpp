@@ -16,7 +16,7 @@
 #include <string>
 
 #include "page_rig_io.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/songs.hpp"

@@ -10,7 +10,7 @@
 
 #include "log_capture.hpp"
 #include "velto/app/commands/lan_commands.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/testing/harness.hpp"
 #include "velto/json/json.hpp"

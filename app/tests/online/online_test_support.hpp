@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_support.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/net/testing/https_stand_in.hpp"

@@ -4,8 +4,8 @@
 
 #include "presentation_test_support.hpp"
 #include "velto/app/commands/overlay_commands.hpp"
-#include "velto/app/core/config.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/config.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/presentation/audience_view.hpp"
 #include "velto/app/presentation/live_snapshot.hpp"
 #include "velto/app/presentation/scripture_scene.hpp"

@@ -15,7 +15,7 @@
 
 #include "app_test_support.hpp"
 #include "log_capture.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/startup/run.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/lan/testing/netns.hpp"

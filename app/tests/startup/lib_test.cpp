@@ -1,4 +1,4 @@
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "app_test_support.hpp"
 #include "log_capture.hpp"
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/config.hpp"
 #include "velto/app/startup/startup.hpp"
 #include "velto/app/windows/operator_window.hpp"
 

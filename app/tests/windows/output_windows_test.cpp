@@ -16,7 +16,7 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "output_windows_test_support.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/windows/audience_controls.hpp"
 #include "velto/app/windows/audience_windows.hpp"
 #include "velto/app/windows/output_windows.hpp"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/windows/audience_windows.hpp"
 #include "velto/app/windows/operator_window.hpp"
 #include "velto/app/windows/output_windows.hpp"

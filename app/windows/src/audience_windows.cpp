@@ -5,8 +5,8 @@
 #include <functional>
 #include <set>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/windows/operator_window.hpp"
 #include "velto/app/windows/output_windows.hpp"
 #include "velto/shell/logging.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/app/presentation/audience_view.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/json/json.hpp"

@@ -1,6 +1,6 @@
 #include "velto/app/windows/operator_window.hpp"
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::app {

@@ -6,7 +6,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/logging.hpp"

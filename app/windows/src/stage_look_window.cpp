@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/app/windows/output_windows.hpp"
 #include "velto/db/repo/settings.hpp"

@@ -12,7 +12,7 @@ import {
   listenEvent,
 } from "../../src/api/client";
 import type { ShellEventEnvelope } from "../../src/api/client";
-import manifest from "../../../../app/core/command_manifest.json";
+import manifest from "../../../../app/context/command_manifest.json";
 import { installFakeShell, removeFakeShell } from "./shellMock";
 import type { FakeShell } from "./shellMock";
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/service_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"

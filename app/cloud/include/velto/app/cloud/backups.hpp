@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "velto/app/cloud/cloud_client.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/describe.hpp"
 #include "velto/app/protocol/service_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"

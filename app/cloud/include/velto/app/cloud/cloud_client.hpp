@@ -21,7 +21,7 @@
 
 #include <spdlog/logger.h>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/base/result.hpp"

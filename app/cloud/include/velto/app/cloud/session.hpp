@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "velto/app/cloud/cloud_client.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/describe.hpp"
 #include "velto/base/result.hpp"
 #include "velto/json/json.hpp"

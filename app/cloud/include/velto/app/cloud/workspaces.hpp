@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/describe.hpp"
 #include "velto/app/protocol/service_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"

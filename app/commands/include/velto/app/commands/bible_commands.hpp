@@ -24,8 +24,8 @@
 
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/commands/library_commands.hpp"
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/live_views.hpp"
 #include "velto/app/protocol/program_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"

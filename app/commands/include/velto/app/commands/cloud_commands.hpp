@@ -11,8 +11,8 @@
 #include <string>
 
 #include "velto/app/cloud/backups.hpp"
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/service_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"

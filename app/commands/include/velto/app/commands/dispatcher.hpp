@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/shell/ipc.hpp"
 
 namespace velto::app {

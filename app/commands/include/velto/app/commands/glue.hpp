@@ -46,9 +46,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/command_manifest.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/command_manifest.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/request_args.hpp"
 #include "velto/base/result.hpp"
 #include "velto/json/json.hpp"

@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"
 #include "velto/core/live.hpp"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "velto/app/commands/glue.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/live_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"

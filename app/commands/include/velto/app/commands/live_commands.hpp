@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "velto/app/commands/glue.hpp"
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/live_requests.hpp"
 #include "velto/app/protocol/live_views.hpp"

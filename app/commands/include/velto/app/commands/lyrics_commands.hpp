@@ -6,7 +6,7 @@
 // Thread-safety: lyrics_config_get takes the lyrics configuration's lock only while copying it.
 #pragma once
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/service_views.hpp"
 
 namespace velto::app::commands {

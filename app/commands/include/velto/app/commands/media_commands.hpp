@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "velto/app/commands/glue.hpp"
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/program_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"

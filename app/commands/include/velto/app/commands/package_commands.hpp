@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "velto/app/commands/glue.hpp"
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/shell/shell.hpp"
 #include "velto/shell/types.hpp"

@@ -15,7 +15,7 @@
 
 #include "velto/app/commands/glue.hpp"
 #include "velto/app/commands/library_commands.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/library_requests.hpp"
 #include "velto/app/protocol/result_views.hpp"
 #include "velto/db/repo/stage_themes.hpp"

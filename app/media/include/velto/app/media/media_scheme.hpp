@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/shell/types.hpp"
 
 namespace velto::app {

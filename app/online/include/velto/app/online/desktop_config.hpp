@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/db/database.hpp"
 #include "velto/shell/runtime.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/online/lrclib.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <memory>
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/app/startup/single_instance.hpp"
 
 namespace velto::app {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/config.hpp"
 #include "velto/app/startup/single_instance.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"

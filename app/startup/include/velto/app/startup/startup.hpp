@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/boot_state.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/boot_state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/base/result.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/runtime.hpp"

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/shell/headless_shell.hpp"
 #include "velto/shell/runtime.hpp"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/live_views.hpp"
 #include "velto/app/windows/output_windows.hpp"

@@ -1,9 +1,9 @@
-#include "velto/app/core/acl.hpp"
+#include "velto/app/context/acl.hpp"
 
 #include <set>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/command_manifest.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/command_manifest.hpp"
 
 namespace velto::app {
 namespace {

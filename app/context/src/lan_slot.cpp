@@ -1,4 +1,4 @@
-#include "velto/app/core/lan_slot.hpp"
+#include "velto/app/context/lan_slot.hpp"
 
 #include "velto/lan/server.hpp"
 

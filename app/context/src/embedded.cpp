@@ -1,4 +1,4 @@
-#include "velto/app/core/embedded.hpp"
+#include "velto/app/context/embedded.hpp"
 
 #include <brotli/decode.h>
 #include <sys/random.h>

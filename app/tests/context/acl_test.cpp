@@ -1,4 +1,4 @@
-#include "velto/app/core/acl.hpp"
+#include "velto/app/context/acl.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <variant>
 
-#include "velto/app/core/app.hpp"
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/app.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/base/mutex.hpp"
 #include "velto/base/thread_annotations.hpp"
 #include "velto/json/json.hpp"

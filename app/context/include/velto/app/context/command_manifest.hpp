@@ -1,5 +1,5 @@
 // The command manifest: the one list of the application's commands, kept in
-// app/core/command_manifest.json and built into the executable. For each command it names where
+// app/context/command_manifest.json and built into the executable. For each command it names where
 // it runs, its arguments in order and the windows allowed to call it.
 //
 // The window permissions (acl.hpp) are built from it; the command table, and the web UI's

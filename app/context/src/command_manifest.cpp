@@ -1,6 +1,6 @@
-#include "velto/app/core/command_manifest.hpp"
+#include "velto/app/context/command_manifest.hpp"
 
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 #include "velto/json/json.hpp"
 
 namespace velto::json {

@@ -22,8 +22,8 @@
 #include <typeindex>
 #include <utility>
 
-#include "velto/app/core/lan_slot.hpp"
-#include "velto/app/core/single_flight.hpp"
+#include "velto/app/context/lan_slot.hpp"
+#include "velto/app/context/single_flight.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/base/mutex.hpp"

@@ -1,4 +1,4 @@
-#include "velto/app/core/boot_state.hpp"
+#include "velto/app/context/boot_state.hpp"
 
 namespace velto::app {
 

@@ -1,4 +1,4 @@
-#include "velto/app/core/embedded.hpp"
+#include "velto/app/context/embedded.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <regex>
 
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/config.hpp"
 
 // getrandom, interposed for this test program: while `g_getrandom_failures` is above zero each
 // call fails with `g_getrandom_errno`; otherwise it is the system call.

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "velto/app/core/acl.hpp"
-#include "velto/app/core/embedded.hpp"
+#include "velto/app/context/acl.hpp"
+#include "velto/app/context/embedded.hpp"
 #include "velto/shell/types.hpp"
 #include "velto/version.hpp"
 

@@ -1,4 +1,4 @@
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/config.hpp"
 
 #include <charconv>
 

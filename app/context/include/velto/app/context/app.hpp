@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "velto/app/core/state.hpp"
+#include "velto/app/context/state.hpp"
 #include "velto/shell/plugins.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/config.hpp"
 #include "velto/app/testing/harness.hpp"
 
 namespace velto::app {

@@ -1,10 +1,10 @@
-#include "velto/app/core/app.hpp"
+#include "velto/app/context/app.hpp"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "velto/app/core/config.hpp"
+#include "velto/app/context/config.hpp"
 #include "velto/shell/logging.hpp"
 
 namespace velto::app {
