@@ -15,8 +15,8 @@ LAYERS = [
     "velto_protocol", "velto_pptx", "velto_app_secrets", "velto_shell", "velto_app_net",
     "velto_app_presentation", "velto_app_live", "velto_app_context",
     "velto_app_media", "velto_app_packages", "velto_app_online", "velto_app_youtube",
-    "velto_app_cloud", "velto_app_windows", "velto_app_schema",
-    "velto_app_commands", "velto_app_startup",
+    "velto_app_cloud", "velto_app_windows",
+    "velto_app_commands", "velto_app_schema", "velto_app_startup",
 ]
 
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "velto/app/commands/overlay_commands.hpp"
 #include "velto/app/context/app.hpp"
@@ -113,6 +115,8 @@ CommandRow live_snapshot_row() {
   row.name = "live_snapshot";
   row.route = Route::kSync;
   row.args = kLiveSnapshotArgs;
+  row.result = detail::result_shape<decltype(live_snapshot(
+      std::declval<App&>(), std::declval<AppState&>(), std::string_view()))>();
   row.run = &live_snapshot_glue;
   return row;
 }

@@ -14,12 +14,21 @@ struct Describe<app::Route> {
 };
 
 template <>
+struct Describe<app::ChangeNotice> {
+  static const EnumTable<app::ChangeNotice>& table() {
+    static const EnumTable<app::ChangeNotice> t{"data", "cloud"};
+    return t;
+  }
+};
+
+template <>
 struct Describe<app::CommandSpec> {
   static const RecordTable<app::CommandSpec>& table() {
     using R = app::CommandSpec;
-    static const RecordTable<R> t{"CommandSpec",
-                                  {field<&R::name>("name"), field<&R::route>("route"),
-                                   field<&R::args>("args"), field<&R::windows>("windows")}};
+    static const RecordTable<R> t{
+        "CommandSpec",
+        {field<&R::name>("name"), field<&R::route>("route"), field<&R::args>("args"),
+         field<&R::windows>("windows"), field<&R::notice>("notice", kDefault)}};
     return t;
   }
 };
@@ -32,6 +41,10 @@ namespace velto::app {
 extern const char kCommandManifestJson[];
 
 std::string_view command_manifest_text() { return kCommandManifestJson; }
+
+std::string_view notice_name(ChangeNotice notice) {
+  return json::Describe<ChangeNotice>::table().names()[static_cast<std::size_t>(notice)];
+}
 
 const std::vector<CommandSpec>& command_manifest() {
   static const std::vector<CommandSpec> manifest = [] {

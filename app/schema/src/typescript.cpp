@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +25,7 @@ std::string ts_name(std::string_view name) {
   return out;
 }
 
-std::string quoted(std::string_view text) { return json::to_compact(std::string(text)); }
+std::string ts_string(std::string_view text) { return json::to_compact(std::string(text)); }
 
 // A number bound as TypeScript: exact, or a power of two where a literal would lose digits.
 std::string bound(std::uint64_t max) {
@@ -42,7 +43,7 @@ std::string enum_union(const json::EnumLayout& e) {
   std::string out;
   for (std::size_t i = 0; i < e.names().size(); ++i) {
     if (i > 0) out += " | ";
-    out += quoted(e.names()[i]);
+    out += ts_string(e.names()[i]);
   }
   return out;
 }
@@ -51,7 +52,7 @@ std::string enum_reader(const json::EnumLayout& e) {
   std::string out = "w.enumeration(";
   for (std::size_t i = 0; i < e.names().size(); ++i) {
     if (i > 0) out += ", ";
-    out += quoted(e.names()[i]);
+    out += ts_string(e.names()[i]);
   }
   return out + ")";
 }
@@ -60,14 +61,19 @@ class Module {
  public:
   void add_root(const json::TypeShape& shape) { visit(shape); }
 
+  // The TypeScript type of `shape`; the records it names join the module.
+  std::string type_text(const json::TypeShape& shape) { return type_of(shape); }
+
   std::string text() const {
     std::string out =
-        "// The back end's wire records as the pages read them, written from the record tables by\n"
+        "// The back end's wire records that the pages read, and those the command wrappers\n"
+        "// (./commands) send and answer with, written from the record tables by\n"
         "// velto_wire_ts (app/schema): do not edit; `cmake --build <build> --target wire_ts`\n"
         "// writes it again, and the test WireModule.IsCurrent fails while it differs.\n"
         "// Each record has a type and a reader of the same name: the reader checks a parsed "
         "value\n"
         "// as the back end's reader does and throws a CheckFailure with the back end's text.\n"
+        "// Building a reader has no effect beyond it: the bundle leaves out those no page uses.\n"
         "import * as w from \"../wireReader\";\n";
     return out + body_;
   }
@@ -101,9 +107,10 @@ class Module {
     switch (s.kind) {
       case Kind::boolean: return "w.boolean";
       case Kind::unsigned_integer:
-        return "w.unsigned(" + quoted(s.name) + ", " + bound(s.max) + ")";
+        return "w.unsigned(" + ts_string(s.name) + ", " + bound(s.max) + ")";
       case Kind::signed_integer:
-        return "w.signed(" + quoted(s.name) + ", " + lower_bound(s.min) + ", " + bound(s.max) + ")";
+        return "w.signed(" + ts_string(s.name) + ", " + lower_bound(s.min) + ", " + bound(s.max) +
+               ")";
       case Kind::f32: return "w.f32";
       case Kind::f64: return "w.f64";
       case Kind::string: return "w.text";
@@ -143,13 +150,14 @@ class Module {
     }
     const json::Value defaults = layout.default_value();
     std::string type = "export interface " + name + " {\n";
-    std::string reader = "export const " + name + ": w.RecordReader<" + name + "> = w.record(" +
-                         quoted(layout.name()) + ", " + record_flags(layout) + ", [\n";
+    std::string reader = "export const " + name + ": w.RecordReader<" + name +
+                         "> = /* @__PURE__ */ w.record(" + ts_string(layout.name()) + ", " +
+                         record_flags(layout) + ", [\n";
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const json::FieldEntry& f = layout.fields()[i];
       const bool may_be_absent = f.optional || (f.flags & json::kDefault) != 0;
       type += "  " + std::string(f.name) + (may_be_absent ? "?: " : ": ") + fields[i].first + ";\n";
-      reader += "  [" + quoted(f.name) + ", " + fields[i].second;
+      reader += "  [" + ts_string(f.name) + ", " + fields[i].second;
       const bool defaulted = (f.flags & json::kDefault) != 0;
       if (f.optional || defaulted) {
         reader += ", ";
@@ -189,10 +197,11 @@ class Module {
     }
     const std::string tag_key = std::string(layout.tag_key());
     std::string type = "export type " + name + " =";
-    std::string reader = "export const " + name + ": w.Reader<" + name + "> = w.tagged(" +
-                         quoted(layout.name()) + ", " + quoted(tag_key) + ", [\n";
+    std::string reader = "export const " + name + ": w.Reader<" + name +
+                         "> = /* @__PURE__ */ w.tagged(" + ts_string(layout.name()) + ", " +
+                         ts_string(tag_key) + ", [\n";
     for (std::size_t i = 0; i < held.size(); ++i) {
-      const std::string tag = quoted(layout.variants()[i].tag);
+      const std::string tag = ts_string(layout.variants()[i].tag);
       type += "\n  | ";
       if (held[i].empty()) {
         type += "{ " + tag_key + ": " + tag + " }";
@@ -211,12 +220,133 @@ class Module {
   std::map<std::string, const void*> names_;
 };
 
+// The record and tagged-enum names a type text written from `shape` refers to.
+void names_in(const json::TypeShape& s, std::set<std::string>& out) {
+  switch (s.kind) {
+    case Kind::optional:
+    case Kind::list:
+    case Kind::map: names_in(s.item(), out); break;
+    case Kind::record: out.insert(ts_name(s.record().name())); break;
+    case Kind::tagged: out.insert(ts_name(s.tagged().name())); break;
+    default: break;
+  }
+}
+
+// `type` or null ("unknown" already takes null).
+std::string or_null(const std::string& type) { return type == "unknown" ? type : type + " | null"; }
+
+// One wrapper. Its parameters follow the row's payload keys: none; a lone "request" key takes
+// the record itself (an optional one, left off, is sent as null); other keys come as one object
+// whose fields are the keys (an optional key left undefined is left out of the payload, and the
+// object may be left off when every key is optional).
+std::string wrapper(const PageCommand& command, Module& records, std::set<std::string>& names,
+                    bool& uses_named_args) {
+  const commands::CommandRow& row = *command.row;
+  std::vector<const commands::ArgInfo*> keys;
+  for (const commands::ArgInfo& arg : row.args) {
+    if (arg.kind == commands::ArgKind::kKey || arg.kind == commands::ArgKind::kOptionalKey) {
+      keys.push_back(&arg);
+    }
+  }
+  auto type_of_key = [&](const commands::ArgInfo& arg) {
+    names_in(arg.shape(), names);
+    return records.type_text(arg.shape());
+  };
+  std::string params;
+  std::string payload;
+  if (keys.empty()) {
+    payload = "{}";
+  } else if (keys.size() == 1 && keys[0]->name == "request") {
+    const std::string type = type_of_key(*keys[0]);
+    if (keys[0]->kind == commands::ArgKind::kOptionalKey) {
+      params = "request?: " + or_null(type);
+      payload = "{ request: request ?? null }";
+    } else {
+      params = "request: " + type;
+      payload = "{ request }";
+    }
+  } else {
+    std::string fields;
+    std::string names_list;
+    bool every_optional = true;
+    bool any_optional = false;
+    for (const commands::ArgInfo* key : keys) {
+      const bool optional = key->kind == commands::ArgKind::kOptionalKey;
+      every_optional = every_optional && optional;
+      any_optional = any_optional || optional;
+      const std::string type = type_of_key(*key);
+      if (!fields.empty()) fields += "; ";
+      if (!names_list.empty()) names_list += ", ";
+      fields += std::string(key->name) + (optional ? "?: " + or_null(type) : ": " + type);
+      names_list += key->name;
+    }
+    params = "{ " + names_list + " }: { " + fields + " }" + (every_optional ? " = {}" : "");
+    payload = "{ " + names_list + " }";
+    if (any_optional) {
+      payload = "namedArgs(" + payload + ")";
+      uses_named_args = true;
+    }
+  }
+  std::string result = "null";
+  if (row.result != nullptr) {
+    names_in(row.result(), names);
+    result = records.type_text(row.result());
+  }
+  std::string notice;
+  if (command.notice) notice = ", " + ts_string(notice_name(*command.notice));
+  return "export const " + wrapper_name(row.name) + " = (" + params + ") =>\n  call<" + result +
+         ">(" + ts_string(row.name) + ", " + payload + notice + ");\n";
+}
+
+std::string commands_module(std::span<const PageCommand> commands, Module& records) {
+  std::set<std::string> names;
+  bool uses_named_args = false;
+  std::string body;
+  for (const PageCommand& command : commands) {
+    body += wrapper(command, records, names, uses_named_args);
+  }
+  std::string out =
+      "// The back end's commands as the pages call them, written from the command table by\n"
+      "// velto_wire_ts (app/schema): do not edit; `cmake --build <build> --target wire_ts`\n"
+      "// writes it again, and the test WireModule.IsCurrent fails while it differs.\n"
+      "// One wrapper per command, named after it: a lone `request` key takes the record itself\n"
+      "// (an optional one left off is sent as null); named keys come as one object, and an\n"
+      "// optional key left undefined is left out. A wrapper raises the command's change notice\n"
+      "// once it succeeded. Results are typed by the back end's tables but not checked: a page\n"
+      "// that must not trust one reads it through its reader (./records).\n";
+  out += std::string("import { call") + (uses_named_args ? ", namedArgs" : "") +
+         " } from \"../client\";\n";
+  if (!names.empty()) {
+    out += "import type {\n";
+    for (const std::string& name : names) out += "  " + name + ",\n";
+    out += "} from \"./records\";\n";
+  }
+  return out + "\n" + body;
+}
+
 }  // namespace
 
-std::string typescript_module(std::span<const PageRecord> roots) {
-  Module m;
-  for (const PageRecord& r : roots) m.add_root(r.shape());
-  return m.text();
+std::string wrapper_name(std::string_view command) {
+  std::string out;
+  bool upper = false;
+  for (char c : command) {
+    if (c == '_') {
+      upper = true;
+      continue;
+    }
+    out += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper = false;
+  }
+  return out;
+}
+
+WireModules wire_modules(std::span<const PageRecord> roots, std::span<const PageCommand> commands) {
+  Module records;
+  for (const PageRecord& r : roots) records.add_root(r.shape());
+  WireModules out;
+  out.commands = commands_module(commands, records);
+  out.records = records.text();
+  return out;
 }
 
 }  // namespace velto::app::schema

@@ -1,4 +1,4 @@
-// The checked-in record module of the pages is what the tables write now.
+// The checked-in modules of the pages are what the tables write now.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,14 +10,24 @@
 namespace velto::app::schema {
 namespace {
 
+std::string checked_in(const std::string& name) {
+  std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/apps/ui/src/api/wire/" + name,
+                   std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(WireModule, IsCurrent) {
-  const std::string path = std::string(VELTO_SOURCE_DIR) + "/apps/ui/src/api/wire/records.ts";
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream checked_in;
-  checked_in << in.rdbuf();
-  EXPECT_TRUE(checked_in.str() == typescript_module(page_records()))
-      << path << " differs from what the record tables write: run "
-      << "`cmake --build <build> --target wire_ts` and commit the file";
+  const auto commands = page_commands();
+  const WireModules modules = wire_modules(page_records(), commands);
+  for (const auto& [name, text] :
+       {std::pair<std::string, const std::string*>{"records.ts", &modules.records},
+        {"commands.ts", &modules.commands}}) {
+    EXPECT_TRUE(checked_in(name) == *text)
+        << "apps/ui/src/api/wire/" << name << " differs from what the tables write: run "
+        << "`cmake --build <build> --target wire_ts` and commit the file";
+  }
 }
 
 TEST(WireModule, EveryRootIsARecordOrTaggedEnumOfItsOwnName) {

@@ -1,5 +1,5 @@
-// velto_wire_ts [<file>]: writes the pages' record module (typescript.hpp) to <file> (through a
-// temporary file beside it, then renamed), or to standard output.
+// velto_wire_ts <folder>: writes the pages' modules (typescript.hpp) into <folder> as records.ts
+// and commands.ts, each through a temporary file beside it, then renamed.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,14 +7,9 @@
 
 #include "velto/app/schema/typescript.hpp"
 
-int main(int argc, char** argv) {
-  const std::string text =
-      velto::app::schema::typescript_module(velto::app::schema::page_records());
-  if (argc < 2) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
-  }
-  const std::filesystem::path target(argv[1]);
+namespace {
+
+bool write_file(const std::filesystem::path& target, const std::string& text) {
   std::filesystem::path temp = target;
   temp += ".tmp";
   {
@@ -22,7 +17,7 @@ int main(int argc, char** argv) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out.flush()) {
       std::fprintf(stderr, "velto_wire_ts: cannot write %s\n", temp.c_str());
-      return 1;
+      return false;
     }
   }
   std::error_code ec;
@@ -30,7 +25,23 @@ int main(int argc, char** argv) {
   if (ec) {
     std::fprintf(stderr, "velto_wire_ts: cannot replace %s: %s\n", target.c_str(),
                  ec.message().c_str());
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: velto_wire_ts <folder>\n");
+    return 2;
+  }
+  namespace schema = velto::app::schema;
+  const auto commands = schema::page_commands();
+  const schema::WireModules modules = schema::wire_modules(schema::page_records(), commands);
+  const std::filesystem::path folder(argv[1]);
+  const bool ok = write_file(folder / "records.ts", modules.records) &&
+                  write_file(folder / "commands.ts", modules.commands);
+  return ok ? 0 : 1;
 }

@@ -40,7 +40,12 @@ type Row = [
 // argument object sent, and the change notice raised on success.
 const table: Row[] = [
   ["bootStatus", [], "boot_status", {}],
-  ["splashTimingMark", ["paint", 12], "splash_timing_mark", { name: "paint", tMs: 12 }],
+  [
+    "splashTimingMark",
+    [{ name: "paint", tMs: 12 }],
+    "splash_timing_mark",
+    { name: "paint", tMs: 12 },
+  ],
   ["systemPing", [{ message: "hi" }], "system_ping", { request: { message: "hi" } }],
   ["systemGetAppInfo", [], "system_get_app_info", {}],
   ["systemUiReady", [], "system_ui_ready", {}],
@@ -77,7 +82,7 @@ const table: Row[] = [
     "windowsOpenAudience",
     [{ monitorIndex: 1 }],
     "windows_open_audience",
-    { request: { monitorIndex: 1, newInstance: null } },
+    { request: { monitorIndex: 1 } },
   ],
   ["windowsOpenAudienceMonitors", [], "windows_open_audience_monitors", {}],
   [
@@ -88,7 +93,7 @@ const table: Row[] = [
   ],
   [
     "windowsMoveAudience",
-    ["audience-0", 1],
+    [{ label: "audience-0", monitorIndex: 1 }],
     "windows_move_audience",
     { label: "audience-0", monitorIndex: 1 },
   ],
@@ -403,10 +408,12 @@ describe("command wrappers", () => {
   );
 
   it.each(table)(
-    "%s sends only the payload keys the manifest lists for it",
-    (_wrapper, _args, command, sent) => {
+    "%s is named after its command and sends only the payload keys the manifest lists for it",
+    (wrapper, _args, command, sent, notice) => {
+      expect(wrapper).toBe(command.replace(/_([a-z])/g, (_m, c: string) => c.toUpperCase()));
       const entry = manifest.find((e) => e.name === command);
       expect(entry).toBeDefined();
+      expect((entry as { notice?: string } | undefined)?.notice).toBe(notice);
       const keys = (entry?.args ?? []).filter((a) => a !== "app" && a !== "state" && a !== "boot");
       const required = keys.filter((k) => !k.endsWith("?"));
       const allowed = keys.map((k) => k.replace(/\?$/, ""));

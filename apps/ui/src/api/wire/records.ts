@@ -1,8 +1,10 @@
-// The back end's wire records as the pages read them, written from the record tables by
+// The back end's wire records that the pages read, and those the command wrappers
+// (./commands) send and answer with, written from the record tables by
 // velto_wire_ts (app/schema): do not edit; `cmake --build <build> --target wire_ts`
 // writes it again, and the test WireModule.IsCurrent fails while it differs.
 // Each record has a type and a reader of the same name: the reader checks a parsed value
 // as the back end's reader does and throws a CheckFailure with the back end's text.
+// Building a reader has no effect beyond it: the bundle leaves out those no page uses.
 import * as w from "../wireReader";
 
 export interface SongBackgroundPayload {
@@ -12,7 +14,7 @@ export interface SongBackgroundPayload {
   blur: number;
   fit: "cover" | "contain";
 }
-export const SongBackgroundPayload: w.RecordReader<SongBackgroundPayload> = w.record("SongBackgroundPayload", 0, [
+export const SongBackgroundPayload: w.RecordReader<SongBackgroundPayload> = /* @__PURE__ */ w.record("SongBackgroundPayload", 0, [
   ["kind", w.enumeration("preset", "color", "media")],
   ["ref", w.text],
   ["dim", w.unsigned("u8", 255)],
@@ -44,7 +46,7 @@ export interface SlideTextStylePayload {
   boxOpacity: number;
   boxPaddingRem: number;
 }
-export const SlideTextStylePayload: w.RecordReader<SlideTextStylePayload> = w.record("SlideTextStylePayload", 0, [
+export const SlideTextStylePayload: w.RecordReader<SlideTextStylePayload> = /* @__PURE__ */ w.record("SlideTextStylePayload", 0, [
   ["fontId", w.text],
   ["sizeRem", w.f32],
   ["weight", w.unsigned("u16", 65535)],
@@ -75,7 +77,7 @@ export interface EffectiveBackgroundView {
   mediaKind?: string | null;
   source: string;
 }
-export const EffectiveBackgroundView: w.RecordReader<EffectiveBackgroundView> = w.record("EffectiveBackgroundView", 0, [
+export const EffectiveBackgroundView: w.RecordReader<EffectiveBackgroundView> = /* @__PURE__ */ w.record("EffectiveBackgroundView", 0, [
   ["background", SongBackgroundPayload],
   ["mediaUrl", w.optional(w.text), w.OPTIONAL],
   ["mediaKind", w.optional(w.text), w.OPTIONAL],
@@ -86,7 +88,7 @@ export interface EffectiveTextStyleView {
   style: SlideTextStylePayload;
   source: string;
 }
-export const EffectiveTextStyleView: w.RecordReader<EffectiveTextStyleView> = w.record("EffectiveTextStyleView", 0, [
+export const EffectiveTextStyleView: w.RecordReader<EffectiveTextStyleView> = /* @__PURE__ */ w.record("EffectiveTextStyleView", 0, [
   ["style", SlideTextStylePayload],
   ["source", w.text],
 ]);
@@ -100,7 +102,7 @@ export interface PptxRun {
   color?: string | null;
   highlightColor?: string | null;
 }
-export const PptxRun: w.RecordReader<PptxRun> = w.record("PptxRun", 0, [
+export const PptxRun: w.RecordReader<PptxRun> = /* @__PURE__ */ w.record("PptxRun", 0, [
   ["text", w.text],
   ["fontSizePt", w.optional(w.f64), w.OPTIONAL],
   ["fontFamily", w.optional(w.text), w.OPTIONAL | w.DEFAULT],
@@ -115,7 +117,7 @@ export interface PptxParagraph {
   bullet?: string | null;
   runs: PptxRun[];
 }
-export const PptxParagraph: w.RecordReader<PptxParagraph> = w.record("PptxParagraph", 0, [
+export const PptxParagraph: w.RecordReader<PptxParagraph> = /* @__PURE__ */ w.record("PptxParagraph", 0, [
   ["align", w.text],
   ["bullet", w.optional(w.text), w.OPTIONAL],
   ["runs", w.list(PptxRun)],
@@ -132,7 +134,7 @@ export interface PptxSlideElement {
   verticalAlign?: string | null;
   paragraphs: PptxParagraph[];
 }
-export const PptxSlideElement: w.RecordReader<PptxSlideElement> = w.record("PptxSlideElement", 0, [
+export const PptxSlideElement: w.RecordReader<PptxSlideElement> = /* @__PURE__ */ w.record("PptxSlideElement", 0, [
   ["kind", w.text],
   ["xPct", w.f64],
   ["yPct", w.f64],
@@ -150,7 +152,7 @@ export interface PptxSlideScene {
   fontScale?: number | null;
   elements: PptxSlideElement[];
 }
-export const PptxSlideScene: w.RecordReader<PptxSlideScene> = w.record("PptxSlideScene", 0, [
+export const PptxSlideScene: w.RecordReader<PptxSlideScene> = /* @__PURE__ */ w.record("PptxSlideScene", 0, [
   ["backgroundColor", w.optional(w.text), w.OPTIONAL],
   ["backgroundImageUrl", w.optional(w.text), w.OPTIONAL],
   ["fontScale", w.optional(w.f64), w.OPTIONAL | w.DEFAULT],
@@ -176,7 +178,7 @@ export interface StageOverlayPayload {
   align?: string | null;
   bold?: boolean | null;
 }
-export const StageOverlayPayload: w.RecordReader<StageOverlayPayload> = w.record("StageOverlayPayload", 0, [
+export const StageOverlayPayload: w.RecordReader<StageOverlayPayload> = /* @__PURE__ */ w.record("StageOverlayPayload", 0, [
   ["id", w.text],
   ["name", w.text],
   ["kind", w.text],
@@ -216,7 +218,7 @@ export interface StageOverlayView {
   align?: string | null;
   bold?: boolean | null;
 }
-export const StageOverlayView: w.RecordReader<StageOverlayView> = w.record("StageOverlayView", 0, [
+export const StageOverlayView: w.RecordReader<StageOverlayView> = /* @__PURE__ */ w.record("StageOverlayView", 0, [
   ["id", w.text],
   ["name", w.text],
   ["kind", w.text],
@@ -247,7 +249,7 @@ export interface AudienceViewState {
   scene?: PptxSlideScene | null;
   overlays: StageOverlayView[];
 }
-export const AudienceViewState: w.RecordReader<AudienceViewState> = w.record("AudienceViewState", 0, [
+export const AudienceViewState: w.RecordReader<AudienceViewState> = /* @__PURE__ */ w.record("AudienceViewState", 0, [
   ["blackout", w.boolean],
   ["slideCleared", w.boolean],
   ["text", w.optional(w.text), w.OPTIONAL],
@@ -273,7 +275,7 @@ export interface LiveStateView {
   textOverride?: SlideTextStylePayload | null;
   seq: number;
 }
-export const LiveStateView: w.RecordReader<LiveStateView> = w.record("LiveStateView", 0, [
+export const LiveStateView: w.RecordReader<LiveStateView> = /* @__PURE__ */ w.record("LiveStateView", 0, [
   ["programId", w.optional(w.text), w.OPTIONAL],
   ["entryCount", w.unsigned("u64", 2 ** 64 - 1)],
   ["entryIndex", w.unsigned("u64", 2 ** 64 - 1)],
@@ -295,7 +297,7 @@ export interface SlideGroupView {
   color: string;
   slideTexts: string[];
 }
-export const SlideGroupView: w.RecordReader<SlideGroupView> = w.record("SlideGroupView", 0, [
+export const SlideGroupView: w.RecordReader<SlideGroupView> = /* @__PURE__ */ w.record("SlideGroupView", 0, [
   ["id", w.text],
   ["name", w.text],
   ["color", w.text],
@@ -312,7 +314,7 @@ export interface PresentationSlideView {
   background?: EffectiveBackgroundView | null;
   scene?: PptxSlideScene | null;
 }
-export const PresentationSlideView: w.RecordReader<PresentationSlideView> = w.record("PresentationSlideView", 0, [
+export const PresentationSlideView: w.RecordReader<PresentationSlideView> = /* @__PURE__ */ w.record("PresentationSlideView", 0, [
   ["flatIndex", w.unsigned("u64", 2 ** 64 - 1)],
   ["text", w.text],
   ["groupName", w.text],
@@ -332,7 +334,7 @@ export interface LiveCuesView {
   flatSlides: PresentationSlideView[];
   liveScene?: PptxSlideScene | null;
 }
-export const LiveCuesView: w.RecordReader<LiveCuesView> = w.record("LiveCuesView", 0, [
+export const LiveCuesView: w.RecordReader<LiveCuesView> = /* @__PURE__ */ w.record("LiveCuesView", 0, [
   ["liveText", w.optional(w.text), w.OPTIONAL],
   ["liveGroup", w.optional(w.text), w.OPTIONAL],
   ["nextText", w.optional(w.text), w.OPTIONAL],
@@ -350,7 +352,7 @@ export interface ProgramEntryView {
   songArtist?: string | null;
   slideCount: number;
 }
-export const ProgramEntryView: w.RecordReader<ProgramEntryView> = w.record("ProgramEntryView", 0, [
+export const ProgramEntryView: w.RecordReader<ProgramEntryView> = /* @__PURE__ */ w.record("ProgramEntryView", 0, [
   ["id", w.text],
   ["position", w.signed("i32", -2147483648, 2147483647)],
   ["songId", w.text],
@@ -369,7 +371,7 @@ export interface LiveSnapshotView {
   textStyle: EffectiveTextStyleView;
   overlays: StageOverlayView[];
 }
-export const LiveSnapshotView: w.RecordReader<LiveSnapshotView> = w.record("LiveSnapshotView", 0, [
+export const LiveSnapshotView: w.RecordReader<LiveSnapshotView> = /* @__PURE__ */ w.record("LiveSnapshotView", 0, [
   ["state", LiveStateView],
   ["programId", w.text],
   ["programTitle", w.text],
@@ -384,7 +386,7 @@ export interface LiveCommandPayloadGoTo {
   entry_index: number;
   slide_index: number;
 }
-export const LiveCommandPayloadGoTo: w.RecordReader<LiveCommandPayloadGoTo> = w.record("LiveCommandPayload::GoTo", w.STRUCT_VARIANT, [
+export const LiveCommandPayloadGoTo: w.RecordReader<LiveCommandPayloadGoTo> = /* @__PURE__ */ w.record("LiveCommandPayload::GoTo", w.STRUCT_VARIANT, [
   ["entry_index", w.unsigned("u64", 2 ** 64 - 1)],
   ["slide_index", w.unsigned("u64", 2 ** 64 - 1)],
 ]);
@@ -393,7 +395,7 @@ export interface LiveCommandPayloadSetNext {
   entry_index: number;
   slide_index: number;
 }
-export const LiveCommandPayloadSetNext: w.RecordReader<LiveCommandPayloadSetNext> = w.record("LiveCommandPayload::SetNext", w.STRUCT_VARIANT, [
+export const LiveCommandPayloadSetNext: w.RecordReader<LiveCommandPayloadSetNext> = /* @__PURE__ */ w.record("LiveCommandPayload::SetNext", w.STRUCT_VARIANT, [
   ["entry_index", w.unsigned("u64", 2 ** 64 - 1)],
   ["slide_index", w.unsigned("u64", 2 ** 64 - 1)],
 ]);
@@ -401,14 +403,14 @@ export const LiveCommandPayloadSetNext: w.RecordReader<LiveCommandPayloadSetNext
 export interface LiveCommandPayloadBlackout {
   on: boolean;
 }
-export const LiveCommandPayloadBlackout: w.RecordReader<LiveCommandPayloadBlackout> = w.record("LiveCommandPayload::Blackout", w.STRUCT_VARIANT, [
+export const LiveCommandPayloadBlackout: w.RecordReader<LiveCommandPayloadBlackout> = /* @__PURE__ */ w.record("LiveCommandPayload::Blackout", w.STRUCT_VARIANT, [
   ["on", w.boolean],
 ]);
 
 export interface LiveCommandPayloadClearLayer {
   layer: "slide" | "media" | "all";
 }
-export const LiveCommandPayloadClearLayer: w.RecordReader<LiveCommandPayloadClearLayer> = w.record("LiveCommandPayload::ClearLayer", w.STRUCT_VARIANT, [
+export const LiveCommandPayloadClearLayer: w.RecordReader<LiveCommandPayloadClearLayer> = /* @__PURE__ */ w.record("LiveCommandPayload::ClearLayer", w.STRUCT_VARIANT, [
   ["layer", w.enumeration("slide", "media", "all")],
 ]);
 
@@ -419,7 +421,7 @@ export type LiveCommandPayload =
   | ({ type: "set_next" } & LiveCommandPayloadSetNext)
   | ({ type: "blackout" } & LiveCommandPayloadBlackout)
   | ({ type: "clear_layer" } & LiveCommandPayloadClearLayer);
-export const LiveCommandPayload: w.Reader<LiveCommandPayload> = w.tagged("LiveCommandPayload", "type", [
+export const LiveCommandPayload: w.Reader<LiveCommandPayload> = /* @__PURE__ */ w.tagged("LiveCommandPayload", "type", [
   ["next", null],
   ["prev", null],
   ["go_to", LiveCommandPayloadGoTo],
@@ -434,7 +436,7 @@ export interface CreateSongRequest {
   lyrics: string;
   linesPerSlide?: number | null;
 }
-export const CreateSongRequest: w.RecordReader<CreateSongRequest> = w.record("CreateSongRequest", w.DENY_UNKNOWN_FIELDS, [
+export const CreateSongRequest: w.RecordReader<CreateSongRequest> = /* @__PURE__ */ w.record("CreateSongRequest", w.DENY_UNKNOWN_FIELDS, [
   ["title", w.text],
   ["artist", w.optional(w.text), w.OPTIONAL],
   ["lyrics", w.text],
@@ -448,7 +450,7 @@ export interface UpdateSongRequest {
   lyrics: string;
   linesPerSlide?: number | null;
 }
-export const UpdateSongRequest: w.RecordReader<UpdateSongRequest> = w.record("UpdateSongRequest", 0, [
+export const UpdateSongRequest: w.RecordReader<UpdateSongRequest> = /* @__PURE__ */ w.record("UpdateSongRequest", 0, [
   ["id", w.text],
   ["title", w.text],
   ["artist", w.optional(w.text), w.OPTIONAL],
@@ -459,7 +461,7 @@ export const UpdateSongRequest: w.RecordReader<UpdateSongRequest> = w.record("Up
 export interface GetSongRequest {
   id: string;
 }
-export const GetSongRequest: w.RecordReader<GetSongRequest> = w.record("GetSongRequest", w.DENY_UNKNOWN_FIELDS, [
+export const GetSongRequest: w.RecordReader<GetSongRequest> = /* @__PURE__ */ w.record("GetSongRequest", w.DENY_UNKNOWN_FIELDS, [
   ["id", w.text],
 ]);
 
@@ -468,7 +470,7 @@ export interface SongSummaryView {
   title: string;
   artist?: string | null;
 }
-export const SongSummaryView: w.RecordReader<SongSummaryView> = w.record("SongSummaryView", 0, [
+export const SongSummaryView: w.RecordReader<SongSummaryView> = /* @__PURE__ */ w.record("SongSummaryView", 0, [
   ["id", w.text],
   ["title", w.text],
   ["artist", w.optional(w.text), w.OPTIONAL],
@@ -482,7 +484,7 @@ export interface SongDetailView {
   linesPerSlide?: number | null;
   effectiveLinesPerSlide: number;
 }
-export const SongDetailView: w.RecordReader<SongDetailView> = w.record("SongDetailView", 0, [
+export const SongDetailView: w.RecordReader<SongDetailView> = /* @__PURE__ */ w.record("SongDetailView", 0, [
   ["id", w.text],
   ["title", w.text],
   ["artist", w.optional(w.text), w.OPTIONAL],
@@ -498,7 +500,7 @@ export interface SongPresentationView {
   linesPerSlide: number;
   storedLinesPerSlide?: number | null;
 }
-export const SongPresentationView: w.RecordReader<SongPresentationView> = w.record("SongPresentationView", 0, [
+export const SongPresentationView: w.RecordReader<SongPresentationView> = /* @__PURE__ */ w.record("SongPresentationView", 0, [
   ["song", SongSummaryView],
   ["groups", w.list(SlideGroupView)],
   ["flatSlides", w.list(PresentationSlideView)],
@@ -510,7 +512,7 @@ export interface AutoSliceLyricsView {
   lyrics: string;
   changed: boolean;
 }
-export const AutoSliceLyricsView: w.RecordReader<AutoSliceLyricsView> = w.record("AutoSliceLyricsView", 0, [
+export const AutoSliceLyricsView: w.RecordReader<AutoSliceLyricsView> = /* @__PURE__ */ w.record("AutoSliceLyricsView", 0, [
   ["lyrics", w.text],
   ["changed", w.boolean],
 ]);
@@ -521,7 +523,7 @@ export interface ProgramView {
   updatedAt: number;
   entries: ProgramEntryView[];
 }
-export const ProgramView: w.RecordReader<ProgramView> = w.record("ProgramView", 0, [
+export const ProgramView: w.RecordReader<ProgramView> = /* @__PURE__ */ w.record("ProgramView", 0, [
   ["programId", w.text],
   ["title", w.text],
   ["updatedAt", w.signed("i64", -(2 ** 63), 2 ** 63 - 1)],
@@ -534,7 +536,7 @@ export interface ProgramSummaryView {
   updatedAt: number;
   entryCount: number;
 }
-export const ProgramSummaryView: w.RecordReader<ProgramSummaryView> = w.record("ProgramSummaryView", 0, [
+export const ProgramSummaryView: w.RecordReader<ProgramSummaryView> = /* @__PURE__ */ w.record("ProgramSummaryView", 0, [
   ["programId", w.text],
   ["title", w.text],
   ["updatedAt", w.signed("i64", -(2 ** 63), 2 ** 63 - 1)],
@@ -544,7 +546,7 @@ export const ProgramSummaryView: w.RecordReader<ProgramSummaryView> = w.record("
 export interface ProgramSavedView {
   updatedAt: number;
 }
-export const ProgramSavedView: w.RecordReader<ProgramSavedView> = w.record("ProgramSavedView", 0, [
+export const ProgramSavedView: w.RecordReader<ProgramSavedView> = /* @__PURE__ */ w.record("ProgramSavedView", 0, [
   ["updatedAt", w.signed("i64", -(2 ** 63), 2 ** 63 - 1)],
 ]);
 
@@ -552,7 +554,7 @@ export interface ProgramImportedView {
   programId: string;
   title: string;
 }
-export const ProgramImportedView: w.RecordReader<ProgramImportedView> = w.record("ProgramImportedView", 0, [
+export const ProgramImportedView: w.RecordReader<ProgramImportedView> = /* @__PURE__ */ w.record("ProgramImportedView", 0, [
   ["programId", w.text],
   ["title", w.text],
 ]);
@@ -565,7 +567,7 @@ export interface MediaItemView {
   sha256: string;
   url: string;
 }
-export const MediaItemView: w.RecordReader<MediaItemView> = w.record("MediaItemView", 0, [
+export const MediaItemView: w.RecordReader<MediaItemView> = /* @__PURE__ */ w.record("MediaItemView", 0, [
   ["id", w.text],
   ["kind", w.text],
   ["mime", w.text],
@@ -578,7 +580,7 @@ export interface YoutubeImportResultView {
   media: MediaItemView;
   title: string;
 }
-export const YoutubeImportResultView: w.RecordReader<YoutubeImportResultView> = w.record("YoutubeImportResultView", 0, [
+export const YoutubeImportResultView: w.RecordReader<YoutubeImportResultView> = /* @__PURE__ */ w.record("YoutubeImportResultView", 0, [
   ["media", MediaItemView],
   ["title", w.text],
 ]);
@@ -589,7 +591,7 @@ export interface StageThemeView {
   background: SongBackgroundPayload;
   textStyle: SlideTextStylePayload;
 }
-export const StageThemeView: w.RecordReader<StageThemeView> = w.record("StageThemeView", 0, [
+export const StageThemeView: w.RecordReader<StageThemeView> = /* @__PURE__ */ w.record("StageThemeView", 0, [
   ["id", w.text],
   ["name", w.text],
   ["background", SongBackgroundPayload],
@@ -599,7 +601,7 @@ export const StageThemeView: w.RecordReader<StageThemeView> = w.record("StageThe
 export interface SettingsView {
   maxLinesPerSlide: number;
 }
-export const SettingsView: w.RecordReader<SettingsView> = w.record("SettingsView", 0, [
+export const SettingsView: w.RecordReader<SettingsView> = /* @__PURE__ */ w.record("SettingsView", 0, [
   ["maxLinesPerSlide", w.unsigned("u64", 2 ** 64 - 1)],
 ]);
 
@@ -610,7 +612,7 @@ export interface BibleTranslationView {
   credits?: string | null;
   licence: string;
 }
-export const BibleTranslationView: w.RecordReader<BibleTranslationView> = w.record("BibleTranslationView", 0, [
+export const BibleTranslationView: w.RecordReader<BibleTranslationView> = /* @__PURE__ */ w.record("BibleTranslationView", 0, [
   ["abbr", w.text],
   ["label", w.text],
   ["language", w.text],
@@ -625,7 +627,7 @@ export interface BibleBookView {
   name: string;
   chapters: number;
 }
-export const BibleBookView: w.RecordReader<BibleBookView> = w.record("BibleBookView", 0, [
+export const BibleBookView: w.RecordReader<BibleBookView> = /* @__PURE__ */ w.record("BibleBookView", 0, [
   ["slug", w.text],
   ["ord", w.signed("i32", -2147483648, 2147483647)],
   ["category", w.text],
@@ -641,7 +643,7 @@ export interface BibleVerseView {
   verse: number;
   text: string;
 }
-export const BibleVerseView: w.RecordReader<BibleVerseView> = w.record("BibleVerseView", 0, [
+export const BibleVerseView: w.RecordReader<BibleVerseView> = /* @__PURE__ */ w.record("BibleVerseView", 0, [
   ["translation", w.text],
   ["book", w.text],
   ["bookName", w.text],
@@ -657,7 +659,7 @@ export interface BibleReferenceView {
   verseStart?: number | null;
   verseEnd?: number | null;
 }
-export const BibleReferenceView: w.RecordReader<BibleReferenceView> = w.record("BibleReferenceView", 0, [
+export const BibleReferenceView: w.RecordReader<BibleReferenceView> = /* @__PURE__ */ w.record("BibleReferenceView", 0, [
   ["bookSlug", w.text],
   ["bookName", w.text],
   ["chapter", w.signed("i32", -2147483648, 2147483647)],
@@ -674,7 +676,7 @@ export interface BibleSendRequest {
   referencePosition: string;
   fontSize: string;
 }
-export const BibleSendRequest: w.RecordReader<BibleSendRequest> = w.record("BibleSendRequest", 0, [
+export const BibleSendRequest: w.RecordReader<BibleSendRequest> = /* @__PURE__ */ w.record("BibleSendRequest", 0, [
   ["translation", w.text],
   ["bookSlug", w.text],
   ["chapter", w.signed("i32", -2147483648, 2147483647)],
@@ -693,7 +695,7 @@ export interface MonitorInfo {
   y: number;
   isPrimary: boolean;
 }
-export const MonitorInfo: w.RecordReader<MonitorInfo> = w.record("MonitorInfo", 0, [
+export const MonitorInfo: w.RecordReader<MonitorInfo> = /* @__PURE__ */ w.record("MonitorInfo", 0, [
   ["index", w.unsigned("u64", 2 ** 64 - 1)],
   ["name", w.optional(w.text), w.OPTIONAL],
   ["width", w.unsigned("u32", 4294967295)],
@@ -707,7 +709,7 @@ export interface OpenAudienceResult {
   windowLabel: string;
   monitorName?: string | null;
 }
-export const OpenAudienceResult: w.RecordReader<OpenAudienceResult> = w.record("OpenAudienceResult", 0, [
+export const OpenAudienceResult: w.RecordReader<OpenAudienceResult> = /* @__PURE__ */ w.record("OpenAudienceResult", 0, [
   ["windowLabel", w.text],
   ["monitorName", w.optional(w.text), w.OPTIONAL],
 ]);
@@ -717,7 +719,7 @@ export interface AppInfo {
   version: string;
   phase: string;
 }
-export const AppInfo: w.RecordReader<AppInfo> = w.record("AppInfo", 0, [
+export const AppInfo: w.RecordReader<AppInfo> = /* @__PURE__ */ w.record("AppInfo", 0, [
   ["name", w.text],
   ["version", w.text],
   ["phase", w.text],
@@ -727,7 +729,7 @@ export interface PingReply {
   echoed: string;
   seq: number;
 }
-export const PingReply: w.RecordReader<PingReply> = w.record("PingReply", 0, [
+export const PingReply: w.RecordReader<PingReply> = /* @__PURE__ */ w.record("PingReply", 0, [
   ["echoed", w.text],
   ["seq", w.unsigned("u64", 2 ** 64 - 1)],
 ]);
@@ -739,7 +741,7 @@ export interface LanStatusView {
   remoteKey: string;
   audienceKey: string;
 }
-export const LanStatusView: w.RecordReader<LanStatusView> = w.record("LanStatusView", 0, [
+export const LanStatusView: w.RecordReader<LanStatusView> = /* @__PURE__ */ w.record("LanStatusView", 0, [
   ["running", w.boolean],
   ["listenUrls", w.list(w.text)],
   ["sessionPin", w.text],
@@ -752,7 +754,7 @@ export interface LyricsConfigView {
   provider: string;
   maxResults: number;
 }
-export const LyricsConfigView: w.RecordReader<LyricsConfigView> = w.record("LyricsConfigView", 0, [
+export const LyricsConfigView: w.RecordReader<LyricsConfigView> = /* @__PURE__ */ w.record("LyricsConfigView", 0, [
   ["enabled", w.boolean],
   ["provider", w.text],
   ["maxResults", w.unsigned("u8", 255)],
@@ -765,7 +767,7 @@ export interface LyricsSearchHitView {
   album?: string | null;
   lyrics: string;
 }
-export const LyricsSearchHitView: w.RecordReader<LyricsSearchHitView> = w.record("LyricsSearchHitView", 0, [
+export const LyricsSearchHitView: w.RecordReader<LyricsSearchHitView> = /* @__PURE__ */ w.record("LyricsSearchHitView", 0, [
   ["id", w.signed("i64", -(2 ** 63), 2 ** 63 - 1)],
   ["title", w.text],
   ["artist", w.text],
@@ -777,7 +779,7 @@ export interface LyricsSearchFailure {
   code: "disabled" | "busy" | "offline" | "no_results" | "validation" | "unavailable";
   message: string;
 }
-export const LyricsSearchFailure: w.RecordReader<LyricsSearchFailure> = w.record("LyricsSearchFailure", 0, [
+export const LyricsSearchFailure: w.RecordReader<LyricsSearchFailure> = /* @__PURE__ */ w.record("LyricsSearchFailure", 0, [
   ["code", w.enumeration("disabled", "busy", "offline", "no_results", "validation", "unavailable")],
   ["message", w.text],
 ]);
@@ -788,7 +790,7 @@ export interface CloudAuthStatusView {
   userId?: string | null;
   supabaseUrl: string;
 }
-export const CloudAuthStatusView: w.RecordReader<CloudAuthStatusView> = w.record("CloudAuthStatusView", 0, [
+export const CloudAuthStatusView: w.RecordReader<CloudAuthStatusView> = /* @__PURE__ */ w.record("CloudAuthStatusView", 0, [
   ["signedIn", w.boolean],
   ["email", w.optional(w.text), w.OPTIONAL],
   ["userId", w.optional(w.text), w.OPTIONAL],
@@ -802,7 +804,7 @@ export interface CloudRealtimeSessionView {
   supabaseAnonKey: string;
   accessToken?: string | null;
 }
-export const CloudRealtimeSessionView: w.RecordReader<CloudRealtimeSessionView> = w.record("CloudRealtimeSessionView", 0, [
+export const CloudRealtimeSessionView: w.RecordReader<CloudRealtimeSessionView> = /* @__PURE__ */ w.record("CloudRealtimeSessionView", 0, [
   ["signedIn", w.boolean],
   ["userId", w.optional(w.text), w.OPTIONAL],
   ["supabaseUrl", w.text],
@@ -824,7 +826,7 @@ export interface CloudBackupView {
   createdAt: string;
   updatedAt: string;
 }
-export const CloudBackupView: w.RecordReader<CloudBackupView> = w.record("CloudBackupView", 0, [
+export const CloudBackupView: w.RecordReader<CloudBackupView> = /* @__PURE__ */ w.record("CloudBackupView", 0, [
   ["id", w.text],
   ["userId", w.text],
   ["workspaceId", w.optional(w.text), w.OPTIONAL],
@@ -845,7 +847,7 @@ export interface CloudWorkspaceView {
   ownerId: string;
   createdAt: string;
 }
-export const CloudWorkspaceView: w.RecordReader<CloudWorkspaceView> = w.record("CloudWorkspaceView", 0, [
+export const CloudWorkspaceView: w.RecordReader<CloudWorkspaceView> = /* @__PURE__ */ w.record("CloudWorkspaceView", 0, [
   ["id", w.text],
   ["name", w.text],
   ["ownerId", w.text],
@@ -859,7 +861,7 @@ export interface CloudWorkspaceMemberView {
   role: string;
   createdAt: string;
 }
-export const CloudWorkspaceMemberView: w.RecordReader<CloudWorkspaceMemberView> = w.record("CloudWorkspaceMemberView", 0, [
+export const CloudWorkspaceMemberView: w.RecordReader<CloudWorkspaceMemberView> = /* @__PURE__ */ w.record("CloudWorkspaceMemberView", 0, [
   ["userId", w.text],
   ["email", w.text],
   ["fullName", w.optional(w.text), w.OPTIONAL],
@@ -870,7 +872,7 @@ export const CloudWorkspaceMemberView: w.RecordReader<CloudWorkspaceMemberView> 
 export interface CloudInviteResultView {
   status: string;
 }
-export const CloudInviteResultView: w.RecordReader<CloudInviteResultView> = w.record("CloudInviteResultView", 0, [
+export const CloudInviteResultView: w.RecordReader<CloudInviteResultView> = /* @__PURE__ */ w.record("CloudInviteResultView", 0, [
   ["status", w.text],
 ]);
 
@@ -878,7 +880,7 @@ export interface AudienceWindowEvent {
   open: boolean;
   windowLabel?: string | null;
 }
-export const AudienceWindowEvent: w.RecordReader<AudienceWindowEvent> = w.record("AudienceWindowEvent", 0, [
+export const AudienceWindowEvent: w.RecordReader<AudienceWindowEvent> = /* @__PURE__ */ w.record("AudienceWindowEvent", 0, [
   ["open", w.boolean],
   ["windowLabel", w.optional(w.text), w.OPTIONAL],
 ]);
@@ -886,7 +888,7 @@ export const AudienceWindowEvent: w.RecordReader<AudienceWindowEvent> = w.record
 export interface StageLookWindowEvent {
   open: boolean;
 }
-export const StageLookWindowEvent: w.RecordReader<StageLookWindowEvent> = w.record("StageLookWindowEvent", 0, [
+export const StageLookWindowEvent: w.RecordReader<StageLookWindowEvent> = /* @__PURE__ */ w.record("StageLookWindowEvent", 0, [
   ["open", w.boolean],
 ]);
 
@@ -894,7 +896,7 @@ export interface ProgramPackageEvent {
   phase: string;
   detail?: string | null;
 }
-export const ProgramPackageEvent: w.RecordReader<ProgramPackageEvent> = w.record("ProgramPackageEvent", 0, [
+export const ProgramPackageEvent: w.RecordReader<ProgramPackageEvent> = /* @__PURE__ */ w.record("ProgramPackageEvent", 0, [
   ["phase", w.text],
   ["detail", w.optional(w.text), w.OPTIONAL],
 ]);
@@ -904,7 +906,7 @@ export interface YoutubeProgressEvent {
   percent?: number | null;
   message: string;
 }
-export const YoutubeProgressEvent: w.RecordReader<YoutubeProgressEvent> = w.record("YoutubeProgressEvent", 0, [
+export const YoutubeProgressEvent: w.RecordReader<YoutubeProgressEvent> = /* @__PURE__ */ w.record("YoutubeProgressEvent", 0, [
   ["stage", w.text],
   ["percent", w.optional(w.f32), w.OPTIONAL],
   ["message", w.text],
@@ -913,14 +915,14 @@ export const YoutubeProgressEvent: w.RecordReader<YoutubeProgressEvent> = w.reco
 export interface BootStatusReady {
   serviceInProgress: boolean;
 }
-export const BootStatusReady: w.RecordReader<BootStatusReady> = w.record("BootStatus::Ready", w.STRUCT_VARIANT, [
+export const BootStatusReady: w.RecordReader<BootStatusReady> = /* @__PURE__ */ w.record("BootStatus::Ready", w.STRUCT_VARIANT, [
   ["serviceInProgress", w.boolean],
 ]);
 
 export interface BootStatusError {
   message: string;
 }
-export const BootStatusError: w.RecordReader<BootStatusError> = w.record("BootStatus::Error", w.STRUCT_VARIANT, [
+export const BootStatusError: w.RecordReader<BootStatusError> = /* @__PURE__ */ w.record("BootStatus::Error", w.STRUCT_VARIANT, [
   ["message", w.text],
 ]);
 
@@ -928,7 +930,7 @@ export type BootStatus =
   | { kind: "pending" }
   | ({ kind: "ready" } & BootStatusReady)
   | ({ kind: "error" } & BootStatusError);
-export const BootStatus: w.Reader<BootStatus> = w.tagged("BootStatus", "kind", [
+export const BootStatus: w.Reader<BootStatus> = /* @__PURE__ */ w.tagged("BootStatus", "kind", [
   ["pending", null],
   ["ready", BootStatusReady],
   ["error", BootStatusError],
@@ -937,6 +939,370 @@ export const BootStatus: w.Reader<BootStatus> = w.tagged("BootStatus", "kind", [
 export interface BootErrorEvent {
   message: string;
 }
-export const BootErrorEvent: w.RecordReader<BootErrorEvent> = w.record("BootErrorEvent", 0, [
+export const BootErrorEvent: w.RecordReader<BootErrorEvent> = /* @__PURE__ */ w.record("BootErrorEvent", 0, [
   ["message", w.text],
+]);
+
+export interface PingCommandRequest {
+  message: string;
+}
+export const PingCommandRequest: w.RecordReader<PingCommandRequest> = /* @__PURE__ */ w.record("PingCommandRequest", 0, [
+  ["message", w.text],
+]);
+
+export interface SearchSongsRequest {
+  query: string;
+}
+export const SearchSongsRequest: w.RecordReader<SearchSongsRequest> = /* @__PURE__ */ w.record("SearchSongsRequest", 0, [
+  ["query", w.text],
+]);
+
+export interface DeleteSongRequest {
+  id: string;
+}
+export const DeleteSongRequest: w.RecordReader<DeleteSongRequest> = /* @__PURE__ */ w.record("DeleteSongRequest", 0, [
+  ["id", w.text],
+]);
+
+export interface SongPreviewRequest {
+  lyrics: string;
+  linesPerSlide?: number | null;
+}
+export const SongPreviewRequest: w.RecordReader<SongPreviewRequest> = /* @__PURE__ */ w.record("SongPreviewRequest", 0, [
+  ["lyrics", w.text],
+  ["linesPerSlide", w.optional(w.unsigned("u64", 2 ** 64 - 1)), w.OPTIONAL | w.DEFAULT],
+]);
+
+export interface AutoSliceLyricsRequest {
+  lyrics: string;
+  linesPerSlide: number;
+}
+export const AutoSliceLyricsRequest: w.RecordReader<AutoSliceLyricsRequest> = /* @__PURE__ */ w.record("AutoSliceLyricsRequest", 0, [
+  ["lyrics", w.text],
+  ["linesPerSlide", w.unsigned("u64", 2 ** 64 - 1)],
+]);
+
+export interface SongPresentationRequest {
+  songId: string;
+  arrangementId?: string | null;
+}
+export const SongPresentationRequest: w.RecordReader<SongPresentationRequest> = /* @__PURE__ */ w.record("SongPresentationRequest", 0, [
+  ["songId", w.text],
+  ["arrangementId", w.optional(w.text), w.OPTIONAL | w.DEFAULT],
+]);
+
+export interface GetSongBackgroundRequest {
+  songId: string;
+}
+export const GetSongBackgroundRequest: w.RecordReader<GetSongBackgroundRequest> = /* @__PURE__ */ w.record("GetSongBackgroundRequest", 0, [
+  ["songId", w.text],
+]);
+
+export interface SetSongBackgroundRequest {
+  songId: string;
+  background: SongBackgroundPayload;
+}
+export const SetSongBackgroundRequest: w.RecordReader<SetSongBackgroundRequest> = /* @__PURE__ */ w.record("SetSongBackgroundRequest", 0, [
+  ["songId", w.text],
+  ["background", SongBackgroundPayload],
+]);
+
+export interface GetSongTextStyleRequest {
+  songId: string;
+}
+export const GetSongTextStyleRequest: w.RecordReader<GetSongTextStyleRequest> = /* @__PURE__ */ w.record("GetSongTextStyleRequest", 0, [
+  ["songId", w.text],
+]);
+
+export interface SetSongTextStyleRequest {
+  songId: string;
+  style: SlideTextStylePayload;
+}
+export const SetSongTextStyleRequest: w.RecordReader<SetSongTextStyleRequest> = /* @__PURE__ */ w.record("SetSongTextStyleRequest", 0, [
+  ["songId", w.text],
+  ["style", SlideTextStylePayload],
+]);
+
+export interface ProgramCreateRequest {
+  title: string;
+}
+export const ProgramCreateRequest: w.RecordReader<ProgramCreateRequest> = /* @__PURE__ */ w.record("ProgramCreateRequest", 0, [
+  ["title", w.text],
+]);
+
+export interface ProgramOpenRequest {
+  programId: string;
+}
+export const ProgramOpenRequest: w.RecordReader<ProgramOpenRequest> = /* @__PURE__ */ w.record("ProgramOpenRequest", 0, [
+  ["programId", w.text],
+]);
+
+export interface ProgramRenameRequest {
+  programId: string;
+  title: string;
+}
+export const ProgramRenameRequest: w.RecordReader<ProgramRenameRequest> = /* @__PURE__ */ w.record("ProgramRenameRequest", 0, [
+  ["programId", w.text],
+  ["title", w.text],
+]);
+
+export interface ProgramDuplicateRequest {
+  programId: string;
+}
+export const ProgramDuplicateRequest: w.RecordReader<ProgramDuplicateRequest> = /* @__PURE__ */ w.record("ProgramDuplicateRequest", 0, [
+  ["programId", w.text],
+]);
+
+export interface ProgramDeleteRequest {
+  programId: string;
+}
+export const ProgramDeleteRequest: w.RecordReader<ProgramDeleteRequest> = /* @__PURE__ */ w.record("ProgramDeleteRequest", 0, [
+  ["programId", w.text],
+]);
+
+export interface AddProgramEntryRequest {
+  songId: string;
+}
+export const AddProgramEntryRequest: w.RecordReader<AddProgramEntryRequest> = /* @__PURE__ */ w.record("AddProgramEntryRequest", 0, [
+  ["songId", w.text],
+]);
+
+export interface RemoveProgramEntryRequest {
+  entryId: string;
+}
+export const RemoveProgramEntryRequest: w.RecordReader<RemoveProgramEntryRequest> = /* @__PURE__ */ w.record("RemoveProgramEntryRequest", 0, [
+  ["entryId", w.text],
+]);
+
+export interface ReorderProgramRequest {
+  entryIds: string[];
+}
+export const ReorderProgramRequest: w.RecordReader<ReorderProgramRequest> = /* @__PURE__ */ w.record("ReorderProgramRequest", 0, [
+  ["entryIds", w.list(w.text)],
+]);
+
+export interface StageThemeCreateRequest {
+  name: string;
+  background: SongBackgroundPayload;
+  textStyle: SlideTextStylePayload;
+}
+export const StageThemeCreateRequest: w.RecordReader<StageThemeCreateRequest> = /* @__PURE__ */ w.record("StageThemeCreateRequest", 0, [
+  ["name", w.text],
+  ["background", SongBackgroundPayload],
+  ["textStyle", SlideTextStylePayload],
+]);
+
+export interface StageThemeRenameRequest {
+  id: string;
+  name: string;
+}
+export const StageThemeRenameRequest: w.RecordReader<StageThemeRenameRequest> = /* @__PURE__ */ w.record("StageThemeRenameRequest", 0, [
+  ["id", w.text],
+  ["name", w.text],
+]);
+
+export interface StageThemeDeleteRequest {
+  id: string;
+}
+export const StageThemeDeleteRequest: w.RecordReader<StageThemeDeleteRequest> = /* @__PURE__ */ w.record("StageThemeDeleteRequest", 0, [
+  ["id", w.text],
+]);
+
+export interface CustomSlideSaveRequest {
+  id?: string | null;
+  title: string;
+  slides: PptxSlideScene[];
+}
+export const CustomSlideSaveRequest: w.RecordReader<CustomSlideSaveRequest> = /* @__PURE__ */ w.record("CustomSlideSaveRequest", 0, [
+  ["id", w.optional(w.text), w.OPTIONAL | w.DEFAULT],
+  ["title", w.text],
+  ["slides", w.list(PptxSlideScene)],
+]);
+
+export interface MediaYoutubeImportRequest {
+  url: string;
+}
+export const MediaYoutubeImportRequest: w.RecordReader<MediaYoutubeImportRequest> = /* @__PURE__ */ w.record("MediaYoutubeImportRequest", 0, [
+  ["url", w.text],
+]);
+
+export interface MediaAddToProgramRequest {
+  mediaId: string;
+  title?: string | null;
+}
+export const MediaAddToProgramRequest: w.RecordReader<MediaAddToProgramRequest> = /* @__PURE__ */ w.record("MediaAddToProgramRequest", 0, [
+  ["mediaId", w.text],
+  ["title", w.optional(w.text), w.OPTIONAL],
+]);
+
+export interface MediaDeleteRequest {
+  id: string;
+}
+export const MediaDeleteRequest: w.RecordReader<MediaDeleteRequest> = /* @__PURE__ */ w.record("MediaDeleteRequest", 0, [
+  ["id", w.text],
+]);
+
+export interface BibleChapterRequest {
+  translation: string;
+  bookSlug: string;
+  chapter: number;
+}
+export const BibleChapterRequest: w.RecordReader<BibleChapterRequest> = /* @__PURE__ */ w.record("BibleChapterRequest", 0, [
+  ["translation", w.text],
+  ["bookSlug", w.text],
+  ["chapter", w.signed("i32", -2147483648, 2147483647)],
+]);
+
+export interface BibleSearchRequest {
+  translation: string;
+  query: string;
+  limit?: number | null;
+}
+export const BibleSearchRequest: w.RecordReader<BibleSearchRequest> = /* @__PURE__ */ w.record("BibleSearchRequest", 0, [
+  ["translation", w.text],
+  ["query", w.text],
+  ["limit", w.optional(w.signed("i32", -2147483648, 2147483647)), w.OPTIONAL],
+]);
+
+export interface BibleParseRefRequest {
+  input: string;
+}
+export const BibleParseRefRequest: w.RecordReader<BibleParseRefRequest> = /* @__PURE__ */ w.record("BibleParseRefRequest", 0, [
+  ["input", w.text],
+]);
+
+export interface LyricsSearchRequest {
+  title: string;
+  artist?: string | null;
+}
+export const LyricsSearchRequest: w.RecordReader<LyricsSearchRequest> = /* @__PURE__ */ w.record("LyricsSearchRequest", 0, [
+  ["title", w.text],
+  ["artist", w.optional(w.text), w.OPTIONAL],
+]);
+
+export interface LiveCommandRequest {
+  command: LiveCommandPayload;
+}
+export const LiveCommandRequest: w.RecordReader<LiveCommandRequest> = /* @__PURE__ */ w.record("LiveCommandRequest", 0, [
+  ["command", LiveCommandPayload],
+]);
+
+export interface LiveSetBackgroundRequest {
+  background: SongBackgroundPayload;
+}
+export const LiveSetBackgroundRequest: w.RecordReader<LiveSetBackgroundRequest> = /* @__PURE__ */ w.record("LiveSetBackgroundRequest", 0, [
+  ["background", SongBackgroundPayload],
+]);
+
+export interface LiveSetTextStyleRequest {
+  style: SlideTextStylePayload;
+}
+export const LiveSetTextStyleRequest: w.RecordReader<LiveSetTextStyleRequest> = /* @__PURE__ */ w.record("LiveSetTextStyleRequest", 0, [
+  ["style", SlideTextStylePayload],
+]);
+
+export interface OverlaysSaveRequest {
+  overlays: StageOverlayPayload[];
+}
+export const OverlaysSaveRequest: w.RecordReader<OverlaysSaveRequest> = /* @__PURE__ */ w.record("OverlaysSaveRequest", 0, [
+  ["overlays", w.list(StageOverlayPayload)],
+]);
+
+export interface OpenAudienceRequest {
+  monitorIndex?: number | null;
+  newInstance?: boolean | null;
+}
+export const OpenAudienceRequest: w.RecordReader<OpenAudienceRequest> = /* @__PURE__ */ w.record("OpenAudienceRequest", 0, [
+  ["monitorIndex", w.optional(w.unsigned("u64", 2 ** 64 - 1)), w.OPTIONAL],
+  ["newInstance", w.optional(w.boolean), w.OPTIONAL | w.DEFAULT],
+]);
+
+export interface CloudAuthRequest {
+  email: string;
+  password: string;
+}
+export const CloudAuthRequest: w.RecordReader<CloudAuthRequest> = /* @__PURE__ */ w.record("CloudAuthRequest", 0, [
+  ["email", w.text],
+  ["password", w.text],
+]);
+
+export interface CloudListBackupsRequest {
+  workspaceId?: string | null;
+}
+export const CloudListBackupsRequest: w.RecordReader<CloudListBackupsRequest> = /* @__PURE__ */ w.record("CloudListBackupsRequest", 0, [
+  ["workspaceId", w.optional(w.text), w.OPTIONAL],
+]);
+
+export interface CloudSaveBackupRequest {
+  name: string;
+  backupKind: string;
+  includeVideos: boolean;
+  workspaceId?: string | null;
+}
+export const CloudSaveBackupRequest: w.RecordReader<CloudSaveBackupRequest> = /* @__PURE__ */ w.record("CloudSaveBackupRequest", 0, [
+  ["name", w.text],
+  ["backupKind", w.text],
+  ["includeVideos", w.boolean],
+  ["workspaceId", w.optional(w.text), w.OPTIONAL],
+]);
+
+export interface CloudAutosyncRequest {
+  workspaceId?: string | null;
+}
+export const CloudAutosyncRequest: w.RecordReader<CloudAutosyncRequest> = /* @__PURE__ */ w.record("CloudAutosyncRequest", 0, [
+  ["workspaceId", w.optional(w.text), w.OPTIONAL],
+]);
+
+export interface CloudRestoreBackupRequest {
+  storagePath: string;
+  expectedSha256?: string | null;
+  catalogSizeBytes?: number | null;
+}
+export const CloudRestoreBackupRequest: w.RecordReader<CloudRestoreBackupRequest> = /* @__PURE__ */ w.record("CloudRestoreBackupRequest", 0, [
+  ["storagePath", w.text],
+  ["expectedSha256", w.optional(w.text), w.OPTIONAL],
+  ["catalogSizeBytes", w.optional(w.signed("i64", -(2 ** 63), 2 ** 63 - 1)), w.OPTIONAL],
+]);
+
+export interface CloudDeleteBackupRequest {
+  id: string;
+  storagePath: string;
+}
+export const CloudDeleteBackupRequest: w.RecordReader<CloudDeleteBackupRequest> = /* @__PURE__ */ w.record("CloudDeleteBackupRequest", 0, [
+  ["id", w.text],
+  ["storagePath", w.text],
+]);
+
+export interface CloudCreateWorkspaceRequest {
+  name: string;
+}
+export const CloudCreateWorkspaceRequest: w.RecordReader<CloudCreateWorkspaceRequest> = /* @__PURE__ */ w.record("CloudCreateWorkspaceRequest", 0, [
+  ["name", w.text],
+]);
+
+export interface CloudWorkspaceIdRequest {
+  workspaceId: string;
+}
+export const CloudWorkspaceIdRequest: w.RecordReader<CloudWorkspaceIdRequest> = /* @__PURE__ */ w.record("CloudWorkspaceIdRequest", 0, [
+  ["workspaceId", w.text],
+]);
+
+export interface CloudInviteMemberRequest {
+  workspaceId: string;
+  email: string;
+  role: string;
+}
+export const CloudInviteMemberRequest: w.RecordReader<CloudInviteMemberRequest> = /* @__PURE__ */ w.record("CloudInviteMemberRequest", 0, [
+  ["workspaceId", w.text],
+  ["email", w.text],
+  ["role", w.text],
+]);
+
+export interface CloudRemoveMemberRequest {
+  workspaceId: string;
+  userId: string;
+}
+export const CloudRemoveMemberRequest: w.RecordReader<CloudRemoveMemberRequest> = /* @__PURE__ */ w.record("CloudRemoveMemberRequest", 0, [
+  ["workspaceId", w.text],
+  ["userId", w.text],
 ]);

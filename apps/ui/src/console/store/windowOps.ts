@@ -112,7 +112,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
         true,
       ),
     moveAudienceLabelToMonitor: (label, monitorIndex) =>
-      guarded("move audience label failed", () => windowsMoveAudience(label, monitorIndex)),
+      guarded("move audience label failed", () => windowsMoveAudience({ label, monitorIndex })),
     toggleAudienceOutput: () =>
       guarded(
         "toggle audience output failed",

@@ -83,11 +83,13 @@ struct OptionalRequest {};
 
 enum class ArgKind : std::uint8_t { kApp, kState, kBoot, kKey, kOptionalKey };
 
-// One argument of a row, for inspection: its kind and its name ("app", "state", "boot", or the
-// payload key).
+// One argument of a row, for inspection: its kind, its name ("app", "state", "boot", or the
+// payload key) and, for a payload key, the type of its value as the reader sees it (for an
+// OptionalRequest the value's own type: the key may also be absent or null).
 struct ArgInfo {
   ArgKind kind;
   std::string_view name;
+  const json::TypeShape& (*shape)() = nullptr;  // nullptr for app, state and boot
 };
 
 // One call as the glue sees it: the application, the command's name and the payload, parsed on
@@ -156,7 +158,7 @@ struct ArgTraits<BootArg> {
 template <class T, Key K>
 struct ArgTraits<Request<T, K>> {
   using Held = T;
-  static constexpr ArgInfo kInfo{ArgKind::kKey, K.view()};
+  static constexpr ArgInfo kInfo{ArgKind::kKey, K.view(), &json::shape_of<T>};
   static Result<Held, std::string> take(CallContext& c) {
     return protocol::parse_request<T>(c.command(), K.view(), c.payload());
   }
@@ -166,7 +168,7 @@ struct ArgTraits<Request<T, K>> {
 template <class T, Key K>
 struct ArgTraits<OptionalRequest<T, K>> {
   using Held = std::optional<T>;
-  static constexpr ArgInfo kInfo{ArgKind::kOptionalKey, K.view()};
+  static constexpr ArgInfo kInfo{ArgKind::kOptionalKey, K.view(), &json::shape_of<T>};
   static Result<Held, std::string> take(CallContext& c) {
     return protocol::parse_optional_request<T>(c.command(), K.view(), c.payload());
   }
@@ -178,6 +180,9 @@ struct CommandRow {
   std::string_view name;
   Route route = Route::kSync;
   std::span<const ArgInfo> args;
+  // The type of the value a success answers with, through the body's Result, Task or Later;
+  // nullptr when it answers null (a body returning void or Result<void, E>).
+  const json::TypeShape& (*result)() = nullptr;
   // kInline / kSync: takes the call over and has answered it when it returns.
   void (*run)(App& app, shell::Call call) = nullptr;
   // kAsync: the task that takes the call over and answers it when it finishes.
@@ -284,6 +289,35 @@ void answer(shell::Reply& reply, Out&& out) {
 template <class... A>
 inline constexpr std::array<ArgInfo, sizeof...(A)> kArgInfos{ArgTraits<A>::kInfo...};
 
+// The value a body's outcome answers a success with: V of V, Result<V, E>, Later<V, E> and a
+// task of one of these.
+template <class Out>
+struct Answered {
+  using type = Out;
+};
+template <class V, class E>
+struct Answered<velto::Result<V, E>> {
+  using type = V;
+};
+template <class V, class E>
+struct Answered<Later<V, E>> {
+  using type = V;
+};
+template <class T>
+struct Answered<shell::Task<T>> {
+  using type = typename Answered<T>::type;
+};
+
+template <class Out>
+constexpr const json::TypeShape& (*result_shape())() {
+  using V = std::decay_t<typename Answered<std::decay_t<Out>>::type>;
+  if constexpr (std::is_void_v<V>) {
+    return nullptr;
+  } else {
+    return &json::shape_of<V>;
+  }
+}
+
 // Takes every argument in order; the first failure ends the taking.
 template <class... A>
 struct Taker;
@@ -381,6 +415,9 @@ constexpr CommandRow command(std::string_view name) {
   row.name = name;
   row.route = R;
   row.args = std::span<const ArgInfo>(detail::kArgInfos<A...>);
+  using Out = decltype(detail::call_body<Body, A...>(
+      std::declval<std::tuple<typename ArgTraits<A>::Held...>&>()));
+  row.result = detail::result_shape<Out>();
   if constexpr (R == Route::kAsync) {
     row.task = &detail::async_glue<Body, A...>;
   } else {

@@ -1,16 +1,18 @@
 // The command manifest: the one list of the application's commands, kept in
 // app/context/command_manifest.json and built into the executable. For each command it names where
-// it runs, its arguments in order and the windows allowed to call it.
+// it runs, its arguments in order, the windows allowed to call it and the notice the pages raise
+// after it succeeded.
 //
-// The window permissions (acl.hpp) are built from it; the command table, and the web UI's
-// command wrappers, are checked against it by their tests, so the four places that name a
-// command cannot drift apart.
+// The window permissions (acl.hpp) are built from it; the command table is checked against it
+// by its tests, and the web UI's command wrappers are written from the table with the notices
+// named here (app/schema), so the places that name a command cannot drift apart.
 //
 // Thread-safety: the manifest is read once, on first use (thread-safe static initialisation),
 // and read-only afterwards.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,11 @@ namespace velto::app {
 // calling thread, before the dispatcher returns), or as a task on the asynchronous runtime.
 enum class Route : std::uint8_t { kInline, kSync, kAsync };
 
+// What a page announces on its own window once a command succeeded: "data" when the command
+// changed the library (songs, programs, media, themes; the cloud sync then uploads again),
+// "cloud" when it changed the cloud session (sign-in, sign-up, sign-out).
+enum class ChangeNotice : std::uint8_t { kData, kCloud };
+
 struct CommandSpec {
   std::string name;
   Route route = Route::kSync;
@@ -29,11 +36,16 @@ struct CommandSpec {
   std::vector<std::string> args;
   // Window kinds allowed to call it: "operator", "stage-look", "audience".
   std::vector<std::string> windows;
+  // Absent for a command that changes neither.
+  std::optional<ChangeNotice> notice;
 };
 
 // Every command, in the manifest's order. A manifest that does not read ends the process at
 // first use: it is part of the build, and a test reads it.
 const std::vector<CommandSpec>& command_manifest();
+
+// The notice as the manifest writes it ("data", "cloud").
+std::string_view notice_name(ChangeNotice notice);
 
 // The manifest as written (JSON text).
 std::string_view command_manifest_text();

@@ -1,6 +1,9 @@
-// The pages' record module written from the record tables: for each record one TypeScript type
-// and one reader built from the runtime of apps/ui/src/api/wireReader.ts, which checks a parsed
-// value with the rules of the tables' tree-mode reader and refuses it with the same texts.
+// The pages' modules written from the tables (apps/ui/src/api/wire/):
+// - records.ts: for each record one TypeScript type and one reader built from the runtime of
+//   apps/ui/src/api/wireReader.ts, which checks a parsed value with the rules of the tables'
+//   tree-mode reader and refuses it with the same texts;
+// - commands.ts: for each command one wrapper, named after it in camelCase, that sends its payload
+//   keys typed by their tables and answers with its result's type.
 //
 // Thread-safety: pure.
 #pragma once
@@ -8,12 +11,21 @@
 #include <span>
 #include <string>
 
+#include "velto/app/schema/page_commands.hpp"
 #include "velto/app/schema/page_records.hpp"
 
 namespace velto::app::schema {
 
-// The whole module (apps/ui/src/api/wire/records.ts): the records reached from `roots`, each
-// after the records it holds.
-std::string typescript_module(std::span<const PageRecord> roots);
+struct WireModules {
+  // The records reached from the roots, then those reached from the commands' payloads and
+  // results; each after the records it holds.
+  std::string records;
+  std::string commands;
+};
+
+WireModules wire_modules(std::span<const PageRecord> roots, std::span<const PageCommand> commands);
+
+// A command's name as its wrapper's: "library_list_songs" -> "libraryListSongs".
+std::string wrapper_name(std::string_view command);
 
 }  // namespace velto::app::schema
