@@ -1,6 +1,6 @@
 // Page tests of the console's OUTPUT column, File menu, keyboard map and walkthrough tour,
-// run by run.mjs on the mocked back end of console.mjs.
-import { liveSnapshot, readyBackend } from "./console.mjs";
+// run by run.mjs on the mocked back end of fixtures.mjs.
+import { effectiveBackground, liveSnapshot, presetBackground, readyBackend } from "./fixtures.mjs";
 
 const TOUR_KEY = "velto.walkthrough.completed.v1";
 
@@ -624,11 +624,11 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
     background: null,
     scene: null,
   }));
-  const signal = { kind: "preset", ref: "signal", dim: 0, blur: 0, fit: "cover" };
+  const signal = presetBackground("signal");
   const liveSong = {
     live_snapshot: {
       ...onAir({ slideIndex: 0, nextSlideIndex: 1 }),
-      background: { background: signal, mediaUrl: null, mediaKind: null, source: "song" },
+      background: effectiveBackground(signal),
     },
     library_song_presentation: {
       ...readyBackend().library_song_presentation,
