@@ -2,7 +2,7 @@
 // splash until the mocked back end is ready, the console beneath it, and the start-up error
 // screen. The bridge answers from a table of commands (see bridgeMock in run.mjs); the
 // answers of a started back end are readyBackend in fixtures.mjs.
-import { liveSnapshot, readyBackend, seededProgram } from "./fixtures.mjs";
+import { bootReady, liveSnapshot, readyBackend, seededProgram } from "./fixtures.mjs";
 
 const commandsOf = (page) =>
   page.evaluate(() => window.__veltoTest.calls.map((c) => c.cmd).filter((c) => c !== "listen"));
@@ -40,10 +40,10 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
     await page.waitForTimeout(1200);
     await shot(page, "console-splash");
 
-    await page.evaluate(() => {
-      window.__veltoTest.answers.boot_status = { kind: "ready", serviceInProgress: false };
+    await page.evaluate((ready) => {
+      window.__veltoTest.answers.boot_status = ready;
       window.__veltoTest.push("velto://ready", null);
-    });
+    }, bootReady);
     await page.locator("[data-program-id]").filter({ hasText: "Sunday Service" }).waitFor({
       timeout: WAIT,
     });
@@ -133,15 +133,15 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
     );
     // The skipped splash leaves by the fast exit: straight to "exiting", with no "ready"
     // pause on the way (the classes it wore are kept as they change).
-    await page.evaluate(() => {
+    await page.evaluate((ready) => {
       const splash = document.querySelector(".vt-splash");
       window.__splashClasses = [];
       new MutationObserver(() => window.__splashClasses.push(splash.className)).observe(splash, {
         attributes: true,
         attributeFilter: ["class"],
       });
-      window.__veltoTest.answers.boot_status = { kind: "ready", serviceInProgress: false };
-    });
+      window.__veltoTest.answers.boot_status = ready;
+    }, bootReady);
     await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
     const worn = await page.evaluate(() => window.__splashClasses);
     assert(

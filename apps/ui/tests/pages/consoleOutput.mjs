@@ -1,12 +1,18 @@
 // Page tests of the console's OUTPUT column, File menu, keyboard map and walkthrough tour,
 // run by run.mjs on the mocked back end of fixtures.mjs.
-import { effectiveBackground, liveSnapshot, presetBackground, readyBackend } from "./fixtures.mjs";
+import {
+  effectiveBackground,
+  liveSnapshot,
+  monitor,
+  presetBackground,
+  readyBackend,
+} from "./fixtures.mjs";
 
 const TOUR_KEY = "velto.walkthrough.completed.v1";
 
 const twoMonitors = [
-  { index: 0, name: "DP-1", width: 1920, height: 1080, x: 0, y: 0, isPrimary: true },
-  { index: 1, name: "HDMI-1", width: 1920, height: 1080, x: 1920, y: 0, isPrimary: false },
+  monitor("DP-1"),
+  { ...monitor("HDMI-1"), index: 1, x: 1920, isPrimary: false },
 ];
 
 const onAir = (state = {}, cues = {}) => ({
