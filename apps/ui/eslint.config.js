@@ -25,6 +25,12 @@ export default defineConfig(
     },
   },
   {
+    // The generated records write an optional field of any JSON value (the LAN feed's audience
+    // JSON) as `unknown | null`, the form of every other optional field.
+    files: ["src/api/wire/**"],
+    rules: { "@typescript-eslint/no-redundant-type-constituents": "off" },
+  },
+  {
     // The fakes implement the bridge's Promise-returning methods as async functions (a throw
     // becomes a rejection, as in the real bridge), and React's act takes async callbacks.
     files: ["tests/unit/**"],
