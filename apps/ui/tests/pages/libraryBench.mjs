@@ -15,6 +15,7 @@ import { existsSync, readFileSync, statSync } from "node:fs";
 import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { emptyProgram, startAnswers } from "./fixtures.mjs";
+import { skipTour } from "./rig.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dist = resolve(process.env.VELTO_UI_DIST || join(here, "../../dist"));
@@ -146,6 +147,7 @@ try {
     deviceScaleFactor: 1,
   });
   const page = await context.newPage();
+  await skipTour(page);
   await page.addInitScript(installBridge, { count: SONGS, start: START });
   await page.goto(`${origin}/index.html`);
   await page.locator(".vt-splash").waitFor({ state: "detached", timeout: 30000 });
