@@ -4,6 +4,7 @@
 
 #include "velto/app/context/boot_state.hpp"
 #include "velto/app/protocol/protocol.hpp"
+#include "velto/lan/remote_state.hpp"
 
 namespace velto::app::schema {
 namespace {
@@ -75,6 +76,8 @@ std::span<const PageRecord> page_records() {
       root<p::CloudWorkspaceView>(),
       root<p::CloudWorkspaceMemberView>(),
       root<p::CloudInviteResultView>(),
+      // The LAN server's feed ("/ws", "/audience-ws"): the payload of a state message.
+      root<velto::lan::LanRemoteState>(),
       // Events.
       root<p::AudienceWindowEvent>(),
       root<p::StageLookWindowEvent>(),

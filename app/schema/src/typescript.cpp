@@ -89,7 +89,11 @@ class Module {
       case Kind::string: return "string";
       case Kind::any:
       case Kind::other: return "unknown";
-      case Kind::optional: return type_of(s.item()) + " | null";
+      case Kind::optional: {
+        // "unknown" already takes null.
+        std::string item = type_of(s.item());
+        return item == "unknown" ? item : item + " | null";
+      }
       case Kind::list: {
         std::string item = type_of(s.item());
         if (item.find(' ') != std::string::npos) return "(" + item + ")[]";

@@ -15,8 +15,11 @@ export type {
   BootErrorEvent,
   BootStatus,
   CloudAuthStatusView,
+  CloudBackupView,
   CloudInviteResultView,
   CloudRealtimeSessionView,
+  CloudWorkspaceMemberView,
+  CloudWorkspaceView,
   EffectiveBackgroundView,
   EffectiveTextStyleView,
   LanStatusView,
@@ -76,27 +79,3 @@ export interface VideoMuteEvent {
 }
 
 export type BibleSplitMode = "auto" | "one_per_slide" | "combined";
-
-// The cloud's records as the console reads them (../console/cloud/cloudRecords): the fields it
-// shows, each with a fallback; not read by their tables.
-export interface CloudBackupView {
-  id: string;
-  name: string;
-  backupKind: string;
-  storagePath: string;
-  sha256: string;
-  sizeBytes: number;
-  deviceName?: Opt<string>;
-  updatedAt: string;
-}
-export interface CloudWorkspaceView {
-  id: string;
-  name: string;
-  ownerId: string;
-}
-export interface CloudWorkspaceMemberView {
-  userId: string;
-  email: string;
-  role: string;
-  fullName?: Opt<string>;
-}

@@ -1,22 +1,20 @@
 // The state messages of the LAN server's feed ("/ws" and "/audience-ws"), read and checked
 // before they reach a page: a message is used only when it is JSON, its `type` is "state" and
-// its payload is an object; every field of the payload is checked on its own. Pure functions.
-import { isObject } from "../api/readers";
+// its payload reads as the server's remote state (the reader written from its record table);
+// the audience view it carries is read as every page reads one, and one that does not read is
+// none. Pure functions.
+import { isObject, readOr } from "../api/readers";
 import type { AudienceViewState } from "../api/types";
+import { LanRemoteState } from "../api/wire/records";
 import { readAudienceView } from "../audience/audienceState";
 
-/** What a page reads of one remote state (the server's LanRemoteState). */
-export interface LanRemoteView {
-  /** The audience view, its media addresses already "/lan-media/…"; null when absent. */
+/**
+ * What a page reads of one remote state: its fields (an absent one null), and in place of its
+ * audience JSON the audience view, its media addresses already "/lan-media/…"; null when absent.
+ */
+export type LanRemoteView = Required<Omit<LanRemoteState, "audienceJson">> & {
   audience: AudienceViewState | null;
-  liveText: string | null;
-  nextText: string | null;
-  nextGroup: string | null;
-  blackout: boolean;
-  slideCleared: boolean;
-  bgKind: string | null;
-  bgRef: string | null;
-}
+};
 
 export const initialRemoteView: LanRemoteView = Object.freeze({
   audience: null,
@@ -29,9 +27,10 @@ export const initialRemoteView: LanRemoteView = Object.freeze({
   bgRef: null,
 });
 
-const textOrNull = (value: unknown): string | null => (typeof value === "string" ? value : null);
-
-/** The remote view of a feed message's text, or undefined for anything but a state message. */
+/**
+ * The remote view of a feed message's text; undefined for anything but a state message whose
+ * payload reads (the page keeps what it shows).
+ */
 export function readLanMessage(text: unknown): LanRemoteView | undefined {
   if (typeof text !== "string") return undefined;
   let message: unknown;
@@ -41,16 +40,9 @@ export function readLanMessage(text: unknown): LanRemoteView | undefined {
     return undefined;
   }
   if (!isObject(message) || message.type !== "state") return undefined;
-  const payload = message.payload;
-  if (!isObject(payload)) return undefined;
-  return {
-    audience: readAudienceView(payload.audienceJson) ?? null,
-    liveText: textOrNull(payload.liveText),
-    nextText: textOrNull(payload.nextText),
-    nextGroup: textOrNull(payload.nextGroup),
-    blackout: payload.blackout === true,
-    slideCleared: payload.slideCleared === true,
-    bgKind: textOrNull(payload.bgKind),
-    bgRef: textOrNull(payload.bgRef),
-  };
+  const state = readOr(message.payload, LanRemoteState);
+  if (!state) return undefined;
+  // The reader gives every optional field, null when it is absent.
+  const { audienceJson, ...fields } = state as Required<LanRemoteState>;
+  return { ...fields, audience: readAudienceView(audienceJson) ?? null };
 }

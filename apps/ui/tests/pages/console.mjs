@@ -1,121 +1,8 @@
 // Page tests of the operator console (index.html), run by run.mjs in the same browser: the
 // splash until the mocked back end is ready, the console beneath it, and the start-up error
-// screen. The bridge answers from a table of commands (see bridgeMock in run.mjs).
-
-const textStyle = {
-  fontId: "inter",
-  sizeRem: 4.5,
-  weight: 400,
-  color: "#edeff4",
-  align: "center",
-  lineHeight: 1.1,
-  letterSpacingEm: 0,
-  uppercase: false,
-  textCase: "as_typed",
-  shadowEnabled: true,
-  shadowBlurPx: 12,
-  shadowColor: "#000000",
-  outlineEnabled: false,
-  outlineWidthPx: 2,
-  outlineColor: "#000000",
-  glowEnabled: false,
-  glowBlurPx: 16,
-  glowColor: "#ffffff",
-  boxEnabled: false,
-  boxColor: "#000000",
-  boxOpacity: 0.45,
-  boxPaddingRem: 0.75,
-};
-const voidBackground = {
-  background: { kind: "preset", ref: "void", dim: 0, blur: 0, fit: "cover" },
-  mediaUrl: null,
-  mediaKind: null,
-  source: "void",
-};
-
-export const seededProgram = {
-  programId: "p1",
-  title: "Sunday Service",
-  updatedAt: 1000,
-  entries: [
-    {
-      id: "e1",
-      songId: "s1",
-      songTitle: "Amazing Grace",
-      position: 0,
-      songArtist: null,
-      slideCount: 2,
-    },
-  ],
-};
-
-export function liveSnapshot(state = {}) {
-  return {
-    state: {
-      programId: "p1",
-      entryCount: 1,
-      entryIndex: 0,
-      slideIndex: 0,
-      nextEntryIndex: 0,
-      nextSlideIndex: 0,
-      blackout: false,
-      slideCleared: true,
-      seq: 1,
-      ...state,
-    },
-    programId: "p1",
-    programTitle: "Sunday Service",
-    entries: seededProgram.entries,
-    cues: { liveText: null, nextText: null, nextGroup: null, flatSlides: [], liveScene: null },
-    background: voidBackground,
-    textStyle: { style: textStyle, source: "default" },
-    overlays: [],
-  };
-}
-
-/** The answers of a back end that has started on the seeded library. */
-export function readyBackend(over = {}) {
-  return {
-    boot_status: { kind: "ready", serviceInProgress: false },
-    live_snapshot: liveSnapshot(),
-    program_get_current: seededProgram,
-    program_list: [{ programId: "p1", title: "Sunday Service", updatedAt: 1000, entryCount: 1 }],
-    library_list_songs: [{ id: "s1", title: "Amazing Grace", artist: "John Newton" }],
-    media_list: [],
-    windows_list_monitors: [
-      { index: 0, name: "Xvfb", width: 1920, height: 1080, x: 0, y: 0, isPrimary: true },
-    ],
-    windows_open_audience_monitors: [],
-    windows_stage_look_is_open: false,
-    library_song_presentation: {
-      song: { id: "s1", title: "Amazing Grace", artist: "John Newton" },
-      groups: [
-        {
-          id: "g1",
-          name: "Verse 1",
-          color: "#b45309",
-          slideTexts: ["Amazing grace! How sweet the sound\nThat saved a wretch like me!"],
-        },
-      ],
-      flatSlides: [
-        {
-          flatIndex: 0,
-          text: "Amazing grace! How sweet the sound\nThat saved a wretch like me!",
-          groupName: "Verse 1",
-          groupColor: "#b45309",
-          lyricGroupIndex: 0,
-          lyricSlideIndex: 0,
-          background: null,
-          scene: null,
-        },
-      ],
-      linesPerSlide: 2,
-      storedLinesPerSlide: null,
-    },
-    library_get_song_background: voidBackground.background,
-    ...over,
-  };
-}
+// screen. The bridge answers from a table of commands (see bridgeMock in run.mjs); the
+// answers of a started back end are readyBackend in fixtures.mjs.
+import { bootReady, liveSnapshot, readyBackend, seededProgram } from "./fixtures.mjs";
 
 const commandsOf = (page) =>
   page.evaluate(() => window.__veltoTest.calls.map((c) => c.cmd).filter((c) => c !== "listen"));
@@ -153,10 +40,10 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
     await page.waitForTimeout(1200);
     await shot(page, "console-splash");
 
-    await page.evaluate(() => {
-      window.__veltoTest.answers.boot_status = { kind: "ready", serviceInProgress: false };
+    await page.evaluate((ready) => {
+      window.__veltoTest.answers.boot_status = ready;
       window.__veltoTest.push("velto://ready", null);
-    });
+    }, bootReady);
     await page.locator("[data-program-id]").filter({ hasText: "Sunday Service" }).waitFor({
       timeout: WAIT,
     });
@@ -246,15 +133,15 @@ export async function runConsolePageTests({ test, assert, openPage, shot, WAIT }
     );
     // The skipped splash leaves by the fast exit: straight to "exiting", with no "ready"
     // pause on the way (the classes it wore are kept as they change).
-    await page.evaluate(() => {
+    await page.evaluate((ready) => {
       const splash = document.querySelector(".vt-splash");
       window.__splashClasses = [];
       new MutationObserver(() => window.__splashClasses.push(splash.className)).observe(splash, {
         attributes: true,
         attributeFilter: ["class"],
       });
-      window.__veltoTest.answers.boot_status = { kind: "ready", serviceInProgress: false };
-    });
+      window.__veltoTest.answers.boot_status = ready;
+    }, bootReady);
     await page.locator(".vt-splash").waitFor({ state: "detached", timeout: WAIT });
     const worn = await page.evaluate(() => window.__splashClasses);
     assert(

@@ -1,10 +1,18 @@
 // Page test of the console's keyboard map over its dialogs, popovers, menus and previews, run by
-// run.mjs on the mocked back end of console.mjs: with each of them open, every key of the map
+// run.mjs on the mocked back end of fixtures.mjs: with each of them open, every key of the map
 // is pressed (where the focus is after opening it, which for some is a control behind it) and
 // none may reach the live output, the audience windows or the program files; Escape closes
 // the one open.
 import { KEY_ROWS } from "./consoleOutput.mjs";
-import { liveSnapshot, readyBackend } from "./console.mjs";
+import {
+  defaultTextStyle,
+  liveSnapshot,
+  lyricsConfig,
+  presetBackground,
+  readyBackend,
+  settings,
+  signedIn,
+} from "./fixtures.mjs";
 
 const LAYER_SELECTOR = '[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]';
 
@@ -23,7 +31,6 @@ const SHOW_COMMANDS = new Set([
   "bible_clear_live",
 ]);
 
-const style = readyBackend().live_snapshot.textStyle.style;
 const image = {
   id: "img1",
   kind: "image",
@@ -40,8 +47,8 @@ function layerBackend() {
     program_save: { updatedAt: 2000 },
     library_list_songs: [{ id: "s1", title: "Amazing Grace", artist: "John Newton" }],
     media_list: [image],
-    settings_get: { maxLinesPerSlide: 2 },
-    lyrics_config_get: { enabled: true },
+    settings_get: settings,
+    lyrics_config_get: lyricsConfig(true),
     library_get_song: {
       id: "s1",
       title: "Amazing Grace",
@@ -50,7 +57,7 @@ function layerBackend() {
       linesPerSlide: 2,
       effectiveLinesPerSlide: 2,
     },
-    library_get_song_text_style: style,
+    library_get_song_text_style: defaultTextStyle,
     library_preview_lyrics: [
       { id: "", name: "Verse 1", color: "#B45309", slideTexts: ["Amazing grace"] },
     ],
@@ -58,11 +65,11 @@ function layerBackend() {
       {
         id: "t1",
         name: "Evening",
-        background: { kind: "preset", ref: "navy", dim: 0, blur: 0, fit: "cover" },
-        textStyle: style,
+        background: presetBackground("navy"),
+        textStyle: defaultTextStyle,
       },
     ],
-    cloud_auth_status: { signedIn: true, email: "ops@example.org", userId: "u1" },
+    cloud_auth_status: signedIn,
     cloud_list_workspaces: [],
     lan_start: { running: true, listenUrls: ["http://127.0.0.1:17890"], sessionPin: "482913" },
   });

@@ -1,12 +1,18 @@
 // Page tests of the console's OUTPUT column, File menu, keyboard map and walkthrough tour,
-// run by run.mjs on the mocked back end of console.mjs.
-import { liveSnapshot, readyBackend } from "./console.mjs";
+// run by run.mjs on the mocked back end of fixtures.mjs.
+import {
+  effectiveBackground,
+  liveSnapshot,
+  monitor,
+  presetBackground,
+  readyBackend,
+} from "./fixtures.mjs";
 
 const TOUR_KEY = "velto.walkthrough.completed.v1";
 
 const twoMonitors = [
-  { index: 0, name: "DP-1", width: 1920, height: 1080, x: 0, y: 0, isPrimary: true },
-  { index: 1, name: "HDMI-1", width: 1920, height: 1080, x: 1920, y: 0, isPrimary: false },
+  monitor("DP-1"),
+  { ...monitor("HDMI-1"), index: 1, x: 1920, isPrimary: false },
 ];
 
 const onAir = (state = {}, cues = {}) => ({
@@ -624,11 +630,11 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
     background: null,
     scene: null,
   }));
-  const signal = { kind: "preset", ref: "signal", dim: 0, blur: 0, fit: "cover" };
+  const signal = presetBackground("signal");
   const liveSong = {
     live_snapshot: {
       ...onAir({ slideIndex: 0, nextSlideIndex: 1 }),
-      background: { background: signal, mediaUrl: null, mediaKind: null, source: "song" },
+      background: effectiveBackground(signal),
     },
     library_song_presentation: {
       ...readyBackend().library_song_presentation,

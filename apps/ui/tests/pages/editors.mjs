@@ -1,6 +1,6 @@
 // Page tests of the library panel, the song editor and the custom slide deck editor in
 // the console (index.html) on the mocked bridge (see bridgeMock in run.mjs).
-import { liveSnapshot, readyBackend } from "./console.mjs";
+import { liveSnapshot, readyBackend, settings } from "./fixtures.mjs";
 
 const songs = [
   { id: "s1", title: "Amazing Grace", artist: "John Newton" },
@@ -60,7 +60,7 @@ function libraryBackend(over = {}) {
   return readyBackend({
     library_list_songs: songs,
     media_list: [image],
-    settings_get: { maxLinesPerSlide: 2 },
+    settings_get: settings,
     library_preview_lyrics: groups,
     library_get_song_text_style: null,
     live_refresh_after_program_change: liveSnapshot(),

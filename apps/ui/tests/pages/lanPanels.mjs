@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { readyBackend } from "./console.mjs";
+import { readyBackend } from "./fixtures.mjs";
 
 const ZBARIMG = "/usr/bin/zbarimg";
 const LOOPBACK = "http://127.0.0.1:17890";

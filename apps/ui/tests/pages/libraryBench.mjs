@@ -14,12 +14,15 @@ import { createServer } from "node:http";
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { dirname, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { emptyProgram, startAnswers } from "./fixtures.mjs";
+import { skipTour } from "./rig.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dist = resolve(process.env.VELTO_UI_DIST || join(here, "../../dist"));
 const CHROMIUM = "/usr/bin/chromium";
 const SONGS = 10000;
 const TARGET_MS = 100;
+const START = startAnswers(emptyProgram("Bench"), "X");
 
 if (!existsSync(CHROMIUM) || !existsSync(join(dist, "index.html"))) {
   console.log(`library bench skipped: needs ${CHROMIUM} and the built pages in ${dist}`);
@@ -48,9 +51,9 @@ const server = createServer((req, res) => {
 await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
-// The page side: a generated library and a bridge that answers the console's start-up and
-// searches it. Runs in the page before its scripts.
-function installBridge(count) {
+// The page side: a generated library and a bridge that searches it; `start` (records from
+// fixtures.mjs) answers the console's start-up. Runs in the page before its scripts.
+function installBridge({ count, start }) {
   const words = [
     "Amazing",
     "Grace",
@@ -87,62 +90,8 @@ function installBridge(count) {
       return terms.every((t) => hay.some((w) => w.startsWith(t)));
     });
   };
-  const program = { programId: "p1", title: "Bench", updatedAt: 1, entries: [] };
-  const style = {
-    fontId: "inter",
-    sizeRem: 4.5,
-    weight: 400,
-    color: "#edeff4",
-    align: "center",
-    lineHeight: 1.1,
-    letterSpacingEm: 0,
-    uppercase: false,
-    textCase: "as_typed",
-    shadowEnabled: true,
-    shadowBlurPx: 12,
-    shadowColor: "#000000",
-    outlineEnabled: false,
-    outlineWidthPx: 2,
-    outlineColor: "#000000",
-    glowEnabled: false,
-    glowBlurPx: 16,
-    glowColor: "#ffffff",
-    boxEnabled: false,
-    boxColor: "#000000",
-    boxOpacity: 0.45,
-    boxPaddingRem: 0.75,
-  };
-  const background = {
-    background: { kind: "preset", ref: "void", dim: 0, blur: 0, fit: "cover" },
-    mediaUrl: null,
-    mediaKind: null,
-    source: "void",
-  };
-  const snapshot = {
-    state: {
-      programId: "p1",
-      entryCount: 0,
-      entryIndex: 0,
-      slideIndex: 0,
-      nextEntryIndex: 0,
-      nextSlideIndex: 0,
-      blackout: false,
-      slideCleared: true,
-      seq: 1,
-    },
-    programId: "p1",
-    programTitle: "Bench",
-    entries: [],
-    cues: { liveText: null, nextText: null, nextGroup: null, flatSlides: [], liveScene: null },
-    background,
-    textStyle: { style, source: "default" },
-    overlays: [],
-  };
   const answers = {
-    boot_status: { kind: "ready", serviceInProgress: false },
-    live_snapshot: snapshot,
-    program_get_current: program,
-    program_list: [{ programId: "p1", title: "Bench", updatedAt: 1, entryCount: 0 }],
+    ...start,
     library_list_songs: () => songs,
     library_search_songs: (args) => {
       const query = args.request.query;
@@ -155,12 +104,6 @@ function installBridge(count) {
       });
       return found;
     },
-    media_list: [],
-    windows_list_monitors: [
-      { index: 0, name: "X", width: 1920, height: 1080, x: 0, y: 0, isPrimary: true },
-    ],
-    windows_open_audience_monitors: [],
-    windows_stage_look_is_open: false,
   };
   const own = (result) => async () => result;
   window.__VELTO__ = Object.freeze({
@@ -204,7 +147,8 @@ try {
     deviceScaleFactor: 1,
   });
   const page = await context.newPage();
-  await page.addInitScript(installBridge, SONGS);
+  await skipTour(page);
+  await page.addInitScript(installBridge, { count: SONGS, start: START });
   await page.goto(`${origin}/index.html`);
   await page.locator(".vt-splash").waitFor({ state: "detached", timeout: 30000 });
   await page.getByRole("tab", { name: /^Library/ }).click();

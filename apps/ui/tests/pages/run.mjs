@@ -23,6 +23,7 @@ import {
   uiRoot,
 } from "./rig.mjs";
 import { runConsolePageTests } from "./console.mjs";
+import { audienceView, presetBackground } from "./fixtures.mjs";
 import { runConsoleLayerKeyTests } from "./consoleLayers.mjs";
 import { runConsoleOutputPageTests } from "./consoleOutput.mjs";
 import { runEditorPageTests } from "./editors.mjs";
@@ -135,48 +136,7 @@ const {
   only: process.env.VELTO_PAGE_TESTS || "",
 });
 
-const slide = (over = {}) => ({
-  blackout: false,
-  slideCleared: false,
-  text: "Amazing grace, how sweet the sound\nThat saved a wretch like me",
-  background: {
-    background: { kind: "preset", ref: "navy", dim: 0, blur: 0, fit: "cover" },
-    mediaUrl: null,
-    mediaKind: null,
-    source: "song",
-  },
-  textStyle: {
-    style: {
-      fontId: "inter",
-      sizeRem: 4.5,
-      weight: 400,
-      color: "#edeff4",
-      align: "center",
-      lineHeight: 1.1,
-      letterSpacingEm: 0,
-      uppercase: false,
-      textCase: "as_typed",
-      shadowEnabled: true,
-      shadowBlurPx: 12,
-      shadowColor: "#000000",
-      outlineEnabled: false,
-      outlineWidthPx: 2,
-      outlineColor: "#000000",
-      glowEnabled: false,
-      glowBlurPx: 16,
-      glowColor: "#ffffff",
-      boxEnabled: false,
-      boxColor: "#000000",
-      boxOpacity: 0.45,
-      boxPaddingRem: 0.75,
-    },
-    source: "default",
-  },
-  seq: 1,
-  scene: null,
-  overlays: [],
-  ...over,
-});
+const slide = audienceView;
 
 mkdirSync(shotsDir, { recursive: true });
 const { server, origin } = await serveDist((url) =>
@@ -438,7 +398,7 @@ await test("reduced motion stills every wash, orb, leak and grain", async () => 
     slide({
       background: {
         ...slide().background,
-        background: { kind: "preset", ref: "aurora", dim: 40, blur: 0, fit: "cover" },
+        background: presetBackground("aurora", { dim: 40 }),
       },
     }),
   );
@@ -461,7 +421,7 @@ await test("reduced motion stills every wash, orb, leak and grain", async () => 
     slide({
       background: {
         ...slide().background,
-        background: { kind: "preset", ref: "aurora", dim: 0, blur: 0, fit: "cover" },
+        background: presetBackground("aurora"),
       },
     }),
   );
@@ -501,7 +461,7 @@ await test("every background preset draws its own wash", async () => {
         text: ref,
         background: {
           ...slide().background,
-          background: { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" },
+          background: presetBackground(ref),
         },
       }),
     );

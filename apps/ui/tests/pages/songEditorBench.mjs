@@ -12,6 +12,7 @@
 // Exits 77 when Chromium or the pages are missing.
 import { existsSync } from "node:fs";
 import { join } from "node:path";
+import { emptyProgram, lyricsConfig, settings, startAnswers } from "./fixtures.mjs";
 import { CHROMIUM, SKIP, dist, launchChromium, serveDist, skipTour } from "./rig.mjs";
 
 // VELTO_SONG_BENCH_LINES pastes fewer lines (a shorter run to compare with).
@@ -19,65 +20,20 @@ const LINES = Number(process.env.VELTO_SONG_BENCH_LINES) || 5000;
 const KEYS = 24;
 const SPACING_MS = Number(process.env.VELTO_SONG_BENCH_SPACING) || 300;
 const TARGET_MS = 50;
+const START = {
+  ...startAnswers(emptyProgram("Bench"), "X"),
+  settings_get: settings,
+  lyrics_config_get: lyricsConfig(false),
+};
 
 if (!existsSync(CHROMIUM) || !existsSync(join(dist, "index.html"))) {
   console.log(`song editor bench skipped: needs ${CHROMIUM} and the built pages in ${dist}`);
   process.exit(SKIP);
 }
 
-// The page side: a console on an empty program whose back end previews lyrics.
-function installBridge() {
-  const style = {
-    fontId: "inter",
-    sizeRem: 4.5,
-    weight: 400,
-    color: "#edeff4",
-    align: "center",
-    lineHeight: 1.1,
-    letterSpacingEm: 0,
-    uppercase: false,
-    textCase: "as_typed",
-    shadowEnabled: true,
-    shadowBlurPx: 12,
-    shadowColor: "#000000",
-    outlineEnabled: false,
-    outlineWidthPx: 2,
-    outlineColor: "#000000",
-    glowEnabled: false,
-    glowBlurPx: 16,
-    glowColor: "#ffffff",
-    boxEnabled: false,
-    boxColor: "#000000",
-    boxOpacity: 0.45,
-    boxPaddingRem: 0.75,
-  };
-  const background = {
-    background: { kind: "preset", ref: "void", dim: 0, blur: 0, fit: "cover" },
-    mediaUrl: null,
-    mediaKind: null,
-    source: "void",
-  };
-  const program = { programId: "p1", title: "Bench", updatedAt: 1, entries: [] };
-  const snapshot = {
-    state: {
-      programId: "p1",
-      entryCount: 0,
-      entryIndex: 0,
-      slideIndex: 0,
-      nextEntryIndex: 0,
-      nextSlideIndex: 0,
-      blackout: false,
-      slideCleared: true,
-      seq: 1,
-    },
-    programId: "p1",
-    programTitle: "Bench",
-    entries: [],
-    cues: { liveText: null, nextText: null, nextGroup: null, flatSlides: [], liveScene: null },
-    background,
-    textStyle: { style, source: "default" },
-    overlays: [],
-  };
+// The page side: a console on an empty program whose back end previews lyrics; `start` answers
+// the console's start-up (records from fixtures.mjs).
+function installBridge(start) {
   // Groups under "[Name]" headers; stanzas split at empty lines; slides of n lines.
   const preview = ({ request }) => {
     const { lyrics, linesPerSlide } = request;
@@ -112,19 +68,8 @@ function installBridge() {
     return groups;
   };
   const answers = {
-    boot_status: { kind: "ready", serviceInProgress: false },
-    live_snapshot: snapshot,
-    program_get_current: program,
-    program_list: [{ programId: "p1", title: "Bench", updatedAt: 1, entryCount: 0 }],
+    ...start,
     library_list_songs: [],
-    media_list: [],
-    windows_list_monitors: [
-      { index: 0, name: "X", width: 1920, height: 1080, x: 0, y: 0, isPrimary: true },
-    ],
-    windows_open_audience_monitors: [],
-    windows_stage_look_is_open: false,
-    settings_get: { maxLinesPerSlide: 2 },
-    lyrics_config_get: { enabled: false },
     library_preview_lyrics: preview,
   };
   window.__bench = { previews: 0 };
@@ -191,7 +136,7 @@ try {
     try {
       const page = await context.newPage();
       await skipTour(page);
-      await page.addInitScript(installBridge);
+      await page.addInitScript(installBridge, START);
       await page.goto(`${origin}/index.html`);
       await page.locator(".vt-splash").waitFor({ state: "detached", timeout: 30000 });
       await page.getByRole("tab", { name: /^Library/ }).click();

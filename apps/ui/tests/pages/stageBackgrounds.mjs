@@ -8,6 +8,7 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { audienceView, effectiveBackground, presetBackground } from "./fixtures.mjs";
 import { decodePng } from "./png.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -62,21 +63,7 @@ export function pictureDistance(a, b) {
 }
 
 function slideOn(ref, blur = 0) {
-  return {
-    blackout: false,
-    slideCleared: false,
-    text: "Amazing grace, how sweet the sound\nThat saved a wretch like me",
-    background: {
-      background: { kind: "preset", ref, dim: 0, blur, fit: "cover" },
-      mediaUrl: null,
-      mediaKind: null,
-      source: "song",
-    },
-    textStyle: null,
-    seq: 1,
-    scene: null,
-    overlays: [],
-  };
+  return audienceView({ background: effectiveBackground(presetBackground(ref, { blur })) });
 }
 
 /** Stops every animation of the page at `atMs` (CSS animations and the stage's own clock). */

@@ -1,7 +1,7 @@
 // Page tests of Bible mode, the stage-look editor (embedded in the console and as the
 // stage-look window) and the screen overlays panel, run by run.mjs in the same browser
 // against the mocked bridge.
-import { liveSnapshot, readyBackend } from "./console.mjs";
+import { defaultTextStyle, liveSnapshot, presetBackground, readyBackend } from "./fixtures.mjs";
 
 function verses(count) {
   return Array.from({ length: count }, (_, i) => ({
@@ -67,8 +67,8 @@ const themes = [
   {
     id: "t1",
     name: "Warm Gold",
-    background: { kind: "preset", ref: "ember", dim: 10, blur: 0, fit: "cover" },
-    textStyle: readyBackend().live_snapshot.textStyle.style,
+    background: presetBackground("ember", { dim: 10 }),
+    textStyle: defaultTextStyle,
   },
 ];
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { initialAudienceState } from "../../src/audience/audienceState";
 import type { AudienceViewState } from "../../src/api/types";
-import { readLanMessage } from "../../src/lan/lanFeed";
+import { initialRemoteView, readLanMessage } from "../../src/lan/lanFeed";
 import type { LanRemoteView } from "../../src/lan/lanFeed";
 import {
   feedSocketUrl,
@@ -125,17 +125,25 @@ describe("LAN feed messages", () => {
     expect(readLanMessage(text)).toBeUndefined();
   });
 
-  it("reads a state; a null audience view stays null; fields of the wrong type drop", () => {
-    const view = readLanMessage(
-      stateMessage({ liveText: "Amazing", nextText: 5, blackout: "yes", bgKind: "preset" }),
-    );
-    expect(view).toMatchObject({
-      audience: null,
+  it("reads a state; a null audience view stays null, one that does not read is none", () => {
+    expect(readLanMessage(stateMessage({ liveText: "Amazing", bgKind: "preset" }))).toEqual({
+      ...initialRemoteView,
       liveText: "Amazing",
-      nextText: null,
-      blackout: false,
       bgKind: "preset",
     });
+    const unreadable = readLanMessage(stateMessage({ blackout: true, audienceJson: "x" }));
+    expect(unreadable).toEqual({ ...initialRemoteView, blackout: true });
+  });
+
+  // The server's state as its record table has it: a payload that breaks the table is ignored
+  // whole (the page keeps what it shows), as the server never sends one.
+  it.each<[string, unknown]>([
+    ["a text of the wrong type", { ...emptyPayload, nextText: 5 }],
+    ["a flag of the wrong type", { ...emptyPayload, blackout: "yes" }],
+    ["a flag missing", { liveText: "Amazing", slideCleared: false }],
+    ["a text for a payload", "Amazing"],
+  ])("ignores a state with %s", (_name, payload) => {
+    expect(readLanMessage(JSON.stringify({ payload, type: "state", v: 1 }))).toBeUndefined();
   });
 });
 

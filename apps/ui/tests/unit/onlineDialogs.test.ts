@@ -1,5 +1,12 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import { check } from "../../src/api/readers";
 import type { CloudBackupView, LyricsSearchHitView } from "../../src/api/types";
+import {
+  authStatus,
+  backupList,
+  importedProgram,
+  memberList,
+} from "../../src/console/cloud/cloudRecords";
 import {
   CHECKSUM_INVALID,
   CHECKSUM_REQUIRED,
@@ -44,12 +51,16 @@ const SHA = "a".repeat(64);
 function backup(storagePath: string, over: Partial<CloudBackupView> = {}): CloudBackupView {
   return {
     id: storagePath,
+    userId: "u1",
+    workspaceId: null,
     name: storagePath,
     backupKind: "workspace",
     storagePath,
-    sha256: SHA,
     sizeBytes: 10,
+    sha256: SHA,
     deviceName: null,
+    appVersion: null,
+    createdAt: "2026-12-17T03:00:00Z",
     updatedAt: "2026-12-17T03:00:00Z",
     ...over,
   };
@@ -240,6 +251,39 @@ describe("cloud rules", () => {
     expect(told).toBe(2);
     expect(workspaceArg("  ")).toBeNull();
     expect(workspaceArg(" ws-2 ")).toBe("ws-2");
+  });
+
+  it("reads the cloud's answers by their tables; a list drops only the records that do not read", () => {
+    const noChecksum: Partial<CloudBackupView> = backup("u/b");
+    delete noChecksum.sha256;
+    const listed = check(
+      [backup("u/a"), noChecksum, { ...backup("u/c"), sizeBytes: "10" }, backup("u/d")],
+      backupList,
+    );
+    expect(listed.ok && listed.value.map((b) => b.id)).toEqual(["u/a", "u/d"]);
+    const member = { userId: "u2", email: "a@b.c", role: "editor", createdAt: "2026-12-17" };
+    const members = check([member, { ...member, role: null }], memberList);
+    expect(members.ok && members.value).toEqual([{ ...member, fullName: null }]);
+
+    const refusals: Array<[string, unknown, (v: unknown, p: string) => unknown, string]> = [
+      [
+        "a status without its address",
+        { signedIn: true },
+        authStatus,
+        "missing field `supabaseUrl`",
+      ],
+      [
+        "an import without the program",
+        { title: "Easter" },
+        importedProgram,
+        "missing field `programId`",
+      ],
+      ["a list that is none", { 0: backup("u/a") }, backupList, "expected a list"],
+    ];
+    for (const [name, value, reader, text] of refusals) {
+      const read = check(value, reader);
+      expect(read.ok ? "" : read.error.text, name).toBe(text);
+    }
   });
 
   it("loads the first automatic backup on a switch, else the first", () => {

@@ -57,7 +57,11 @@ function everyPage(looks: Record<string, unknown>) {
   const lan = readLanMessage(
     JSON.stringify({
       type: "state",
-      payload: { audienceJson: { blackout: false, slideCleared: false, seq: 1, ...looks } },
+      payload: {
+        blackout: false,
+        slideCleared: false,
+        audienceJson: { blackout: false, slideCleared: false, seq: 1, ...looks },
+      },
     }),
   )?.audience;
   return { console, audience, lan };

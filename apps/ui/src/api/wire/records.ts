@@ -876,6 +876,27 @@ export const CloudInviteResultView: w.RecordReader<CloudInviteResultView> = /* @
   ["status", w.text],
 ]);
 
+export interface LanRemoteState {
+  liveText?: string | null;
+  nextText?: string | null;
+  nextGroup?: string | null;
+  blackout: boolean;
+  slideCleared: boolean;
+  bgKind?: string | null;
+  bgRef?: string | null;
+  audienceJson?: unknown;
+}
+export const LanRemoteState: w.RecordReader<LanRemoteState> = /* @__PURE__ */ w.record("LanRemoteState", 0, [
+  ["liveText", w.optional(w.text), w.OPTIONAL],
+  ["nextText", w.optional(w.text), w.OPTIONAL],
+  ["nextGroup", w.optional(w.text), w.OPTIONAL],
+  ["blackout", w.boolean],
+  ["slideCleared", w.boolean],
+  ["bgKind", w.optional(w.text), w.OPTIONAL],
+  ["bgRef", w.optional(w.text), w.OPTIONAL],
+  ["audienceJson", w.optional(w.any), w.OPTIONAL],
+]);
+
 export interface AudienceWindowEvent {
   open: boolean;
   windowLabel?: string | null;

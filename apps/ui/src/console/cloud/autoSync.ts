@@ -5,19 +5,15 @@
 //
 // Everything outside (commands, the realtime service, timers, the page's events) comes in
 // through AutoSyncDeps, so the sync's behaviour is tested without a browser or a network.
+import type { CloudRealtimeSessionView } from "../../api/types";
 import type { Announcement } from "./cloudRules";
 import { AUTOSYNC_DELAY_MS, SYNC_EVENT, channelName, readAnnouncement } from "./cloudRules";
 
 export const REMOTE_SYNC_PENDING = "velto:remote-sync-pending";
 export const REMOTE_SYNC_APPLYING = "velto:remote-sync-applying";
 
-export interface RealtimeSession {
-  signedIn: boolean;
-  userId?: string | null;
-  supabaseUrl: string;
-  supabaseAnonKey: string;
-  accessToken?: string | null;
-}
+/** The realtime service's address and the account's access, as "cloud_realtime_session" answers. */
+export type RealtimeSession = CloudRealtimeSessionView;
 
 /** A joined broadcast channel. */
 export interface RealtimeLink {

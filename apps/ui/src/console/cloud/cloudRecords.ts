@@ -1,57 +1,26 @@
-// Checking readers of the cloud commands' answers.
-import type {
-  CloudAuthStatusView,
-  CloudBackupView,
-  CloudRealtimeSessionView,
-  CloudWorkspaceMemberView,
-  CloudWorkspaceView,
-} from "../../api/types";
-import { finite, flag, listKeeping, optional, orElse, record, text } from "../store/checks";
+// Readers of the cloud commands' answers: each record is read by the reader written from the
+// back end's record table (../../api/wire/records), with the back end's refusal texts; a list
+// keeps the records that read and drops the others.
+import { listKeeping } from "../../api/readers";
+import type { Reader } from "../../api/readers";
+import type { CloudAuthStatusView } from "../../api/types";
+import * as wire from "../../api/wire/records";
 
+/** What the console shows of an account. */
 export type AuthStatus = Pick<CloudAuthStatusView, "signedIn" | "email" | "userId">;
-export const authStatus = record<AuthStatus>({
-  signedIn: flag,
-  email: orElse(optional(text), null),
-  userId: orElse(optional(text), null),
-});
+export const authStatus: Reader<AuthStatus> = wire.CloudAuthStatusView;
 
 export const SIGNED_OUT: AuthStatus = { signedIn: false, email: null, userId: null };
 
-export const backupRecord = record<CloudBackupView>({
-  id: text,
-  name: orElse(text, ""),
-  backupKind: orElse(text, ""),
-  storagePath: text,
-  sha256: orElse(text, ""),
-  sizeBytes: orElse(finite, 0),
-  deviceName: orElse(optional(text), null),
-  updatedAt: orElse(text, ""),
-});
-export const backupList = listKeeping(backupRecord);
+export const backupRecord = wire.CloudBackupView;
+export const backupList = listKeeping(wire.CloudBackupView);
 
-export const workspaceRecord = record<CloudWorkspaceView>({
-  id: text,
-  name: orElse(text, ""),
-  ownerId: orElse(text, ""),
-});
-export const workspaceList = listKeeping(workspaceRecord);
+export const workspaceRecord = wire.CloudWorkspaceView;
+export const workspaceList = listKeeping(wire.CloudWorkspaceView);
 
-export const memberList = listKeeping(
-  record<CloudWorkspaceMemberView>({
-    userId: text,
-    email: orElse(text, ""),
-    role: orElse(text, ""),
-    fullName: orElse(optional(text), null),
-  }),
-);
+export const memberList = listKeeping(wire.CloudWorkspaceMemberView);
 
-export const inviteResult = record({ status: orElse(text, "") });
-export const importedProgram = record({ title: orElse(text, "") });
+export const inviteResult = wire.CloudInviteResultView;
+export const importedProgram = wire.ProgramImportedView;
 
-export const realtimeSession = record<CloudRealtimeSessionView>({
-  signedIn: flag,
-  userId: orElse(optional(text), null),
-  supabaseUrl: orElse(text, ""),
-  supabaseAnonKey: orElse(text, ""),
-  accessToken: orElse(optional(text), null),
-});
+export const realtimeSession = wire.CloudRealtimeSessionView;
