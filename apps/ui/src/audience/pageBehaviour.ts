@@ -1,7 +1,8 @@
 // Document-level behaviour of the audience window: no selection or drag, a
 // cursor that hides after two seconds of stillness, typed characters swallowed,
 // and a double-click that toggles full screen.
-import { invokeCommand, isInsideShell } from "../api/client";
+import { isInsideShell } from "../api/client";
+import { windowsToggleAudienceFullscreen } from "../api/commands";
 
 export const CURSOR_HIDE_MS = 2000;
 
@@ -37,7 +38,7 @@ export function installAudiencePageBehaviour(doc: Document = document): () => vo
   win.addEventListener("keydown", onKey);
 
   const onDoubleClick = () => {
-    invokeCommand("windows_toggle_audience_fullscreen", {}).catch((error) => {
+    windowsToggleAudienceFullscreen().catch((error) => {
       console.warn("toggle audience fullscreen failed", error);
     });
   };

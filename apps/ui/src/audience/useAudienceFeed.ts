@@ -2,7 +2,8 @@
 // video mute flag (event and local storage) and the ready handshake.
 import { useEffect, useState } from "react";
 import { flushSync } from "react-dom";
-import { invokeCommand, isInsideShell, listenEvent } from "../api/client";
+import { isInsideShell, listenEvent } from "../api/client";
+import { systemAudienceReady } from "../api/commands";
 import { LIVE_AUDIENCE_EVENT, VIDEO_MUTE_EVENT, VIDEO_MUTED_STORAGE_KEY } from "../api/events";
 import type { AudienceViewState } from "../api/types";
 import {
@@ -63,7 +64,7 @@ export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boole
       }
       window.addEventListener("storage", onStorage);
       try {
-        await invokeCommand("system_audience_ready");
+        await systemAudienceReady();
       } catch (error) {
         console.warn("audience ready handshake failed", error);
       }

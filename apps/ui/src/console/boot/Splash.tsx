@@ -3,7 +3,8 @@
 // by the error screen when start-up failed.
 import { useEffect, useRef, useState } from "react";
 import type { CSSProperties, RefObject } from "react";
-import { invokeCommand, isInsideShell } from "../../api/client";
+import { isInsideShell } from "../../api/client";
+import { bootStatus as askBootStatus } from "../../api/commands";
 import { ownWindow } from "../../bridge/shellBridge";
 import { bootStatus, readOr } from "../store/checks";
 import { waitForBackendReady, waitForBootComplete } from "../store/bootWait";
@@ -40,7 +41,7 @@ function createSplashParts(
     sleep,
     nextFrame,
     ownWindow: ownWindow(),
-    quickStatus: async () => readOr(await invokeCommand("boot_status"), bootStatus),
+    quickStatus: async () => readOr(await askBootStatus(), bootStatus),
     bootComplete: () => waitForBootComplete(bootRef.current.consoleMountedPromise),
     backendReady: waitForBackendReady,
     reducedMotion: prefersReducedMotion,

@@ -1,6 +1,7 @@
 // Waiting for the back end to finish start-up, and the other waits of the splash:
 // the console-mounted signal, fonts, and the splash's exit time.
-import { invokeCommand, isInsideShell, listenEvent } from "../../api/client";
+import { isInsideShell, listenEvent } from "../../api/client";
+import { bootStatus as askBootStatus } from "../../api/commands";
 import { BOOT_ERROR_EVENT, READY_EVENT } from "../../api/events";
 import { bootStatus, readOr } from "./checks";
 
@@ -50,7 +51,7 @@ export function waitForBackendReady(): Promise<BackendReady> {
       if (settled) return;
       let status;
       try {
-        status = readOr(await invokeCommand("boot_status"), bootStatus);
+        status = readOr(await askBootStatus(), bootStatus);
       } catch {
         return; // no answer: the next poll asks again
       }
