@@ -18,8 +18,11 @@ endif()
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer)
   # GCC's flow analysis under the sanitizers reports std::optional<std::string>
-  # copies as maybe-uninitialized; the plain build keeps that warning an error.
-  add_compile_options(-Wno-error=maybe-uninitialized)
+  # copies as maybe-uninitialized, and at -O1 `std::string(…) + "literal"` as a copy out of
+  # bounds (GCC 12's -Warray-bounds/-Wrestrict false positives after inlining, like the one
+  # of its Release builds above); the plain build keeps those warnings errors.
+  add_compile_options(-Wno-error=maybe-uninitialized -Wno-error=array-bounds -Wno-error=restrict
+                      -Wno-error=stringop-overflow)
   if(VELTO_SANITIZE STREQUAL "thread")
     # Boost.Asio uses atomic_thread_fence, which GCC warns about under TSan.
     add_compile_options(-Wno-error=tsan)
