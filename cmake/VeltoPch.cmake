@@ -117,11 +117,9 @@ function(velto_precompile_headers)
     if(own_boost OR "velto_lan" IN_LIST closure)
       list(APPEND headers ${VELTO_PCH_BEAST_HEADERS})
     endif()
+    # CMake compiles every source with -Winvalid-pch, an error under velto_warnings' -Werror: a
+    # header the compiler cannot use (flags that differ from the ones it was built with) fails
+    # the build instead of being parsed in full without a word.
     target_precompile_headers(${target} PRIVATE ${headers})
-    # A header GCC cannot use (flags that differ from the ones it was built with) is an error,
-    # not a silent full parse.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Winvalid-pch)
-    endif()
   endforeach()
 endfunction()
