@@ -18,8 +18,11 @@ endif()
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=${VELTO_SANITIZE} -fno-omit-frame-pointer)
   # GCC's flow analysis under the sanitizers reports std::optional<std::string>
-  # copies as maybe-uninitialized; the plain build keeps that warning an error.
-  add_compile_options(-Wno-error=maybe-uninitialized)
+  # copies as maybe-uninitialized, and at -O1 `std::string(…) + "literal"` as a copy out of
+  # bounds (GCC 12's -Warray-bounds/-Wrestrict false positives after inlining, like the one
+  # of its Release builds above); the plain build keeps those warnings errors.
+  add_compile_options(-Wno-error=maybe-uninitialized -Wno-error=array-bounds -Wno-error=restrict
+                      -Wno-error=stringop-overflow)
   if(VELTO_SANITIZE STREQUAL "thread")
     # Boost.Asio uses atomic_thread_fence, which GCC warns about under TSan.
     add_compile_options(-Wno-error=tsan)
@@ -73,3 +76,49 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.hpp.in
                ${PROJECT_BINARY_DIR}/generated/include/velto/version.hpp @ONLY)
 add_library(velto_version INTERFACE)
 target_include_directories(velto_version INTERFACE ${PROJECT_BINARY_DIR}/generated/include)
+
+# velto_add_test_program_targets(): called once at the end of the top-level CMakeLists.txt, when
+# every test program is defined. The CI's sanitizer and Debug builds build these instead of
+# everything (no application, rigs of the page and end-to-end tests, X probes or benchmarks):
+#   velto_test_programs         every C++ test program: the executables named *_tests, and the
+#                               programs a test script drives (global property VELTO_TEST_PROGRAMS)
+#   velto_thread_test_programs  those of them whose sources hold a test of one of the suites in
+#                               VELTO_THREAD_TEST_SUITES (a list; the CI's ThreadSanitizer build)
+set(VELTO_THREAD_TEST_SUITES "" CACHE STRING
+    "GoogleTest suites that velto_thread_test_programs builds the test programs of")
+function(velto_add_test_program_targets)
+  if(NOT VELTO_BUILD_TESTS OR VELTO_FUZZ)
+    return()
+  endif()
+  velto_pch_collect_targets(targets ${PROJECT_SOURCE_DIR})
+  get_property(programs GLOBAL PROPERTY VELTO_TEST_PROGRAMS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND target MATCHES "_tests$")
+      list(APPEND programs ${target})
+    endif()
+  endforeach()
+  add_custom_target(velto_test_programs)
+  add_dependencies(velto_test_programs ${programs})
+
+  add_custom_target(velto_thread_test_programs)
+  if(NOT VELTO_THREAD_TEST_SUITES)
+    return()
+  endif()
+  list(JOIN VELTO_THREAD_TEST_SUITES "|" suites)
+  foreach(program ${programs})
+    get_target_property(sources ${program} SOURCES)
+    get_target_property(source_dir ${program} SOURCE_DIR)
+    foreach(source ${sources})
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${source_dir}/${source})
+      endif()
+      file(STRINGS ${source} hits REGEX "^ *(TEST|TEST_F|TEST_P|TYPED_TEST)\\((${suites}),"
+           LIMIT_COUNT 1)
+      if(hits)
+        add_dependencies(velto_thread_test_programs ${program})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
