@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.hpp"
+#include "test_home.hpp"
 #include "log_capture.hpp"
 #include "velto/app/startup/bootstrap.hpp"
 #include "velto/db/repo/programs.hpp"
