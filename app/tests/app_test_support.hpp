@@ -1,22 +1,19 @@
-// Helpers for the application tests: a temporary home (XDG folders pointed into it), a row count
-// of the library database, and an App over the headless shell and the fixture pages.
+// Helpers for the application tests: an App over the headless shell and the fixture pages, with
+// the temporary home and row count of test_home.hpp.
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "test_home.hpp"
 #include "velto/app/context/app.hpp"
 #include "velto/app/context/config.hpp"
 #include "velto/app/startup/run.hpp"
-#include "velto/db/database.hpp"
-#include "velto/db/statement.hpp"
 #include "velto/shell/headless_shell.hpp"
 
 namespace velto::app::testing {
@@ -24,38 +21,6 @@ namespace velto::app::testing {
 // The answer of system_get_app_info.
 inline std::string app_info_json() {
   return R"({"name":"Velto","version":")" + std::string(kVersion) + R"(","phase":"1"})";
-}
-
-class TempHome {
- public:
-  TempHome() {
-    std::random_device rd;
-    root_ = std::filesystem::temp_directory_path() /
-            ("velto-app-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(root_);
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-  }
-  ~TempHome() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-};
-
-// The first column of the first row of `sql` as an integer; -1 when there is no such row.
-inline std::int64_t count_rows(const db::Database& db, const std::string& sql) {
-  auto guard = db::lock_connection(db);
-  auto stmt = db::Statement::prepare(guard.connection(), sql);
-  EXPECT_TRUE(stmt.has_value()) << sql;
-  if (!stmt) return -1;
-  auto row = stmt->step();
-  if (!row || !*row) return -1;
-  return stmt->column_int64(0).value_or(-1);
 }
 
 inline const AppContext& fixture_context() {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_test_support.hpp"
+#include "test_home.hpp"
 #include "velto/app/context/state.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/net/http_client.hpp"

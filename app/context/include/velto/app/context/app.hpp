@@ -13,10 +13,18 @@
 #include <string>
 #include <thread>
 
-#include "velto/app/context/state.hpp"
+#include "velto/app/context/managed_states.hpp"
 #include "velto/shell/plugins.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
+
+// Held through pointers only (state.hpp takes them over at start-up).
+namespace velto::app::net {
+class HttpConnector;  // velto/app/net/http_client.hpp
+}  // namespace velto::app::net
+namespace velto::app::secrets {
+class UserKeyStore;  // velto/app/secrets/user_key_store.hpp
+}  // namespace velto::app::secrets
 
 namespace velto::app {
 

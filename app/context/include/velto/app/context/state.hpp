@@ -1,5 +1,5 @@
-// The application state shared by every command (AppState), the registry of managed states the
-// commands look it up in (ManagedStates), and the values it is built from: the live engine
+// The application state shared by every command (AppState; the commands find it in the App's
+// managed states, managed_states.hpp), and the values it is built from: the live engine
 // (live_engine.hpp), the lyrics configuration in force (its cache: lyrics/lyrics_cache.hpp), and
 // the LAN remote state channel.
 //
@@ -7,7 +7,7 @@
 // registered there; it lives until the process ends. Parts that belong to later subsystems join
 // it with their issues, each replaceable slot behind its own Mutex with GUARDED_BY.
 //
-// Thread-safety: ManagedStates is safe from any thread. AppState is safe from any thread: its
+// Thread-safety: AppState is safe from any thread: its
 // immutable fields need no lock, the live engine locks itself, and each replaceable slot has its
 // own private lock, held only inside its accessor (so no code path holds two of them at once).
 #pragma once
@@ -15,11 +15,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <utility>
 
 #include "velto/app/context/lan_slot.hpp"
@@ -42,31 +40,6 @@ class UserKeyStore;  // velto/app/secrets/user_key_store.hpp
 }  // namespace velto::app::secrets
 
 namespace velto::app {
-
-// States registered with the shell, looked up by type. A state is registered once and kept to
-// the end of the process.
-class ManagedStates {
- public:
-  // Registers `state` as the state of type T; false (and nothing changes) when one is already
-  // registered.
-  template <class T>
-  bool manage(std::shared_ptr<T> state) EXCLUDES(mu_) {
-    MutexLock lock(mu_);
-    return states_.emplace(std::type_index(typeid(T)), std::move(state)).second;
-  }
-  // The registered state of type T, or nullptr.
-  template <class T>
-  std::shared_ptr<T> get() const EXCLUDES(mu_) {
-    MutexLock lock(mu_);
-    auto it = states_.find(std::type_index(typeid(T)));
-    if (it == states_.end()) return nullptr;
-    return std::static_pointer_cast<T>(it->second);
-  }
-
- private:
-  mutable Mutex mu_;
-  std::map<std::type_index, std::shared_ptr<void>> states_ GUARDED_BY(mu_);
-};
 
 // The state the LAN remote server sends to its clients (libs/lan).
 using LanRemoteState = lan::LanRemoteState;

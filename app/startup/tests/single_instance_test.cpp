@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app_test_support.hpp"
+#include "test_home.hpp"
 
 namespace velto::app {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.hpp"
 #include "log_capture.hpp"
+#include "test_home.hpp"
 #include "velto/app/startup/bootstrap.hpp"
 #include "velto/db/repo/programs.hpp"
 #include "velto/db/repo/settings.hpp"

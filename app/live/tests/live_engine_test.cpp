@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.hpp"
+#include "test_home.hpp"
 #include "velto/app/presentation/live_snapshot.hpp"
 #include "velto/app/windows/live_fanout.hpp"
 #include "velto/db/repo/live_state.hpp"
