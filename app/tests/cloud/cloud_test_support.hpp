@@ -58,8 +58,7 @@ class FakePackages final : public cloud::BackupPackages {
     return protocol::ProgramImportedView{imported_program_id, "Restored service"};
   }
 
-  // Serialises the calls. Not GUARDED_BY: the test sets and reads the fields below directly, only
-  // while no call runs.
+  // Serialises the calls; no GUARDED_BY: the test sets and reads the fields only while none runs.
   Mutex mu_;
   std::uint64_t size = 64;
   std::optional<std::string> export_error;

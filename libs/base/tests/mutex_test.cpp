@@ -86,7 +86,9 @@ TEST(CondVar, WaitUntilTellsANotifyFromTheDeadlineAndHoldsTheMutexEitherWay) {
     if (notifier.joinable()) notifier.join();
     EXPECT_EQ(status, c.expected);
     EXPECT_TRUE(held);
-    if (!c.notify) EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+    if (!c.notify) {
+      EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+    }
   }
 }
 
