@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "velto/base/mutex.hpp"
 #include "velto/json/json.hpp"
 
 namespace velto::app::testing {
@@ -50,7 +50,7 @@ class StdinLines {
   StdinLines& operator=(const StdinLines&) = delete;
 
   bool next(std::string& out) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (lines_.empty()) return false;
     out = std::move(lines_.front());
     lines_.pop_front();
@@ -59,11 +59,11 @@ class StdinLines {
 
  private:
   void push(std::string line) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     lines_.push_back(std::move(line));
   }
-  std::mutex mu_;
-  std::deque<std::string> lines_;
+  Mutex mu_;
+  std::deque<std::string> lines_ GUARDED_BY(mu_);
   std::thread reader_;
 };
 

@@ -1,6 +1,5 @@
 #include "velto/app/commands/cloud_commands.hpp"
 
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "velto/app/packages/package_import.hpp"
 #include "velto/app/windows/live_fanout.hpp"
 #include "velto/app/windows/operator_window.hpp"
+#include "velto/base/mutex.hpp"
 
 namespace velto::app::commands {
 namespace {
@@ -41,11 +41,11 @@ class LibraryPackages final : public cloud::BackupPackages {
   }
 };
 
-std::mutex g_packages_mu;
-std::shared_ptr<cloud::BackupPackages> g_packages_override;  // guarded by g_packages_mu
+Mutex g_packages_mu;
+std::shared_ptr<cloud::BackupPackages> g_packages_override GUARDED_BY(g_packages_mu);
 
 std::shared_ptr<cloud::BackupPackages> packages_in_use() {
-  std::lock_guard lock(g_packages_mu);
+  MutexLock lock(g_packages_mu);
   if (g_packages_override) return g_packages_override;
   static const std::shared_ptr<cloud::BackupPackages> own = std::make_shared<LibraryPackages>();
   return own;
@@ -70,7 +70,7 @@ shell::Task<Result<protocol::CloudBackupView, std::string>> autosync_upload(
 cloud::BackupPackages& backup_packages() { return *packages_in_use(); }
 
 void set_backup_packages_for_tests(std::shared_ptr<cloud::BackupPackages> packages) {
-  std::lock_guard lock(g_packages_mu);
+  MutexLock lock(g_packages_mu);
   g_packages_override = std::move(packages);
 }
 

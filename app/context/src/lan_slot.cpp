@@ -7,18 +7,18 @@ namespace velto::app {
 LanServerHandle::~LanServerHandle() = default;
 
 std::unique_ptr<LanServerHandle> LanSlot::put(std::unique_ptr<LanServerHandle> handle) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   std::swap(handle, handle_);
   return handle;
 }
 
 std::unique_ptr<LanServerHandle> LanSlot::take() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return std::move(handle_);
 }
 
 bool LanSlot::running() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return handle_ != nullptr;
 }
 

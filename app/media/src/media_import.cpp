@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "velto/app/media/media_store.hpp"
 #include "velto/app/media/media_work.hpp"
 #include "velto/app/media/unique_fd.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/base/sha256.hpp"
 #include "velto/base/write_all.hpp"
 #include "velto/core/id.hpp"
@@ -96,13 +95,13 @@ class ChunkWriter {
   // The next free buffer of kChunkBytes, once the writer has written what it held; nullptr after
   // a failed write (see finish).
   char* next_buffer() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return error_ != 0 || handed_ - written_ < kSlots; });
+    MutexLock lock(mu_);
+    while (error_ == 0 && handed_ - written_ >= kSlots) cv_.wait(mu_);
     return error_ != 0 ? nullptr : slots_[handed_ % kSlots].data.get();
   }
   // Hands the buffer next_buffer gave, holding `size` bytes, to the writer.
   void hand_on(std::size_t size) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     slots_[handed_ % kSlots].size = size;
     ++handed_;
     cv_.notify_all();
@@ -110,11 +109,12 @@ class ChunkWriter {
   // Waits until everything handed on is written; 0 or the error number of the failed write.
   int finish() {
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       done_ = true;
       cv_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
+    MutexLock lock(mu_);
     return error_;
   }
 
@@ -126,22 +126,24 @@ class ChunkWriter {
 
   void run() {
     for (;;) {
-      std::unique_lock lock(mu_);
-      cv_.wait(lock, [&] { return done_ || written_ < handed_; });
-      if (written_ == handed_) return;  // done, and all written
-      const Slot& slot = slots_[written_ % kSlots];
-      lock.unlock();
+      const Slot* slot = nullptr;
+      {
+        MutexLock lock(mu_);
+        while (!done_ && written_ == handed_) cv_.wait(mu_);
+        if (written_ == handed_) return;  // done, and all written
+        slot = &slots_[written_ % kSlots];
+      }
       // The slot is the writer's until written_ moves past it.
-      const int err = write_all(fd_, slot.data.get(), slot.size);
+      const int err = write_all(fd_, slot->data.get(), slot->size);
       if (err == 0) {
         // The disk starts on these bytes now, not at the closing fsync (a gigabyte stays below
         // the kernel's own threshold for writing back): the disk works while the next chunks are
         // hashed. A failure here only loses that head start.
-        (void)::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(slot.size),
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(slot->size),
                                 SYNC_FILE_RANGE_WRITE);
-        offset_ += slot.size;
+        offset_ += slot->size;
       }
-      lock.lock();
+      MutexLock lock(mu_);
       if (err != 0) {
         error_ = err;
         cv_.notify_all();
@@ -154,13 +156,15 @@ class ChunkWriter {
 
   const int fd_;
   std::uint64_t offset_ = 0;  // the file's length so far; the writer thread's own
+  // A slot's contents are not guarded: below handed_ and at or above written_ a slot is the
+  // writer's, else the producer's.
   std::array<Slot, kSlots> slots_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::uint64_t handed_ = 0;   // chunks handed on; guarded by mu_
-  std::uint64_t written_ = 0;  // chunks written; guarded by mu_
-  bool done_ = false;          // nothing more will be handed on; guarded by mu_
-  int error_ = 0;              // the failed write's error number; guarded by mu_
+  Mutex mu_;
+  CondVar cv_;
+  std::uint64_t handed_ GUARDED_BY(mu_) = 0;   // chunks handed on
+  std::uint64_t written_ GUARDED_BY(mu_) = 0;  // chunks written
+  bool done_ GUARDED_BY(mu_) = false;          // nothing more will be handed on
+  int error_ GUARDED_BY(mu_) = 0;              // the failed write's error number
   std::thread thread_;
 };
 

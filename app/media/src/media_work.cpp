@@ -1,18 +1,18 @@
 #include "velto/app/media/media_work.hpp"
 
-#include <condition_variable>
-#include <mutex>
 #include <set>
 #include <utility>
+
+#include "velto/base/mutex.hpp"
 
 namespace velto::app {
 namespace {
 
 // The claimed places of the process.
 struct Claims {
-  std::mutex mu;
-  std::condition_variable released;
-  std::set<std::string> places;  // guarded by mu
+  Mutex mu;
+  CondVar released;
+  std::set<std::string> places GUARDED_BY(mu);
 };
 
 Claims& claims() {
@@ -41,7 +41,7 @@ void MediaWorkClaim::release() {
   if (place_.empty()) return;
   Claims& c = claims();
   {
-    std::lock_guard lock(c.mu);
+    MutexLock lock(c.mu);
     c.places.erase(place_);
   }
   place_.clear();
@@ -51,8 +51,8 @@ void MediaWorkClaim::release() {
 MediaWorkClaim claim_media_work(const std::filesystem::path& place) {
   std::string key = key_of(place);
   Claims& c = claims();
-  std::unique_lock lock(c.mu);
-  c.released.wait(lock, [&] { return !c.places.contains(key); });
+  MutexLock lock(c.mu);
+  while (c.places.contains(key)) c.released.wait(c.mu);
   c.places.insert(key);
   return MediaWorkClaim(std::move(key));
 }
@@ -60,7 +60,7 @@ MediaWorkClaim claim_media_work(const std::filesystem::path& place) {
 std::optional<MediaWorkClaim> try_claim_media_work(const std::filesystem::path& place) {
   std::string key = key_of(place);
   Claims& c = claims();
-  std::lock_guard lock(c.mu);
+  MutexLock lock(c.mu);
   if (!c.places.insert(key).second) return std::nullopt;
   return MediaWorkClaim(std::move(key));
 }

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "velto/app/presentation/live_snapshot.hpp"
 #include "velto/app/protocol/media_refs.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/core/arrangement.hpp"
 #include "velto/core/lyrics.hpp"
 #include "velto/core/unicode_text.hpp"
@@ -119,7 +119,7 @@ class SceneMemo {
  public:
   std::optional<protocol::PptxSlideScene> scene(std::string_view song_id, std::uint64_t slide_index,
                                                 const std::string& text) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     auto song = songs_.find(song_id);
     if (song != songs_.end()) {
       if (auto it = song->second.find(slide_index);
@@ -151,9 +151,9 @@ class SceneMemo {
   };
   using Slides = std::unordered_map<std::uint64_t, Entry>;
 
-  std::mutex mu_;
-  std::map<std::string, Slides, std::less<>> songs_;
-  std::size_t bytes_ = 0;
+  Mutex mu_;
+  std::map<std::string, Slides, std::less<>> songs_ GUARDED_BY(mu_);
+  std::size_t bytes_ GUARDED_BY(mu_) = 0;
 };
 
 SceneMemo& scene_memo() {

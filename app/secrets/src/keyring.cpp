@@ -2,12 +2,12 @@
 
 #include <libsecret/secret.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "velto/base/mutex.hpp"
 
 namespace velto::app::secrets {
 namespace {
@@ -28,10 +28,10 @@ constexpr const char* kPurpose = "cloud-session";
 // Shared between the caller and the helper thread; the last owner frees it.
 template <class T>
 struct Call {
-  std::mutex mutex;
-  std::condition_variable done_cv;
-  bool done = false;
-  T result{};
+  Mutex mutex;
+  CondVar done_cv;
+  bool done GUARDED_BY(mutex) = false;
+  T result GUARDED_BY(mutex){};
   GCancellable* cancellable = g_cancellable_new();
   ~Call() { g_object_unref(cancellable); }
 };
@@ -43,15 +43,18 @@ std::optional<T> run_bounded(std::function<T(GCancellable*)> body,
   auto call = std::make_shared<Call<T>>();
   std::thread([call, body = std::move(body)] {
     T result = body(call->cancellable);
-    std::lock_guard lock(call->mutex);
+    MutexLock lock(call->mutex);
     call->result = std::move(result);
     call->done = true;
     call->done_cv.notify_all();
   }).detach();
-  std::unique_lock lock(call->mutex);
-  if (!call->done_cv.wait_for(lock, timeout, [&] { return call->done; })) {
-    g_cancellable_cancel(call->cancellable);
-    return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  MutexLock lock(call->mutex);
+  while (!call->done) {
+    if (call->done_cv.wait_until(call->mutex, deadline) == std::cv_status::timeout && !call->done) {
+      g_cancellable_cancel(call->cancellable);
+      return std::nullopt;
+    }
   }
   return std::move(call->result);
 }

@@ -11,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include "velto/base/mutex.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer. GLib allocates its quark table in its library constructor and, once
@@ -88,31 +88,35 @@ class PlayerServer : public ::testing::Test {
   static constexpr std::uint64_t kCap = 4194304;
 
   void SetUp() override {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool ready = false;
+    struct Start {
+      velto::Mutex mu;
+      velto::CondVar cv;
+      bool ready GUARDED_BY(mu) = false;
+    } start;
     loop_thread_ = std::thread([&] {
       GMainContext* context = g_main_context_new();
       g_main_context_push_thread_default(context);
       loop_ = g_main_loop_new(context, FALSE);
       auto socket = PlayerSocket::start([this](const SchemeRequest& r) { return answer(r); });
       {
-        std::lock_guard lock(mu);
+        velto::MutexLock lock(start.mu);
         if (socket) {
           socket_ = std::move(*socket);
           g_setenv("VELTO_PLAYER_SOCKET", socket_->path().c_str(), TRUE);
         }
-        ready = true;
+        start.ready = true;
       }
-      cv.notify_all();
+      start.cv.notify_all();
       g_main_loop_run(loop_);
       socket_.reset();
       g_main_loop_unref(loop_);
       g_main_context_pop_thread_default(context);
       g_main_context_unref(context);
     });
-    std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return ready; });
+    {
+      velto::MutexLock lock(start.mu);
+      while (!start.ready) start.cv.wait(start.mu);
+    }
     ASSERT_NE(socket_, nullptr);
   }
 
@@ -156,7 +160,7 @@ class PlayerServer : public ::testing::Test {
     auto next = std::make_shared<std::uint64_t>(start);
     out.reader = [this, next, end](char* buffer, std::size_t capacity) -> ShellResult<std::size_t> {
       {
-        std::lock_guard lock(reader_mu_);
+        velto::MutexLock lock(reader_mu_);
         reader_threads_.insert(std::this_thread::get_id());
       }
       std::size_t n = 0;
@@ -176,8 +180,8 @@ class PlayerServer : public ::testing::Test {
   GMainLoop* loop_ = nullptr;
   std::unique_ptr<PlayerSocket> socket_;
   std::vector<std::string> requests_;  // touched on the loop's thread only while reads run
-  std::mutex reader_mu_;
-  std::set<std::thread::id> reader_threads_;  // where body reads ran; guarded by reader_mu_
+  velto::Mutex reader_mu_;
+  std::set<std::thread::id> reader_threads_ GUARDED_BY(reader_mu_);  // where body reads ran
 };
 
 // What a client of the socket sends and receives: `request` written whole, then everything the
@@ -229,7 +233,7 @@ TEST_F(PlayerServer, AnswersOneRequestWithItsBodyReadOffTheLoopThreadThenCloses)
   EXPECT_EQ(requests_, std::vector<std::string>{"/clip bytes=4194000-"});
   std::thread::id loop_id = loop_thread_.get_id();
   stop();
-  std::lock_guard lock(reader_mu_);
+  velto::MutexLock lock(reader_mu_);
   EXPECT_FALSE(reader_threads_.empty());
   EXPECT_EQ(reader_threads_.count(loop_id), 0u);
 }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include "velto/base/mutex.hpp"
+
 namespace velto::app {
 namespace {
 
@@ -209,12 +211,14 @@ struct InstanceOwner::Impl {
   std::filesystem::path folder;
   Fd dir;
   Fd lock;
+  // Set up before serving starts; the serving thread reads them, and stop closes the listener
+  // (and removes the socket file) under mu only after that thread has ended.
   Fd listener;
   Fd wake;  // an eventfd: written once to end the serving thread
   std::string socket_error;
-  std::thread thread;
-  std::mutex mu;  // guards serving and the socket file's removal
-  bool serving = false;
+  Mutex mu;
+  std::thread thread GUARDED_BY(mu);
+  bool serving GUARDED_BY(mu) = false;
 
   void open_socket() {
     std::optional<sockaddr_un> addr = socket_address(folder, dir.get());
@@ -263,7 +267,7 @@ struct InstanceOwner::Impl {
   }
 
   void stop() {
-    std::lock_guard lock_guard(mu);
+    MutexLock held(mu);
     if (thread.joinable()) {
       const std::uint64_t one = 1;
       (void)!::write(wake.get(), &one, sizeof one);
@@ -282,7 +286,7 @@ InstanceOwner::InstanceOwner(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 InstanceOwner::~InstanceOwner() { impl_->stop(); }
 
 void InstanceOwner::serve(HandOverHandler handler) {
-  std::lock_guard lock(impl_->mu);
+  MutexLock lock(impl_->mu);
   if (impl_->serving || !impl_->listener.valid()) return;
   impl_->serving = true;
   Impl* impl = impl_.get();

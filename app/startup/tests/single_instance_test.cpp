@@ -17,13 +17,13 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_home.hpp"
+#include "velto/base/mutex.hpp"
 
 namespace velto::app {
 namespace {
@@ -91,12 +91,14 @@ class SilentHolder : public InstanceFolder, public ::testing::WithParamInterface
 TEST_P(SilentHolder, IsReportedWithTheFolderAndItsProcessOnceTheWaitIsOver) {
   InstanceStart first = claim_or_hand_over(folder);
   ASSERT_EQ(first.kind, Kind::kOwner);
-  std::mutex mu;
-  std::vector<HandOverAnswer> unanswered;  // answered only when the test ends
+  struct Held {
+    Mutex mu;
+    std::vector<HandOverAnswer> unanswered GUARDED_BY(mu);  // answered only when the test ends
+  } held;
   if (GetParam().serving) {
     first.owner->serve([&](HandOverAnswer answer) {
-      std::lock_guard lock(mu);
-      unanswered.push_back(std::move(answer));
+      MutexLock lock(held.mu);
+      held.unanswered.push_back(std::move(answer));
     });
   }
   const auto began = std::chrono::steady_clock::now();
@@ -109,8 +111,8 @@ TEST_P(SilentHolder, IsReportedWithTheFolderAndItsProcessOnceTheWaitIsOver) {
                                 "), but it did not answer within 300 ms. Close that Velto, or "
                                 "end its process, then start Velto again.");
   first.owner->stop_serving();
-  std::lock_guard lock(mu);
-  EXPECT_EQ(unanswered.size(), GetParam().serving ? 1u : 0u);
+  MutexLock lock(held.mu);
+  EXPECT_EQ(held.unanswered.size(), GetParam().serving ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SilentHolder,

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +23,7 @@
 
 #include "velto/app/net/testing/https_stand_in.hpp"
 #include "velto/app/secrets/secret_box.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/json/json.hpp"
 
 namespace velto::app::testing {
@@ -64,7 +64,7 @@ class CloudBackendStandIn {
   };
 
   Reply handle(const Request& request) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     const auto [path, query] = split_target(request.target);
     if (path == "/auth/v1/token" || path == "/auth/v1/signup") return auth(request, path, query);
     if (!authorised(request)) return json("{\"message\":\"JWT expired\"}", 401);
@@ -85,37 +85,37 @@ class CloudBackendStandIn {
   }
 
   Tokens issue(const std::string& email, const std::string& password) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return issue_locked(email, password);
   }
 
   void set_faults(Faults faults) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     faults_ = std::move(faults);
   }
   std::map<std::string, Object> objects() const {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return objects_;
   }
   std::vector<json::Value> backup_rows() const {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return rows_;
   }
   void put_object(const std::string& path, std::string bytes) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     objects_[path] = Object{std::move(bytes)};
   }
   int refreshes() const {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return refreshes_;
   }
   int patches() const {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return patches_;
   }
   // Makes every access token issued so far expire in the backend's eyes too.
   void revoke_access_tokens() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     access_.clear();
   }
 
@@ -172,17 +172,19 @@ class CloudBackendStandIn {
     return out;
   }
 
-  std::string next_id(const char* prefix) { return prefix + std::to_string(++counter_); }
+  std::string next_id(const char* prefix) REQUIRES(mu_) {
+    return prefix + std::to_string(++counter_);
+  }
 
-  bool authorised(const Request& r) const {
+  bool authorised(const Request& r) const REQUIRES(mu_) {
     const std::string auth = r.header("authorization");
     return auth.rfind("Bearer ", 0) == 0 && access_.count(auth.substr(7)) > 0;
   }
-  std::string user_of(const Request& r) const {
+  std::string user_of(const Request& r) const REQUIRES(mu_) {
     return access_.at(r.header("authorization").substr(7));
   }
 
-  Tokens issue_locked(const std::string& email, const std::string& password) {
+  Tokens issue_locked(const std::string& email, const std::string& password) REQUIRES(mu_) {
     User* user = nullptr;
     for (auto& u : users_) {
       if (u.email == email) user = &u;
@@ -211,7 +213,7 @@ class CloudBackendStandIn {
   }
 
   Reply auth(const Request& r, const std::string& path,
-             const std::map<std::string, std::string>& query) {
+             const std::map<std::string, std::string>& query) REQUIRES(mu_) {
     auto body = json::parse_value(r.body);
     if (!body || !body->is_object()) return json("{\"msg\":\"bad body\"}", 400);
     auto text = [&](const char* key) {
@@ -262,7 +264,7 @@ class CloudBackendStandIn {
     return json("{\"msg\":\"unsupported grant\"}", 400);
   }
 
-  Reply workspaces(const Request& r) {
+  Reply workspaces(const Request& r) REQUIRES(mu_) {
     if (r.method == "GET") {
       json::Value out = json::Value::array();
       for (const auto& w : workspaces_) out.push_back(w);
@@ -281,7 +283,7 @@ class CloudBackendStandIn {
     return json(json::write_compact(out), 201);
   }
 
-  Reply list_members(const Request& r) {
+  Reply list_members(const Request& r) REQUIRES(mu_) {
     auto body = json::parse_value(r.body);
     const std::string ws = body->find("p_workspace_id")->as_string();
     json::Value out = json::Value::array();
@@ -289,7 +291,7 @@ class CloudBackendStandIn {
     return json(json::write_compact(out));
   }
 
-  Reply invite(const Request& r) {
+  Reply invite(const Request& r) REQUIRES(mu_) {
     auto body = json::parse_value(r.body);
     const std::string ws = body->find("p_workspace_id")->as_string();
     json::Value m = json::Value::object();
@@ -302,7 +304,7 @@ class CloudBackendStandIn {
     return json(R"({"status":"invited"})");
   }
 
-  Reply remove_member(const std::map<std::string, std::string>& query) {
+  Reply remove_member(const std::map<std::string, std::string>& query) REQUIRES(mu_) {
     const std::string ws = query.at("workspace_id").substr(3);
     const std::string user = query.at("user_id").substr(3);
     auto& list = members_[ws];
@@ -313,7 +315,7 @@ class CloudBackendStandIn {
     return reply;
   }
 
-  Reply backups(const Request& r, const std::map<std::string, std::string>& query) {
+  Reply backups(const Request& r, const std::map<std::string, std::string>& query) REQUIRES(mu_) {
     const std::string user = user_of(r);
     if (r.method == "GET") {
       json::Value out = json::Value::array();
@@ -372,7 +374,7 @@ class CloudBackendStandIn {
     return json(json::write_compact(out), 201);
   }
 
-  Reply tus_create(const Request& r) {
+  Reply tus_create(const Request& r) REQUIRES(mu_) {
     Upload up;
     up.length = std::stoull(r.header("upload-length"));
     const std::string meta = r.header("upload-metadata");
@@ -389,7 +391,7 @@ class CloudBackendStandIn {
     return reply;
   }
 
-  Reply tus_patch(const Request& r, const std::string& path) {
+  Reply tus_patch(const Request& r, const std::string& path) REQUIRES(mu_) {
     const int index = patches_++;
     if (index == faults_.cut_patch_at) {
       Reply cut;
@@ -412,7 +414,7 @@ class CloudBackendStandIn {
     return reply;
   }
 
-  Reply object(const Request& r, const std::string& path) {
+  Reply object(const Request& r, const std::string& path) REQUIRES(mu_) {
     if (r.method == "DELETE") {
       if (objects_.erase(path) == 0) return json("{\"error\":\"not_found\"}", 404);
       return json("[]");
@@ -421,7 +423,7 @@ class CloudBackendStandIn {
     return json("{\"Key\":\"service-backups/" + path + "\"}");
   }
 
-  Reply download(const std::string& path) {
+  Reply download(const std::string& path) REQUIRES(mu_) {
     auto it = objects_.find(path);
     if (it == objects_.end()) return json(R"({"statusCode":"404","error":"not_found"})", 404);
     Reply reply;
@@ -432,19 +434,19 @@ class CloudBackendStandIn {
     return reply;
   }
 
-  mutable std::mutex mu_;
-  Faults faults_;
-  int counter_ = 0;
-  int refreshes_ = 0;
-  int patches_ = 0;
-  std::vector<User> users_;
-  std::map<std::string, std::string> access_;   // token -> user id
-  std::map<std::string, std::string> refresh_;  // token -> user id
-  std::vector<json::Value> workspaces_;
-  std::map<std::string, std::vector<json::Value>> members_;
-  std::vector<json::Value> rows_;
-  std::map<std::string, Object> objects_;
-  std::map<std::string, Upload> uploads_;
+  mutable Mutex mu_;
+  Faults faults_ GUARDED_BY(mu_);
+  int counter_ GUARDED_BY(mu_) = 0;
+  int refreshes_ GUARDED_BY(mu_) = 0;
+  int patches_ GUARDED_BY(mu_) = 0;
+  std::vector<User> users_ GUARDED_BY(mu_);
+  std::map<std::string, std::string> access_ GUARDED_BY(mu_);   // token -> user id
+  std::map<std::string, std::string> refresh_ GUARDED_BY(mu_);  // token -> user id
+  std::vector<json::Value> workspaces_ GUARDED_BY(mu_);
+  std::map<std::string, std::vector<json::Value>> members_ GUARDED_BY(mu_);
+  std::vector<json::Value> rows_ GUARDED_BY(mu_);
+  std::map<std::string, Object> objects_ GUARDED_BY(mu_);
+  std::map<std::string, Upload> uploads_ GUARDED_BY(mu_);
 };
 
 }  // namespace velto::app::testing

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "velto/app/cloud/backups.hpp"
 #include "velto/app/cloud/session.hpp"
 #include "velto/app/secrets/user_key_store.hpp"
+#include "velto/base/mutex.hpp"
 
 namespace velto::app::testing {
 
@@ -31,7 +31,7 @@ class FakePackages final : public cloud::BackupPackages {
 
   Result<void, std::string> export_to_file(AppState&, const Export& request,
                                            const std::filesystem::path& output) override {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     exports.push_back(request);
     export_paths.push_back(output);
     struct stat st {};
@@ -48,7 +48,7 @@ class FakePackages final : public cloud::BackupPackages {
 
   Result<protocol::ProgramImportedView, std::string> import_from_file(
       AppState&, const std::filesystem::path& archive) override {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     std::ifstream in(archive, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     import_paths.push_back(archive);
@@ -58,7 +58,8 @@ class FakePackages final : public cloud::BackupPackages {
     return protocol::ProgramImportedView{imported_program_id, "Restored service"};
   }
 
-  std::mutex mu_;
+  // Serialises the calls; no GUARDED_BY: the test sets and reads the fields only while none runs.
+  Mutex mu_;
   std::uint64_t size = 64;
   std::optional<std::string> export_error;
   std::string imported_program_id = "program-restored";

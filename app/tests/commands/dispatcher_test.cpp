@@ -16,6 +16,7 @@
 #include "velto/app/context/acl.hpp"
 #include "velto/app/context/config.hpp"
 #include "velto/app/testing/harness.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/db/repo/media.hpp"
 
 namespace velto::app {
@@ -181,7 +182,8 @@ struct Outcome {
   std::atomic<int> deliveries{0};
   std::atomic<bool> ok{false};
   std::string json;
-  std::mutex mu;
+  // Serialises replies. Not GUARDED_BY: the test reads json once `deliveries` says a reply came.
+  Mutex mu;
 };
 
 shell::Call make_call(const std::string& command, const std::string& args,
@@ -191,7 +193,7 @@ shell::Call make_call(const std::string& command, const std::string& args,
   call.command = command;
   call.args_json = args;
   call.reply = shell::Reply(command, [out](bool ok, std::string json) {
-    std::lock_guard lock(out->mu);
+    MutexLock lock(out->mu);
     out->ok = ok;
     out->json = std::move(json);
     ++out->deliveries;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "velto/app/net/testing/https_stand_in.hpp"
 #include "velto/app/online/desktop_config.hpp"
 #include "velto/app/online/lyrics_cache.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/db/repo/settings.hpp"
 #include "velto/json/json.hpp"
 #include "velto/shell/runtime.hpp"
@@ -91,7 +91,7 @@ class RecordingConnector final : public net::HttpConnector {
       const net::ClientOptions& options) const override {
     net::ClientOptions used = options;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       asked_.push_back(options);
       if (timeout_) used.timeout = *timeout_;
     }
@@ -99,19 +99,19 @@ class RecordingConnector final : public net::HttpConnector {
   }
 
   void shorten_timeout(std::chrono::milliseconds timeout) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     timeout_ = timeout;
   }
   std::vector<net::ClientOptions> asked() const {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return asked_;
   }
 
  private:
   std::shared_ptr<const net::HttpConnector> inner_;
-  mutable std::mutex mu_;
-  mutable std::vector<net::ClientOptions> asked_;
-  std::optional<std::chrono::milliseconds> timeout_;
+  mutable Mutex mu_;
+  mutable std::vector<net::ClientOptions> asked_ GUARDED_BY(mu_);
+  std::optional<std::chrono::milliseconds> timeout_ GUARDED_BY(mu_);
 };
 
 // A fresh library, an AppState over it whose connector reaches the stand-in, and

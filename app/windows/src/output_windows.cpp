@@ -66,12 +66,12 @@ OutputWindowServices default_output_window_services() {
 }
 
 OutputWindowServices OutputWindows::services() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return services_;
 }
 
 void OutputWindows::set_services(OutputWindowServices services) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   services_ = std::move(services);
 }
 

@@ -6,7 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
+
+#include "velto/base/mutex.hpp"
 
 namespace velto::core {
 namespace {
@@ -22,12 +23,15 @@ using RandomBytes = std::array<unsigned char, 10>;
 
 // Last resort when the OS random source fails: SplitMix64 over the clock.
 void fallback_random(RandomBytes& out) {
-  static std::mutex mutex;
-  static std::uint64_t state =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  std::lock_guard lock(mutex);
+  struct SplitMix {
+    Mutex mutex;
+    std::uint64_t state GUARDED_BY(mutex) =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  };
+  static SplitMix generator;
+  MutexLock lock(generator.mutex);
   for (std::size_t i = 0; i < out.size(); i += 8) {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    std::uint64_t z = (generator.state += 0x9e3779b97f4a7c15ULL);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     z ^= z >> 31;
@@ -58,11 +62,10 @@ std::uint64_t unix_millis_now() {
 
 // The process-wide generator context (RFC 9562, fixed bit-length dedicated counter).
 struct Context {
-  std::mutex mutex;
-  // State below is protected by mutex.
-  std::uint64_t last_ms = 0;
-  std::uint64_t counter = 0;
-  bool started = false;
+  Mutex mutex;
+  std::uint64_t last_ms GUARDED_BY(mutex) = 0;
+  std::uint64_t counter GUARDED_BY(mutex) = 0;
+  bool started GUARDED_BY(mutex) = false;
 };
 
 Context& context() {
@@ -88,7 +91,7 @@ std::string new_id() {
   std::uint64_t counter = 0;
   {
     Context& ctx = context();
-    std::lock_guard lock(ctx.mutex);
+    MutexLock lock(ctx.mutex);
     const std::uint64_t now = unix_millis_now();
     if (!ctx.started || now > ctx.last_ms) {
       ctx.started = true;

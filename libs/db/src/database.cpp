@@ -20,6 +20,7 @@ struct Database::Shared {
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
 
+  // Not a velto::Mutex: lock_connection returns it held in a guard; the analysis cannot follow.
   std::mutex mutex;
   sqlite3* connection;  // guarded by mutex
 };

@@ -9,7 +9,7 @@ CommandQueue::CommandQueue(const boost::asio::any_io_executor& executor, std::si
 
 bool CommandQueue::send(LanCommand command) {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || items_.size() >= capacity_) return false;
     items_.push_back(command);
   }
@@ -19,7 +19,7 @@ bool CommandQueue::send(LanCommand command) {
 
 void CommandQueue::close() {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     closed_ = true;
     items_.clear();
   }
@@ -27,12 +27,12 @@ void CommandQueue::close() {
 }
 
 bool CommandQueue::closed() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return closed_;
 }
 
 std::optional<LanCommand> CommandQueue::try_recv() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (closed_ || items_.empty()) return std::nullopt;
   LanCommand command = items_.front();
   items_.pop_front();
@@ -42,7 +42,7 @@ std::optional<LanCommand> CommandQueue::try_recv() {
 boost::asio::awaitable<std::optional<LanCommand>> CommandQueue::recv() {
   for (;;) {
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (closed_) co_return std::nullopt;
       if (!items_.empty()) {
         LanCommand command = items_.front();

@@ -127,7 +127,7 @@ void PinGate::fail(Attempts& a, std::chrono::steady_clock::time_point now) const
 PinCheck PinGate::check_pin(const boost::asio::ip::address& peer,
                             std::optional<std::string_view> pin) {
   if (!is_local_peer(peer)) return PinCheck::NotLocal;
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   const auto now = clock_();
   Attempts* a = entry(PeerKey::of(peer), now);
   if (a == nullptr || locked(*a, now)) return PinCheck::Locked;
@@ -151,7 +151,7 @@ PinCheck PinGate::check_pin(const boost::asio::ip::address& peer,
 
 void PinGate::count_refusal(const boost::asio::ip::address& peer) {
   if (!is_local_peer(peer)) return;
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   const auto now = clock_();
   Attempts* a = entry(PeerKey::of(peer), now);
   if (a == nullptr || locked(*a, now)) return;
@@ -159,7 +159,7 @@ void PinGate::count_refusal(const boost::asio::ip::address& peer) {
 }
 
 std::size_t PinGate::peers() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return peers_.size();
 }
 

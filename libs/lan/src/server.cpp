@@ -112,25 +112,25 @@ LanServer::Core::Core(asio::any_io_executor ex, LanServerOptions options,
       done(ex, 1) {}
 
 bool LanServer::Core::stopping() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return stopping_;
 }
 
 bool LanServer::Core::enter_task() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (stopping_) return false;
   ++tasks_;
   return true;
 }
 
 void LanServer::Core::exit_task() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   --tasks_;
   finish_if_done();
 }
 
 bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (stopping_ || conns_.size() >= limits.max_connections) return false;
   PeerUse& use = peers_[conn->peer];
   if (use.connections >= limits.max_connections_per_address) {
@@ -144,7 +144,7 @@ bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
 }
 
 void LanServer::Core::leave(const std::shared_ptr<Conn>& conn) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   conns_.erase(conn);
   --peers_[conn->peer].connections;
   forget_if_idle(conn->peer);
@@ -153,7 +153,7 @@ void LanServer::Core::leave(const std::shared_ptr<Conn>& conn) {
 }
 
 bool LanServer::Core::reserve_reply(const PeerKey& peer, std::size_t bytes) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   PeerUse& use = peers_[peer];
   if (use.reply_bytes + bytes > limits.reply_bytes_per_address) {
     forget_if_idle(peer);
@@ -164,7 +164,7 @@ bool LanServer::Core::reserve_reply(const PeerKey& peer, std::size_t bytes) {
 }
 
 void LanServer::Core::release_reply(const PeerKey& peer, std::size_t bytes) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   peers_[peer].reply_bytes -= bytes;
   forget_if_idle(peer);
 }
@@ -177,12 +177,12 @@ void LanServer::Core::forget_if_idle(const PeerKey& peer) {
 }
 
 void LanServer::Core::add_acceptor(std::shared_ptr<tcp::acceptor> acceptor) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   acceptors_.push_back(std::move(acceptor));
 }
 
 std::size_t LanServer::Core::connections() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return conns_.size();
 }
 
@@ -196,7 +196,7 @@ void LanServer::Core::begin_shutdown() {
   std::vector<std::shared_ptr<tcp::acceptor>> acceptors;
   std::vector<std::shared_ptr<Conn>> conns;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (stopping_) return;
     stopping_ = true;
     acceptors.swap(acceptors_);
@@ -227,7 +227,7 @@ void LanServer::Core::begin_shutdown() {
 void LanServer::Core::force_all() {
   std::vector<std::shared_ptr<Conn>> conns;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     conns.assign(conns_.begin(), conns_.end());
   }
   for (auto& conn : conns) {

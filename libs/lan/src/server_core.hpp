@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +27,7 @@
 
 #include "server_state.hpp"
 #include "state_hub.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/lan/peer_key.hpp"
 #include "velto/lan/server.hpp"
 
@@ -77,22 +77,21 @@ struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
 
  private:
   void force_all();
-  void finish_if_done();                     // REQUIRES: mu_ held
-  void forget_if_idle(const PeerKey& peer);  // REQUIRES: mu_ held
+  void finish_if_done() REQUIRES(mu_);
+  void forget_if_idle(const PeerKey& peer) REQUIRES(mu_);
 
   struct PeerUse {
     std::size_t connections = 0;
     std::size_t reply_bytes = 0;
   };
 
-  mutable std::mutex mu_;
-  // State below is protected by mu_.
-  bool stopping_ = false;
-  std::size_t tasks_ = 0;
-  std::unordered_set<std::shared_ptr<Conn>> conns_;
-  std::unordered_map<PeerKey, PeerUse, PeerKeyHash> peers_;
-  std::vector<std::shared_ptr<boost::asio::ip::tcp::acceptor>> acceptors_;
-  std::unique_ptr<boost::asio::steady_timer> grace_;
+  mutable Mutex mu_;
+  bool stopping_ GUARDED_BY(mu_) = false;
+  std::size_t tasks_ GUARDED_BY(mu_) = 0;
+  std::unordered_set<std::shared_ptr<Conn>> conns_ GUARDED_BY(mu_);
+  std::unordered_map<PeerKey, PeerUse, PeerKeyHash> peers_ GUARDED_BY(mu_);
+  std::vector<std::shared_ptr<boost::asio::ip::tcp::acceptor>> acceptors_ GUARDED_BY(mu_);
+  std::unique_ptr<boost::asio::steady_timer> grace_ GUARDED_BY(mu_);
 };
 
 // One accepted connection: HTTP/1.1 exchanges until it closes, or a WebSocket session.

@@ -11,12 +11,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 
 #include <boost/asio/experimental/concurrent_channel.hpp>
 
+#include "velto/base/mutex.hpp"
 #include "velto/lan/remote_state.hpp"
 
 namespace velto::lan {
@@ -49,11 +49,10 @@ class StateHub {
   std::size_t followers() const;
 
  private:
-  mutable std::mutex mu_;
-  // State below is protected by mu_.
-  Message current_;
-  bool closed_ = false;
-  std::unordered_set<Bell*> followers_;
+  mutable Mutex mu_;
+  Message current_ GUARDED_BY(mu_);
+  bool closed_ GUARDED_BY(mu_) = false;
+  std::unordered_set<Bell*> followers_ GUARDED_BY(mu_);
 };
 
 }  // namespace velto::lan

@@ -16,10 +16,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
+
+#include "velto/base/mutex.hpp"
 
 namespace velto::app::net::testing {
 namespace {
@@ -117,14 +118,14 @@ struct HttpsStandIn::Impl {
   tcp::acceptor acceptor{io};
   std::thread thread;
 
-  mutable std::mutex mu;
-  StandInHandler handler;                // guarded by mu
-  std::vector<StandInRequest> requests;  // guarded by mu
+  mutable Mutex mu;
+  StandInHandler handler GUARDED_BY(mu);
+  std::vector<StandInRequest> requests GUARDED_BY(mu);
 
   StandInReply answer(const StandInRequest& request) {
     StandInHandler h;
     {
-      std::lock_guard lock(mu);
+      MutexLock lock(mu);
       requests.push_back(request);
       h = handler;
     }
@@ -247,17 +248,17 @@ std::string HttpsStandIn::url(std::string_view path) const { return origin() + s
 const std::string& HttpsStandIn::ca_pem() const { return impl_->pem.certificate; }
 
 void HttpsStandIn::set_handler(StandInHandler handler) {
-  std::lock_guard lock(impl_->mu);
+  MutexLock lock(impl_->mu);
   impl_->handler = std::move(handler);
 }
 
 std::vector<StandInRequest> HttpsStandIn::requests() const {
-  std::lock_guard lock(impl_->mu);
+  MutexLock lock(impl_->mu);
   return impl_->requests;
 }
 
 std::size_t HttpsStandIn::count(std::string_view prefix) const {
-  std::lock_guard lock(impl_->mu);
+  MutexLock lock(impl_->mu);
   std::size_t n = 0;
   for (const auto& r : impl_->requests) {
     if (r.target.rfind(prefix, 0) == 0) ++n;

@@ -1,19 +1,20 @@
 #include "velto/shell/logging.hpp"
 
-#include <mutex>
 #include <system_error>
 #include <vector>
 
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include "velto/base/mutex.hpp"
+
 namespace velto::shell {
 namespace {
 
 struct Registry {
-  std::mutex mu;
-  std::vector<spdlog::sink_ptr> sinks;
-  std::vector<std::shared_ptr<spdlog::logger>> loggers;
+  Mutex mu;
+  std::vector<spdlog::sink_ptr> sinks GUARDED_BY(mu);
+  std::vector<std::shared_ptr<spdlog::logger>> loggers GUARDED_BY(mu);
   Registry() { sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>()); }
 };
 
@@ -39,7 +40,7 @@ ShellResult<void> init_logging(const std::filesystem::path& log_dir) {
   }
   file->set_pattern(kPattern);
   auto& r = registry();
-  std::lock_guard lock(r.mu);
+  MutexLock lock(r.mu);
   r.sinks.push_back(file);
   for (auto& l : r.loggers) l->sinks().push_back(file);
   return {};
@@ -47,7 +48,7 @@ ShellResult<void> init_logging(const std::filesystem::path& log_dir) {
 
 std::shared_ptr<spdlog::logger> logger(const std::string& target) {
   auto& r = registry();
-  std::lock_guard lock(r.mu);
+  MutexLock lock(r.mu);
   for (auto& l : r.loggers) {
     if (l->name() == target) return l;
   }
@@ -61,7 +62,7 @@ std::shared_ptr<spdlog::logger> logger(const std::string& target) {
 
 void flush_logs() {
   auto& r = registry();
-  std::lock_guard lock(r.mu);
+  MutexLock lock(r.mu);
   for (auto& l : r.loggers) l->flush();
 }
 

@@ -7,13 +7,13 @@
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "common/bridge_script.hpp"
 #include "gtk/body_stream.hpp"
 #include "gtk/player_socket.hpp"
 #include "gtk/software_gl.hpp"
+#include "velto/base/mutex.hpp"
 #include "velto/json/writer.hpp"
 #include "velto/shell/logging.hpp"
 #include "velto/shell/shell.hpp"
@@ -195,7 +195,7 @@ class GtkShell final : public Shell {
 
   ~GtkShell() override {
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       ended_ = true;
       queue_.clear();
     }
@@ -251,7 +251,7 @@ class GtkShell final : public Shell {
     }
     if (tracked) (void)window_state().save();
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       ended_ = true;
       queue_.clear();
     }
@@ -407,7 +407,7 @@ class GtkShell final : public Shell {
   }
 
   bool post_to_main(std::function<void()> task) override {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (ended_) return false;
     queue_.push_back(std::move(task));
     if (!drain_scheduled_) {
@@ -481,7 +481,7 @@ class GtkShell final : public Shell {
     for (;;) {
       std::function<void()> task;
       {
-        std::lock_guard lock(self->mu_);
+        MutexLock lock(self->mu_);
         if (self->queue_.empty()) {
           self->drain_scheduled_ = false;
           return G_SOURCE_REMOVE;
@@ -794,10 +794,10 @@ class GtkShell final : public Shell {
   std::optional<int> exit_code_;
   bool running_ = false;
 
-  std::mutex mu_;  // guards queue_, ended_, drain_scheduled_
-  std::deque<std::function<void()>> queue_;
-  bool ended_ = false;
-  bool drain_scheduled_ = false;
+  Mutex mu_;
+  std::deque<std::function<void()>> queue_ GUARDED_BY(mu_);
+  bool ended_ GUARDED_BY(mu_) = false;
+  bool drain_scheduled_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace

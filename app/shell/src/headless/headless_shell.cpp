@@ -94,7 +94,7 @@ HeadlessShell::HeadlessShell(ShellPaths paths)
 }
 
 HeadlessShell::~HeadlessShell() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   ended_ = true;
   queue_.clear();
 }
@@ -112,8 +112,8 @@ ShellResult<int> HeadlessShell::run(const std::vector<WindowConfig>& initial, Se
   }
   for (;;) {
     {
-      std::unique_lock lock(mu_);
-      cv_.wait(lock, [&] { return !queue_.empty() || exit_code_.has_value(); });
+      MutexLock lock(mu_);
+      while (queue_.empty() && !exit_code_) cv_.wait(mu_);
       if (exit_code_) {
         ended_ = true;
         return *exit_code_;
@@ -124,13 +124,13 @@ ShellResult<int> HeadlessShell::run(const std::vector<WindowConfig>& initial, Se
 }
 
 void HeadlessShell::exit(int code) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (!exit_code_) exit_code_ = code;
   cv_.notify_all();
 }
 
 std::optional<int> HeadlessShell::exit_code() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return exit_code_;
 }
 
@@ -191,7 +191,7 @@ bool HeadlessShell::show_message(const std::string& title, const std::string& te
 }
 
 bool HeadlessShell::post_to_main(std::function<void()> task) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (ended_) return false;
   queue_.push_back(std::move(task));
   cv_.notify_all();
@@ -203,7 +203,7 @@ std::size_t HeadlessShell::pump() {
   for (;;) {
     std::function<void()> task;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (queue_.empty()) return ran;
       task = std::move(queue_.front());
       queue_.pop_front();
@@ -215,8 +215,11 @@ std::size_t HeadlessShell::pump() {
 
 std::size_t HeadlessShell::pump_for(std::chrono::milliseconds timeout) {
   {
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, timeout, [&] { return !queue_.empty(); });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    MutexLock lock(mu_);
+    while (queue_.empty()) {
+      if (cv_.wait_until(mu_, deadline) == std::cv_status::timeout) break;
+    }
   }
   return pump();
 }

@@ -6,13 +6,12 @@
 // and exit may be called from any thread; everything else from the main thread only.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "velto/base/mutex.hpp"
 #include "velto/shell/shell.hpp"
 
 namespace velto::shell {
@@ -148,11 +147,11 @@ class HeadlessShell final : public Shell {
   std::vector<std::unique_ptr<HeadlessWindow>> windows_;
   std::vector<std::unique_ptr<HeadlessWindow>> destroyed_;
 
-  mutable std::mutex mu_;  // guards queue_, ended_, exit_code_
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> queue_;
-  bool ended_ = false;
-  std::optional<int> exit_code_;
+  mutable Mutex mu_;
+  CondVar cv_;  // notified when a task is queued or the exit code is set
+  std::deque<std::function<void()>> queue_ GUARDED_BY(mu_);
+  bool ended_ GUARDED_BY(mu_) = false;
+  std::optional<int> exit_code_ GUARDED_BY(mu_);
 };
 
 }  // namespace velto::shell

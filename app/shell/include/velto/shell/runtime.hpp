@@ -13,7 +13,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -33,6 +32,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "velto/base/mutex.hpp"
 #include "velto/shell/shell.hpp"
 
 namespace velto::shell {
@@ -86,14 +86,15 @@ inline void ring(Bell& bell) { bell.try_send(boost::system::error_code{}); }
 // long as it waits. Senders ring the listed bells under the channel's lock (a ring only posts).
 class Waiting {
  public:
-  Waiting(std::mutex& mu, std::vector<Bell*>& waiters, const boost::asio::any_io_executor& ex)
+  // `waiters` is guarded by `mu`.
+  Waiting(Mutex& mu, std::vector<Bell*>* waiters, const boost::asio::any_io_executor& ex)
       : mu_(mu), waiters_(waiters), bell_(std::make_shared<Bell>(ex, 1)) {
-    std::lock_guard lock(mu_);
-    waiters_.push_back(bell_.get());
+    MutexLock lock(mu_);
+    waiters_->push_back(bell_.get());
   }
   ~Waiting() {
-    std::lock_guard lock(mu_);
-    std::erase(waiters_, bell_.get());
+    MutexLock lock(mu_);
+    std::erase(*waiters_, bell_.get());
   }
   Waiting(const Waiting&) = delete;
   Waiting& operator=(const Waiting&) = delete;
@@ -103,9 +104,9 @@ class Waiting {
   Task<void> wait(std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
  private:
-  std::mutex& mu_;
-  std::vector<Bell*>& waiters_;  // guarded by mu_
-  std::shared_ptr<Bell> bell_;   // shared with a timer's handler, which may run after the wait
+  Mutex& mu_;
+  std::vector<Bell*>* const waiters_ PT_GUARDED_BY(mu_);
+  std::shared_ptr<Bell> bell_;  // shared with a timer's handler, which may run after the wait
 };
 
 // Rings every waiting task. REQUIRES: the channel's lock held.
@@ -123,7 +124,7 @@ class OneShot {
   // False when a value was already sent.
   bool send(T value) const {
     {
-      std::lock_guard lock(s_->mu);
+      MutexLock lock(s_->mu);
       if (s_->value || s_->sent) return false;
       s_->value = std::move(value);
       s_->sent = true;
@@ -138,10 +139,10 @@ class OneShot {
     auto s = s_;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
-    detail::Waiting waiting(s->mu, s->waiters, co_await boost::asio::this_coro::executor);
+    detail::Waiting waiting(s->mu, &s->waiters, co_await boost::asio::this_coro::executor);
     for (;;) {
       {
-        std::lock_guard lock(s->mu);
+        MutexLock lock(s->mu);
         if (s->value) co_return take(*s);
       }
       if (deadline && std::chrono::steady_clock::now() >= *deadline) co_return std::nullopt;
@@ -150,20 +151,25 @@ class OneShot {
   }
   // Blocks the calling (non-runtime) thread for the value; nullopt on timeout.
   std::optional<T> recv_blocking(std::chrono::steady_clock::duration timeout) const {
-    std::unique_lock lock(s_->mu);
-    if (!s_->cv.wait_for(lock, timeout, [&] { return s_->value.has_value(); })) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    MutexLock lock(s_->mu);
+    while (!s_->value) {
+      if (s_->cv.wait_until(s_->mu, deadline) == std::cv_status::timeout && !s_->value) {
+        return std::nullopt;
+      }
+    }
     return take(*s_);
   }
 
  private:
   struct State {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::optional<T> value;
-    bool sent = false;
-    std::vector<detail::Bell*> waiters;
+    Mutex mu;
+    CondVar cv;
+    std::optional<T> value GUARDED_BY(mu);
+    bool sent GUARDED_BY(mu) = false;
+    std::vector<detail::Bell*> waiters GUARDED_BY(mu);
   };
-  static std::optional<T> take(State& s) {
+  static std::optional<T> take(State& s) REQUIRES(s.mu) {
     std::optional<T> out = std::move(s.value);
     s.value.reset();
     return out;
@@ -180,13 +186,13 @@ class Watch {
   explicit Watch(T initial) : s_(std::make_shared<State>(std::move(initial))) {}
 
   void send(T value) const {
-    std::lock_guard lock(s_->mu);
+    MutexLock lock(s_->mu);
     s_->value = std::move(value);
     ++s_->version;
     detail::ring_all(s_->waiters);
   }
   T borrow() const {
-    std::lock_guard lock(s_->mu);
+    MutexLock lock(s_->mu);
     return s_->value;
   }
   Receiver subscribe() const { return Receiver(s_); }
@@ -194,10 +200,10 @@ class Watch {
  private:
   struct State {
     explicit State(T v) : value(std::move(v)) {}
-    std::mutex mu;
-    T value;
-    std::uint64_t version = 0;
-    std::vector<detail::Bell*> waiters;
+    Mutex mu;
+    T value GUARDED_BY(mu);
+    std::uint64_t version GUARDED_BY(mu) = 0;
+    std::vector<detail::Bell*> waiters GUARDED_BY(mu);
   };
   std::shared_ptr<State> s_;
 
@@ -205,20 +211,20 @@ class Watch {
   class Receiver {
    public:
     explicit Receiver(std::shared_ptr<State> s) : s_(std::move(s)) {
-      std::lock_guard lock(s_->mu);
+      MutexLock lock(s_->mu);
       seen_ = s_->version;
     }
     T borrow() const {
-      std::lock_guard lock(s_->mu);
+      MutexLock lock(s_->mu);
       return s_->value;
     }
     // Awaits a value newer than the last one seen and returns it.
     Task<T> changed() {
       std::shared_ptr<State> s = s_;
-      detail::Waiting waiting(s->mu, s->waiters, co_await boost::asio::this_coro::executor);
+      detail::Waiting waiting(s->mu, &s->waiters, co_await boost::asio::this_coro::executor);
       for (;;) {
         {
-          std::lock_guard lock(s->mu);
+          MutexLock lock(s->mu);
           if (s->version != seen_) {
             seen_ = s->version;
             co_return s->value;
@@ -242,7 +248,7 @@ class Unbounded {
   // False once closed.
   bool send(T value) const {
     {
-      std::lock_guard lock(s_->mu);
+      MutexLock lock(s_->mu);
       if (s_->closed) return false;
       s_->items.push_back(std::move(value));
       detail::ring_all(s_->waiters);
@@ -250,17 +256,17 @@ class Unbounded {
     return true;
   }
   void close() const {
-    std::lock_guard lock(s_->mu);
+    MutexLock lock(s_->mu);
     s_->closed = true;
     detail::ring_all(s_->waiters);
   }
   // Awaits the next value; nullopt once closed and drained.
   Task<std::optional<T>> recv() const {
     auto s = s_;
-    detail::Waiting waiting(s->mu, s->waiters, co_await boost::asio::this_coro::executor);
+    detail::Waiting waiting(s->mu, &s->waiters, co_await boost::asio::this_coro::executor);
     for (;;) {
       {
-        std::lock_guard lock(s->mu);
+        MutexLock lock(s->mu);
         if (!s->items.empty()) {
           T v = std::move(s->items.front());
           s->items.pop_front();
@@ -274,10 +280,10 @@ class Unbounded {
 
  private:
   struct State {
-    std::mutex mu;
-    std::deque<T> items;
-    bool closed = false;
-    std::vector<detail::Bell*> waiters;
+    Mutex mu;
+    std::deque<T> items GUARDED_BY(mu);
+    bool closed GUARDED_BY(mu) = false;
+    std::vector<detail::Bell*> waiters GUARDED_BY(mu);
   };
   std::shared_ptr<State> s_;
 };

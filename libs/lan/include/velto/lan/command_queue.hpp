@@ -10,13 +10,13 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 
+#include "velto/base/mutex.hpp"
 #include "velto/lan/remote_state.hpp"
 
 namespace velto::lan {
@@ -46,10 +46,9 @@ class CommandQueue {
   const std::size_t capacity_;
   Bell bell_;  // rung after each send and at close
 
-  mutable std::mutex mu_;
-  // State below is protected by mu_.
-  std::deque<LanCommand> items_;
-  bool closed_ = false;
+  mutable Mutex mu_;
+  std::deque<LanCommand> items_ GUARDED_BY(mu_);
+  bool closed_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace velto::lan

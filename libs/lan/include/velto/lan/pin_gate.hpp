@@ -28,7 +28,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +36,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "velto/base/mutex.hpp"
 #include "velto/base/result.hpp"
 #include "velto/lan/peer_key.hpp"
 
@@ -104,23 +104,23 @@ class PinGate {
   };
 
   static bool key_matches(std::string_view presented, const std::string& key);
-  // REQUIRES: mu_ held. The peer's entry, made (window starting `now`) when it has none; nullptr
-  // when the table is full.
-  Attempts* entry(const PeerKey& key, std::chrono::steady_clock::time_point now);
-  // REQUIRES: mu_ held. Ends an expired lock and a window that is over; true when still locked.
-  bool locked(Attempts& a, std::chrono::steady_clock::time_point now) const;
-  // REQUIRES: mu_ held. Counts one failure; the one that reaches the limit locks the peer.
-  void fail(Attempts& a, std::chrono::steady_clock::time_point now) const;
-  // REQUIRES: mu_ held. Makes room for one more peer; false when none could be made.
-  bool make_room(std::chrono::steady_clock::time_point now);
+  // The peer's entry, made (window starting `now`) when it has none; nullptr when the table is
+  // full.
+  Attempts* entry(const PeerKey& key, std::chrono::steady_clock::time_point now) REQUIRES(mu_);
+  // Ends an expired lock and a window that is over; true when still locked.
+  bool locked(Attempts& a, std::chrono::steady_clock::time_point now) const REQUIRES(mu_);
+  // Counts one failure; the one that reaches the limit locks the peer.
+  void fail(Attempts& a, std::chrono::steady_clock::time_point now) const REQUIRES(mu_);
+  // Makes room for one more peer; false when none could be made.
+  bool make_room(std::chrono::steady_clock::time_point now) REQUIRES(mu_);
 
   const PinGateKeys keys_;
   const PinGateLimits limits_;
   const Clock clock_;
 
-  mutable std::mutex mu_;
-  // State below is protected by mu_.
-  std::unordered_map<PeerKey, Attempts, PeerKeyHash> peers_;
+  mutable Mutex mu_;
+  // An Attempts entry is guarded by mu_ as well.
+  std::unordered_map<PeerKey, Attempts, PeerKeyHash> peers_ GUARDED_BY(mu_);
 };
 
 }  // namespace velto::lan

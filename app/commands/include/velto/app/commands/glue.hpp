@@ -214,7 +214,7 @@ class Later {
   void settle(Outcome outcome) const {
     std::optional<shell::Reply> reply;
     {
-      std::lock_guard lock(s_->mu);
+      MutexLock lock(s_->mu);
       if (s_->settled) return;
       s_->settled = true;
       if (!s_->reply) {
@@ -230,7 +230,7 @@ class Later {
   void attach(shell::Reply reply) const {
     std::optional<Outcome> outcome;
     {
-      std::lock_guard lock(s_->mu);
+      MutexLock lock(s_->mu);
       if (!s_->outcome) {
         s_->reply.emplace(std::move(reply));
         return;
@@ -242,10 +242,10 @@ class Later {
 
  private:
   struct State {
-    std::mutex mu;
-    bool settled = false;               // guarded by mu
-    std::optional<Outcome> outcome;     // settled before the glue attached; guarded by mu
-    std::optional<shell::Reply> reply;  // attached before the outcome came; guarded by mu
+    Mutex mu;
+    bool settled GUARDED_BY(mu) = false;
+    std::optional<Outcome> outcome GUARDED_BY(mu);     // settled before the glue attached
+    std::optional<shell::Reply> reply GUARDED_BY(mu);  // attached before the outcome came
   };
   std::shared_ptr<State> s_;
 };

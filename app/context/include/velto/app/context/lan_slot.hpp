@@ -8,9 +8,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "velto/base/mutex.hpp"
 
 namespace velto::lan {
 class LanServer;  // velto/lan/server.hpp; only lan_start and the slot itself see it whole
@@ -43,8 +44,8 @@ class LanSlot {
   bool running() const;
 
  private:
-  mutable std::mutex mu_;
-  std::unique_ptr<LanServerHandle> handle_;  // guarded by mu_
+  mutable Mutex mu_;
+  std::unique_ptr<LanServerHandle> handle_ GUARDED_BY(mu_);
 };
 
 }  // namespace velto::app

@@ -22,11 +22,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "velto/base/mutex.hpp"
 #include "velto/base/result.hpp"
 #include "velto/shell/runtime.hpp"
 #include "velto/shell/shell.hpp"
@@ -89,8 +89,8 @@ class OutputWindows {
   bool has_handler(const shell::Window& window) const;
 
  private:
-  mutable std::mutex mu_;
-  OutputWindowServices services_;                                 // guarded by mu_
+  mutable Mutex mu_;
+  OutputWindowServices services_ GUARDED_BY(mu_);
   std::map<const shell::Window*, OutputWindowHandler> handlers_;  // main thread only
 };
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "velto/base/mutex.hpp"
 #include "velto/lan/server.hpp"
 
 namespace velto::lan::testing {
@@ -29,7 +29,7 @@ class FakeChannel {
   void publish(LanRemoteState state) {
     std::vector<std::shared_ptr<Bell>> bells;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       value_ = std::move(state);
       ++version_;
       bells = bells_;
@@ -40,19 +40,19 @@ class FakeChannel {
   class Feed : public StateFeed {
    public:
     explicit Feed(FakeChannel& channel) : channel_(channel) {
-      std::lock_guard lock(channel_.mu_);
+      MutexLock lock(channel_.mu_);
       seen_ = channel_.version_;
       bell_ = std::make_shared<Bell>(channel_.ex_, 1);
       channel_.bells_.push_back(bell_);
     }
     LanRemoteState current() const override {
-      std::lock_guard lock(channel_.mu_);
+      MutexLock lock(channel_.mu_);
       return channel_.value_;
     }
     asio::awaitable<std::optional<LanRemoteState>> changed() override {
       for (;;) {
         {
-          std::lock_guard lock(channel_.mu_);
+          MutexLock lock(channel_.mu_);
           if (channel_.version_ != seen_) {
             seen_ = channel_.version_;
             co_return channel_.value_;
@@ -72,10 +72,10 @@ class FakeChannel {
 
  private:
   asio::any_io_executor ex_;
-  std::mutex mu_;
-  LanRemoteState value_;
-  std::uint64_t version_ = 0;
-  std::vector<std::shared_ptr<Bell>> bells_;
+  Mutex mu_;
+  LanRemoteState value_ GUARDED_BY(mu_);
+  std::uint64_t version_ GUARDED_BY(mu_) = 0;
+  std::vector<std::shared_ptr<Bell>> bells_ GUARDED_BY(mu_);
 };
 
 }  // namespace velto::lan::testing
