@@ -8,11 +8,13 @@ target_compile_options(velto_warnings INTERFACE
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(velto_warnings INTERFACE -Wthread-safety)
 endif()
-# GCC 12 at -O3 reports `"literal" + std::string` as an overlapping memcpy that cannot happen
-# (a known false positive of its -Wrestrict after inlining). In optimised GCC builds it stays a
-# warning, not an error; every other build keeps it an error.
+# GCC 12 at -O3 reports `"literal" + std::string` as an overlapping memcpy or a copy out of
+# bounds that cannot happen (known false positives of its -Wrestrict and -Warray-bounds after
+# inlining). In optimised GCC builds they stay warnings, not errors; every other build keeps them
+# errors.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
-  target_compile_options(velto_warnings INTERFACE -Wno-error=restrict)
+  target_compile_options(velto_warnings INTERFACE -Wno-error=restrict -Wno-error=array-bounds
+                                                  -Wno-error=stringop-overflow)
 endif()
 
 if(VELTO_SANITIZE)
