@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <string>
 #include <thread>
@@ -153,8 +154,16 @@ TEST(RemoteCommandPump, AFloodSendsAtMostOneStateAFrameAndEndsOnTheNewest) {
     for (int i = 0; i < 20; ++i) sent += queue->send(lan::LanCommand::Blackout) ? 1 : 0;
     std::this_thread::sleep_for(2ms);
   }
-  const auto flood = std::chrono::steady_clock::now() - begin;
+  // Closing the queue drops what it still holds, so the pump is given until it has applied
+  // every command sent: on a slow machine (sanitizers, a busy CI) that outlasts the flood.
+  const auto drained_by = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < drained_by) {
+    h.pump(50ms);
+    auto applied = current_live_snapshot(state->live, state->db);
+    if (applied && applied->state.seq >= before->state.seq + static_cast<std::uint64_t>(sent)) break;
+  }
   h.pump(300ms);
+  const auto flood = std::chrono::steady_clock::now() - begin;
   queue->close();
   ASSERT_EQ(ended.wait_for(5s), std::future_status::ready);
   h.pump(100ms);
@@ -165,7 +174,7 @@ TEST(RemoteCommandPump, AFloodSendsAtMostOneStateAFrameAndEndsOnTheNewest) {
       console.push_back(parse(e.payload_json));
     }
   }
-  const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(flood + 300ms) /
+  const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(flood) /
                       commands::kRemoteStateFrame;
   ASSERT_FALSE(console.empty());
   EXPECT_LE(console.size(), static_cast<std::size_t>(frames) + 2) << sent << " commands";
