@@ -160,7 +160,8 @@ TEST(RemoteCommandPump, AFloodSendsAtMostOneStateAFrameAndEndsOnTheNewest) {
   while (std::chrono::steady_clock::now() < drained_by) {
     h.pump(50ms);
     auto applied = current_live_snapshot(state->live, state->db);
-    if (applied && applied->state.seq >= before->state.seq + static_cast<std::uint64_t>(sent)) break;
+    if (applied && applied->state.seq >= before->state.seq + static_cast<std::uint64_t>(sent))
+      break;
   }
   h.pump(300ms);
   const auto flood = std::chrono::steady_clock::now() - begin;
@@ -174,8 +175,8 @@ TEST(RemoteCommandPump, AFloodSendsAtMostOneStateAFrameAndEndsOnTheNewest) {
       console.push_back(parse(e.payload_json));
     }
   }
-  const auto frames = std::chrono::duration_cast<std::chrono::microseconds>(flood) /
-                      commands::kRemoteStateFrame;
+  const auto frames =
+      std::chrono::duration_cast<std::chrono::microseconds>(flood) / commands::kRemoteStateFrame;
   ASSERT_FALSE(console.empty());
   EXPECT_LE(console.size(), static_cast<std::size_t>(frames) + 2) << sent << " commands";
   auto now = current_live_snapshot(state->live, state->db);
