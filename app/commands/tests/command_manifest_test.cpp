@@ -38,9 +38,9 @@ std::vector<std::string> manifest_args_of(const CommandRow& row) {
   return out;
 }
 
-const CommandSpec* spec_of(std::string_view name) {
-  for (const CommandSpec& spec : command_manifest()) {
-    if (spec.name == name) return &spec;
+const ManifestEntry* entry_of(std::string_view name) {
+  for (const ManifestEntry& entry : command_manifest()) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
@@ -55,21 +55,21 @@ TEST(CommandManifest, TheCheckedInFileIsTheOneBuiltIn) {
 
 TEST(CommandManifest, NamesAreUniqueSnakeCaseAndArgumentsKnown) {
   std::set<std::string> names;
-  for (const CommandSpec& spec : command_manifest()) {
-    EXPECT_TRUE(names.insert(spec.name).second) << "twice: " << spec.name;
-    EXPECT_FALSE(spec.name.empty());
-    for (char c : spec.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << spec.name;
-    EXPECT_FALSE(spec.windows.empty()) << spec.name;
-    for (const std::string& w : spec.windows) {
+  for (const ManifestEntry& entry : command_manifest()) {
+    EXPECT_TRUE(names.insert(entry.name).second) << "twice: " << entry.name;
+    EXPECT_FALSE(entry.name.empty());
+    for (char c : entry.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << entry.name;
+    EXPECT_FALSE(entry.windows.empty()) << entry.name;
+    for (const std::string& w : entry.windows) {
       EXPECT_TRUE(w == "operator" || w == "stage-look" || w == "audience")
-          << spec.name << ": " << w;
+          << entry.name << ": " << w;
     }
     bool seen_key = false;
-    for (const std::string& arg : spec.args) {
+    for (const std::string& arg : entry.args) {
       bool state_like = arg == "app" || arg == "state" || arg == "boot";
       if (!state_like) seen_key = true;
       if (arg == "state" || arg == "boot") {
-        EXPECT_FALSE(seen_key) << spec.name << ": state after a key";
+        EXPECT_FALSE(seen_key) << entry.name << ": state after a key";
       }
     }
   }
@@ -78,39 +78,39 @@ TEST(CommandManifest, NamesAreUniqueSnakeCaseAndArgumentsKnown) {
 
 TEST(CommandManifest, EveryRowMatchesItsEntry) {
   for (const CommandRow& row : commands::command_table()) {
-    const CommandSpec* spec = spec_of(row.name);
-    ASSERT_NE(spec, nullptr) << row.name << " has a row but is not in the manifest";
-    EXPECT_EQ(row.route, spec->route) << row.name;
-    EXPECT_EQ(row.task != nullptr, spec->route == Route::kAsync) << row.name;
-    EXPECT_EQ(row.run != nullptr, spec->route != Route::kAsync) << row.name;
-    EXPECT_EQ(manifest_args_of(row), spec->args) << row.name;
+    const ManifestEntry* entry = entry_of(row.name);
+    ASSERT_NE(entry, nullptr) << row.name << " has a row but is not in the manifest";
+    EXPECT_EQ(row.route, entry->route) << row.name;
+    EXPECT_EQ(row.task != nullptr, entry->route == Route::kAsync) << row.name;
+    EXPECT_EQ(row.run != nullptr, entry->route != Route::kAsync) << row.name;
+    EXPECT_EQ(manifest_args_of(row), entry->args) << row.name;
   }
 }
 
 TEST(CommandManifest, EveryEntryHasARowOnceItsFeatureLands) {
-  for (const CommandSpec& spec : command_manifest()) {
-    const bool has_row = commands::find_command(spec.name) != nullptr;
-    if (kNotBuiltYet.count(spec.name)) {
-      EXPECT_FALSE(has_row) << spec.name << " has its row now: take it off kNotBuiltYet";
+  for (const ManifestEntry& entry : command_manifest()) {
+    const bool has_row = commands::find_command(entry.name) != nullptr;
+    if (kNotBuiltYet.count(entry.name)) {
+      EXPECT_FALSE(has_row) << entry.name << " has its row now: take it off kNotBuiltYet";
     } else {
-      EXPECT_TRUE(has_row) << spec.name << " has no row in the command table";
+      EXPECT_TRUE(has_row) << entry.name << " has no row in the command table";
     }
   }
-  for (const std::string& name : kNotBuiltYet) EXPECT_NE(spec_of(name), nullptr) << name;
+  for (const std::string& name : kNotBuiltYet) EXPECT_NE(entry_of(name), nullptr) << name;
 }
 
 TEST(CommandManifest, WindowPermissionsGrantExactlyTheListedWindows) {
   const auto context = generate_context(embedded_assets());
   ASSERT_TRUE(context);
   const AccessTable& access = context->access;
-  for (const CommandSpec& spec : command_manifest()) {
+  for (const ManifestEntry& entry : command_manifest()) {
     for (const auto& [kind, label] : {std::pair<std::string, std::string>{"operator", "operator"},
                                       {"stage-look", "stage-look"},
                                       {"audience", "audience-3"}}) {
       const bool listed =
-          std::find(spec.windows.begin(), spec.windows.end(), kind) != spec.windows.end();
-      EXPECT_EQ(access.check(spec.name, label, true).has_value(), listed)
-          << spec.name << " from " << label;
+          std::find(entry.windows.begin(), entry.windows.end(), kind) != entry.windows.end();
+      EXPECT_EQ(access.check(entry.name, label, true).has_value(), listed)
+          << entry.name << " from " << label;
     }
   }
   EXPECT_EQ(application_commands().size(), command_manifest().size());

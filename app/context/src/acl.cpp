@@ -112,7 +112,7 @@ void append(std::vector<std::string>& out, const std::string_view (&names)[N]) {
 const std::vector<std::string_view>& application_commands() {
   static const std::vector<std::string_view> all = [] {
     std::vector<std::string_view> v;
-    for (const CommandSpec& c : command_manifest()) v.push_back(c.name);
+    for (const ManifestEntry& c : command_manifest()) v.push_back(c.name);
     return v;
   }();
   return all;
@@ -218,7 +218,7 @@ std::vector<Capability> builtin_capabilities() {
   Capability op{"operator-capability", {"operator"}, {}};
   Capability audience{"audience-capability", {"audience-*"}, {}};
   Capability stage{"stage-look-capability", {"stage-look"}, {}};
-  for (const CommandSpec& c : command_manifest()) {
+  for (const ManifestEntry& c : command_manifest()) {
     for (const std::string& window : c.windows) {
       Capability* cap = window == "operator"     ? &op
                         : window == "audience"   ? &audience

@@ -22,11 +22,11 @@ struct Describe<app::ChangeNotice> {
 };
 
 template <>
-struct Describe<app::CommandSpec> {
-  static const RecordTable<app::CommandSpec>& table() {
-    using R = app::CommandSpec;
+struct Describe<app::ManifestEntry> {
+  static const RecordTable<app::ManifestEntry>& table() {
+    using R = app::ManifestEntry;
     static const RecordTable<R> t{
-        "CommandSpec",
+        "ManifestEntry",
         {field<&R::name>("name"), field<&R::route>("route"), field<&R::args>("args"),
          field<&R::windows>("windows"), field<&R::notice>("notice", kDefault)}};
     return t;
@@ -46,9 +46,9 @@ std::string_view notice_name(ChangeNotice notice) {
   return json::Describe<ChangeNotice>::table().names()[static_cast<std::size_t>(notice)];
 }
 
-const std::vector<CommandSpec>& command_manifest() {
-  static const std::vector<CommandSpec> manifest = [] {
-    auto read = json::from_text<std::vector<CommandSpec>>(command_manifest_text());
+const std::vector<ManifestEntry>& command_manifest() {
+  static const std::vector<ManifestEntry> manifest = [] {
+    auto read = json::from_text<std::vector<ManifestEntry>>(command_manifest_text());
     if (!read) fatal_exit("command manifest: " + read.error().to_string());
     return std::move(*read);
   }();

@@ -8,8 +8,8 @@ std::vector<PageCommand> page_commands() {
   std::vector<PageCommand> out;
   for (const commands::CommandRow& row : commands::command_table()) {
     PageCommand command{&row, std::nullopt};
-    for (const CommandSpec& spec : command_manifest()) {
-      if (spec.name == row.name) command.notice = spec.notice;
+    for (const ManifestEntry& entry : command_manifest()) {
+      if (entry.name == row.name) command.notice = entry.notice;
     }
     out.push_back(command);
   }

@@ -123,11 +123,11 @@ class Peers(unittest.TestCase):
         n = len(self.clip)
         cases = [("0-99", 0, 99), ("100-", 100, 100 + 4194303), ("-500", n - 500, n - 1),
                  ("0-99,200-299", 0, 99)]
-        for spec, first, last in cases:
-            status, headers, body = self.curl(f"/lan-media/clip.mp4?pin={PIN}", "-r", spec)
-            self.assertEqual(status, 206, spec)
-            self.assertEqual(headers["content-range"], f"bytes {first}-{last}/{n}", spec)
-            self.assertEqual(body, self.clip[first:last + 1], spec)
+        for asked, first, last in cases:
+            status, headers, body = self.curl(f"/lan-media/clip.mp4?pin={PIN}", "-r", asked)
+            self.assertEqual(status, 206, asked)
+            self.assertEqual(headers["content-range"], f"bytes {first}-{last}/{n}", asked)
+            self.assertEqual(body, self.clip[first:last + 1], asked)
 
     def test_unsatisfiable_and_missing(self):
         n = len(self.clip)

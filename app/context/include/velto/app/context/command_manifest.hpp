@@ -28,7 +28,7 @@ enum class Route : std::uint8_t { kInline, kSync, kAsync };
 // "cloud" when it changed the cloud session (sign-in, sign-up, sign-out).
 enum class ChangeNotice : std::uint8_t { kData, kCloud };
 
-struct CommandSpec {
+struct ManifestEntry {
   std::string name;
   Route route = Route::kSync;
   // The arguments in order: "app", "state" and "boot" take no payload; any other entry is a
@@ -42,7 +42,7 @@ struct CommandSpec {
 
 // Every command, in the manifest's order. A manifest that does not read ends the process at
 // first use: it is part of the build, and a test reads it.
-const std::vector<CommandSpec>& command_manifest();
+const std::vector<ManifestEntry>& command_manifest();
 
 // The notice as the manifest writes it ("data", "cloud").
 std::string_view notice_name(ChangeNotice notice);
