@@ -16,6 +16,9 @@ namespace {
 
 using Kind = json::TypeShape::Kind;
 
+// `type` or null ("unknown" already takes null).
+std::string or_null(const std::string& type) { return type == "unknown" ? type : type + " | null"; }
+
 // A table's name as a TypeScript name: "BootStatus::Ready" -> "BootStatusReady".
 std::string ts_name(std::string_view name) {
   std::string out;
@@ -89,11 +92,7 @@ class Module {
       case Kind::string: return "string";
       case Kind::any:
       case Kind::other: return "unknown";
-      case Kind::optional: {
-        // "unknown" already takes null.
-        std::string item = type_of(s.item());
-        return item == "unknown" ? item : item + " | null";
-      }
+      case Kind::optional: return or_null(type_of(s.item()));
       case Kind::list: {
         std::string item = type_of(s.item());
         if (item.find(' ') != std::string::npos) return "(" + item + ")[]";
@@ -235,9 +234,6 @@ void names_in(const json::TypeShape& s, std::set<std::string>& out) {
     default: break;
   }
 }
-
-// `type` or null ("unknown" already takes null).
-std::string or_null(const std::string& type) { return type == "unknown" ? type : type + " | null"; }
 
 // One wrapper. Its parameters follow the row's payload keys: none; a lone "request" key takes
 // the record itself (an optional one, left off, is sent as null); other keys come as one object
