@@ -1,5 +1,6 @@
-// A temporary home for a test (HOME and the XDG folders pointed into it, removed afterwards) and a
-// row count of the library database: what the app's tests share that needs no App.
+// A temporary folder, a temporary home for a test (HOME and the XDG folders pointed into it,
+// removed afterwards) and a row count of the library database: what the app's tests share that
+// needs no App.
 #pragma once
 
 #include <cstdint>
@@ -15,25 +16,38 @@
 
 namespace velto::app::testing {
 
+// A fresh folder under the system's temporary folder, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("velto-app-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 class TempHome {
  public:
   TempHome() {
-    std::random_device rd;
-    root_ = std::filesystem::temp_directory_path() /
-            ("velto-app-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(root_);
-    setenv("HOME", root_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("HOME", root().c_str(), 1);
+    setenv("XDG_DATA_HOME", (root() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root() / "config").c_str(), 1);
   }
-  ~TempHome() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return dir_.path(); }
 
  private:
-  std::filesystem::path root_;
+  TempDir dir_;
 };
 
 // The first column of the first row of `sql` as an integer; -1 when there is no such row.
