@@ -1,4 +1,4 @@
-// The cloud tests' fixture: an AppState over a fresh library (lyrics/online_test_support.hpp)
+// The cloud tests' fixture: an AppState over a fresh library (online/online_test_support.hpp)
 // whose backend settings point at the cloud stand-in on loopback, with a key file of its own
 // for the stored session, and a stand-in of the program package step.
 #pragma once

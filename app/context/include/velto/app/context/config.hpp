@@ -49,6 +49,8 @@ struct AppContext {
   std::vector<shell::WindowConfig> windows;  // created by the shell at start
   std::string content_security_policy;
   std::vector<std::string> capability_refs;
+  // The build settings of the description: the development server's address and the front-end
+  // folder that a build embeds. The shell serves the embedded files (assets) and reads neither.
   std::string dev_url;
   std::string frontend_dist;
   std::vector<std::string> opener_allow_list;

@@ -1,11 +1,11 @@
 // The application state shared by every command (AppState; the commands find it in the App's
 // managed states, managed_states.hpp), and the values it is built from: the live engine
-// (live_engine.hpp), the lyrics configuration in force (its cache: lyrics/lyrics_cache.hpp), and
+// (live_engine.hpp), the lyrics configuration in force (its cache: online/lyrics_cache.hpp), and
 // the LAN remote state channel.
 //
 // AppState is built once on the start-up thread, handed to the main thread by value and
-// registered there; it lives until the process ends. Parts that belong to later subsystems join
-// it with their issues, each replaceable slot behind its own Mutex with GUARDED_BY.
+// registered there; it lives until the process ends. A value that changes while the application
+// runs is a replaceable slot behind its own Mutex with GUARDED_BY.
 //
 // Thread-safety: AppState is safe from any thread: its
 // immutable fields need no lock, the live engine locks itself, and each replaceable slot has its
