@@ -69,9 +69,7 @@ LiveResult<protocol::LiveSnapshotView> live_refresh_after_program_change(App& ap
 
 LiveResult<protocol::LiveSnapshotView> live_set_background(
     App& app, AppState& state, const protocol::LiveSetBackgroundRequest& request) {
-  return apply(
-      app, state,
-      core::LiveCommand::SetBackground{protocol::background_from_payload(request.background)});
+  return apply(app, state, core::LiveCommand::SetBackground{request.background});
 }
 
 LiveResult<protocol::LiveSnapshotView> live_clear_background(App& app, AppState& state) {

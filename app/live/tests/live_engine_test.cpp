@@ -372,7 +372,7 @@ TEST(LanRemoteStateOf, CopiesTheCuesAndRewritesEveryMediaAddress) {
   s.cues.liveGroup = "Verse 1";
   s.cues.nextText = "next";
   s.cues.nextGroup = "Chorus";
-  s.background.background.kind = protocol::BackgroundKindPayload::media;
+  s.background.background.kind = core::BackgroundKind::media;
   s.background.background.ref = "m1";
   s.background.mediaUrl = "http://velto-media.localhost/m1";
   s.background.source = "song";
