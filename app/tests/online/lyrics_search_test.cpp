@@ -36,13 +36,14 @@ class LyricsSearchTest : public OnlineFixture {
 
   void use(LyricsConfigSnapshot config,
            std::optional<std::int64_t> fetched_at = unix_millis_now()) {
-    state_->set_lyrics(LyricsState{std::move(config), fetched_at});
+    lyrics_.set(LyricsState{std::move(config), fetched_at});
   }
   void serve(StandInReply reply) {
     server_.set_handler([reply](const StandInRequest&) { return reply; });
   }
   SearchResult search(std::string title, std::optional<std::string> artist = std::nullopt) {
-    return testing::run_task(runtime_, lyrics_search(*state_, LyricsSearchRequest{title, artist}));
+    return testing::run_task(runtime_, lyrics_search(db_, lyrics_, connector_.get(),
+                                                     LyricsSearchRequest{title, artist}));
   }
   std::size_t searches() const { return server_.count("/api/search"); }
 };
@@ -205,11 +206,12 @@ TEST_F(LyricsSearchTest, EveryFailureIsTypedAndWorded) {
 }
 
 TEST_F(LyricsSearchTest, ClientCheckRefusesAnInvalidQueryWithoutARequest) {
-  auto r = testing::run_task(runtime_, search_lrclib(state_->http(), current_lyrics_config(*state_),
-                                                     LyricsSearchRequest{"", std::nullopt}));
+  auto r =
+      testing::run_task(runtime_, search_lrclib(connector_.get(), current_lyrics_config(lyrics_),
+                                                LyricsSearchRequest{"", std::nullopt}));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), LrclibError::kInvalid);
-  auto none = testing::run_task(runtime_, search_lrclib(nullptr, current_lyrics_config(*state_),
+  auto none = testing::run_task(runtime_, search_lrclib(nullptr, current_lyrics_config(lyrics_),
                                                         LyricsSearchRequest{"a", std::nullopt}));
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error(), LrclibError::kUnavailable);
@@ -261,7 +263,7 @@ TEST_F(LyricsSearchTest, SearchesRightAfterAFetchSendNoConfigurationRequest) {
   use({true, "lrclib", 5, server_.origin()}, std::nullopt);
   fetch();
   ASSERT_EQ(server_.count("/api/desktop/config"), 1u);
-  const std::optional<std::int64_t> fetched_at = state_->lyrics().fetched_at;
+  const std::optional<std::int64_t> fetched_at = lyrics_.get().fetched_at;
   ASSERT_TRUE(fetched_at.has_value());
   use({true, "lrclib", 5, server_.origin()}, fetched_at);
   EXPECT_TRUE(search("Grace").has_value());
@@ -277,11 +279,11 @@ TEST_F(LyricsSearchTest, NoNetworkAtAllFallsBackSilentlyThenAnswersOffline) {
   store(kSettingLyricsConfigCached,
         R"({"baseUrl":")" + closed + R"(","enabled":true,"maxResults":5,"provider":"lrclib"})");
   store(kSettingLyricsConfigFetchedAt, std::to_string(stored_at));
-  rebuild_state();
+  reload_lyrics();
   auto r = search("Amazing Grace");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), (LyricsSearchFailure{C::kOffline, kOffline}));
-  EXPECT_EQ(state_->lyrics().fetched_at, std::optional<std::int64_t>(stored_at));
+  EXPECT_EQ(lyrics_.get().fetched_at, std::optional<std::int64_t>(stored_at));
   EXPECT_EQ(connector_->asked().size(), 2u);  // the configuration, then the search
 }
 
@@ -332,10 +334,10 @@ TEST(LyricsCommands, StartUpFetchesTheConfigurationOnceInTheBackground) {
 
   auto state = h.app().states.get<AppState>();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!state->lyrics().fetched_at && std::chrono::steady_clock::now() < deadline) {
+  while (!state->lyrics.get().fetched_at && std::chrono::steady_clock::now() < deadline) {
     h.pump(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(state->lyrics().fetched_at.has_value());
+  ASSERT_TRUE(state->lyrics.get().fetched_at.has_value());
   auto config = h.invoke("operator", "lyrics_config_get", "{}");
   EXPECT_TRUE(config.ok);
   EXPECT_EQ(config.json, R"({"enabled":false,"provider":"lrclib","maxResults":3})");

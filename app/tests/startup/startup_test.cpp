@@ -117,8 +117,8 @@ TEST(Startup, FreshStartIsPendingThenReadyAndSeedsTheLibrary) {
   EXPECT_EQ(state->live.program_id(), state->current_program());
   EXPECT_EQ(state->ping_count(), 0u);
   EXPECT_EQ(state->lan_state.borrow(), LanRemoteState{});
-  EXPECT_EQ(state->lyrics().config, default_lyrics_config());
-  EXPECT_EQ(state->lyrics().fetched_at, std::nullopt);
+  EXPECT_EQ(state->lyrics.get().config, default_lyrics_config());
+  EXPECT_EQ(state->lyrics.get().fetched_at, std::nullopt);
   EXPECT_EQ(count_rows(state->db, "SELECT COUNT(*) FROM songs"), 1);
   EXPECT_EQ(count_rows(state->db, "SELECT COUNT(*) FROM program_entries"), 1);
   EXPECT_GT(count_rows(state->db, "SELECT COUNT(*) FROM bible_verses"), 30000);
