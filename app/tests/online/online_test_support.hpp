@@ -28,6 +28,13 @@
 
 namespace velto::app::testing {
 
+// An answer of the LRCLIB search with two usable records, in the service's order.
+inline constexpr const char* kLrclibTwoRecords =
+    R"([{"id":11,"trackName":"Amazing Grace","artistName":"John Newton","albumName":null,)"
+    R"("plainLyrics":"Amazing grace\nhow sweet the sound","syncedLyrics":null,"duration":200},)"
+    R"js({"id":12,"trackName":"Amazing Grace (live)","artistName":"Choir","albumName":"Live",)js"
+    R"("plainLyrics":"Amazing grace"}])";
+
 // Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
 class ScopedEnv {
  public:
