@@ -26,6 +26,12 @@ namespace {
 
 auto log() { return shell::logger("velto_lib::startup"); }
 
+// The start-up refresh of the desktop configuration. The task owns the state it works on: it may
+// end after the application has gone.
+shell::Task<void> desktop_config_refresh_task(std::shared_ptr<AppState> state) {
+  co_await fetch_desktop_config(state->db, state->lyrics, state->http());
+}
+
 constexpr std::chrono::seconds kWatchdogDelay{3};
 
 }  // namespace
@@ -91,7 +97,7 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir) {
   }
   log()->info("live_ready");
 
-  state->set_lyrics(load_cached_lyrics_config(database));
+  state->lyrics.set(load_cached_lyrics_config(database));
 
   auto media = ensure_media_dir(app_data_dir);
   if (!media) return velto::unexpected(media.error());
@@ -120,7 +126,6 @@ void finish_startup(App& app, AppStateResult result, ImportLeftovers leftovers) 
     if (boot) boot->mark_ready(in_progress);
     log()->info("app_state_ready");
     // In the background: start-up and "velto://ready" never wait for the network.
-    // The task owns the state it works on: it may end after the application has gone.
     app.runtime.spawn(desktop_config_refresh_task(state));
     // What imports of the last run left when the process ended before they did goes now, off
     // the main thread.
