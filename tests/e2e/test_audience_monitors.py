@@ -26,8 +26,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import (DRIVER, Failure, Rig, check, drive, free_port, log,  # noqa: E402
-                     missing_tools, read_display_number, script_args, wait_for,
-                     wait_for_window_manager)
+                     missing_tools, read_display_number, script_args, wait_for)
 
 MONITOR_W, MONITOR_H = 1920, 1080
 
@@ -79,10 +78,10 @@ class TwoMonitorRig(Rig):
         super().__init__(exe)
         self.two_monitors = shutil.which("Xvnc") is not None
 
-    def start_display(self):
+    def start_x_server(self):
         if not self.two_monitors:
             log("Xvnc is missing: running on one Xvfb monitor")
-            return super().start_display()
+            return super().start_x_server()
         rfb_port = free_port()
         r, w = os.pipe()
         p = self.spawn("xvnc", ["Xvnc", "-displayfd", str(w), "-geometry", f"{MONITOR_W}x{MONITOR_H}",
@@ -105,8 +104,6 @@ class TwoMonitorRig(Rig):
         log("xrandr: " + " | ".join(monitors.strip().splitlines()))
         if not monitors.startswith("Monitors: 2"):
             raise Failure(f"Xvnc did not take the two-screen layout: {monitors}")
-        self.spawn("openbox", ["openbox", "--sm-disable"])
-        wait_for_window_manager(self.env)
 
     def x(self, args):
         return subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=10).stdout
