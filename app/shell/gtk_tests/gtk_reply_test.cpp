@@ -1,7 +1,7 @@
 // The GTK shell against a real WebKit web view (run under Xvfb by CTest): the replies of page
 // calls are touched on the main thread only, even when the call is answered or dropped on
 // another thread after the event loop has ended; a window asked to close gives its label up to
-// a new window at once.
+// a new window at once; every window carries the default icons.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -167,6 +167,36 @@ TEST(GtkShellWindows, AWindowAskedToCloseGivesItsLabelToANewWindowAtOnce) {
   EXPECT_EQ(events, (std::vector<std::string>{"close audience-0", "destroyed audience-0",
                                               "created audience-0", "close audience-0",
                                               "destroyed audience-0"}));
+}
+
+std::string png_of_size(int size) {
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
+  gdk_pixbuf_fill(picture, 0xf59e0bff);
+  gchar* bytes = nullptr;
+  gsize length = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(picture, &bytes, &length, "png", nullptr, nullptr));
+  std::string png(bytes, length);
+  g_free(bytes);
+  g_object_unref(picture);
+  return png;
+}
+
+TEST(GtkShellWindows, TheDefaultIconsAreTheImagesThatCanBeRead) {
+  testing::TempDir dir;
+  const std::string small = png_of_size(32), large = png_of_size(256);
+  const std::string broken = "\x89PNG but not a picture";
+  std::unique_ptr<Shell> shell = make_gtk_shell(testing::paths_in(dir.path()), {});
+  shell->set_default_window_icons({small, broken, large});
+  std::vector<int> sizes;
+  const int code = run_with(*shell, {testing::window_config("operator")}, [&] {
+    GList* icons = gtk_window_get_default_icon_list();
+    for (GList* i = icons; i; i = i->next)
+      sizes.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(i->data)));
+    g_list_free(icons);
+    shell->exit(0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(sizes, (std::vector<int>{32, 256}));
 }
 
 }  // namespace

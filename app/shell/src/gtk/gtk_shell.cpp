@@ -119,11 +119,15 @@ class GtkWindowImpl final : public Window {
   }
   ShellResult<void> set_min_size(Size physical) override {
     int s = scale();
-    GdkGeometry g{};
-    g.min_width = physical.width / s;
-    g.min_height = physical.height / s;
-    gtk_window_set_geometry_hints(window_, nullptr, &g, GDK_HINT_MIN_SIZE);
+    set_min_logical_size({physical.width / s, physical.height / s});
     return {};
+  }
+  // GTK's hints are logical pixels; GTK multiplies them by the scale for the window manager.
+  void set_min_logical_size(Size logical) {
+    GdkGeometry g{};
+    g.min_width = logical.width;
+    g.min_height = logical.height;
+    gtk_window_set_geometry_hints(window_, nullptr, &g, GDK_HINT_MIN_SIZE);
   }
   Position outer_position() const override {
     int x = 0, y = 0;
@@ -228,9 +232,14 @@ class GtkShell final : public Shell {
     if (only_software_gl()) {
       setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     }
+    // The windows' class (WM_CLASS "velto", "Velto"), which a desktop entry's StartupWMClass
+    // names; without arguments GTK would leave the program name unset.
+    g_set_prgname(options_.program_name.c_str());
+    gdk_set_program_class(options_.application_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
       return velto::unexpected(std::string("cannot open the display (is DISPLAY set?)"));
     }
+    set_default_icons();
     start_player_socket();
     context_ = webkit_web_context_new();
     WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
@@ -333,7 +342,7 @@ class GtkShell final : public Shell {
     auto impl = std::make_unique<GtkWindowImpl>(*this, config, view, win);
     GtkWindowImpl* w = impl.get();
     windows_.push_back(std::move(impl));
-    if (config.min_size) (void)w->set_min_size(*config.min_size);
+    if (config.min_size) w->set_min_logical_size(*config.min_size);
     if (config.position) {
       (void)w->set_outer_position(*config.position);
     } else if (config.center) {
@@ -694,6 +703,31 @@ class GtkShell final : public Shell {
     }
     if (done && *done) (*done)(std::move(result));
     g_object_unref(dlg);
+  }
+
+  // Every window's icon, from the PNG images given: the window manager picks the size it shows.
+  void set_default_icons() {
+    GList* icons = nullptr;
+    for (std::string_view png : default_window_icons()) {
+      GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+      GError* err = nullptr;
+      const bool written = gdk_pixbuf_loader_write(
+          loader, reinterpret_cast<const guchar*>(png.data()), png.size(), &err);
+      // A loader is closed once, also after a failed write (the error of that close is moot).
+      const bool read = gdk_pixbuf_loader_close(loader, written ? &err : nullptr) && written;
+      GdkPixbuf* icon = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+      if (icon) {
+        icons = g_list_append(icons, g_object_ref(icon));
+      } else {
+        logger("velto_shell")
+            ->warn("failed to load the default window icon from the application icon resource: {}",
+                   err ? err->message : "no image");
+      }
+      if (err) g_error_free(err);
+      g_object_unref(loader);
+    }
+    if (icons) gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
   }
 
   // Lets WebKit's media player reach the player schemes (player_socket.hpp). The web processes
