@@ -12,6 +12,7 @@ import argparse
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -431,6 +432,27 @@ def run_checks(rig):
         "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
         "document.head.appendChild(s); return window.__inlineRan;")
     check(blocked is False, "an inline script injected into the page is blocked by the policy")
+
+    # The console page's style directive carries the nonce of its own inline style, so the web
+    # view ignores 'unsafe-inline' for styles: a style attribute in markup and a style element
+    # without the nonce are refused; the page's own style and styles set through script apply.
+    nonce = re.search(r"style-src 'self' 'unsafe-inline' 'nonce-(\d+)'", csp or "")
+    check(nonce is not None, f"the console page's style directive carries a nonce ({csp!r:.200})")
+    styles = rig.execute(
+        "const box = document.createElement('div');"
+        "box.innerHTML = '<span style=\"color: rgb(1, 2, 3)\">a</span>';"
+        "const sheet = document.createElement('style');"
+        "sheet.textContent = '#velto-csp-probe { color: rgb(4, 5, 6); }';"
+        "const probe = document.createElement('span'); probe.id = 'velto-csp-probe';"
+        "const scripted = document.createElement('span'); scripted.style.color = 'rgb(7, 8, 9)';"
+        "document.head.appendChild(sheet); box.append(probe, scripted); document.body.appendChild(box);"
+        "const seen = [box.firstChild, probe, scripted].map(e => getComputedStyle(e).color);"
+        "seen.push(getComputedStyle(document.body).backgroundColor);"
+        "box.remove(); sheet.remove(); return seen;")
+    check(styles[0] != "rgb(1, 2, 3)" and styles[1] != "rgb(4, 5, 6)",
+          f"a style attribute in markup and a style element without the nonce are refused ({styles})")
+    check(styles[2] == "rgb(7, 8, 9)", "a style set through script applies")
+    check(styles[3] == "rgb(0, 0, 0)", f"the page's own inline style applies ({styles[3]})")
 
     visible = wait_for("the operator window to be shown",
                        lambda: rig.invoke("plugin:window|is_visible", {"label": "operator"}).get("value") is True, 10)
