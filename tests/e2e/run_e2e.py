@@ -378,6 +378,14 @@ def comm(pid):
         return ""
 
 
+def software_gl_only():
+    """True when /dev/dri has no render node: GL, if any, is Mesa's software rasteriser."""
+    try:
+        return not any(n.startswith("renderD") and len(n) > 7 for n in os.listdir("/dev/dri"))
+    except OSError:
+        return True
+
+
 def stop_group(proc):
     """Ends a process started in its own group: SIGTERM, then SIGKILL after 5 s."""
     if proc is None or proc.poll() is not None:
@@ -453,6 +461,16 @@ def run_checks(rig):
           f"a style attribute in markup and a style element without the nonce are refused ({styles})")
     check(styles[2] == "rgb(7, 8, 9)", "a style set through script applies")
     check(styles[3] == "rgb(0, 0, 0)", f"the page's own inline style applies ({styles[3]})")
+
+    # Without a GPU the application process sets up no GL: GL would only load Mesa's software
+    # driver and LLVM there (tens of MB), for a compositing that is off.
+    if software_gl_only():
+        driver = next(p for name, p in rig.procs if name == "webdriver")
+        app = next((pid for pid in children(driver.pid) if comm(pid) == os.path.basename(rig.exe)[:15]), None)
+        check(app is not None, "the application process is found")
+        with open(f"/proc/{app}/maps") as f:
+            gl = sorted({line.split()[-1] for line in f if "libLLVM" in line or "_dri.so" in line})
+        check(not gl, f"with software GL only, the application process loads no GL driver ({gl})")
 
     visible = wait_for("the operator window to be shown",
                        lambda: rig.invoke("plugin:window|is_visible", {"label": "operator"}).get("value") is True, 10)

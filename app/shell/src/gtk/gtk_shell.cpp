@@ -228,9 +228,11 @@ class GtkShell final : public Shell {
   ShellResult<int> run(const std::vector<WindowConfig>& initial, SetupHook setup) override {
     setenv("GDK_BACKEND", "x11", 1);
     // Without a GPU, WebKit's accelerated compositing runs on Mesa's software GL: slower to start
-    // and to draw than its non-composited painting. A value set by the user wins.
+    // and to draw than its non-composited painting, and GL set up in this process only to find
+    // that out maps the software driver and LLVM here for nothing (software_gl.hpp). A value set
+    // by the user wins.
     if (only_software_gl()) {
-      setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+      for (const auto& [name, value] : software_gl_environment()) setenv(name, value, 0);
     }
     // The windows' class (WM_CLASS "velto", "Velto"), which a desktop entry's StartupWMClass
     // names; without arguments GTK would leave the program name unset.
