@@ -1,5 +1,7 @@
 #include "velto/app/startup/startup.hpp"
 
+#include <malloc.h>
+
 #include <system_error>
 #include <thread>
 
@@ -60,6 +62,9 @@ shell::ShellResult<void> begin_startup(App& app) {
 
 void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
   auto result = std::make_shared<AppStateResult>(build_app_state(app_data_dir));
+  // A first run's seeding (the bundled Bible above all) leaves some 20 MB freed in this thread's
+  // malloc arena, which the allocator would keep for the rest of the process's life.
+  (void)malloc_trim(0);
   // Listed before anything of this run can import: whatever is there now, an earlier run left.
   auto leftovers = std::make_shared<ImportLeftovers>();
   if (*result) *leftovers = find_import_leftovers((**result)->media_root());
@@ -87,6 +92,9 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir) {
   if (auto bibles = db::seed_bundled_bibles(database); !bibles) {
     return velto::unexpected("bible seed failed: " + db::db_error_display(bibles.error()));
   }
+  // A first run has just written the whole bundled Bible through the page cache; a session
+  // reads a chapter at a time, so those pages need not stay cached.
+  db::release_cache_memory(database);
   log()->info("seed_done");
 
   auto state = std::make_unique<AppState>(seeded->workspace_id, database,
