@@ -691,7 +691,7 @@ class GtkShell final : public Shell {
   static void on_dialog_response(GtkNativeDialog* dlg, gint response, gpointer) {
     auto* done = static_cast<FileDialogCallback*>(g_object_get_data(G_OBJECT(dlg), "velto-done"));
     ShellResult<std::vector<std::filesystem::path>> result =
-        velto::unexpected(std::string(kDialogCancelled));
+        velto::unexpected(ShellError::cancelled());
     if (response == GTK_RESPONSE_ACCEPT) {
       std::vector<std::filesystem::path> paths;
       GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dlg));
