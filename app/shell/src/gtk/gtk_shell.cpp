@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/bridge_script.hpp"
+#include "gtk/allocator.hpp"
 #include "gtk/body_stream.hpp"
 #include "gtk/player_socket.hpp"
 #include "gtk/software_gl.hpp"
@@ -234,6 +235,7 @@ class GtkShell final : public Shell {
     if (only_software_gl()) {
       for (const auto& [name, value] : software_gl_environment()) setenv(name, value, 0);
     }
+    limit_malloc_arenas();
     // The windows' class (WM_CLASS "velto", "Velto"), which a desktop entry's StartupWMClass
     // names; without arguments GTK would leave the program name unset.
     g_set_prgname(options_.program_name.c_str());
