@@ -103,7 +103,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
     conn->on_force = [&] { stream.close(); };
 
     for (bool first = true;; first = false) {
-      if (core->stopping()) break;
+      if (core->stopping() || conn->closed) break;
       http::request_parser<http::string_body> parser;
       parser.header_limit(kHeaderLimit);
       parser.body_limit(kBodyLimit);
@@ -134,7 +134,15 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
       stream.expires_never();
       Request& request = parser.get();
       Routed routed = route_request(core->state, request, peer);
-      proven = proven || routed.proven;
+      if (routed.right != Right::None && !core->prove(conn, routed.right)) {
+        // Its room is full (or the connection was closed to make room meanwhile).
+        Routed busy;
+        busy.response = text_response(http::status::service_unavailable, "server busy");
+        busy.refused = true;
+        std::visit([](auto& r) { add_security_headers(r.base()); }, busy.response);
+        routed = std::move(busy);
+      }
+      proven = proven || routed.right != Right::None;
       if (routed.session && !answer_first) {
         conn->on_stop = nullptr;
         conn->on_force = nullptr;

@@ -135,7 +135,7 @@ Routed gated_route(LanServerState& state, const Request& request, const Peer& pe
   }
 
   Routed routed;
-  routed.proven = true;
+  routed.right = check == PinCheck::Allowed ? Right::Control : Right::Watch;
   const bool media = path.starts_with(kMediaPrefix);
   const bool known = media || path == "/" || path == "/audience" || path == "/health" ||
                      path == "/ws" || path == "/audience-ws";
@@ -209,7 +209,11 @@ Routed route_request(LanServerState& state, const Request& request, const Peer& 
       header_of(request, "sec-fetch-site"), header_of(request, "sec-fetch-mode"),
       header_of(request, "sec-fetch-dest"), header_of(request, http::field::origin),
       header_of(request, http::field::referer)};
-  if (!host_allowed(host, state.host_names, peer.local_port)) {
+  if (request.count(http::field::host) > 1) {
+    // Two Host fields name two servers: which one the request is for cannot be told.
+    state.gate.count_refusal(peer.address);
+    routed = refusal(text_response(http::status::bad_request, "bad request"));
+  } else if (!host_allowed(host, state.host_names, peer.local_port)) {
     state.gate.count_refusal(peer.address);
     routed = refusal(text_response(http::status::forbidden, "host not allowed"));
   } else if (!origin_allowed(fetch.origin, *host)) {

@@ -32,11 +32,15 @@ using Response = std::variant<StringResponse, SliceResponse, PageResponse, Empty
 
 enum class SessionKind { Remote, Audience };
 
+// What a request showed the gate: nothing that passed, the audience key, or the PIN or the
+// remote key. Ordered: each one holds the rights of the one before.
+enum class Right { None, Watch, Control };
+
 struct Routed {
   Response response;                   // when no session takes the request over
   std::optional<SessionKind> session;  // the WebSocket session to upgrade to
   bool refused = false;                // refused before any route: the connection ends after it
-  bool proven = false;                 // the request passed the gate
+  Right right = Right::None;           // what let the request through the gate
 };
 
 struct Peer {
