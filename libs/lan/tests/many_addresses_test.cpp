@@ -344,8 +344,8 @@ TEST_F(ManyAddressesTest, CommandsArePacedPerAddressAndForAllTogether) {
   send_all(many_addresses, 6);
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   passed = drain_commands().size();
-  EXPECT_GE(passed, 12u);
-  EXPECT_LE(passed, 12 + static_cast<std::size_t>(10 * seconds) + 1)
+  EXPECT_GE(passed, 6u);
+  EXPECT_LE(passed, 6 + static_cast<std::size_t>(4 * seconds) + 1)
       << "32 addresses together, " << seconds << " s";
 }
 

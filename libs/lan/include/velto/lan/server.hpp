@@ -108,11 +108,12 @@ struct LanServerLimits {
   // remaining connections.
   std::chrono::milliseconds stop_grace{std::chrono::seconds(1)};
   // Commands the "/ws" sessions of one address may pass on: a person presses at most a few keys
-  // a second. And of all addresses together, so that many phones cannot flood the console.
+  // a second. And of all addresses together: every command that passes is a state the console
+  // and the audience windows draw, so many phones together pass little more than one person.
   double commands_per_second = 3;
   double command_burst = 6;
-  double all_commands_per_second = 10;
-  double all_command_burst = 12;
+  double all_commands_per_second = 4;
+  double all_command_burst = 6;
   // Wrong typed PINs from all addresses together (pin_gate.hpp).
   std::uint32_t wrong_typed_pins_per_minute = 60;
   // Bytes of replies (echo and error messages) the sessions of one peer may hold for clients
