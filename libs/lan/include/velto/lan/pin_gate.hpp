@@ -27,8 +27,8 @@
 //    warning only after a whole window without refusals. Other wrong values cannot be the PIN
 //    and do not count here.
 //  - The attempt table holds at most 4096 peers. When it is full, entries with nothing left to
-//    remember (no lock, window over, never allowed) are dropped; a new peer that still finds no
-//    room is answered Locked.
+//    remember (no lock, window over, never let in by the PIN or the remote key) are dropped; a new
+//    peer that still finds no room is answered Locked.
 //  - Keys are compared in constant time; an empty key never matches.
 //
 // Thread-safety: PinGate is safe from any thread; its table lock is held only inside one check.
