@@ -133,15 +133,9 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
       }
       stream.expires_never();
       Request& request = parser.get();
-      Routed routed = route_request(core->state, request, peer);
-      if (routed.right != Right::None && !core->prove(conn, routed.right)) {
-        // Its room is full (or the connection was closed to make room meanwhile).
-        Routed busy;
-        busy.response = text_response(http::status::service_unavailable, "server busy");
-        busy.refused = true;
-        std::visit([](auto& r) { add_security_headers(r.base()); }, busy.response);
-        routed = std::move(busy);
-      }
+      // A room that is full (or a connection closed to make room meanwhile) is "server busy".
+      Routed routed = route_request(core->state, request, peer,
+                                    [&](Right right) { return core->prove(conn, right); });
       proven = proven || routed.right != Right::None;
       if (routed.session && !answer_first) {
         conn->on_stop = nullptr;

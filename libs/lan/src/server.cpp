@@ -154,6 +154,12 @@ bool LanServer::Core::idle(const PeerUse& use, Clock::time_point now) const {
   return pace.tokens >= limits.command_burst;
 }
 
+void LanServer::Core::leave_pool(const std::shared_ptr<Conn>& conn, Room& room) {
+  pool_.erase(room.in_pool);
+  room.in_pool = pool_.end();
+  --peers_[conn->peer].unproven;
+}
+
 bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
   std::shared_ptr<Conn> oldest;
   {
@@ -165,18 +171,21 @@ bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
       std::erase_if(peers_, [&](const auto& item) { return idle(item.second, now); });
     }
     PeerUse& use = peers_[conn->peer];
-    if (use.connections >= limits.max_connections_per_address) {
+    // Closed at once, before it costs a request: a device that keeps more connections open
+    // than it may, or more that show no key than a phone's browser opens.
+    if (use.connections >= limits.max_connections_per_address ||
+        use.unproven >= limits.max_unproven_per_address) {
       forget_if_idle(conn->peer);
       return false;
     }
     if (pool_.size() >= limits.max_unproven && !pool_.empty()) {
       oldest = pool_.front();
-      pool_.pop_front();
       Room& room = conns_.at(oldest);
+      leave_pool(oldest, room);
       room.closed = true;
-      room.in_pool = pool_.end();
     }
     ++use.connections;
+    ++use.unproven;
     conns_.emplace(conn, Room{Right::None, pool_.insert(pool_.end(), conn), false});
     ++tasks_;
   }
@@ -203,7 +212,7 @@ bool LanServer::Core::prove(const std::shared_ptr<Conn>& conn, Right right) {
     ++controlling_;
     if (room.right == Right::Watch) --watching_;
   }
-  if (room.right == Right::None) pool_.erase(room.in_pool);
+  if (room.right == Right::None) leave_pool(conn, room);
   room.right = right;
   return true;
 }
@@ -212,8 +221,8 @@ void LanServer::Core::leave(const std::shared_ptr<Conn>& conn) {
   MutexLock lock(mu_);
   auto it = conns_.find(conn);
   if (it != conns_.end()) {
-    const Room& room = it->second;
-    if (room.right == Right::None && !room.closed) pool_.erase(room.in_pool);
+    Room& room = it->second;
+    if (room.right == Right::None && !room.closed) leave_pool(conn, room);
     if (room.right == Right::Watch) --watching_;
     if (room.right == Right::Control) --controlling_;
     conns_.erase(it);
@@ -328,6 +337,7 @@ LanServerLimits fit_to_descriptors(LanServerLimits limits, std::size_t descripto
   limits.max_unproven = scaled(limits.max_unproven);
   limits.max_watching = scaled(limits.max_watching);
   limits.max_connections_per_address = scaled(limits.max_connections_per_address);
+  limits.max_unproven_per_address = scaled(limits.max_unproven_per_address);
   limits.max_connections = std::max<std::size_t>(descriptors, 3);
   return limits;
 }

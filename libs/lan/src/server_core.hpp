@@ -71,8 +71,9 @@ struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
   // A task that is not a connection (accept loop, feed task); false when stopping.
   bool enter_task();
   void exit_task();
-  // False when stopping or at the connection limit of the connection's peer. A full pool of
-  // connections that have shown no key gives up its oldest member for it.
+  // False when stopping, or when the connection's peer is at its limit of connections or of
+  // members of the pool. A full pool of connections that have shown no key gives up its oldest
+  // member for it.
   bool admit(const std::shared_ptr<Conn>& conn);
   // The connection passed the gate with `right` (Watch or Control) and moves to that room;
   // false when the room is full or the connection was closed to make room: it is to end.
@@ -106,6 +107,7 @@ struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
 
   struct PeerUse {
     std::size_t connections = 0;
+    std::size_t unproven = 0;  // of them in the pool
     std::size_t reply_bytes = 0;
     // Kept until it is full again, so that a peer cannot start afresh by reconnecting.
     std::optional<Pace> commands;
@@ -119,6 +121,8 @@ struct LanServer::Core : std::enable_shared_from_this<LanServer::Core> {
 
   // What the connections of the PIN and the remote key may hold.
   std::size_t control_room() const;
+  // Takes the pool's member out of it.
+  void leave_pool(const std::shared_ptr<Conn>& conn, Room& room) REQUIRES(mu_);
   // True when nothing of the peer is left to remember.
   bool idle(const PeerUse& use, Clock::time_point now) const;
 

@@ -307,7 +307,7 @@ TEST_F(ManyAddressesTest, APhoneJoinsWhileManyAddressesHoldConnections) {
       for (int i = 0; i < 200 && holder.opened() < 40 * 40; ++i) {
         std::this_thread::sleep_for(25ms);
       }
-      std::this_thread::sleep_for(1s);
+      std::this_thread::sleep_for(3s);  // the first rush of the device is over
       int joined = 0;
       for (int i = 0; i < 10; ++i) joined += joins_from(200, i % 2 == 0 ? "123456" : kRemoteKey);
       EXPECT_GE(joined, 9) << what << " (" << holder.opened() << " opened, "

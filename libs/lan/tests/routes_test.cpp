@@ -420,6 +420,29 @@ TEST_F(LanServerTest, AFullPoolClosesItsOldestConnection) {
       std::string::npos);
 }
 
+// One address may keep only a few connections that show no key in the pool, which is everyone's;
+// a connection that shows its key makes room for another.
+TEST_F(LanServerTest, AnAddressKeepsOnlyAFewConnectionsWithoutAKey) {
+  start([](LanServerOptions& o) {
+    o.limits.max_unproven_per_address = 2;
+    o.limits.unproven_deadline = 30s;
+    o.limits.header_timeout = 30s;
+  });
+  RawConnection first(port_);
+  RawConnection second(port_);
+  for (int i = 0; i < 50 && server_->connections() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server_->connections(), 2u);
+  RawConnection third(port_);
+  EXPECT_TRUE(third.closed_within(2000ms)) << "closed at once";
+  EXPECT_FALSE(first.closed_within(300ms)) << "the older ones stay";
+  ASSERT_TRUE(first.send("GET /health?pin=123456 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(
+      first.read_for(2000ms, [](const std::string& a) { return a.ends_with("}"); }).find("200 OK"),
+      std::string::npos);
+  RawConnection fourth(port_);
+  EXPECT_FALSE(fourth.closed_within(300ms)) << "the PIN took the first out of the pool";
+}
+
 // A connection that shows a key leaves the pool for the room of its key. The audience key's
 // room has its own size: when it is full, its requests are answered 503, while the PIN still
 // finds room.
@@ -452,13 +475,13 @@ TEST_F(LanServerTest, AFullRoomAnswersServerBusy) {
 // A process allowed fewer open files than the rooms would take keeps them in proportion.
 TEST(FitToDescriptors, RoomsShrinkInProportion) {
   struct Case {
-    std::size_t descriptors, connections, unproven, watching, per_address;
+    std::size_t descriptors, connections, unproven, watching, per_address, unproven_per_address;
   };
   const std::vector<Case> cases = {
-      {4096, 2048, 256, 512, 32},
-      {2048, 2048, 256, 512, 32},
-      {1024, 1024, 128, 256, 16},
-      {8, 8, 1, 2, 1},
+      {4096, 2048, 256, 512, 32, 8},
+      {2048, 2048, 256, 512, 32, 8},
+      {1024, 1024, 128, 256, 16, 4},
+      {8, 8, 1, 2, 1, 1},
   };
   for (const Case& c : cases) {
     const LanServerLimits fitted = fit_to_descriptors(LanServerLimits{}, c.descriptors);
@@ -466,6 +489,7 @@ TEST(FitToDescriptors, RoomsShrinkInProportion) {
     EXPECT_EQ(fitted.max_unproven, c.unproven) << c.descriptors;
     EXPECT_EQ(fitted.max_watching, c.watching) << c.descriptors;
     EXPECT_EQ(fitted.max_connections_per_address, c.per_address) << c.descriptors;
+    EXPECT_EQ(fitted.max_unproven_per_address, c.unproven_per_address) << c.descriptors;
   }
 }
 

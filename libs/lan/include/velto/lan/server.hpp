@@ -16,14 +16,15 @@
 // each new state to their client; "/ws" puts the phones' commands on the CommandQueue, paced.
 //
 // Holding against a hostile device on the network, whatever number of addresses it uses:
-//  - at most `max_connections_per_address` connections from one peer (PeerKey); more are
-//    closed at once;
+//  - at most `max_connections_per_address` connections from one peer (PeerKey), and of them at
+//    most `max_unproven_per_address` that have shown no key yet; more are closed at once;
 //  - the connections share three rooms. A connection that has not yet passed the gate is in a
 //    pool of `max_unproven`; when a new one finds the pool full, the oldest member is closed, so
 //    a phone's new connection always gets in, and leaves the pool as soon as it shows a key. A
 //    connection let in by the audience key moves to a room of `max_watching`; one let in by the
 //    PIN or the remote key to the room that the others leave of `max_connections`. A request
-//    whose room is full is answered 503 "server busy" and its connection ends;
+//    whose room is full is answered 503 "server busy" before any handler runs, and its
+//    connection ends;
 //  - a connection must complete a request that passes the gate within `unproven_deadline` of
 //    being accepted; every refused request (Host, cross-site, gate, malformed) ends its
 //    connection, and every one but the cross-site refusals counts as a failure of the peer;
@@ -97,6 +98,8 @@ struct LanServerLimits {
   std::size_t max_unproven = 256;
   std::size_t max_watching = 512;
   std::size_t max_connections_per_address = 32;
+  // Of them, in the pool of connections that have shown no key (a browser opens about six).
+  std::size_t max_unproven_per_address = 8;
   // A connection that has not passed the gate with a request is closed this long after accept.
   std::chrono::milliseconds unproven_deadline{std::chrono::seconds(5)};
   std::chrono::milliseconds header_timeout{std::chrono::seconds(10)};
