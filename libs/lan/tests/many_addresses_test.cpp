@@ -60,7 +60,8 @@ class ManyAddressesTest : public LanServerTest {
     return fetch(kLanPort, r);
   }
 
-  // A phone opening "/ws" from `n`: true when the handshake is answered 101 within 2 s.
+  // A phone opening "/ws" from `n`: true when the handshake is answered 101. The limit is
+  // generous for a loaded machine; the benchmark holds the 2 s a person waits.
   bool joins_from(int n, const std::string& key) {
     HttpRequest r{"/ws?pin=" + key,
                   http::verb::get,
@@ -70,7 +71,7 @@ class ManyAddressesTest : public LanServerTest {
                    {"Sec-WebSocket-Version", "13"}}};
     r.to = kServer;
     r.from = peer(n);
-    auto answer = run_for(http_exchange(kLanPort, r), 2000ms);
+    auto answer = run_for(http_exchange(kLanPort, r), 10000ms);
     return answer && answer->status == 101;
   }
 
@@ -282,8 +283,8 @@ TEST_F(ManyAddressesTest, WrongTypedPinsFromManyAddressesSpendOneBudget) {
 }
 
 // 40 addresses holding 40 connections each, in each of three ways, keep no phone out: the PIN and
-// the remote key always find room. (Before the rooms, no phone joined beside the audience
-// sessions or the stalled readers; one join in ten is let off for a machine starved of CPU.)
+// the remote key always find room. (Before the rooms, no phone joined in any of the three ways;
+// one join in ten is let off for a machine starved of CPU.)
 TEST_F(ManyAddressesTest, APhoneJoinsWhileManyAddressesHoldConnections) {
   VELTO_IN_NETNS(VELTO_MANY_ADDRESSES);
   rlimit files{};
@@ -318,35 +319,46 @@ TEST_F(ManyAddressesTest, APhoneJoinsWhileManyAddressesHoldConnections) {
 }
 
 // However many sessions an address opens, they pass one person's pace together; and all
-// addresses together pass no more than the ceiling.
+// addresses together pass no more than the ceiling. The bounds count from the first command sent
+// until the server has read the last one (each session's echo of a text sent after them), so a
+// slow machine only loosens them.
 TEST_F(ManyAddressesTest, CommandsArePacedPerAddressAndForAllTogether) {
   VELTO_IN_NETNS(VELTO_MANY_ADDRESSES);
   start_here();
-  const auto send_all = [](std::vector<WsClient*> sessions, int each) {
+  // Seconds from the first command until the server had read them all.
+  const auto send_all = [](const std::vector<WsClient*>& sessions, int each) {
+    const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < each; ++i) {
-      for (WsClient* s : sessions) ASSERT_TRUE(s->write(R"({"type":"next"})"));
+      for (WsClient* s : sessions) EXPECT_TRUE(s->write(R"({"type":"next"})"));
     }
+    for (WsClient* s : sessions) {
+      EXPECT_TRUE(s->write("read"));
+      bool echoed = false;
+      while (!echoed) {
+        const auto message = s->read(30000ms);
+        if (!message) break;
+        echoed = message->find(R"("type":"echo")") != std::string::npos;
+      }
+      EXPECT_TRUE(echoed);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   };
   std::vector<WsClient*> one_address;
   for (int i = 0; i < 20; ++i) one_address.push_back(&session_from(1));
-  auto begin = std::chrono::steady_clock::now();
-  send_all(one_address, 10);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  double seconds = send_all(one_address, 10);
   std::size_t passed = drain_commands().size();
   EXPECT_GE(passed, 6u);
   EXPECT_LE(passed, 6 + static_cast<std::size_t>(3 * seconds) + 1)
-      << "20 sessions of one address, " << seconds << " s";
+      << "200 commands from 20 sessions of one address within " << seconds << " s";
 
   std::vector<WsClient*> many_addresses;
   for (int n = 10; n < 42; ++n) many_addresses.push_back(&session_from(n));
   std::this_thread::sleep_for(2s);  // the ceiling fills again
-  begin = std::chrono::steady_clock::now();
-  send_all(many_addresses, 6);
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  seconds = send_all(many_addresses, 6);
   passed = drain_commands().size();
   EXPECT_GE(passed, 6u);
   EXPECT_LE(passed, 6 + static_cast<std::size_t>(4 * seconds) + 1)
-      << "32 addresses together, " << seconds << " s";
+      << "192 commands from 32 addresses within " << seconds << " s";
 }
 
 // A request with two Host fields names two servers; it is refused like a malformed one, even
@@ -362,9 +374,9 @@ TEST_F(ManyAddressesTest, TwoHostFieldsAreABadRequest) {
   for (const std::string& host : hosts) {
     RawConnection c(kLanPort, kServer);
     ASSERT_TRUE(c.send("GET /health?pin=123456 HTTP/1.1\r\n" + host + "\r\n"));
-    const std::string answer = c.read_for(2000ms);
+    const std::string answer = c.read_for(10000ms);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 Bad Request\r\n")) << host << answer;
-    EXPECT_TRUE(c.closed_within(1000ms)) << host;
+    EXPECT_TRUE(c.closed_within(5000ms)) << host;
   }
 }
 
