@@ -41,7 +41,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from run_e2e import Failure, log, skip_tour, stop_group, wait_for  # noqa: E402
 from stage_render_bench import bench_arguments, bench_programs, load_average, percentile, write_figures  # noqa: E402
 from test_audience_first_paint import PaintRig  # noqa: E402
-from test_media import MediaRig  # noqa: E402
+from test_live_media import CARD, LiveMediaRig  # noqa: E402
 
 STAGE_HEX = "2050a0"
 VIDEO_RGB = (224, 80, 42)
@@ -51,25 +51,17 @@ CUE_SETTLE_S = 1.0
 REOPEN_AFTER_S = 3.0
 CUE_TIMEOUT_MS = 5000
 DOUBLE_CLICK_GAP_MS = 80
+TITLE = "Video Slide"
 
 
-class BenchRig(MediaRig):
+class BenchRig(LiveMediaRig):
     def __init__(self, exe, map_probe, pixel_probe):
         super().__init__(exe, os.path.join(os.path.dirname(os.path.abspath(exe)), "bench-artifacts"))
         self.map_probe = map_probe
         self.pixel_probe = pixel_probe
-
-    # A screen wide enough for the audience window beside the console: the X server gives no
-    # pixels of a covered window.
-    start_display = PaintRig.start_display
-    move_console_aside = PaintRig.move_console_aside
-
-    def send_live(self, command):
-        """Sends live_command from the operator page without waiting; the page's clock then."""
-        return self.execute(
-            "const at = Date.now();"
-            "window.__VELTO__.invoke('live_command', {request: {command: arguments[0]}}).catch(() => {});"
-            "return at;", [command])
+        # The media source's request log is for the tests; here it would only cost time.
+        for name in ("GST_DEBUG", "GST_DEBUG_FILE", "GST_DEBUG_NO_COLOR"):
+            self.env.pop(name, None)
 
 
 def open_and_watch(rig):
@@ -156,28 +148,24 @@ def song_live(rig):
 
 
 def measure_video_start(rig, cues, picks):
-    video = rig.import_through_dialog(rig.video_path)
-    rig.switch_to(rig.operator_handle)
-    song = rig.value("media_add_to_program", {"request": {"mediaId": video["id"], "title": "One colour"}})
-    program = rig.value("program_add_entry", {"request": {"songId": song["id"]}})
-    index = next(i for i, e in enumerate(program["entries"]) if e["songId"] == song["id"])
-    # The seeded song's own look is a blue colour: a black grab cannot pass for it.
-    rig.value("library_set_song_background", {"request": {"songId": program["entries"][0]["songId"], "background": {
-        "kind": "color", "ref": "#" + STAGE_HEX, "dim": 0, "blur": 0, "fit": "cover"}}})
-    rig.value("live_refresh_after_program_change")
-    song_live(rig)
-    rig.open_audience()
-    wid = wait_for("the audience X window", lambda: rig.xdotool("search", "--name", "^Velto Audience$"), 20)[0]
-    title = rig.value("plugin:window|title", {"label": "operator"})
-    rig.operator_wid = next(w for w in rig.xdotool("search", "--onlyvisible", "--name", "Velto")
-                            if subprocess.run(["xdotool", "getwindowname", w], env=rig.env, capture_output=True,
-                                              text=True, timeout=10).stdout.rstrip("\n") == title)
     rig.switch_to(rig.operator_handle)
     wait_for("the splash to lift", lambda: rig.execute("return !document.querySelector('.vt-splash');"), 30)
     try:
         skip_tour(rig, timeout=5)
     except Failure:
         pass  # no tour showing
+    rig.operator_wid = wait_for("the operator X window", rig.find_operator_window, 15)
+    # Imported and added to the program as an operator does it (the library's Media tab).
+    video = rig.import_and_add(rig.video_path, TITLE)
+    program = rig.value("program_get_current")
+    index = next(i for i, e in enumerate(program["entries"]) if e["songTitle"] == TITLE)
+    # The seeded song's own look is a blue colour: a black grab cannot pass for it.
+    rig.value("library_set_song_background", {"request": {"songId": program["entries"][0]["songId"], "background": {
+        "kind": "color", "ref": "#" + STAGE_HEX, "dim": 0, "blur": 0, "fit": "cover"}}})
+    song_live(rig)
+    rig.open_audience()
+    wid = wait_for("the audience X window", lambda: rig.xdotool("search", "--name", "^Velto Audience$"), 20)[0]
+    rig.switch_to(rig.operator_handle)
     probe = subprocess.Popen([rig.pixel_probe, wid, "0", "0", "1280", "720"], env=rig.env, stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, text=True, start_new_session=True)
     colour = "%02x%02x%02x" % VIDEO_RGB
@@ -195,20 +183,14 @@ def measure_video_start(rig, cues, picks):
             r = probe_action(rig, probe, f"keyto Right {colour} {CUE_TIMEOUT_MS} {need}")
             cued.append(r)
             log(f"cued: key -> first frame {r['ms']} ms, {r['dark']} black grabs before it")
-        card = '[data-tour=slide-grid] [data-slide-flat-index="0"] button'
-        row = f"//section[@aria-label='Setlist']//li[@data-entry-row][{index + 1}]/button"
         for _ in range(picks):
             song_live(rig)
             time.sleep(CUE_SETTLE_S)
-            focus_operator(rig)
-            element = wait_for("the video's setlist row", lambda: rig.find("xpath", row), 15)
-            rig.cmd("POST", f"/element/{element}/click", {})
-            wait_for("the video's card in the slide grid", lambda: rig.execute(
-                "const g = document.querySelector('[data-tour=slide-grid]');"
-                "return !!g && g.innerText.includes('One colour') && !!document.querySelector(arguments[0]);",
-                [card]), 15)
+            # Shown in the grid: a click on its setlist row selects it, nothing goes live.
+            rig.present(TITLE)
             time.sleep(CUE_SETTLE_S)
-            box = element_rect(rig, card)
+            focus_operator(rig)
+            box = element_rect(rig, CARD)
             rig.xdotool("mousemove", "--window", rig.operator_wid,
                         str(int(box["x"] + box["w"] / 2)), str(int(box["y"] + box["h"] / 2)))
             time.sleep(0.3)

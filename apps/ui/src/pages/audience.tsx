@@ -6,6 +6,7 @@ import { reportToConsole } from "../audience/playbackReport";
 import { installAudiencePageBehaviour } from "../audience/pageBehaviour";
 import { useAudienceFeed } from "../audience/useAudienceFeed";
 import { liveMediaOf, useVideoPreload } from "../audience/useVideoPreload";
+import { WARM_UP_AFTER_MS, warmMediaPlayer } from "../audience/warmMediaPlayer";
 import { isInsideShell } from "../api/client";
 import { keepPainted } from "../render/keepPainted";
 import { mountRoot } from "./mountRoot";
@@ -25,5 +26,8 @@ function AudiencePage() {
 
 if (!document.getElementById("root")) throw new Error("root element missing");
 installAudiencePageBehaviour();
-if (isInsideShell()) keepPainted();
+if (isInsideShell()) {
+  keepPainted();
+  window.setTimeout(() => warmMediaPlayer(), WARM_UP_AFTER_MS);
+}
 mountRoot(<AudiencePage />);

@@ -16,6 +16,7 @@ import {
   stageVideoOf,
   videoToAwait,
 } from "../../src/audience/useFirstFrameGate";
+import { WARM_UP_ADDRESS, warmMediaPlayer } from "../../src/audience/warmMediaPlayer";
 import { MediaProblemNotice } from "../../src/console/output/MediaProblemNotice";
 import { useProjectorPlayback } from "../../src/console/output/useProjectorPlayback";
 import { StageBackground } from "../../src/render/StageBackground";
@@ -469,5 +470,27 @@ describe("a muted video loaded ahead", () => {
     );
     const video = container.querySelector("video") as HTMLVideoElement;
     expect([video.muted, video.volume]).toEqual([true, 1]);
+  });
+});
+
+describe("the audience page's media player", () => {
+  it("is woken on an address the scheme refuses, and the element lets go once it has answered", () => {
+    const made: HTMLVideoElement[] = [];
+    const create = document.createElement.bind(document);
+    const spy = vi.spyOn(document, "createElement").mockImplementation((name: string) => {
+      const element = create(name);
+      if (element instanceof HTMLVideoElement) made.push(element);
+      return element;
+    });
+    warmMediaPlayer();
+    spy.mockRestore();
+    const [video] = made;
+    expect([video.getAttribute("src"), video.muted, video.isConnected]).toEqual([
+      WARM_UP_ADDRESS,
+      true,
+      false,
+    ]);
+    video.dispatchEvent(new Event("error"));
+    expect(video.hasAttribute("src")).toBe(false);
   });
 });
