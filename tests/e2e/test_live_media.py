@@ -3,7 +3,7 @@
 
 The real `velto` executable under Xvfb + openbox (the rigs of test_audio.py and
 test_audience_first_paint.py: a screen wide enough that the audience window and the console do
-not overlap, so that X input reaches the console). Media made with ffmpeg: a 12-second video
+not overlap, so that X input reaches the console). Media made with ffmpeg: a 24-second video
 (moving test picture) and a 30-second MP3, imported through the library's file dialog and added
 to the program with the tiles' "Add to program". Every operator action on the live output is
 real X input through xdotool to the console window: a click on a setlist row, a double-click on
@@ -11,8 +11,8 @@ a slide card, the keys B (blackout) and Escape (clear).
 
   1. A video slide picked directly (a double-click on a card not cued) reaches the stage only
      with its first frame decoded: no black before it.
-  2. The console's OUTPUT preview follows the projector's copy (within half a second), plays no
-     sound and does not loop.
+  2. The console's OUTPUT preview follows the projector's copy (within half a second, also when
+     that copy jumps on), plays no sound and does not loop.
   3. B stops the picture where it is and B again goes on from there (not from 0:00).
   4. Seeked to its end, the video ends on the projector and in the preview (no looping, no
      clock counting on); a double-click on its card plays it again from its start.
@@ -41,7 +41,7 @@ from test_editors import program_titles  # noqa: E402
 ARTIFACTS = ("live-media-1-video.png", "live-media-2-console-follows.png", "live-media-3-blackout.png",
              "live-media-4-ended-console.png", "live-media-5-cleared.png", "live-media-6-audio-console.png",
              "live-media-7-look-cleared.png", "live-media-8-audio-look-console.png", "live-media-failure.png")
-VIDEO_S = 12
+VIDEO_S = 24
 TRACK_S = 30
 MEDIA_TAB = "//button[@role='tab' and starts-with(normalize-space(), 'Media & Slides')]"
 CARD = '[data-tour=slide-grid] [data-slide-flat-index="0"] button'
@@ -169,7 +169,8 @@ def in_step(rig, preview_script, what):
     return {"projector": a, "preview": p, "off": round(p["t"] - expected, 3), "what": what}
 
 
-def check_video(rig, title):
+def check_picked(rig, title):
+    """1. A video picked directly reaches the stage only with its first frame."""
     rig.switch_to(rig.audience_handle)
     rig.execute(WATCH_SLOTS)
     rig.take_card(title)
@@ -180,7 +181,9 @@ def check_video(rig, title):
           f"the stage took the picked video only with its first frame decoded: no black before it ({takes})")
     rig.stage_pixels("live-media-1-video.png")
 
-    # 2. The preview follows the projector's copy.
+
+def check_preview_follows(rig):
+    """2. The preview follows the projector's copy."""
     def followed():
         s = in_step(rig, PREVIEW_MEDIA, "video")
         return s if s and not s["preview"]["paused"] and abs(s["off"]) <= 0.5 else None
@@ -192,10 +195,19 @@ def check_video(rig, title):
     again = in_step(rig, PREVIEW_MEDIA, "video")
     check(again and abs(again["off"]) <= 0.5,
           f"two seconds later the preview is still within half a second of the projector ({again})")
+    # The projector's copy moves on 3 s at once: the preview goes with it, it runs no clock of its own.
+    rig.switch_to(rig.audience_handle)
+    rig.execute("const v = document.querySelector('.velto-bg-media-slot video'); v.currentTime += 3; return true;")
+    jumped = wait_for("the preview to follow the projector's jump", lambda: (
+        lambda s: s if s and s["projector"]["t"] > again["projector"]["t"] + 2.5 and abs(s["off"]) <= 0.5
+        else None)(in_step(rig, PREVIEW_MEDIA, "video")), 5)
+    log(f"ok: the preview follows the projector's copy when it jumps (off by {jumped['off']} s)")
     rig.switch_to(rig.operator_handle)
     rig.screenshot("live-media-2-console-follows.png")
 
-    # 3. Blackout holds the picture where it is; lifting it goes on from there.
+
+def check_blackout(rig):
+    """3. Blackout holds the picture where it is; lifting it goes on from there."""
     rig.switch_to(rig.audience_handle)
     rig.execute("document.querySelector('.velto-bg-media-slot video').dataset.mark = 'same'; return true;")
     rig.x_key("b")
@@ -214,15 +226,17 @@ def check_video(rig, title):
     check(resumed["mark"] == "same" and resumed["t"] < stopped_at + 2.5,
           f"lifting the blackout goes on from {stopped_at:.2f} s, not from 0:00 ({resumed['t']:.2f} s)")
 
-    # 4. The end: the projector's copy ends, the preview with it; a double-click plays it again.
+
+def check_end(rig):
+    """4. The end: the projector's copy ends, the preview with it; a double-click plays it again."""
     rig.switch_to(rig.audience_handle)
     rig.execute("const v = document.querySelector('.velto-bg-media-slot video');"
-                "v.currentTime = Math.max(0, v.duration - 0.8); return true;")
+                "v.currentTime = Math.max(0, v.duration - 0.5); return true;")
     ended = wait_for("the video to end", lambda: (lambda s: s if s and s["ended"] else None)(rig.stage()), 20)
     check(not ended["loop"], "a media slide's video plays once")
     rig.switch_to(rig.operator_handle)
-    end = wait_for("the preview to stop at the end", lambda: (
-        lambda p: p if p and p["paused"] and p["t"] >= VIDEO_S - 1.0 else None)(rig.execute(PREVIEW_MEDIA)), 20)
+    end = wait_for("the preview to stop at the end with the projector", lambda: (
+        lambda p: p if p and p["paused"] and p["t"] >= VIDEO_S - 0.3 else None)(rig.execute(PREVIEW_MEDIA)), 3)
     time.sleep(1.5)
     still = rig.execute(PREVIEW_MEDIA)
     check(still["paused"] and abs(still["t"] - end["t"]) < 0.05,
@@ -234,7 +248,9 @@ def check_video(rig, title):
         rig.stage()), 20)
     check(again["t"] < 4.0, f"taken again, the ended video plays from its start ({again['t']:.2f} s)")
 
-    # 5. Clear takes the media slide off: no picture, no sound.
+
+def check_clear(rig):
+    """5. Clear takes the media slide off: no picture, no sound."""
     rig.x_key("Escape")
     rig.switch_to(rig.audience_handle)
     wait_for("the clear to take the video off", lambda: rig.execute(
@@ -267,6 +283,8 @@ def check_track(rig, title):
           f"the console shows the projector's progress and plays no copy of its own ({json.dumps(progress)})")
     rig.screenshot("live-media-6-audio-console.png")
 
+
+def check_track_blackout(rig):
     rig.x_key("b")
     wait_for("the blackout to hold the track", lambda: (
         lambda s: s if s and s["paused"] else None)(rig.stage()), 15)
@@ -278,6 +296,8 @@ def check_track(rig, title):
     check(resumed["t"] < stopped_at + 2.5,
           f"the track goes on from {stopped_at:.2f} s after the blackout ({resumed['t']:.2f} s)")
 
+
+def check_track_clear(rig):
     rig.x_key("Escape")
     rig.switch_to(rig.audience_handle)
     wait_for("the clear to stop the track", lambda: rig.execute(PLAYING_ANYWHERE) == 0
@@ -332,8 +352,14 @@ def run_checks(rig, video_path, track_path):
     video = rig.import_and_add(video_path, "Video Slide")
     track = rig.import_and_add(track_path, "Audio Track")
     rig.open_audience()
-    check_video(rig, "Video Slide")
+    check_picked(rig, "Video Slide")
+    check_preview_follows(rig)
+    check_blackout(rig)
+    check_end(rig)
+    check_clear(rig)
     check_track(rig, "Audio Track")
+    check_track_blackout(rig)
+    check_track_clear(rig)
     check_looks(rig, video, track, song)
 
 
