@@ -1,6 +1,6 @@
 // The projector's playback of the live video or track, as the audience window reports it in
 // local storage (audience/playbackReport.ts): the console's preview follows it.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { AUDIENCE_PLAYBACK_STORAGE_KEY } from "../../api/events";
 import { readPlaybackReport } from "../../render/playback";
 import type { PlaybackReport } from "../../render/playback";
@@ -26,11 +26,17 @@ interface Seen {
 export function useProjectorPlayback(url: string | null): PlaybackReport | null {
   const [seen, setSeen] = useState<Seen>(() => ({ url, report: readStored() }));
   if (seen.url !== url) setSeen({ url, report: null });
+  // Reports of other media (a look's video goes on reporting while nothing follows it) draw
+  // nothing again.
+  const followed = useRef(url);
+  useEffect(() => {
+    followed.current = url;
+  }, [url]);
   useEffect(() => {
     const onStorage = (event: StorageEvent) => {
       if (event.key !== AUDIENCE_PLAYBACK_STORAGE_KEY) return;
       const report = readPlaybackReport(event.newValue);
-      if (report) setSeen((s) => ({ ...s, report }));
+      if (report && report.url === followed.current) setSeen((s) => ({ ...s, report }));
     };
     window.addEventListener("storage", onStorage);
     return () => window.removeEventListener("storage", onStorage);
