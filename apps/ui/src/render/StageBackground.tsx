@@ -17,6 +17,7 @@ import { retainFxPacer, wakeFxPacer } from "./fxPacer";
 import { followPlayback, reportPlayback, startMovedMuted, startPlaying } from "./mediaSync";
 import { useReplay } from "./useReplay";
 import type { PlaybackSync } from "./mediaSync";
+import { isPlaying } from "./playback";
 import { bakeOrb, washBlurPx } from "./orbImage";
 import { releaseVideo, takePreloadedVideo } from "./videoPreload";
 
@@ -39,6 +40,9 @@ export interface StageBackgroundProps {
   className?: string;
   children?: ReactNode;
 }
+
+/** How long after the projector's copy has started the console's preview loads its own. */
+export const FOLLOWER_LOAD_DELAY_MS = 400;
 
 const FILL: CSSProperties = { position: "absolute", inset: 0, width: "100%", height: "100%" };
 const FILL_STYLE = { position: "absolute", inset: "0", width: "100%", height: "100%" };
@@ -246,7 +250,9 @@ function PlayingVideo({
   const moved = useRef(false);
   const following = playback?.kind === "follow";
   const followed = following ? playback.report : null;
-  const reported = followed !== null;
+  // The projector's copy has started (a copy still loading reports too, paused at its start).
+  const reported =
+    followed !== null && (isPlaying(followed) || followed.time > 0 || followed.ended);
   // Before the first paint, so the taken element's first frame is in the very first picture.
   useLayoutEffect(() => {
     const host = slot.current;
@@ -290,13 +296,16 @@ function PlayingVideo({
     moved.current = false;
     startPlaying(video);
   }, [url, muted, paused, following]);
-  // A follower loads only once the projector has the video: until then the two would share
-  // the machine while the projector's copy starts.
+  // A follower loads only once the projector's copy has started, and a moment after: until then
+  // the two would share the machine while the projector draws its first frames.
   useEffect(() => {
     const video = videoRef.current;
-    if (!video || !following || !reported) return;
-    video.preload = "auto";
-    if (video.getAttribute("src") !== url) video.src = url;
+    if (!video || !following || !reported || video.getAttribute("src") === url) return;
+    const timer = window.setTimeout(() => {
+      video.preload = "auto";
+      video.src = url;
+    }, FOLLOWER_LOAD_DELAY_MS);
+    return () => window.clearTimeout(timer);
   }, [url, following, reported]);
   const follower = useRef<ReturnType<typeof followPlayback> | null>(null);
   useEffect(() => {

@@ -19,7 +19,7 @@ import {
 import { WARM_UP_ADDRESS, warmMediaPlayer } from "../../src/audience/warmMediaPlayer";
 import { MediaProblemNotice } from "../../src/console/output/MediaProblemNotice";
 import { useProjectorPlayback } from "../../src/console/output/useProjectorPlayback";
-import { StageBackground } from "../../src/render/StageBackground";
+import { FOLLOWER_LOAD_DELAY_MS, StageBackground } from "../../src/render/StageBackground";
 import { mediaBackground } from "../../src/render/backgrounds";
 import { followPlayback, reportPlayback } from "../../src/render/mediaSync";
 import {
@@ -204,34 +204,40 @@ describe("playback reports", () => {
 });
 
 describe("the console's preview of the projector's video", () => {
-  it("loads nothing until the projector plays it, then keeps to the reports", () => {
+  it("loads nothing until the projector's copy has started, then keeps to the reports", () => {
     vi.useFakeTimers({ now: 1_002_500 });
     const play = vi.spyOn(HTMLMediaElement.prototype, "play");
-    const { container, rerender } = render(
+    const follow = (r: PlaybackReport | null) => (
       <StageBackground
         effective={videoBg("v1")}
         mediaKind="video"
         muteVideo
-        playback={{ kind: "follow", report: null }}
-      />,
+        playback={{ kind: "follow", report: r }}
+      />
     );
+    const { container, rerender } = render(follow(null));
     const video = container.querySelector("video") as HTMLVideoElement;
+    expect([video.hasAttribute("src"), video.autoplay, video.loop]).toEqual([false, false, false]);
+    // The projector's copy still loading: nothing here yet.
+    rerender(follow(report({ time: 0, paused: true, at: 1_002_400 })));
+    act(() => {
+      vi.advanceTimersByTime(FOLLOWER_LOAD_DELAY_MS);
+    });
     expect(video.hasAttribute("src")).toBe(false);
-    expect(video.autoplay).toBe(false);
-    expect(video.loop).toBe(false);
     expect(play).not.toHaveBeenCalled();
+    // It plays: a moment later the preview loads and keeps to it.
+    rerender(follow(report()));
+    expect(video.hasAttribute("src")).toBe(false);
+    act(() => {
+      vi.advanceTimersByTime(FOLLOWER_LOAD_DELAY_MS);
+    });
+    expect(video.getAttribute("src")).toBe(V1);
     setReady(video, 1);
     setMediaState(video, { currentTime: 0, paused: true });
-    rerender(
-      <StageBackground
-        effective={videoBg("v1")}
-        mediaKind="video"
-        muteVideo
-        playback={{ kind: "follow", report: report() }}
-      />,
-    );
-    expect(video.getAttribute("src")).toBe(V1);
-    expect(video.currentTime).toBeCloseTo(12.5, 6);
+    act(() => {
+      video.dispatchEvent(new Event("loadedmetadata"));
+    });
+    expect(video.currentTime).toBeCloseTo(positionAt(report(), Date.now()), 6);
     expect(play.mock.contexts).toEqual([video]);
     play.mockRestore();
   });
