@@ -85,6 +85,16 @@ export function shellMediaProblem(): string | null {
   }
 }
 
+/** Whether the shell says its media player can play (it says so, or why not, in every page). */
+export function shellMediaPlayable(): boolean {
+  try {
+    const shell = injectedShell();
+    return !!shell && "mediaProblem" in shell && shell.mediaProblem === null;
+  } catch {
+    return false;
+  }
+}
+
 /** This window's label ("operator", "stage-look", "audience-N"); undefined outside the shell. */
 export function shellWindowLabel(): string | undefined {
   try {

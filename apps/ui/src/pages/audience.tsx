@@ -8,6 +8,7 @@ import { useAudienceFeed } from "../audience/useAudienceFeed";
 import { liveMediaOf, useVideoPreload } from "../audience/useVideoPreload";
 import { WARM_UP_AFTER_MS, warmMediaPlayer } from "../audience/warmMediaPlayer";
 import { isInsideShell } from "../api/client";
+import { shellMediaPlayable } from "../bridge/shellBridge";
 import { keepPainted } from "../render/keepPainted";
 import { mountRoot } from "./mountRoot";
 
@@ -26,8 +27,6 @@ function AudiencePage() {
 
 if (!document.getElementById("root")) throw new Error("root element missing");
 installAudiencePageBehaviour();
-if (isInsideShell()) {
-  keepPainted();
-  window.setTimeout(() => warmMediaPlayer(), WARM_UP_AFTER_MS);
-}
+if (isInsideShell()) keepPainted();
+if (shellMediaPlayable()) window.setTimeout(() => warmMediaPlayer(), WARM_UP_AFTER_MS);
 mountRoot(<AudiencePage />);
