@@ -13,8 +13,8 @@ stime), in % of one core. Every process is counted by kind: the application proc
 console's web process, the audience window's web process, the network process and anything
 else. The cases alternate (--runs rounds of one run each, 3 by default) and each figure is the
 median of its runs. Prints one line per run (with the load average before and after), then the
-table of medians with the targets beside them, and OpenLP's idle figure as the issue reported
-it (a reference, not measured here). --json writes the figures. Exit code 0 when it measured,
+table of medians with the targets beside them, and a fixed reference figure for OpenLP at idle
+(given, not measured here). --json writes the figures. Exit code 0 when it measured,
 1 when something failed, 77 when a tool is missing.
 
     python3 bench/idle_cost/idle_cost_bench.py --build build [--runs 3] [--cases console,audience,reduced]
@@ -45,8 +45,8 @@ CASES = {
 }
 APP_TARGET = 1.0
 KINDS = ("app", "console web", "audience web", "network", "other")
-# The idle figure of OpenLP 3.0.2 reported on the issue (fresh profile, Xvfb + openbox, same
-# machine); it is not measured here.
+# The reference idle figure of OpenLP 3.0.2 (fresh profile, Xvfb + openbox), a fixed number the
+# targets are set against; it is not measured here.
 REFERENCE = ("OpenLP 3.0.2 (reference)", 3.0)
 
 
@@ -174,7 +174,7 @@ def print_table(runs, names):
                 f"{m['app']:>6} {'<= ' + format(APP_TARGET, 'g'):>7}")
         line += "".join(f" {m[k]:>13}" for k in KINDS[1:])
         print(line)
-    print(f"{REFERENCE[0]:<38} {REFERENCE[1]:>6g} {'':>7}   (the figure reported on the issue, not measured here)")
+    print(f"{REFERENCE[0]:<38} {REFERENCE[1]:>6g} {'':>7}   (a fixed reference figure, not measured here)")
 
 
 def main():

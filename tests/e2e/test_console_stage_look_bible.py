@@ -192,7 +192,7 @@ def overlay_checks(rig, audience, verse):
           "the text typed stays in the field while it is saved")
     wait_shown(rig, audience, BANNER, "the retyped banner on the audience window")
     log(f"figure: typing the banner ({len(BANNER)} keys) to it in the audience DOM: "
-        f"{(time.monotonic() - started) * 1000:.0f} ms (includes the save's pause)")
+        f"{(time.monotonic() - started) * 1000:.0f} ms (saved as typed)")
     wait_shown(rig, audience, verse, "the verse under the banner")
     overlays = rig.value("overlays_list")
     check(len(overlays) == 1 and overlays[0]["text"] == BANNER,

@@ -131,12 +131,14 @@ bool probe_tool_version(const fs::path& program, std::string_view flag) {
 velto::Result<fs::path, std::string> locate_downloader(const fs::path& media_root,
                                                        const DownloaderSource& source,
                                                        const YoutubeProgress& progress) {
-  if (probe_tool_version(fs::path(kDownloaderName))) return fs::path(kDownloaderName);
+  // The tools folder first: a copy placed or installed there is the operator's choice and stays
+  // current, while a packaged one found through the program search may be too old to download.
   const std::optional<fs::path> tools = downloader_tools_dir(media_root);
   if (tools) {
     fs::path copy = *tools / kDownloaderName;
     if (is_regular_file_following_links(copy) && probe_tool_version(copy)) return copy;
   }
+  if (probe_tool_version(fs::path(kDownloaderName))) return fs::path(kDownloaderName);
   if (progress) progress("preparing", std::nullopt, kInstallingMessage);
   if (!tools) {
     return velto::unexpected(std::string("create bin dir: the media folder has no parent folder"));
@@ -217,11 +219,11 @@ velto::Result<void, std::string> install_downloader(const fs::path& tools_dir,
 }
 
 std::optional<fs::path> locate_ffmpeg(const fs::path& media_root) {
-  if (probe_tool_version(fs::path(kMediaToolName), "-version")) return fs::path(kMediaToolName);
   if (const std::optional<fs::path> tools = downloader_tools_dir(media_root)) {
     const fs::path copy = *tools / kMediaToolName;
     if (is_regular_file_following_links(copy)) return copy;
   }
+  if (probe_tool_version(fs::path(kMediaToolName), "-version")) return fs::path(kMediaToolName);
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "velto/base/utf8.hpp"
 #include "velto/core/unicode_text.hpp"
 #include "velto/json/json.hpp"
+#include "velto/shell/logging.hpp"
 
 namespace velto::app {
 namespace {
@@ -309,6 +311,25 @@ std::optional<float> parse_download_percent(std::string_view line) {
   return value;
 }
 
+bool is_offline_error(std::string_view line) {
+  // The texts of the resolver and the socket layer that the downloader passes on, on Linux,
+  // macOS and Windows ("[Errno 11001] getaddrinfo failed", "[WinError 10051] … unreachable
+  // network"), and the name-resolution failure of its HTTP library.
+  static constexpr std::string_view kSigns[] = {
+      "Name or service not known",
+      "Temporary failure in name resolution",
+      "No address associated with hostname",
+      "nodename nor servname provided",
+      "getaddrinfo failed",
+      "Failed to resolve",
+      "Network is unreachable",
+      "unreachable network",
+      "No route to host",
+  };
+  return std::any_of(std::begin(kSigns), std::end(kSigns),
+                     [line](std::string_view sign) { return line.find(sign) != line.npos; });
+}
+
 std::string download_progress_message(const std::optional<std::string>& title, float percent) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%.0f", static_cast<double>(std::nearbyint(percent)));
@@ -439,6 +460,12 @@ velto::Result<YoutubeImport, std::string> import_video_from_address(const Youtub
   const std::string last_error_line = errors.finish();
   if (ended_by_us) return velto::unexpected(std::move(*ended_by_us));
   if (*code != 0) {
+    if (is_offline_error(last_error_line)) {
+      // The operator is told plainly; the downloader's own words stay in the log.
+      shell::logger(std::string(kYoutubeLogTarget))
+          ->warn("youtube_download_offline downloader_error={}", last_error_line);
+      return velto::unexpected(std::string(kOfflineMessage));
+    }
     return velto::unexpected(last_error_line.empty() ? std::string(kDownloadFailed)
                                                      : last_error_line);
   }

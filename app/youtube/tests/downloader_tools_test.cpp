@@ -93,19 +93,22 @@ class DownloaderToolsTest : public ::testing::Test {
   std::shared_ptr<const net::HttpConnector> connector_;
 };
 
-TEST_F(DownloaderToolsTest, ProgramSearchComesBeforeTheToolsFolder) {
+TEST_F(DownloaderToolsTest, TheToolsFolderComesBeforeTheProgramSearch) {
+  // A working copy on the search path (an old packaged one) does not hide the tools folder's.
   write_fake_downloader(search_ / "yt-dlp", root_.path() / "args", "");
   write_fake_downloader(tools_ / "yt-dlp", root_.path() / "args", "");
   std::vector<Reported> reported;
   auto found = locate_downloader(media_root_, source(), record_into(reported));
   ASSERT_TRUE(found.has_value()) << found.error();
-  EXPECT_EQ(*found, fs::path("yt-dlp"));
+  EXPECT_EQ(*found, tools_ / "yt-dlp");
 
-  // A copy on the search path that fails its probe is passed over for the tools folder's.
-  write_fake_downloader(search_ / "yt-dlp", root_.path() / "args", "", 1);
+  // A copy in the tools folder that fails its probe is passed over for the search path's, and
+  // stays where it is.
+  write_fake_downloader(tools_ / "yt-dlp", root_.path() / "args", "", 1);
   found = locate_downloader(media_root_, source(), record_into(reported));
   ASSERT_TRUE(found.has_value()) << found.error();
-  EXPECT_EQ(*found, tools_ / "yt-dlp");
+  EXPECT_EQ(*found, fs::path("yt-dlp"));
+  EXPECT_TRUE(fs::exists(tools_ / "yt-dlp"));
   EXPECT_TRUE(reported.empty());
   EXPECT_EQ(server_.requests().size(), 0u);
 }
@@ -237,18 +240,20 @@ TEST_F(DownloaderToolsTest, ClientAndTransportFailuresCarryTheirPrefixes) {
   EXPECT_TRUE(installed.error().starts_with("create bin dir: ")) << installed.error();
 }
 
-TEST_F(DownloaderToolsTest, MediaToolFromTheProgramSearchOnlyWhenItRunsElseTheToolsFolder) {
+TEST_F(DownloaderToolsTest, MediaToolFromTheToolsFolderFirstElseTheProgramSearchWhenItRuns) {
   EXPECT_EQ(locate_ffmpeg(media_root_), std::nullopt);
-  // The tools folder's copy is taken without a probe, even when it cannot run.
-  write_file(tools_ / "ffmpeg", "not a program");
-  EXPECT_EQ(locate_ffmpeg(media_root_), tools_ / "ffmpeg");
+  // The search path's copy only when it exits with 0 for "-version".
+  write_script(search_ / "ffmpeg", "exit 1\n");
+  EXPECT_EQ(locate_ffmpeg(media_root_), std::nullopt);
   write_script(search_ / "ffmpeg", "[ \"$1\" = -version ] && exit 0; exit 1\n");
   EXPECT_EQ(locate_ffmpeg(media_root_), fs::path("ffmpeg"));
-  write_script(search_ / "ffmpeg", "exit 1\n");
+  // The tools folder's copy comes first and is taken without a probe, even when it cannot run.
+  write_file(tools_ / "ffmpeg", "not a program");
   EXPECT_EQ(locate_ffmpeg(media_root_), tools_ / "ffmpeg");
+  // A folder of that name is no copy.
   fs::remove(tools_ / "ffmpeg");
   fs::create_directories(tools_ / "ffmpeg");
-  EXPECT_EQ(locate_ffmpeg(media_root_), std::nullopt);
+  EXPECT_EQ(locate_ffmpeg(media_root_), fs::path("ffmpeg"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "log_capture.hpp"
 #include "velto/db/repo/media.hpp"
 #include "youtube/youtube_test_support.hpp"
 
@@ -230,6 +231,45 @@ TEST_F(YoutubeImportTest, EachFailureEndsWithItsText) {
   }
 }
 
+TEST_F(YoutubeImportTest, OfflineTheOperatorReadsAPlainSentenceAndTheLogKeepsTheDownloaders) {
+  struct Case {
+    std::string name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no name resolution (Linux)",
+       "ERROR: [youtube] abc: Unable to download API page: <urlopen error [Errno -2] Name or "
+       "service not known> (caused by URLError(gaierror(-2, 'Name or service not known')))"},
+      {"resolver not ready",
+       "ERROR: [youtube] abc: Unable to download webpage: <urlopen error "
+       "[Errno -3] Temporary failure in name resolution>"},
+      {"no name resolution (Windows)",
+       "ERROR: [youtube] abc: Unable to download webpage: <urlopen error [Errno 11001] "
+       "getaddrinfo failed>"},
+      {"the HTTP library's resolution failure",
+       "ERROR: [youtube] abc: Unable to download webpage: Failed to resolve 'www.youtube.com'"},
+      {"no network",
+       "ERROR: [youtube] abc: Unable to download webpage: <urlopen error [Errno "
+       "101] Network is unreachable>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LogCapture log({std::string(kYoutubeLogTarget)}, "%l|%v");
+    const std::string line_file = (lib_.dir() / "line").string();
+    write_file(lib_.dir() / "line", c.line + "\n");
+    downloader("cat '" + line_file + "' >&2; exit 1");
+    auto imported = run();
+    ASSERT_FALSE(imported.has_value());
+    EXPECT_EQ(imported.error(), kOfflineMessage);
+    EXPECT_TRUE(log.contains("warning|youtube_download_offline downloader_error=" + c.line))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(work_dirs(), std::vector<std::string>{});
+  }
+  // Other failures keep the downloader's own line.
+  EXPECT_FALSE(is_offline_error("ERROR: [youtube] abc: Video unavailable"));
+  EXPECT_FALSE(is_offline_error("ERROR: [youtube] abc: HTTP Error 403: Forbidden"));
+}
+
 TEST_F(YoutubeImportTest, AddressErrorsComeBeforeAnythingElse) {
   auto imported = run("   ");
   ASSERT_FALSE(imported.has_value());
@@ -359,7 +399,9 @@ TEST_F(YoutubeImportTest, AnOverlongLineIsDroppedWhole) {
 
 TEST_F(YoutubeImportTest, AMediaToolIsHandedToTheDownloader) {
   downloader("exit 1");
+  // The operator's copy in the tools folder comes before one the program search finds.
   write_file(lib_.dir() / "bin" / "ffmpeg", "placed by the operator");
+  write_script(search_ / "ffmpeg", "exit 0\n");
   (void)run();
   std::vector<std::string> args = read_lines(args_file());
   auto at = std::find(args.begin(), args.end(), "--ffmpeg-location");
@@ -367,7 +409,7 @@ TEST_F(YoutubeImportTest, AMediaToolIsHandedToTheDownloader) {
   EXPECT_EQ(*(at + 1), (lib_.dir() / "bin").string());
   EXPECT_NE(std::find(args.begin(), args.end(), "--merge-output-format"), args.end());
 
-  write_script(search_ / "ffmpeg", "exit 0\n");
+  fs::remove(lib_.dir() / "bin" / "ffmpeg");
   (void)run();
   args = read_lines(args_file());
   EXPECT_EQ(std::find(args.begin(), args.end(), "--ffmpeg-location"), args.end());

@@ -260,6 +260,69 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     await context.close();
   });
 
+  await test("File menu: New Song whose add failed is added on retry, not made twice", async () => {
+    const { page, context } = await libraryConsole({
+      library_create_song: { id: "s3", title: "Morning Hymn", artist: null },
+      program_add_entry: { __error: "the program is being saved" },
+      library_update_song: { id: "s3", title: "Morning Hymn", artist: null },
+    });
+    await page.locator("#console-file-menu-trigger").click();
+    await page.getByRole("menu").getByRole("menuitem", { name: "New Song" }).click();
+    const dialog = page.getByRole("dialog", { name: "New song" });
+    await dialog.waitFor({ timeout: WAIT });
+    await dialog.locator("#song-title").fill("Morning Hymn");
+    await dialog.locator("#song-lyrics").fill("[Verse 1]\nLine one");
+    await dialog.getByRole("button", { name: "Create" }).click();
+    await dialog.getByRole("alert").getByText("the program is being saved").waitFor({
+      timeout: WAIT,
+    });
+    // The operator mends a word and tries again: the song made first is updated and added.
+    await dialog.locator("#song-lyrics").fill("[Verse 1]\nLine one, mended");
+    await page.evaluate(() => {
+      const t = window.__veltoTest;
+      t.answers.program_add_entry = t.answers.program_get_current;
+    });
+    await dialog.getByRole("button", { name: "Create" }).click();
+    await dialog.waitFor({ state: "detached", timeout: WAIT });
+    const created = await calls(page, "library_create_song");
+    assert(created.length === 1, `${created.length} songs were created`);
+    const updated = await calls(page, "library_update_song");
+    assert(
+      updated.length === 1 &&
+        updated[0].id === "s3" &&
+        updated[0].lyrics === "[Verse 1]\nLine one, mended",
+      `updated ${JSON.stringify(updated)}`,
+    );
+    assert(
+      JSON.stringify(await calls(page, "program_add_entry")) ===
+        JSON.stringify([{ songId: "s3" }, { songId: "s3" }]),
+      `added ${JSON.stringify(await calls(page, "program_add_entry"))}`,
+    );
+    await context.close();
+  });
+
+  await test("song editor: a cancelled slide text edit gives focus back to the slide's card", async () => {
+    const { page, context } = await libraryConsole();
+    await page.getByRole("button", { name: "New Song" }).click();
+    const dialog = page.getByRole("dialog", { name: "New song" });
+    await dialog.waitFor({ timeout: WAIT });
+    const card = dialog.getByRole("button", { name: "Slide: Sing it" });
+    await card.waitFor({ timeout: WAIT });
+    await card.focus();
+    await page.keyboard.press("Enter");
+    const editor = page.getByRole("textbox", { name: "Edit slide text" });
+    await editor.waitFor({ timeout: WAIT });
+    await page.keyboard.press("Escape");
+    await editor.waitFor({ state: "detached", timeout: WAIT });
+    await page.waitForFunction(
+      () => document.activeElement?.getAttribute("aria-label") === "Slide: Sing it",
+      null,
+      { timeout: WAIT },
+    );
+    assert(await dialog.isVisible(), "Escape in the popover closed the song editor");
+    await context.close();
+  });
+
   await test("song editor: a 5,000-line paste draws only the lines and preview rows in view, and beyond the limit the note says how far over", async () => {
     const { page, context } = await libraryConsole({
       library_create_song: { __error: "lyrics too long" },
@@ -487,7 +550,7 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     await context.close();
   });
 
-  await test("deck editor: two slides with text and an image, saved and added to the playlist", async () => {
+  await test("deck editor: two slides with text and an image, saved and added to the playlist; a retry saves the same deck", async () => {
     const { page, context, errors } = await libraryConsole({
       custom_slide_save: { __error: "database is locked" },
     });
@@ -518,16 +581,30 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
     await deck.getByRole("alert").getByText("database is locked").waitFor({ timeout: WAIT });
     assert((await deck.getByText("Slides (2)").count()) === 1, "the slides were lost");
 
+    // The deck is saved but the add fails: the editor stays, and the retry saves that deck again.
     await page.evaluate(() => {
       const t = window.__veltoTest;
       t.answers.custom_slide_save = { id: "d9", title: "Announcements", artist: "Custom" };
+      t.answers.program_add_entry = { __error: "the program is being saved" };
+    });
+    await deck.getByRole("button", { name: "Save & Add to Playlist" }).click();
+    await deck
+      .getByRole("alert")
+      .getByText("the program is being saved")
+      .waitFor({ timeout: WAIT });
+    await page.evaluate(() => {
+      const t = window.__veltoTest;
       t.answers.program_add_entry = t.answers.program_get_current;
     });
     await deck.getByRole("button", { name: "Save & Add to Playlist" }).click();
     await deck.waitFor({ state: "detached", timeout: WAIT });
     const saved = await calls(page, "custom_slide_save");
+    assert(
+      JSON.stringify(saved.map((r) => r.id)) === JSON.stringify([null, null, "d9"]),
+      `saved to ${JSON.stringify(saved.map((r) => r.id))}: a retry made a second deck`,
+    );
     const request = saved[saved.length - 1];
-    assert(request.id === null && request.title === "Announcements", `saved ${request.title}`);
+    assert(request.title === "Announcements", `saved ${request.title}`);
     assert(request.slides.length === 2, `saved ${request.slides.length} slides`);
     const bullets = request.slides[0].elements[0].paragraphs.map((p) => p.bullet);
     assert(JSON.stringify(bullets) === JSON.stringify(["1. ", "2. "]), `bullets ${bullets}`);
@@ -537,7 +614,8 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
       `image element ${JSON.stringify(img)}`,
     );
     assert(
-      JSON.stringify(await calls(page, "program_add_entry")) === JSON.stringify([{ songId: "d9" }]),
+      JSON.stringify(await calls(page, "program_add_entry")) ===
+        JSON.stringify([{ songId: "d9" }, { songId: "d9" }]),
       "the deck was not added to the playlist",
     );
     assert(

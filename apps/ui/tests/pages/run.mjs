@@ -25,6 +25,7 @@ import {
 import { runConsolePageTests } from "./console.mjs";
 import { audienceView, presetBackground } from "./fixtures.mjs";
 import { runConsoleLayerKeyTests } from "./consoleLayers.mjs";
+import { runConsoleOutcomeTests } from "./consoleOutcomes.mjs";
 import { runConsoleOutputPageTests } from "./consoleOutput.mjs";
 import { runEditorPageTests } from "./editors.mjs";
 import { runLanPanelTests } from "./lanPanels.mjs";
@@ -629,6 +630,7 @@ await runConsolePageTests({ test, assert, openPage, shot, WAIT });
 await runConsoleOutputPageTests({ test, assert, openPage, shot, WAIT });
 await runConsoleLayerKeyTests({ test, assert, openPage, shot, WAIT });
 await runEditorPageTests({ test, assert, openPage, shot, WAIT });
+await runConsoleOutcomeTests({ test, assert, openPage, shot, WAIT });
 await runLanPanelTests({ test, assert, openPage, shot, WAIT });
 
 await runStageLookBiblePageTests({ test, assert, openPage, shot, WAIT });

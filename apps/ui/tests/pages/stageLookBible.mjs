@@ -94,7 +94,7 @@ export async function runStageLookBiblePageTests({ test, assert, openPage, shot,
     assert(errors.length === 0, `page errors: ${errors.join("; ")}`);
   };
 
-  await test("Bible mode: a typed reference is armed, sent, stepped, and Enter on a button presses it", async () => {
+  await test("Bible mode: a typed reference is armed, sent, stepped, and Enter on a focused button sends", async () => {
     const { page, context, errors } = await readyConsole(bibleAnswers);
     await page.getByRole("tab", { name: "Bible" }).click();
     const panel = page.locator("#console-mode-panel");
@@ -148,10 +148,21 @@ export async function runStageLookBiblePageTests({ test, assert, openPage, shot,
       `sends ${JSON.stringify(sends)}`,
     );
 
+    // The operator's Enter sends the selection, even with a button focused (Queue, clicked last).
     await page.getByRole("button", { name: "Queue" }).focus();
     await page.keyboard.press("Enter");
-    await page.getByText("Sermon Queue (1)").waitFor({ timeout: WAIT });
-    assert((await requests(page, "bible_send_live")).length === 2, "Enter on Queue sent the verse");
+    await page.waitForFunction(
+      () => window.__veltoTest.calls.filter((c) => c.cmd === "bible_send_live").length === 3,
+      null,
+      { timeout: WAIT },
+    );
+    const entered = (await requests(page, "bible_send_live")).at(-1);
+    assert(JSON.stringify(entered.verses) === "[17]", `Enter sent ${JSON.stringify(entered)}`);
+    await page.waitForTimeout(200);
+    assert(
+      (await page.getByText("Sermon Queue (1)").count()) === 0,
+      "Enter on the focused Queue button queued the verse",
+    );
 
     await page.getByRole("button", { name: "66 Books" }).click();
     await page.getByText("Quick Select (4)").waitFor({ timeout: WAIT });
@@ -308,7 +319,7 @@ export async function runStageLookBiblePageTests({ test, assert, openPage, shot,
     await context.close();
   });
 
-  await test("overlays panel: + Text saves at once, typing once it pauses, a drag at its end", async () => {
+  await test("overlays panel: + Text saves at once, typing as it is typed, a drag at its end", async () => {
     const { page, context, errors } = await readyConsole({
       overlays_save: liveSnapshot({ seq: 1 }),
     });
@@ -339,17 +350,28 @@ export async function runStageLookBiblePageTests({ test, assert, openPage, shot,
 
     const text = dialog.getByLabel("Text", { exact: true });
     await text.fill("");
-    await text.pressSequentially("Good morning", { delay: 20 });
+    const before = (await requests(page, "overlays_save")).length;
+    // The text reaches the screen while it is typed: no pause in typing is waited for.
+    await text.pressSequentially("Good morning", { delay: 100 });
+    await page.waitForFunction(
+      () =>
+        window.__veltoTest.calls.filter((c) => c.cmd === "overlays_save").at(-1).args.request
+          .overlays[0].text === "Good morning",
+      null,
+      { timeout: WAIT },
+    );
     assert(
       (await text.inputValue()) === "Good morning",
       `the field being typed in was overwritten: ${await text.inputValue()}`,
     );
-    await page.waitForTimeout(800);
-    const saves = await requests(page, "overlays_save");
-    assert(saves.length <= 3, `typing saved ${saves.length - 1} times`);
+    const typed = (await requests(page, "overlays_save"))
+      .slice(before)
+      .map((r) => r.overlays[0].text);
+    const midway = new Set(typed.filter((t) => t !== "" && t !== "Good morning"));
+    assert(midway.size >= 3, `saved while typing: ${typed.join(" | ")}`);
     assert(
-      saves.at(-1).overlays[0].text === "Good morning",
-      `last save ${JSON.stringify(saves.at(-1))}`,
+      typed.every((t) => "Good morning".startsWith(t)),
+      `a save that was never typed: ${typed.join(" | ")}`,
     );
     await dialog.getByText("Hide All").click();
     await page.waitForFunction(

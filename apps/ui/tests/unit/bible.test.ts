@@ -268,11 +268,13 @@ describe("Bible keys", () => {
     expect(bibleKeyMeaning(press("PageUp"), state({ chapter: 1 }))).toBeNull();
   });
 
-  it("leaves Enter to a focused button, and sends from anywhere else", () => {
-    expect(bibleKeyMeaning(press("Enter", { target: button() }), state())).toBeNull();
+  it("sends on Enter from a focused button too, and leaves Enter alone without a selection", () => {
+    expect(bibleKeyMeaning(press("Enter", { target: button() }), state())).toEqual({
+      kind: "send",
+    });
     const tab = document.createElement("div");
     tab.setAttribute("role", "tab");
-    expect(bibleKeyMeaning(press("Enter", { target: tab }), state())).toBeNull();
+    expect(bibleKeyMeaning(press("Enter", { target: tab }), state())).toEqual({ kind: "send" });
     expect(bibleKeyMeaning(press("Enter"), state({ selection: [] }))).toBeNull();
     // Arrows and Space still step with a button focused (the step is the panel's meaning).
     expect(bibleKeyMeaning(press("ArrowRight", { target: button() }), state())?.kind).toBe("step");

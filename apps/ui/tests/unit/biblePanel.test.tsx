@@ -186,13 +186,14 @@ describe("Bible panel", { timeout: 20_000 }, () => {
     expect(screen.getByText("· Live: John 3:17 (KJV)")).toBeTruthy();
   });
 
-  it("keeps Enter's button meaning on a focused button and sends from elsewhere", async () => {
+  it("sends on Enter from a focused button as from elsewhere, without pressing the button", async () => {
     await mount();
     const blank = button("Blank (.)");
     await key("Enter", blank);
-    expect(sends()).toEqual([]);
-    await key("Enter");
     expect(sends().map((r) => r.verses)).toEqual([[16]]);
+    expect(backend.commands()).not.toContain("bible_clear_live");
+    await key("Enter");
+    expect(sends().map((r) => r.verses)).toEqual([[16], [16]]);
     await key(".");
     expect(backend.commands()).toContain("bible_clear_live");
     expect(screen.getByText("· Scripture cleared")).toBeTruthy();

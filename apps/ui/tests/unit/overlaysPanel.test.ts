@@ -111,17 +111,17 @@ describe("overlay rules", () => {
   });
 });
 
-/** Timers the test runs by hand. */
-function manualTimers() {
+/** Frames the test runs by hand. */
+function manualFrames() {
   const pending = new Map<number, () => void>();
   let next = 0;
   return {
-    timers: {
-      set: (fn: () => void) => {
+    frames: {
+      request: (fn: () => void) => {
         pending.set(++next, fn);
         return next;
       },
-      clear: (handle: unknown) => void pending.delete(handle as number),
+      cancel: (handle: unknown) => void pending.delete(handle as number),
     },
     fire() {
       const fns = [...pending.values()];
@@ -140,37 +140,40 @@ describe("overlay saving", () => {
   beforeEach(() => vi.spyOn(console, "error").mockImplementation(() => undefined));
   afterEach(() => vi.restoreAllMocks());
 
-  it("sends typing once it pauses, and only the newest list", async () => {
-    const clock = manualTimers();
+  it("sends the changes of one frame as one save of the newest list, and every frame's", async () => {
+    const clock = manualFrames();
     const sent: StageOverlayPayload[][] = [];
     const settled = vi.fn();
     const saver = createOverlaySaver({
       save: async (list) => void sent.push(list),
       onSettled: settled,
-      timers: clock.timers,
+      frames: clock.frames,
     });
     const list = (name: string) => [savedForm({ ...newTextOverlay("a"), name })];
     saver.later(list("W"));
     saver.later(list("We"));
     expect([sent.length, clock.count(), saver.busy()]).toEqual([0, 1, true]);
     clock.fire();
+    saver.later(list("Wel"));
+    clock.fire();
     await tick();
-    expect(sent.map((l) => l[0].name)).toEqual(["We"]);
+    expect(sent.map((l) => l[0].name)).toEqual(["We", "Wel"]);
     expect([saver.busy(), settled.mock.calls.length]).toEqual([false, 1]);
   });
 
   it("sends at once on a discrete change, dropping a waiting one, and flushes on demand", async () => {
-    const clock = manualTimers();
+    const clock = manualFrames();
     const sent: string[] = [];
     const saver = createOverlaySaver({
       save: async (list) => void sent.push(list[0]?.name ?? "-"),
       onSettled: () => undefined,
-      timers: clock.timers,
+      frames: clock.frames,
     });
     saver.later([savedForm({ ...newTextOverlay("a"), name: "typed" })]);
     saver.now([savedForm({ ...newTextOverlay("a"), name: "moved" })]);
     saver.later([savedForm({ ...newTextOverlay("a"), name: "again" })]);
     saver.flush();
+    clock.fire();
     await tick();
     expect([sent, clock.count()]).toEqual([["moved", "again"], 0]);
   });
@@ -190,7 +193,7 @@ describe("overlay saving", () => {
 
 describe("overlays controller", () => {
   function setup(initial: StageOverlayView[] = [], media: MediaItemView[] = [logo]) {
-    const clock = manualTimers();
+    const clock = manualFrames();
     let live: { overlays: StageOverlayView[] } | null = { overlays: initial };
     const saves: StageOverlayPayload[][] = [];
     let answer: (() => void) | null = null;
@@ -216,7 +219,7 @@ describe("overlays controller", () => {
     };
     let id = 0;
     const controller = createOverlaysController(store, {
-      timers: clock.timers,
+      frames: clock.frames,
       newId: () => `o${++id}`,
     });
     return {

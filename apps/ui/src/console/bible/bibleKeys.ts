@@ -26,24 +26,13 @@ export function isTextEntry(target: EventTarget | null): boolean {
   return ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName);
 }
 
-const BUTTON_ROLES = new Set(["button", "tab", "link", "menuitem", "option", "switch", "radio"]);
-
-/** A control that Enter presses: a button, a link, or an element with a button-like role. */
-export function isPressable(target: EventTarget | null): boolean {
-  if (typeof HTMLElement === "undefined" || !(target instanceof HTMLElement)) return false;
-  if (target.tagName === "BUTTON" || target.tagName === "SUMMARY") return true;
-  if (target.tagName === "A" && target.hasAttribute("href")) return true;
-  const role = target.getAttribute("role");
-  return role !== null && BUTTON_ROLES.has(role);
-}
-
 const FORWARD = new Set(["ArrowRight", "ArrowDown", " ", "Spacebar"]);
 const BACK = new Set(["ArrowLeft", "ArrowUp"]);
 
 /**
  * The meaning of a key press in the panel, or null when the panel leaves it alone.
- * Enter on a focused button keeps its button meaning (the button is pressed); Enter
- * anywhere else sends the selection.
+ * Enter sends the selection wherever the focus is outside a field, on a focused button too:
+ * the operator's Enter always puts the verses on screen, whatever was clicked last.
  */
 export function bibleKeyMeaning(press: KeyPress, state: BiblePanelState): BibleKeyMeaning | null {
   const ctrl = press.ctrlKey || press.metaKey;
@@ -76,7 +65,7 @@ export function bibleKeyMeaning(press: KeyPress, state: BiblePanelState): BibleK
   }
 
   if (press.key === "Enter") {
-    if (isPressable(press.target) || state.selection.length === 0) return null;
+    if (state.selection.length === 0) return null;
     return { kind: "send" };
   }
   if (press.key === ".") return { kind: "clear" };

@@ -1,5 +1,5 @@
 // A miniature of one slide with its state badge and quick actions.
-import { memo, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { Pencil, Play } from "lucide-react";
 import type {
   EffectiveBackgroundView,
@@ -76,6 +76,14 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
   onFocus,
 }: SlideThumbnailCardProps) {
   const [button, setButton] = useState<HTMLButtonElement | null>(null);
+  // A cancelled edit gives focus back to the card, once the card is enabled again: a disabled
+  // button cannot take focus, and the card is enabled only when the owner has ended the edit.
+  const refocus = useRef(false);
+  useEffect(() => {
+    if (editing || !refocus.current) return;
+    refocus.current = false;
+    button?.focus();
+  }, [editing, button]);
   const badge = BADGES[state];
   return (
     <div
@@ -158,8 +166,8 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
           text={text}
           onSave={(value) => onSaveEdit(value, flatIndex)}
           onCancel={() => {
+            refocus.current = true;
             onCancelEdit(flatIndex);
-            button.focus();
           }}
         />
       ) : null}

@@ -124,7 +124,12 @@ export function CloudAutoSync() {
         expectedSha256: listed.sha256,
         catalogSizeBytes: listed.sizeBytes,
       });
-      await Promise.all([store.refreshSongs(), store.refreshPrograms(), store.refreshMediaItems()]);
+      await Promise.all([
+        store.refreshSongs(),
+        store.refreshPrograms(),
+        store.refreshCurrentProgram(),
+        store.refreshMediaItems(),
+      ]);
       setPending(null);
     } catch (failure) {
       setError(errorMessage(failure));

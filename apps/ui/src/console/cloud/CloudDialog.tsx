@@ -295,6 +295,8 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
       );
       await store.refreshSongs();
       await store.refreshPrograms();
+      // The restored program is the current one now: the setlist shows it, not the old one.
+      await store.refreshCurrentProgram();
       setNotice(`Restored "${imported.title}"`);
       setRestoring(null);
     });

@@ -107,6 +107,7 @@ export function WorkspaceMenu({ onOpenDialog }: { onOpenDialog: () => void }) {
         await Promise.all([
           store.refreshSongs(),
           store.refreshPrograms(),
+          store.refreshCurrentProgram(),
           store.refreshMediaItems(),
         ]);
       }

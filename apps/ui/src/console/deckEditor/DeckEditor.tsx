@@ -95,6 +95,9 @@ export function DeckEditor({
   const [dragged, setDragged] = useState<{ width: number; height: number } | null>(null);
   const frameRef = useRef<HTMLDivElement>(null);
   const deckId = deck?.id ?? null;
+  // The id the next save goes to: a new deck has one from its first save on, so a retry after a
+  // later step failed saves that deck again instead of making a second one.
+  const savedId = useRef<string | null>(deckId);
 
   useEffect(() => {
     if (!deckId) return;
@@ -137,9 +140,10 @@ export function DeckEditor({
     try {
       const saved = await checked(
         "custom_slide_save",
-        customSlideSave({ id: deckId, title: savedTitle(title), slides: state.slides }),
+        customSlideSave({ id: savedId.current, title: savedTitle(title), slides: state.slides }),
         songSummary,
       );
+      savedId.current = saved.id;
       await store.refreshSongs();
       const { presentation, selectedEntryIndex } = store.getState();
       if (addToPlaylist) await store.addSongToPlaylist(saved.id);

@@ -18,10 +18,11 @@ import { useConsoleMode } from "../frame/ConsoleModeProvider";
 import { isFileMenuKey } from "../keys/globalKeys";
 import { ProgramDialog } from "../setlist/ProgramDialog";
 import { SongEditor } from "../songEditor/SongEditor";
+import type { SongEditorValues } from "../songEditor/SongEditor";
 import { useShow, useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import type { FileMenuEntry } from "./fileMenuRules";
-import { fileMenuEntries, menuFocusAfter } from "./fileMenuRules";
+import { fileMenuEntries, menuFocusAfter, newSongSave } from "./fileMenuRules";
 
 const TRIGGER_ID = "console-file-menu-trigger";
 
@@ -209,16 +210,7 @@ export function FileMenu({ onToggleTour }: { onToggleTour?: () => void }) {
           ) : null}
         </div>
       ) : null}
-      {dialog === "song" ? (
-        <SongEditor
-          mode="create"
-          onClose={() => setDialog(null)}
-          onSave={async (v) => {
-            const song = await store.createSong(v.title, v.artist, v.lyrics, v.linesPerSlide);
-            if (song) await store.addSongToPlaylist(song.id);
-          }}
-        />
-      ) : null}
+      {dialog === "song" ? <NewSongDialog onClose={() => setDialog(null)} /> : null}
       {dialog === "program" ? (
         <ProgramDialog
           mode="create"
@@ -228,4 +220,17 @@ export function FileMenu({ onToggleTour }: { onToggleTour?: () => void }) {
       ) : null}
     </div>
   );
+}
+
+/** The song editor of "New Song": the new song is added to the program once created. */
+function NewSongDialog({ onClose }: { onClose: () => void }) {
+  const store = useShowStore();
+  const [save] = useState(() =>
+    newSongSave<SongEditorValues>({
+      create: (v) => store.createSong(v.title, v.artist, v.lyrics, v.linesPerSlide),
+      update: (id, v) => store.updateSong(id, v.title, v.artist, v.lyrics, v.linesPerSlide),
+      add: (id) => store.addSongToPlaylist(id),
+    }),
+  );
+  return <SongEditor mode="create" onClose={onClose} onSave={save} />;
 }

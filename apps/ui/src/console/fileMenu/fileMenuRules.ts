@@ -46,3 +46,29 @@ export function menuFocusAfter(key: string, index: number, count: number): numbe
       return null;
   }
 }
+
+/** What "New Song" needs of the store. */
+export interface NewSongSteps<V> {
+  create: (values: V) => Promise<{ id: string } | undefined>;
+  update: (id: string, values: V) => Promise<void>;
+  add: (id: string) => Promise<void>;
+}
+
+/**
+ * The save of "New Song": create the song, then add it to the program. Once the song exists a
+ * retry (after the add failed) updates that song with what the editor holds now and adds it,
+ * so a retry never makes a second song. One per opening of the song editor.
+ */
+export function newSongSave<V>(steps: NewSongSteps<V>): (values: V) => Promise<void> {
+  let made: string | null = null;
+  return async (values) => {
+    if (made === null) {
+      const song = await steps.create(values);
+      if (!song) return;
+      made = song.id;
+    } else {
+      await steps.update(made, values);
+    }
+    await steps.add(made);
+  };
+}

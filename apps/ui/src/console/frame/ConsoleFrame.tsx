@@ -1,7 +1,7 @@
 // The console's skeleton: the toast, the header, and the body row of the left
 // column (program switcher, Setlist/Library), the centre of the active mode and the
 // OUTPUT column, with two splitters. Bible mode hides the left column, Themes mode
-// the output column. Views of later work are mounted in the slots of slots.tsx.
+// the output column. The views in them are mounted through slots.tsx.
 import { useEffect, useRef, useState } from "react";
 import type { DragEvent } from "react";
 import { ResizeHandle } from "../../controls/ResizeHandle";
@@ -180,7 +180,7 @@ function ConsoleLayout() {
               style={{ width: `${widths.right}rem` }}
             >
               <PanelErrorBoundary label="Output">
-                <OutputColumnSlot onOpenThemes={() => setActiveMode("themes")} />
+                <OutputColumnSlot />
               </PanelErrorBoundary>
             </div>
           </>

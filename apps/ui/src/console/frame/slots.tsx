@@ -1,5 +1,5 @@
-// The frame's slots: the places where views that later work fills are mounted.
-// Each slot is one component here, so that filling it is one change in one place.
+// The views the frame mounts in its header, left column, centre and output column, one component
+// each, so the frame itself stays a layout that knows none of their stores or props.
 import type { SongDetailView } from "../../api/types";
 import { BiblePanel } from "../bible/BiblePanel";
 import { FileMenu } from "../fileMenu/FileMenu";
@@ -28,8 +28,7 @@ export function LibraryPanelSlot({
 }
 
 /** The OUTPUT column: audience preview, live stepping, blackout, output windows. */
-export function OutputColumnSlot({ onOpenThemes }: { onOpenThemes: () => void }) {
-  void onOpenThemes;
+export function OutputColumnSlot() {
   return <OutputColumn />;
 }
 

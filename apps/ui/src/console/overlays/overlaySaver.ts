@@ -1,33 +1,41 @@
-// When the overlays panel saves its list. Typing, colour and slider steps are saved
-// once the operator pauses (debounced); discrete actions (add, delete, show or hide,
-// a position button, the end of a drag) and closing the panel save at once. While a
-// save waits or is on its way the panel holds back incoming lists, so an older saved
-// list never replaces what was just typed; `onSettled` tells it when to take the
+// When the overlays panel saves its list. Every change is saved as it happens, so the
+// congregation sees overlay text as it is typed; the changes made within one frame go out as
+// one save of the newest list, which keeps typing, colour and slider steps to at most one save
+// per frame. Discrete actions (add, delete, show or hide, a position button, the end of a drag)
+// and closing the panel save at once. No save waits for the answer of the one before.
+// While a save waits for its frame or is on its way the panel holds back incoming lists, so an
+// older saved list never replaces what was just typed; `onSettled` tells it when to take the
 // back end's list again.
 import type { StageOverlayPayload } from "../../api/types";
 
-export const OVERLAY_SAVE_DELAY_MS = 350;
-
-export interface Timers {
-  set: (fn: () => void, ms: number) => unknown;
-  clear: (handle: unknown) => void;
+/** Runs a function with the next frame. */
+export interface FrameScheduler {
+  request: (fn: () => void) => unknown;
+  cancel: (handle: unknown) => void;
 }
 
-const realTimers: Timers = {
-  set: (fn, ms) => setTimeout(fn, ms),
-  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+// A hidden page draws no frames: there the save goes out on the next turn of the event loop.
+const pageFrames: FrameScheduler = {
+  request: (fn) =>
+    typeof requestAnimationFrame === "function" && document.visibilityState !== "hidden"
+      ? { frame: requestAnimationFrame(fn) }
+      : { timer: setTimeout(fn, 0) },
+  cancel: (handle) => {
+    const h = handle as { frame?: number; timer?: ReturnType<typeof setTimeout> };
+    if (h.frame !== undefined) cancelAnimationFrame(h.frame);
+    if (h.timer !== undefined) clearTimeout(h.timer);
+  },
 };
 
 export interface OverlaySaverOptions {
   save: (overlays: StageOverlayPayload[]) => Promise<unknown>;
   /** Called when no save waits and none is on its way any more. */
   onSettled: () => void;
-  delayMs?: number;
-  timers?: Timers;
+  frames?: FrameScheduler;
 }
 
 export interface OverlaySaver {
-  /** Saves `list` once no newer change came for the delay. */
+  /** Saves `list` with the next frame, unless a newer list replaces it before then. */
   later: (list: StageOverlayPayload[]) => void;
   /** Saves `list` at once (a waiting save is dropped: `list` is newer). */
   now: (list: StageOverlayPayload[]) => void;
@@ -38,8 +46,7 @@ export interface OverlaySaver {
 }
 
 export function createOverlaySaver(options: OverlaySaverOptions): OverlaySaver {
-  const timers = options.timers ?? realTimers;
-  const delay = options.delayMs ?? OVERLAY_SAVE_DELAY_MS;
+  const frames = options.frames ?? pageFrames;
   let waiting: { list: StageOverlayPayload[]; handle: unknown } | null = null;
   let inFlight = 0;
 
@@ -55,18 +62,24 @@ export function createOverlaySaver(options: OverlaySaverOptions): OverlaySaver {
   };
 
   const drop = () => {
-    if (waiting) timers.clear(waiting.handle);
+    if (waiting) frames.cancel(waiting.handle);
     waiting = null;
   };
 
   return {
     later(list) {
-      drop();
-      const handle = timers.set(() => {
+      if (waiting) {
+        // The frame already asked for sends the newest list.
+        waiting.list = list;
+        return;
+      }
+      const entry: { list: StageOverlayPayload[]; handle: unknown } = { list, handle: null };
+      waiting = entry;
+      entry.handle = frames.request(() => {
+        if (waiting !== entry) return;
         waiting = null;
-        send(list);
-      }, delay);
-      waiting = { list, handle };
+        send(entry.list);
+      });
     },
     now(list) {
       drop();

@@ -15,10 +15,10 @@ import {
   placeOverlay,
   savedForm,
 } from "./overlayRules";
-import type { Timers } from "./overlaySaver";
+import type { FrameScheduler } from "./overlaySaver";
 import { createOverlaySaver } from "./overlaySaver";
 
-/** How an edit is saved: at once, once typing pauses, or not yet (during a drag). */
+/** How an edit is saved: at once, with the next frame (typing and steps), or not yet (a drag). */
 export type SaveMode = "now" | "later" | "none";
 
 export interface OverlaysView {
@@ -58,8 +58,7 @@ export interface OverlaysController {
 }
 
 export interface OverlaysControllerOptions {
-  timers?: Timers;
-  delayMs?: number;
+  frames?: FrameScheduler;
   newId?: () => string;
 }
 
@@ -88,8 +87,7 @@ export function createOverlaysController(
   const saver = createOverlaySaver({
     save: (list) => store.saveOverlays(list),
     onSettled: () => take(store.getState().live?.overlays ?? []),
-    timers: options.timers,
-    delayMs: options.delayMs,
+    frames: options.frames,
   });
 
   const change = (overlays: StageOverlayView[], selectedId: string | null, mode: SaveMode) => {

@@ -1,7 +1,7 @@
 // The parts the mobile remote and the shareable audience view share: the modal frame (a
 // ModalSheet with a scrolling body and a footer), the QR card (or the starting and failure
 // boxes in its place), the PIN row and the link row.
-import { Check, Copy } from "lucide-react";
+import { Check, CircleAlert, Copy, WifiOff } from "lucide-react";
 import type { ReactNode } from "react";
 import { ModalSheet } from "../../controls/ModalSheet";
 import { useCopied } from "./useCopied";
@@ -96,7 +96,7 @@ export function PinRow({ pin }: { pin: string }) {
 }
 
 export function LinkRow({ link }: { link: string }) {
-  const { copied, copy } = useCopied();
+  const { outcome, copy } = useCopied();
   return (
     <div className="flex w-full items-center gap-2 rounded-control border border-line bg-surface-2 px-2 py-1">
       <code
@@ -108,10 +108,16 @@ export function LinkRow({ link }: { link: string }) {
       <button
         type="button"
         onClick={() => copy(link)}
-        className={`flex min-h-hit-min items-center gap-1 rounded-control px-2 text-label [&_svg]:size-4 ${copied ? "text-live" : "text-fg-2 hover:text-fg"}`}
+        className={`flex min-h-hit-min items-center gap-1 rounded-control px-2 text-label [&_svg]:size-4 ${outcome === "copied" ? "text-live" : outcome === "failed" ? "text-warn-fg" : "text-fg-2 hover:text-fg"}`}
       >
-        {copied ? <Check aria-hidden="true" /> : <Copy aria-hidden="true" />}
-        {copied ? "Copied" : "Copy"}
+        {outcome === "copied" ? (
+          <Check aria-hidden="true" />
+        ) : outcome === "failed" ? (
+          <CircleAlert aria-hidden="true" />
+        ) : (
+          <Copy aria-hidden="true" />
+        )}
+        {outcome === "copied" ? "Copied" : outcome === "failed" ? "Copy failed" : "Copy"}
       </button>
     </div>
   );
@@ -151,5 +157,21 @@ export function DoneButton({ onClick }: { onClick: () => void }) {
     >
       Done
     </button>
+  );
+}
+
+export const LOOPBACK_ONLY_TEXT =
+  "No network address that phones can reach was found (loopback only): this link works on this computer only.";
+
+/** Said in place of a hand-out to phones when the server listens on this computer only. */
+export function LoopbackNotice() {
+  return (
+    <p
+      role="status"
+      className="flex w-full gap-2 rounded-card border border-warn bg-warn-bg p-3 text-label text-warn-fg [&_svg]:size-4 [&_svg]:shrink-0"
+    >
+      <WifiOff aria-hidden="true" />
+      {LOOPBACK_ONLY_TEXT}
+    </p>
   );
 }

@@ -5,6 +5,7 @@ import {
   programCreate,
   programDelete,
   programDuplicate,
+  programGetCurrent,
   programList,
   programOpen,
   programRemoveEntry,
@@ -18,6 +19,11 @@ import { checked, logFailure } from "./storeCore";
 
 export interface ProgramOps {
   refreshPrograms: () => Promise<void>;
+  /**
+   * Reads the current program again and shows it, on the live entry when the live output shows
+   * that program: for when the back end made another program current (a cloud restore does).
+   */
+  refreshCurrentProgram: () => Promise<void>;
   openProgram: (programId: string) => Promise<void>;
   createProgram: (title: string) => Promise<void>;
   renameProgram: (programId: string, title: string) => Promise<void>;
@@ -103,6 +109,14 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
       if (!core.inside()) return;
       const programs = await checked("program_list", programList(), programSummaries);
       core.dispatch({ type: "programsLoaded", programs });
+    },
+
+    async refreshCurrentProgram() {
+      if (!core.inside()) return;
+      const program = await checked("program_get_current", programGetCurrent(), programView);
+      const { live } = core.getState();
+      const index = live?.programId === program.programId ? live.state.entryIndex : 0;
+      await selection.setProgram(program, index);
     },
 
     async openProgram(programId) {

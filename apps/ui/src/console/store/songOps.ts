@@ -28,7 +28,7 @@ import type { ProgramHelpers } from "./programOps";
 import { replaceSlideText } from "./replaceSlideText";
 import type { Selection } from "./selection";
 import type { StoreCore } from "./storeCore";
-import { checked } from "./storeCore";
+import { checked, logFailure } from "./storeCore";
 
 export const SEARCH_DEBOUNCE_MS = 200;
 export const AUTO_SLICE_QUESTION =
@@ -124,7 +124,9 @@ export function createSongOps(
         }),
         songSummary,
       );
-      await ops.refreshSongs();
+      // The song exists from here on: a failed list refresh must not read as a failed create,
+      // or a retry would make a second song.
+      await ops.refreshSongs().catch((error) => logFailure("song list refresh failed", error));
       return song;
     },
 

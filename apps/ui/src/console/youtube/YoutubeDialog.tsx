@@ -7,23 +7,27 @@ import { Download, ListPlus } from "lucide-react";
 import { errorMessage, isInsideShell } from "../../api/client";
 import { mediaAddToProgram, mediaImportYoutube } from "../../api/commands";
 import { onYoutubeProgress } from "../../api/subscriptions";
+import type { MediaItemView } from "../../api/types";
 import { ModalSheet } from "../../controls/ModalSheet";
 import { mediaItem, record, songSummary, text } from "../store/checks";
 import { checked } from "../store/storeCore";
-import { useShow, useShowStore } from "../store/useShow";
+import { useShowStore } from "../store/useShow";
 import { STARTING_PROGRESS, canDownload, progressWidth, readProgress } from "./youtubeRules";
 import type { YoutubeProgress } from "./youtubeRules";
 
 const importResult = record({ media: mediaItem, title: text });
+type ImportResult = { media: MediaItemView; title: string };
 
 export function YoutubeDialog({ onClose }: { onClose: () => void }) {
   const store = useShowStore();
-  const liveSource = useShow((s) => s.live?.background.source ?? null);
   const [url, setUrl] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [progress, setProgress] = useState<YoutubeProgress | null>(null);
   const busyRef = useRef(false);
+  // What a failed attempt had already done for an address: a retry of the same address goes on
+  // from there, so a later failure never costs a second download or a second media slide.
+  const done = useRef<{ url: string; result: ImportResult; slideId: string | null } | null>(null);
 
   useEffect(() => {
     if (!isInsideShell()) return;
@@ -51,22 +55,36 @@ export function YoutubeDialog({ onClose }: { onClose: () => void }) {
     setError(null);
     setProgress(STARTING_PROGRESS);
     try {
-      const result = await checked(
-        "media_import_youtube",
-        mediaImportYoutube({ url: url.trim() }),
-        importResult,
-      );
+      const address = url.trim();
+      let step = done.current?.url === address ? done.current : null;
+      if (!step) {
+        const result = await checked(
+          "media_import_youtube",
+          mediaImportYoutube({ url: address }),
+          importResult,
+        );
+        step = { url: address, result, slideId: null };
+        done.current = step;
+      }
       await store.refreshMediaItems();
       if (add) {
-        const slide = await checked(
-          "media_add_to_program",
-          mediaAddToProgram({ mediaId: result.media.id, title: result.title }),
-          songSummary,
-        );
-        if (liveSource === "override") await store.liveClearBackground();
+        if (step.slideId === null) {
+          const { media, title } = step.result;
+          const slide = await checked(
+            "media_add_to_program",
+            mediaAddToProgram({ mediaId: media.id, title }),
+            songSummary,
+          );
+          step.slideId = slide.id;
+        }
+        // Read now, not at the click: an override put on air during the download is cleared too.
+        if (store.getState().live?.background.source === "override") {
+          await store.liveClearBackground();
+        }
         await store.refreshSongs();
-        await store.addSongToPlaylist(slide.id);
+        await store.addSongToPlaylist(step.slideId);
       }
+      done.current = null;
       setUrl("");
       setProgress(null);
       busyRef.current = false;

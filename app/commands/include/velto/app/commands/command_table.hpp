@@ -1,12 +1,12 @@
 // The command table: one row per command the pages can call by name — its name, where it runs
 // (inline, synchronous glue, asynchronous task), its argument sources in order and its body (see
 // glue.hpp for how a row is written). The rows are kept one list per command family, in
-// app/src/commands/<family>.cpp; the table is those lists joined (command_table.cpp).
+// app/commands/src/<family>_commands.cpp; the table is those lists joined (command_table.cpp).
 //
 // Adding a command: write its body, add its one row to its family's list and its line to the
 // manifest (app/context/command_manifest.json), then `cmake --build build --target wire_ts`
-// writes the pages' wrapper for it from the row (app/schema). Adding a family:
-// a new commands/<family>.cpp with a `<family>_commands()` list, declared below and named once in
+// writes the pages' wrapper for it from the row (app/schema). Adding a family: a new
+// src/<family>_commands.cpp with a `<family>_commands()` list, declared below and named once in
 // command_table.cpp. A command's row is added when its body exists.
 //
 // Thread-safety: the table is built on first use (thread-safe static initialisation) and

@@ -45,7 +45,7 @@ LiveResult<protocol::LiveSnapshotView> live_set_text_style(
     App& app, AppState& state, const protocol::LiveSetTextStyleRequest& request);
 LiveResult<protocol::LiveSnapshotView> live_clear_text_style(App& app, AppState& state);
 
-// overlays_save (overlay_saving.hpp) as a command body.
+// overlays_save (overlay_commands.hpp) as a command body.
 LiveResult<protocol::LiveSnapshotView> overlays_save(App& app, AppState& state,
                                                      protocol::OverlaysSaveRequest request);
 

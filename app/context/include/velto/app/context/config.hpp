@@ -49,12 +49,20 @@ struct AppContext {
   std::vector<shell::WindowConfig> windows;  // created by the shell at start
   std::string content_security_policy;
   std::vector<std::string> capability_refs;
+  // The build settings of the description: the development server's address and the front-end
+  // folder that a build embeds. The shell serves the embedded files (assets) and reads neither.
   std::string dev_url;
   std::string frontend_dist;
   std::vector<std::string> opener_allow_list;
   AccessTable access;
   const EmbeddedAssets* assets = nullptr;
+  // The default icon of every window: the Velto mark as PNG at 32, 128 and 256 pixels (the
+  // packaging icons of app/icons, built into the program).
+  std::vector<std::string_view> window_icons;
 };
+
+// The window icons built into the program, smallest first.
+std::vector<std::string_view> window_icon_pngs();
 
 // The operator window: "operator", index.html, hidden, 1366×768, minimum 1366×768, "Velto".
 shell::WindowConfig operator_window_config();

@@ -1,10 +1,11 @@
 // The two outside programs of the online video import: the downloader "yt-dlp", without which
 // no import runs, and the media tool "ffmpeg", which lets the downloader merge separate video and
-// audio streams. Both are looked for before every import, first through the program search
-// (PATH; Debian's packages "yt-dlp" and "ffmpeg"), then in the tools folder "bin" beside the
-// media folder, where the operator may place copies. When no working downloader is found, one is
-// fetched from its project's latest release over HTTPS, verified against the SHA-256 list that
-// the release publishes, and installed there. The media tool is never fetched.
+// audio streams. Both are looked for before every import, first in the tools folder "bin" beside
+// the media folder, where the operator may place copies and where a fetched downloader goes, then
+// through the program search (PATH; Debian's packages "yt-dlp" and "ffmpeg"). When no working
+// downloader is found, one is fetched from its project's latest release over HTTPS, verified
+// against the SHA-256 list that the release publishes, and installed there. The media tool is
+// never fetched.
 //
 // Thread-safety: blocking functions over the file system and child processes, safe from any
 // thread; they keep no state. Two imports may install at once: each writes a temporary file of
@@ -66,8 +67,8 @@ std::optional<std::filesystem::path> downloader_tools_dir(const std::filesystem:
 // runs longer is ended.
 bool probe_tool_version(const std::filesystem::path& program, std::string_view flag = "--version");
 
-// The downloader to run: "yt-dlp" when the program search finds a working one, else the tools
-// folder's "yt-dlp" when it is a regular file (links followed) that answers "--version", else a
+// The downloader to run: the tools folder's "yt-dlp" when it is a regular file (links followed)
+// that answers "--version", else "yt-dlp" when the program search finds a working one, else a
 // fresh installation (after reporting "preparing" with kInstallingMessage), used without a
 // further probe. The error is the installation's.
 velto::Result<std::filesystem::path, std::string> locate_downloader(
@@ -83,8 +84,8 @@ velto::Result<std::filesystem::path, std::string> locate_downloader(
 velto::Result<void, std::string> install_downloader(const std::filesystem::path& tools_dir,
                                                     const DownloaderSource& source);
 
-// The media tool: "ffmpeg" when the program search finds one that exits with 0 for "-version",
-// else the tools folder's "ffmpeg" when it is a regular file (not probed), else nothing.
+// The media tool: the tools folder's "ffmpeg" when it is a regular file (not probed), else
+// "ffmpeg" when the program search finds one that exits with 0 for "-version", else nothing.
 std::optional<std::filesystem::path> locate_ffmpeg(const std::filesystem::path& media_root);
 
 }  // namespace velto::app

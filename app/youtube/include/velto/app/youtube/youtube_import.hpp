@@ -39,6 +39,11 @@ inline constexpr std::string_view kFetchingMessage = "Fetching YouTube stream...
 inline constexpr std::string_view kImportingMessage = "Importing video into Velto library...";
 inline constexpr std::string_view kDownloadFailed = "YouTube download failed";
 inline constexpr std::string_view kNoDownloadedFile = "Downloaded video file was not created.";
+// What the operator reads when the downloader could not reach the network; its own text goes to
+// the log (target kYoutubeLogTarget).
+inline constexpr std::string_view kOfflineMessage =
+    "You are offline. Connect to the internet and try the download again.";
+inline constexpr std::string_view kYoutubeLogTarget = "velto_lib::youtube";
 inline constexpr std::string_view kNotAVideo =
     "Downloaded stream was not a supported video format.";
 // The output markers the downloader is told to print.
@@ -73,8 +78,9 @@ struct YoutubeImport {
 // Checks `typed_url` and imports the video it names. Errors: the address texts of
 // youtube_url.hpp (before anything else happens), the downloader tools' texts, "create temp dir:
 // …", "failed to start YouTube downloader: …", "YouTube download process error: …", the
-// downloader's last non-blank error line or "YouTube download failed" when it exits with another
-// code than 0, "YouTube download stalled: no output for {n} seconds", "video exceeds 2GB limit",
+// downloader's last non-blank error line (kOfflineMessage in its place when the line says the
+// network could not be reached) or "YouTube download failed" when it exits with another code
+// than 0, "YouTube download stalled: no output for {n} seconds", "video exceeds 2GB limit",
 // "Downloaded video file was not created.", "Downloaded stream was not a supported video
 // format.", or import_media_file's texts unchanged.
 velto::Result<YoutubeImport, std::string> import_youtube_video(const YoutubeImportContext& ctx,
@@ -96,6 +102,10 @@ std::vector<std::string> youtube_downloader_args(
 // The percent of a downloader progress line: the text after its first "[download]", up to the
 // first "%", trimmed and read as a decimal number from 0 to 100. Nothing for any other line.
 std::optional<float> parse_download_percent(std::string_view line);
+
+// Whether a line of the downloader's error output says the network could not be reached: the
+// site's name did not resolve, or no network or route leads there.
+bool is_offline_error(std::string_view line);
 
 // "Downloading {title} ({p}%)" or "Downloading ({p}%)", p rounded to a whole number (ties to
 // even).
