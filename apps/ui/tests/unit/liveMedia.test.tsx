@@ -242,6 +242,32 @@ describe("the console's preview of the projector's video", () => {
     play.mockRestore();
   });
 
+  // A console opened while the projector's copy is held beneath a blackout, or has ended, still
+  // shows that picture: only a copy paused at its very start is one still loading.
+  it.each([
+    ["held past its start", { time: 7, paused: true }, true],
+    ["ended", { time: 30, paused: true, ended: true }, true],
+    ["paused at its start", { time: 0, paused: true }, false],
+  ])(
+    "loads the video only once the projector's copy has started (a copy %s)",
+    (_what, state, loads) => {
+      vi.useFakeTimers({ now: 1_002_500 });
+      const { container } = render(
+        <StageBackground
+          effective={videoBg("v1")}
+          mediaKind="video"
+          muteVideo
+          playback={{ kind: "follow", report: report({ ...state, at: 1_002_400 }) }}
+        />,
+      );
+      act(() => {
+        vi.advanceTimersByTime(FOLLOWER_LOAD_DELAY_MS);
+      });
+      const video = container.querySelector("video") as HTMLVideoElement;
+      expect(video.getAttribute("src")).toBe(loads ? V1 : null);
+    },
+  );
+
   it("shows a followed track's progress from the reports, playing nothing", () => {
     vi.useFakeTimers({ now: 1_005_000 });
     const track = { ...videoBg("a1"), mediaKind: "audio" };
