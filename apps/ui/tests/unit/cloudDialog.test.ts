@@ -17,30 +17,35 @@ import { settle } from "./consoleFixtures";
 const SHA = "a".repeat(64);
 const ME: AuthStatus = { signedIn: true, email: "me@example.org", userId: "u1" };
 const OUT: AuthStatus = { signedIn: false, email: null, userId: null };
-const TEAM: CloudWorkspaceView = { id: "ws1", name: "Team", ownerId: "u1" };
+const AT = "2024-01-01T00:00:00Z";
+const TEAM: CloudWorkspaceView = { id: "ws1", name: "Team", ownerId: "u1", createdAt: AT };
 const OWNER: CloudWorkspaceMemberView = {
   userId: "u1",
   email: "me@example.org",
   fullName: "Me",
   role: "owner",
+  createdAt: AT,
 };
 const HELPER: CloudWorkspaceMemberView = {
   userId: "u2",
   email: "helper@example.org",
   fullName: "",
   role: "operator",
+  createdAt: AT,
 };
 
 function backup(id: string, extra: Partial<CloudBackupView> = {}): CloudBackupView {
   return {
     id,
+    userId: "u1",
     name: `Backup ${id}`,
     backupKind: "program",
     storagePath: `u1/${id}.velto`,
     sizeBytes: 2048,
     sha256: SHA,
     deviceName: "Desk",
-    updatedAt: "2024-01-01T00:00:00Z",
+    createdAt: AT,
+    updatedAt: AT,
     ...extra,
   };
 }
@@ -78,7 +83,12 @@ function rig(start: { auth?: AuthStatus; choice?: string; title?: string | null 
     listMembers: (id) => call(`cloud_list_workspace_members ${id}`, () => [OWNER, HELPER]),
     listBackups: (id) => call(`cloud_list_backups ${id}`, () => backups),
     createWorkspace: (name) =>
-      call(`cloud_create_workspace ${name}`, () => ({ id: "ws2", name, ownerId: "u1" })),
+      call(`cloud_create_workspace ${name}`, () => ({
+        id: "ws2",
+        name,
+        ownerId: "u1",
+        createdAt: AT,
+      })),
     invite: (a) =>
       call(`cloud_invite_workspace_member ${a.workspaceId} ${a.email} ${a.role}`, () => ({
         status: a.email.startsWith("known") ? "added" : "invited",
