@@ -56,7 +56,7 @@ LiveSnapshotView snapshot_of_40_entries() {
   s.cues.liveGroup = "Verse 2";
   s.cues.nextText = s.cues.flatSlides[4].text;
   s.cues.nextGroup = "Verse 3";
-  s.background = EffectiveBackgroundView{background_payload(velto::core::default_background()),
+  s.background = EffectiveBackgroundView{SongBackgroundPayload{velto::core::default_background()},
                                          std::nullopt, std::nullopt, "void"};
   s.textStyle =
       EffectiveTextStyleView{text_style_payload(velto::core::default_text_style()), "default"};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark executable of a build folder, the library panel's and the song editor's page
-# benchmarks, then the console start-up, stage drawing, key-to-pixels, audience window, idle cost and LAN
-# remote benchmarks (the real application under Xvfb; skipped when Xvfb, openbox or WebKitWebDriver is
+# benchmarks, then the console start-up, stage drawing, key-to-pixels, audience window, idle cost, memory
+# and LAN remote benchmarks (the real application under Xvfb; skipped when Xvfb, openbox or WebKitWebDriver is
 # missing).
 set -euo pipefail
 build=${1:-build}
@@ -57,6 +57,12 @@ if [ -x "$build/app/velto" ]; then
   echo "== idle_cost_bench"
   rc=0
   python3 "$here/bench/idle_cost/idle_cost_bench.py" --build "$build" || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
+fi
+if [ -x "$build/app/velto" ]; then
+  echo "== memory_bench"
+  rc=0
+  python3 "$here/bench/memory/memory_bench.py" --build "$build" || rc=$?
   [ "$rc" = 0 ] || [ "$rc" = 77 ] || exit "$rc"
 fi
 if [ -x "$build/app/velto" ]; then

@@ -1,6 +1,7 @@
 // Shared helpers of the media tests: a temporary folder, fixture files written by the test (small
 // files with a recognisable head, sparse files of any size), a library database with two
-// workspaces beside a media root, and the bytes this process has read so far.
+// workspaces beside a media root, the bytes this process has read so far, and the body and
+// headers of a "velto-media" answer.
 #pragma once
 
 #include <fcntl.h>
@@ -11,8 +12,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include "test_home.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/statement.hpp"
+#include "velto/shell/types.hpp"
 
 namespace velto::app::test_support {
 
@@ -130,5 +134,31 @@ class MediaLibrary {
   TempDir dir_;
   db::Database db_;
 };
+
+// The whole body of a scheme answer, read the way the shell reads a streamed one.
+inline std::string body_of(shell::SchemeResponse& r) {
+  if (!r.reader) return r.body;
+  std::string out;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    auto n = r.reader(buffer.data(), buffer.size());
+    if (!n) {
+      ADD_FAILURE() << "body read failed: " << n.error();
+      break;
+    }
+    if (*n == 0) break;
+    out.append(buffer.data(), *n);
+  }
+  return out;
+}
+
+// The headers of a stored file's answer, with its Content-Range when given.
+inline std::vector<std::pair<std::string, std::string>> file_headers(
+    std::optional<std::string> content_range = std::nullopt) {
+  std::vector<std::pair<std::string, std::string>> h{{"Accept-Ranges", "bytes"},
+                                                     {"Access-Control-Allow-Origin", "*"}};
+  if (content_range) h.emplace_back("Content-Range", *content_range);
+  return h;
+}
 
 }  // namespace velto::app::test_support

@@ -145,17 +145,15 @@ class BenchRig(Rig):
             with open(os.path.join(gtk, "settings.ini"), "w") as f:
                 f.write("[Settings]\ngtk-enable-animations=0\n")
 
-    def start_display(self):
+    def start_x_server(self):
         r, w = os.pipe()
         p = self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
                                 "-nolisten", "tcp"], pass_fds=(w,))
         os.close(w)
-        from run_e2e import read_display_number, wait_for_window_manager
+        from run_e2e import read_display_number
         self.display = read_display_number(r, p, "Xvfb", f"{self.tmp}/xvfb.log")
         self.env["DISPLAY"] = self.display
         self.xvfb_pid = p.pid
-        self.spawn("openbox", ["openbox", "--sm-disable"])
-        wait_for_window_manager(self.env)
 
     def start_driver(self):
         super().start_driver()

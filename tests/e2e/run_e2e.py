@@ -12,6 +12,7 @@ import argparse
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -28,6 +29,13 @@ DRIVER = "/usr/bin/WebKitWebDriver"
 
 class Failure(Exception):
     pass
+
+
+class DisplayLost(Failure):
+    """The X server of a display, or the window manager on it, ended while the display started."""
+
+
+DISPLAY_ATTEMPTS = 3
 
 
 def log(msg):
@@ -92,13 +100,37 @@ class Rig:
         self.rc_file = os.path.join(self.tmp, "velto.rc")
 
     def spawn(self, name, args, **kw):
-        out = open(os.path.join(self.tmp, f"{name}.log"), "wb")
+        # Append: a display started again after one that died keeps the first one's log beside it.
+        out = open(os.path.join(self.tmp, f"{name}.log"), "ab")
         p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT,
                              start_new_session=True, **kw)
         self.procs.append((name, p))
         return p
 
     def start_display(self):
+        """Starts an X server (`start_x_server`) and openbox on it. A display can die as it starts
+        (an X server starting elsewhere at the same moment can take its number or its socket, and
+        openbox then says "Failed to open the display"): the X server and openbox of that try are
+        stopped and another display is started, up to DISPLAY_ATTEMPTS times."""
+        for attempt in range(1, DISPLAY_ATTEMPTS + 1):
+            first = len(self.procs)
+            try:
+                self.start_x_server()
+                self.spawn("openbox", ["openbox", "--sm-disable"])
+                wait_for_window_manager(self.env, watch=self.procs[first:])
+                return
+            except DisplayLost as e:
+                log(f"the display {self.display} died at start (try {attempt} of {DISPLAY_ATTEMPTS}): {e}")
+                for _, p in reversed(self.procs[first:]):
+                    stop_group(p)
+                del self.procs[first:]
+                self.display = None
+                self.env.pop("DISPLAY", None)
+        raise Failure(f"no display stayed up in {DISPLAY_ATTEMPTS} tries; see the logs in {self.tmp}")
+
+    def start_x_server(self):
+        """Starts the X server of the display and sets self.display and DISPLAY; a rig that needs
+        another screen or server overrides this."""
         r, w = os.pipe()
         p = self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",
                                 "-nolisten", "tcp"], pass_fds=(w,))
@@ -106,8 +138,6 @@ class Rig:
         self.display = read_display_number(r, p, "Xvfb", f"{self.tmp}/xvfb.log")
         self.env["DISPLAY"] = self.display
         log(f"Xvfb on display {self.display}")
-        self.spawn("openbox", ["openbox", "--sm-disable"])
-        wait_for_window_manager(self.env)
 
     def start_driver(self):
         self.port = free_port()
@@ -286,13 +316,30 @@ class DesktopWindows:
         return None
 
 
-def wait_for_window_manager(env, timeout=20):
-    """Waits until a window manager has announced itself on the root window (EWMH)."""
+def wait_for_window_manager(env, timeout=20, watch=()):
+    """Waits until a window manager has announced itself on the root window (EWMH). `watch` holds
+    (name, process) pairs of the display (its X server, the window manager): when one of them
+    ends first, the display is lost (DisplayLost) at once rather than after the time-out."""
     def announced():
+        for name, p in watch:
+            if p.poll() is not None:
+                raise DisplayLost(f"{name} exited with code {p.returncode}")
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                              capture_output=True, text=True, timeout=10).stdout
         return "window id" in out
-    wait_for("the window manager", announced, timeout)
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            if announced():
+                return
+        except DisplayLost:
+            raise
+        except Exception as e:  # noqa: BLE001 - reported below when time runs out
+            last = e
+        time.sleep(0.2)
+    raise Failure(f"timed out after {timeout}s waiting for the window manager"
+                  + (f" (last error: {last})" if last else ""))
 
 
 def skip_tour(rig, timeout=10):
@@ -329,6 +376,14 @@ def comm(pid):
             return f.read().strip()
     except OSError:
         return ""
+
+
+def software_gl_only():
+    """True when /dev/dri has no render node: GL, if any, is Mesa's software rasteriser."""
+    try:
+        return not any(n.startswith("renderD") and len(n) > 7 for n in os.listdir("/dev/dri"))
+    except OSError:
+        return True
 
 
 def stop_group(proc):
@@ -385,6 +440,37 @@ def run_checks(rig):
         "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
         "document.head.appendChild(s); return window.__inlineRan;")
     check(blocked is False, "an inline script injected into the page is blocked by the policy")
+
+    # The console page's style directive carries the nonce of its own inline style, so the web
+    # view ignores 'unsafe-inline' for styles: a style attribute in markup and a style element
+    # without the nonce are refused; the page's own style and styles set through script apply.
+    nonce = re.search(r"style-src 'self' 'unsafe-inline' 'nonce-(\d+)'", csp or "")
+    check(nonce is not None, f"the console page's style directive carries a nonce ({csp!r:.200})")
+    styles = rig.execute(
+        "const box = document.createElement('div');"
+        "box.innerHTML = '<span style=\"color: rgb(1, 2, 3)\">a</span>';"
+        "const sheet = document.createElement('style');"
+        "sheet.textContent = '#velto-csp-probe { color: rgb(4, 5, 6); }';"
+        "const probe = document.createElement('span'); probe.id = 'velto-csp-probe';"
+        "const scripted = document.createElement('span'); scripted.style.color = 'rgb(7, 8, 9)';"
+        "document.head.appendChild(sheet); box.append(probe, scripted); document.body.appendChild(box);"
+        "const seen = [box.firstChild, probe, scripted].map(e => getComputedStyle(e).color);"
+        "seen.push(getComputedStyle(document.body).backgroundColor);"
+        "box.remove(); sheet.remove(); return seen;")
+    check(styles[0] != "rgb(1, 2, 3)" and styles[1] != "rgb(4, 5, 6)",
+          f"a style attribute in markup and a style element without the nonce are refused ({styles})")
+    check(styles[2] == "rgb(7, 8, 9)", "a style set through script applies")
+    check(styles[3] == "rgb(0, 0, 0)", f"the page's own inline style applies ({styles[3]})")
+
+    # Without a GPU the application process sets up no GL: GL would only load Mesa's software
+    # driver and LLVM there (tens of MB), for a compositing that is off.
+    if software_gl_only():
+        driver = next(p for name, p in rig.procs if name == "webdriver")
+        app = next((pid for pid in children(driver.pid) if comm(pid) == os.path.basename(rig.exe)[:15]), None)
+        check(app is not None, "the application process is found")
+        with open(f"/proc/{app}/maps") as f:
+            gl = sorted({line.split()[-1] for line in f if "libLLVM" in line or "_dri.so" in line})
+        check(not gl, f"with software GL only, the application process loads no GL driver ({gl})")
 
     visible = wait_for("the operator window to be shown",
                        lambda: rig.invoke("plugin:window|is_visible", {"label": "operator"}).get("value") is True, 10)
@@ -461,7 +547,7 @@ def read_display_number(fd, proc, server, log_path, timeout=20):
     deadline = time.monotonic() + timeout
     while not buf.endswith(b"\n") and time.monotonic() < deadline:
         if proc.poll() is not None:
-            raise Failure(f"{server} exited early (code {proc.returncode}); see {log_path}")
+            raise DisplayLost(f"{server} exited early (code {proc.returncode}); see {log_path}")
         ready, _, _ = select.select([fd], [], [], 0.5)
         if ready:
             chunk = os.read(fd, 64)

@@ -21,7 +21,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_rig import build_folder  # noqa: E402
 from run_e2e import (DesktopWindows, Failure, Rig, check, drive, log, missing_tools,  # noqa: E402
-                     read_display_number, script_args, stop_group, wait_for, wait_for_window_manager)
+                     read_display_number, script_args, stop_group, wait_for)
 from test_media import png_bytes  # noqa: E402
 
 STAGE_HEX = "2050a0"
@@ -59,15 +59,13 @@ class PaintRig(DesktopWindows, Rig):
     """A screen wide enough that the audience window, centred on it, and the console beside it
     do not overlap: the X server gives no pixels of a window that another covers."""
 
-    def start_display(self):
+    def start_x_server(self):
         r, w = os.pipe()
         p = self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten", "tcp"],
                        pass_fds=(w,))
         os.close(w)
         self.display = read_display_number(r, p, "Xvfb", f"{self.tmp}/xvfb.log")
         self.env["DISPLAY"] = self.display
-        self.spawn("openbox", ["openbox", "--sm-disable"])
-        wait_for_window_manager(self.env)
 
     def value(self, command, args=None):
         reply = self.invoke(command, args)

@@ -10,8 +10,12 @@ loopback). Everything else is the rig of run_e2e.py: openbox, WebKitWebDriver an
 
 Checks: the monitor list names two monitors; an audience window opens centred on the second
 monitor, goes full screen there and back, moves to the first monitor, closes, and the operator
-window comes forward; window geometry is read from the X server with xwininfo. Without Xvnc the
-same checks run on one Xvfb monitor (the second-monitor checks are skipped and said so).
+window comes forward; opening it again on the same monitor replaces it (one window on screen,
+never none or two, and the operator hears the old one close before the new one opens); a "New
+Output" on the second monitor with nothing open (labelled audience-0) is reported on the second
+monitor, and the console's per-monitor controls open and close by the monitor each window is on,
+not by the number in its label. Window geometry is read from the X server with xwininfo. Without
+Xvnc the same checks run on one Xvfb monitor (the second-monitor checks are skipped and said so).
 Exit code 0: passed; 1: a check failed; 77: a required tool is missing.
 """
 import json
@@ -26,8 +30,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import (DRIVER, Failure, Rig, check, drive, free_port, log,  # noqa: E402
-                     missing_tools, read_display_number, script_args, wait_for,
-                     wait_for_window_manager)
+                     missing_tools, read_display_number, script_args, wait_for)
 
 MONITOR_W, MONITOR_H = 1920, 1080
 
@@ -79,10 +82,10 @@ class TwoMonitorRig(Rig):
         super().__init__(exe)
         self.two_monitors = shutil.which("Xvnc") is not None
 
-    def start_display(self):
+    def start_x_server(self):
         if not self.two_monitors:
             log("Xvnc is missing: running on one Xvfb monitor")
-            return super().start_display()
+            return super().start_x_server()
         rfb_port = free_port()
         r, w = os.pipe()
         p = self.spawn("xvnc", ["Xvnc", "-displayfd", str(w), "-geometry", f"{MONITOR_W}x{MONITOR_H}",
@@ -105,8 +108,6 @@ class TwoMonitorRig(Rig):
         log("xrandr: " + " | ".join(monitors.strip().splitlines()))
         if not monitors.startswith("Monitors: 2"):
             raise Failure(f"Xvnc did not take the two-screen layout: {monitors}")
-        self.spawn("openbox", ["openbox", "--sm-disable"])
-        wait_for_window_manager(self.env)
 
     def x(self, args):
         return subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=10).stdout
@@ -121,6 +122,19 @@ class TwoMonitorRig(Rig):
             m = re.search(rf"{key}:\s+(-?\d+)", out.stdout)
             return int(m.group(1)) if m else None
         return (num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"))
+
+    def windows_titled(self, title):
+        """The top-level windows titled exactly `title` that are on screen (mapped)."""
+        out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+                             text=True, timeout=10).stdout
+        ids = re.findall(rf'(0x[0-9a-f]+) "{re.escape(title)}":', out)
+        mapped = []
+        for wid in ids:
+            info = subprocess.run(["xwininfo", "-id", wid], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+            if "IsViewable" in info:
+                mapped.append(wid)
+        return mapped
 
     def window_id(self, title):
         out = subprocess.run(["xwininfo", "-name", title], env=self.env, capture_output=True,
@@ -246,6 +260,94 @@ def run_checks(rig):
     check(active == operator_id, "the operator window comes forward after the driver's close")
     check(ok_value(rig.invoke("windows_audience_is_open"), "windows_audience_is_open") is False,
           "windows_audience_is_open answers false after the driver's close")
+
+    reopen_on_the_same_monitor(rig, target)
+    if rig.two_monitors:
+        console_follows_the_monitors(rig)
+    else:
+        log("one monitor: the console's per-monitor controls are not shown; skipped")
+
+
+def reopen_on_the_same_monitor(rig, target):
+    """Opening the audience again on its monitor replaces the window: never two, never none."""
+    label = f"audience-{target}"
+    ok_value(rig.invoke("windows_open_audience", {"request": {"monitorIndex": target}}), "windows_open_audience")
+    first = wait_for("the audience window on screen", lambda: rig.windows_titled("Velto Audience"), 10)
+    rig.execute("window.__audienceEvents = []; return true;")
+    again = rig.invoke("windows_open_audience", {"request": {"monitorIndex": target}})
+    check(again.get("ok") and again["value"]["windowLabel"] == label,
+          f"opening the audience again on monitor {target} succeeds ({again})")
+    shown = wait_for("one audience window on screen",
+                     lambda: (lambda w: w if len(w) == 1 and w != first else None)(rig.windows_titled("Velto Audience")),
+                     10)
+    check(len(shown) == 1, f"exactly one audience window is on screen, a new one ({first} -> {shown})")
+    check(ok_value(rig.invoke("windows_open_audience_monitors"), "windows_open_audience_monitors") == [target],
+          "and the back end lists it")
+    events = wait_for("the operator to hear the old window go and the new one come",
+                      lambda: (lambda e: e if len(e) >= 3 else None)(rig.execute("return window.__audienceEvents;")), 10)
+    closed = {"open": False, "windowLabel": label}
+    check(events == [closed, closed, {"open": True, "windowLabel": label}],
+          f"the operator hears the old window close before the new one opens ({events})")
+    check(wait_for("the console's list to show the window",
+                   lambda: rig.execute("return document.body.innerText.includes('Audience Outputs (1)');"), 10),
+          "the console shows one open audience output")
+    reply = rig.invoke("windows_close_audience", {"label": label})
+    check(reply == {"ok": True, "value": None}, f"and it closes ({reply})")
+    wait_for("the audience window to go", lambda: not rig.windows_titled("Velto Audience"), 10)
+
+
+def click_labelled(rig, name):
+    """Clicks the console's button whose accessible name is `name`."""
+    clicked = rig.execute(
+        "const b = [...document.querySelectorAll('button')].find(e => e.getAttribute('aria-label') === arguments[0]);"
+        "if (b) b.click(); return !!b;", [name])
+    if not clicked:
+        raise Failure(f"no button {name!r} on the console")
+
+
+def console_follows_the_monitors(rig):
+    """A "New Output" on the second monitor, with nothing open, is audience-0: the console learns
+    from the back end that it is on the second monitor, and its per-monitor controls act on the
+    window that is on each monitor, not on the one whose label carries the monitor's number."""
+    first_label = "Display 1 (1920×1080, primary)"
+    second_label = "Display 2 (1920×1080)"
+    rig.execute("document.querySelector('#output-screen-select').value = '1';"
+                "document.querySelector('#output-screen-select').dispatchEvent(new Event('change', {bubbles: true}));"
+                "return true;")
+    new_output = (
+        "const b = [...document.querySelectorAll('button')].find(e => e.textContent.trim() === 'New Output');"
+        "if (b) b.click(); return !!b;")
+    check(rig.execute(new_output), "the console's New Output button is there")
+    wait_for("the new output on the second monitor",
+             lambda: (lambda g: g if g and g[0] >= MONITOR_W else None)(rig.geometry("Velto Audience")), 10)
+    placed = ok_value(rig.invoke("windows_list_audience"), "windows_list_audience")
+    check(placed == [{"windowLabel": "audience-0", "monitorIndex": 1}],
+          f"the back end reports audience-0 on the second monitor ({placed})")
+    wait_for("the console to show the output on the second monitor",
+             lambda: rig.execute("return !!document.querySelector(`button[aria-label='Close output on "
+                                 + second_label + "']`);"), 10)
+    check(True, "the console offers to close the output on the second monitor")
+    # Opening the first monitor's output must leave the window on the second monitor alone.
+    click_labelled(rig, f"Open output on {first_label}")
+    wait_for("two audience windows on screen", lambda: len(rig.windows_titled("Velto Audience")) == 1
+             and len(rig.windows_titled("Velto Audience 2")) == 1, 10)
+    placed = sorted(ok_value(rig.invoke("windows_list_audience"), "windows_list_audience"),
+                    key=lambda w: w["monitorIndex"])
+    check([w["monitorIndex"] for w in placed] == [0, 1] and placed[1]["windowLabel"] == "audience-0",
+          f"a window opens on the first monitor and audience-0 stays on the second ({placed})")
+    wait_for("the console to show both monitors' outputs",
+             lambda: rig.execute("return !!document.querySelector(`button[aria-label='Close output on "
+                                 + first_label + "']`) && !!document.querySelector(`button[aria-label="
+                                 "'Close output on " + second_label + "']`);"), 10)
+    # Closing the second monitor's output closes audience-0, the window that is there.
+    click_labelled(rig, f"Close output on {second_label}")
+    wait_for("the second monitor's window to go",
+             lambda: [w["windowLabel"] for w in ok_value(rig.invoke("windows_list_audience"), "windows_list_audience")]
+             == [placed[0]["windowLabel"]], 10)
+    left = wait_for("one window left on screen",
+                    lambda: (lambda g: g if g and g[0] < MONITOR_W else None)(
+                        rig.geometry("Velto Audience") or rig.geometry("Velto Audience 2")), 10)
+    check(left[0] < MONITOR_W, f"the window on the first monitor stays ({left})")
 
 
 def missing_monitor_tools():

@@ -15,12 +15,12 @@ using AuthResult = Result<protocol::CloudAuthStatusView, std::string>;
 
 enum class AuthKind { kSignIn, kSignUp };
 
-shell::Task<AuthResult> authenticate(AppState& state, protocol::CloudAuthRequest request,
+shell::Task<AuthResult> authenticate(CloudServices cloud, protocol::CloudAuthRequest request,
                                      AuthKind kind) {
   const bool sign_up = kind == AuthKind::kSignUp;
   const char* operation = sign_up ? "sign-up" : "sign-in";
-  const SupabasePublicConfig config = supabase_config(state.db);
-  auto client = cloud_http_client(state);
+  const SupabasePublicConfig config = supabase_config(cloud.db);
+  auto client = cloud_http_client(cloud.http);
   if (!client) co_return AuthResult(unexpected(std::move(client).error()));
 
   net::HttpRequest http;
@@ -62,7 +62,7 @@ shell::Task<AuthResult> authenticate(AppState& state, protocol::CloudAuthRequest
     }
     co_return AuthResult(unexpected(std::move(session).error()));
   }
-  if (auto stored = store_cloud_session(state, *session); !stored) {
+  if (auto stored = store_cloud_session(cloud.db, cloud.keys, *session); !stored) {
     co_return AuthResult(unexpected(std::move(stored).error()));
   }
   co_return AuthResult(
@@ -71,29 +71,29 @@ shell::Task<AuthResult> authenticate(AppState& state, protocol::CloudAuthRequest
 
 }  // namespace
 
-shell::Task<AuthResult> cloud_sign_up(AppState& state, protocol::CloudAuthRequest request) {
-  return authenticate(state, std::move(request), AuthKind::kSignUp);
+shell::Task<AuthResult> cloud_sign_up(CloudServices cloud, protocol::CloudAuthRequest request) {
+  return authenticate(cloud, std::move(request), AuthKind::kSignUp);
 }
 
-shell::Task<AuthResult> cloud_sign_in(AppState& state, protocol::CloudAuthRequest request) {
-  return authenticate(state, std::move(request), AuthKind::kSignIn);
+shell::Task<AuthResult> cloud_sign_in(CloudServices cloud, protocol::CloudAuthRequest request) {
+  return authenticate(cloud, std::move(request), AuthKind::kSignIn);
 }
 
-Result<void, std::string> cloud_sign_out(AppState& state) {
-  return store_cloud_session(state, std::nullopt);
+Result<void, std::string> cloud_sign_out(CloudServices cloud) {
+  return store_cloud_session(cloud.db, cloud.keys, std::nullopt);
 }
 
-shell::Task<protocol::CloudAuthStatusView> cloud_auth_status(AppState& state) {
-  const SupabasePublicConfig config = supabase_config(state.db);
-  auto session = co_await refresh_cloud_session(state);
+shell::Task<protocol::CloudAuthStatusView> cloud_auth_status(CloudServices cloud) {
+  const SupabasePublicConfig config = supabase_config(cloud.db);
+  auto session = co_await refresh_cloud_session(cloud);
   if (!session)
     co_return protocol::CloudAuthStatusView{false, std::nullopt, std::nullopt, config.url};
   co_return protocol::CloudAuthStatusView{true, session->email, session->userId, config.url};
 }
 
-shell::Task<protocol::CloudRealtimeSessionView> cloud_realtime_session(AppState& state) {
-  const SupabasePublicConfig config = supabase_config(state.db);
-  auto session = co_await refresh_cloud_session(state);
+shell::Task<protocol::CloudRealtimeSessionView> cloud_realtime_session(CloudServices cloud) {
+  const SupabasePublicConfig config = supabase_config(cloud.db);
+  auto session = co_await refresh_cloud_session(cloud);
   if (!session) {
     co_return protocol::CloudRealtimeSessionView{false, std::nullopt, config.url, config.anonKey,
                                                  std::nullopt};

@@ -299,7 +299,7 @@ protocol::CloudBackupView backup_view_of(UserBackupRow&& row) {
 }
 
 shell::Task<Result<protocol::CloudBackupView, std::string>> upload_cloud_backup(
-    AppState& state, BackupPackages& packages, UploadParams params) {
+    CloudServices cloud, BackupPackages& packages, UploadParams params) {
   using R = Result<protocol::CloudBackupView, std::string>;
   std::optional<std::string> workspace;
   if (params.workspace_id && !core::is_blank(*params.workspace_id)) workspace = params.workspace_id;
@@ -308,9 +308,9 @@ shell::Task<Result<protocol::CloudBackupView, std::string>> upload_cloud_backup(
     co_return R(unexpected(std::string("Invalid workspace id")));
   }
 
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
-  const std::optional<std::string> program = state.current_program();
+  const std::optional<std::string>& program = params.program_id;
   if (!program) co_return R(unexpected(std::string("no program")));
   if (!workspace && !is_safe_path_segment(s->session.userId)) {
     co_return R(unexpected(std::string("Invalid user id")));
@@ -324,7 +324,7 @@ shell::Task<Result<protocol::CloudBackupView, std::string>> upload_cloud_backup(
   auto temp = PrivateTempFile::create("velto-sync-" + backup_id + ".velto");
   if (!temp) co_return R(unexpected(std::move(temp).error()));
   temp->close_fd();
-  if (auto written = packages.export_to_file(state, request, temp->path()); !written) {
+  if (auto written = packages.export_to_file(request, temp->path()); !written) {
     co_return R(unexpected(std::move(written).error()));
   }
   auto hashed = sha256_file_hex(temp->path());
@@ -380,25 +380,28 @@ shell::Task<Result<protocol::CloudBackupView, std::string>> upload_cloud_backup(
 }
 
 shell::Task<Result<protocol::CloudBackupView, std::string>> cloud_save_backup(
-    AppState& state, BackupPackages& packages, protocol::CloudSaveBackupRequest request) {
+    CloudServices cloud, BackupPackages& packages, std::optional<std::string> program_id,
+    protocol::CloudSaveBackupRequest request) {
   return upload_cloud_backup(
-      state, packages,
-      UploadParams{std::move(request.name), std::move(request.backupKind), request.includeVideos,
-                   std::move(request.workspaceId), false});
+      cloud, packages,
+      UploadParams{std::move(program_id), std::move(request.name), std::move(request.backupKind),
+                   request.includeVideos, std::move(request.workspaceId), false});
 }
 
 shell::Task<Result<protocol::CloudBackupView, std::string>> cloud_autosync_upload(
-    AppState& state, BackupPackages& packages, protocol::CloudAutosyncRequest request) {
-  UploadParams params{"Auto-Sync", "workspace", false, request.workspaceId, true};
-  auto result = co_await upload_cloud_backup(state, packages, std::move(params));
+    CloudServices cloud, BackupPackages& packages, std::optional<std::string> program_id,
+    protocol::CloudAutosyncRequest request) {
+  UploadParams params{std::move(program_id), "Auto-Sync", "workspace", false,
+                      request.workspaceId,   true};
+  auto result = co_await upload_cloud_backup(cloud, packages, std::move(params));
   if (!result) cloud_log()->warn("cloud autosync upload failed: {}", result.error());
   co_return result;
 }
 
 shell::Task<Result<std::vector<protocol::CloudBackupView>, std::string>> cloud_list_backups(
-    AppState& state, std::optional<protocol::CloudListBackupsRequest> request) {
+    CloudServices cloud, std::optional<protocol::CloudListBackupsRequest> request) {
   using R = Result<std::vector<protocol::CloudBackupView>, std::string>;
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   const std::string filter = request && request->workspaceId
                                  ? "&workspace_id=eq." + url_encode(*request->workspaceId)
@@ -423,12 +426,12 @@ shell::Task<Result<std::vector<protocol::CloudBackupView>, std::string>> cloud_l
 }
 
 shell::Task<Result<void, std::string>> cloud_delete_backup(
-    AppState& state, protocol::CloudDeleteBackupRequest request) {
+    CloudServices cloud, protocol::CloudDeleteBackupRequest request) {
   using R = Result<void, std::string>;
   if (!is_safe_storage_path(request.storagePath)) {
     co_return R(unexpected(std::string("Invalid backup storage path")));
   }
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   // The object first; whatever becomes of it, the row follows.
   net::HttpRequest object =
@@ -474,12 +477,12 @@ Result<void, std::string> verify_backup_checksum(const fs::path& file, const std
 }
 
 shell::Task<Result<protocol::ProgramImportedView, std::string>> restore_cloud_backup(
-    AppState& state, BackupPackages& packages, protocol::CloudRestoreBackupRequest request) {
+    CloudServices cloud, BackupPackages& packages, protocol::CloudRestoreBackupRequest request) {
   using R = Result<protocol::ProgramImportedView, std::string>;
   if (!is_safe_storage_path(request.storagePath)) {
     co_return R(unexpected(std::string("Invalid backup storage path")));
   }
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   auto expected = check_restore_checksum(request.expectedSha256);
   if (!expected) co_return R(unexpected(std::move(expected).error()));
@@ -527,7 +530,7 @@ shell::Task<Result<protocol::ProgramImportedView, std::string>> restore_cloud_ba
     auto verified = verify_backup_checksum(temp->path(), *expected, request.storagePath,
                                            request.catalogSizeBytes);
     if (!verified) return unexpected(std::move(verified).error());
-    return packages.import_from_file(state, temp->path());
+    return packages.import_from_file(temp->path());
   }();
   temp->remove();
   if (!outcome) cloud_log()->warn("cloud restore backup failed: {}", outcome.error());

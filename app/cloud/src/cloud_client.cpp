@@ -32,8 +32,8 @@ std::string errno_text(int err) { return std::error_code(err, std::generic_categ
 
 std::shared_ptr<spdlog::logger> cloud_log() { return shell::logger(kCloudLogTarget); }
 
-Result<std::unique_ptr<net::HttpClient>, std::string> cloud_http_client(const AppState& state) {
-  const net::HttpConnector* connector = state.http();
+Result<std::unique_ptr<net::HttpClient>, std::string> cloud_http_client(
+    const net::HttpConnector* connector) {
   if (connector == nullptr) return unexpected(std::string("no HTTPS client in this process"));
   net::ClientOptions options;
   options.timeout = kCloudRequestTimeout;

@@ -83,15 +83,15 @@ bool blank_after_trim(const std::optional<std::string>& s) {
 }
 
 // Sends the refresh request and stores its outcome. Runs as the one refresh in flight.
-shell::Task<Result<StoredSession, std::string>> refresh_now(AppState& state) {
+shell::Task<Result<StoredSession, std::string>> refresh_now(CloudServices cloud) {
   using R = Result<StoredSession, std::string>;
   // A refresh that finished just before this one began may have renewed the session already.
-  std::optional<StoredSession> stored = load_cloud_session(state);
+  std::optional<StoredSession> stored = load_cloud_session(cloud.db, cloud.keys);
   if (!stored) co_return R(unexpected(std::string("Not signed in")));
   if (still_valid(*stored)) co_return R(std::move(*stored));
 
-  const SupabasePublicConfig config = supabase_config(state.db);
-  auto client = cloud_http_client(state);
+  const SupabasePublicConfig config = supabase_config(cloud.db);
+  auto client = cloud_http_client(cloud.http);
   if (!client) co_return R(unexpected(std::move(client).error()));
 
   net::HttpRequest request;
@@ -114,7 +114,7 @@ shell::Task<Result<StoredSession, std::string>> refresh_now(AppState& state) {
   if (!reply->success()) {
     const std::string message = auth_failure_message(status, text);
     if (is_refresh_rejected(status, text)) {
-      (void)store_cloud_session(state, std::nullopt);
+      (void)store_cloud_session(cloud.db, cloud.keys, std::nullopt);
       cloud_log()->warn("cloud session refresh rejected (session cleared): {}", message);
       co_return R(unexpected(std::string("Signed out. Please sign in again.")));
     }
@@ -132,7 +132,7 @@ shell::Task<Result<StoredSession, std::string>> refresh_now(AppState& state) {
   next.expiresAt = expiry_after(fields.expiresIn);
   next.userId = fields.user ? fields.user->id : stored->userId;
   next.email = fields.user && fields.user->email ? *fields.user->email : stored->email;
-  if (auto written = store_cloud_session(state, next); !written) {
+  if (auto written = store_cloud_session(cloud.db, cloud.keys, next); !written) {
     co_return R(unexpected(std::move(written).error()));
   }
   co_return R(std::move(next));
@@ -216,33 +216,31 @@ bool is_refresh_rejected(int status, std::string_view body) {
   return lower.find("refresh") != std::string::npos && lower.find("not found") != std::string::npos;
 }
 
-std::optional<StoredSession> load_cloud_session(const AppState& state) {
-  secrets::UserKeyStore* keys = state.keys();
+std::optional<StoredSession> load_cloud_session(const db::Database& db,
+                                                secrets::UserKeyStore* keys) {
   if (keys == nullptr) return std::nullopt;
-  return secrets::load_cloud_session(state.db, *keys);
+  return secrets::load_cloud_session(db, *keys);
 }
 
-Result<void, std::string> store_cloud_session(const AppState& state,
+Result<void, std::string> store_cloud_session(const db::Database& db, secrets::UserKeyStore* keys,
                                               const std::optional<StoredSession>& session) {
-  secrets::UserKeyStore* keys = state.keys();
   if (keys == nullptr) {
     if (session) return unexpected(std::string("secret protection failed: no key store"));
     // Signing out needs no key: null is stored unprotected.
     static const std::unique_ptr<secrets::UserKeyStore> none =
         secrets::make_key_file_store(std::filesystem::path());
-    return secrets::store_cloud_session(state.db, std::nullopt, *none);
+    return secrets::store_cloud_session(db, std::nullopt, *none);
   }
-  return secrets::store_cloud_session(state.db, session, *keys);
+  return secrets::store_cloud_session(db, session, *keys);
 }
 
-shell::Task<Result<StoredSession, std::string>> refresh_cloud_session(AppState& state) {
+shell::Task<Result<StoredSession, std::string>> refresh_cloud_session(CloudServices cloud) {
   using R = Result<StoredSession, std::string>;
-  std::optional<StoredSession> stored = load_cloud_session(state);
+  std::optional<StoredSession> stored = load_cloud_session(cloud.db, cloud.keys);
   if (!stored) co_return R(unexpected(std::string("Not signed in")));
   if (still_valid(*stored)) co_return R(std::move(*stored));
-  AppState* s = &state;
-  auto start = [s] { return refresh_now(*s); };
-  Result<StoredSession, std::string> refreshed = co_await state.cloud_refresh.run(start);
+  auto start = [cloud] { return refresh_now(cloud); };
+  Result<StoredSession, std::string> refreshed = co_await cloud.refresh.run(start);
   co_return refreshed;
 }
 

@@ -27,12 +27,12 @@ struct Signed {
   }
 };
 
-inline shell::Task<Result<Signed, std::string>> sign(AppState& state) {
+inline shell::Task<Result<Signed, std::string>> sign(CloudServices cloud) {
   using R = Result<Signed, std::string>;
-  auto session = co_await refresh_cloud_session(state);
+  auto session = co_await refresh_cloud_session(cloud);
   if (!session) co_return R(unexpected(std::move(session).error()));
-  SupabasePublicConfig config = supabase_config(state.db);
-  auto client = cloud_http_client(state);
+  SupabasePublicConfig config = supabase_config(cloud.db);
+  auto client = cloud_http_client(cloud.http);
   if (!client) co_return R(unexpected(std::move(client).error()));
   co_return R(Signed{std::move(*session), std::move(config), std::move(*client)});
 }

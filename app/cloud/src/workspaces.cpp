@@ -45,9 +45,9 @@ void json_body(net::HttpRequest& r, std::string body) {
 }  // namespace
 
 shell::Task<Result<std::vector<protocol::CloudWorkspaceView>, std::string>> cloud_list_workspaces(
-    AppState& state) {
+    CloudServices cloud) {
   using R = Result<std::vector<protocol::CloudWorkspaceView>, std::string>;
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   net::HttpRequest http =
       s->request(net::HttpMethod::kGet,
@@ -67,11 +67,11 @@ shell::Task<Result<std::vector<protocol::CloudWorkspaceView>, std::string>> clou
 }
 
 shell::Task<Result<protocol::CloudWorkspaceView, std::string>> cloud_create_workspace(
-    AppState& state, protocol::CloudCreateWorkspaceRequest request) {
+    CloudServices cloud, protocol::CloudCreateWorkspaceRequest request) {
   using R = Result<protocol::CloudWorkspaceView, std::string>;
   const std::string name(core::trim_white_space(request.name));
   if (name.empty()) co_return R(unexpected(std::string("Workspace name is required")));
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   net::HttpRequest http = s->request(net::HttpMethod::kPost, "/rest/v1/workspaces");
   http.headers.emplace_back("Prefer", "return=representation");
@@ -91,9 +91,9 @@ shell::Task<Result<protocol::CloudWorkspaceView, std::string>> cloud_create_work
 }
 
 shell::Task<Result<std::vector<protocol::CloudWorkspaceMemberView>, std::string>>
-cloud_list_workspace_members(AppState& state, protocol::CloudWorkspaceIdRequest request) {
+cloud_list_workspace_members(CloudServices cloud, protocol::CloudWorkspaceIdRequest request) {
   using R = Result<std::vector<protocol::CloudWorkspaceMemberView>, std::string>;
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   net::HttpRequest http = s->request(net::HttpMethod::kPost, "/rest/v1/rpc/list_workspace_members");
   json::Value body = json::Value::object();
@@ -117,13 +117,13 @@ cloud_list_workspace_members(AppState& state, protocol::CloudWorkspaceIdRequest 
 }
 
 shell::Task<Result<protocol::CloudInviteResultView, std::string>> cloud_invite_workspace_member(
-    AppState& state, protocol::CloudInviteMemberRequest request) {
+    CloudServices cloud, protocol::CloudInviteMemberRequest request) {
   using R = Result<protocol::CloudInviteResultView, std::string>;
   const std::string role(core::trim_white_space(request.role));
   if (role != "operator" && role != "viewer") {
     co_return R(unexpected("Invalid invite role '" + role + "'. Allowed roles: operator, viewer"));
   }
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   net::HttpRequest http =
       s->request(net::HttpMethod::kPost, "/rest/v1/rpc/invite_workspace_member");
@@ -148,9 +148,9 @@ shell::Task<Result<protocol::CloudInviteResultView, std::string>> cloud_invite_w
 }
 
 shell::Task<Result<void, std::string>> cloud_remove_workspace_member(
-    AppState& state, protocol::CloudRemoveMemberRequest request) {
+    CloudServices cloud, protocol::CloudRemoveMemberRequest request) {
   using R = Result<void, std::string>;
-  auto s = co_await sign(state);
+  auto s = co_await sign(cloud);
   if (!s) co_return R(unexpected(std::move(s).error()));
   net::HttpRequest http =
       s->request(net::HttpMethod::kDelete, "/rest/v1/workspace_members?workspace_id=eq." +

@@ -29,18 +29,16 @@ std::string sha256_of(const std::string& bytes, const fs::path& scratch) {
 
 class CloudBackupTest : public CloudFixture {
  protected:
-  CloudBackupTest() : host_("HOSTNAME", "choir-laptop"), computer_("COMPUTERNAME", std::nullopt) {
-    state_->set_current_program("program-1");
-  }
+  CloudBackupTest() : host_("HOSTNAME", "choir-laptop"), computer_("COMPUTERNAME", std::nullopt) {}
 
   Result<protocol::CloudBackupView, std::string> save(
       std::string name = "Weekly", std::string kind = "workspace", bool videos = false,
       std::optional<std::string> workspace = std::nullopt) {
-    return run(cloud::cloud_save_backup(*state_, packages_,
+    return run(cloud::cloud_save_backup(cloud(), packages_, program_,
                                         {std::move(name), std::move(kind), videos, workspace}));
   }
   Result<protocol::CloudBackupView, std::string> autosync(std::optional<std::string> ws = {}) {
-    return run(cloud::cloud_autosync_upload(*state_, packages_, {ws}));
+    return run(cloud::cloud_autosync_upload(cloud(), packages_, program_, {ws}));
   }
   // No temporary package is left in the temporary directory.
   void expect_no_temp_left() {
@@ -52,6 +50,7 @@ class CloudBackupTest : public CloudFixture {
 
   ScopedEnv host_;
   ScopedEnv computer_;
+  std::optional<std::string> program_ = "program-1";  // the current program
 };
 
 TEST_F(CloudBackupTest, AManualSaveStoresOneObjectAndANewRow) {
@@ -196,9 +195,9 @@ TEST_F(CloudBackupTest, RefusalsBeforeAnythingIsSent) {
             "Backup is 50.0 MB, which exceeds the 50 MB cloud file limit. Uncheck 'Include video "
             "files' to sync songs, slides, and images, or switch to 'Active Program + Assets'.");
   packages_.size = 64;
-  state_->set_current_program(std::nullopt);
+  program_ = std::nullopt;
   EXPECT_EQ(save().error(), "no program");
-  state_->set_current_program("program-1");
+  program_ = "program-1";
   packages_.export_error = "io: disk full";
   EXPECT_EQ(save().error(), "io: disk full");
   EXPECT_TRUE(seen("/storage/").empty());
@@ -211,7 +210,7 @@ TEST_F(CloudBackupTest, TheCatalogueListsAndDeletes) {
   ASSERT_TRUE(save("one").has_value());
   ASSERT_TRUE(save("shared", "workspace", false, std::string("W&1")).has_value());
   ASSERT_TRUE(save("two").has_value());
-  auto mine = run(cloud::cloud_list_backups(*state_, std::nullopt));
+  auto mine = run(cloud::cloud_list_backups(cloud(), std::nullopt));
   ASSERT_TRUE(mine.has_value()) << mine.error();
   ASSERT_EQ(mine->size(), 2u);
   EXPECT_EQ((*mine)[0].name, "two");
@@ -219,24 +218,24 @@ TEST_F(CloudBackupTest, TheCatalogueListsAndDeletes) {
                 .back()
                 .target.find("&workspace_id=is.null&order=updated_at.desc"),
             std::string::npos);
-  auto shared = run(cloud::cloud_list_backups(*state_, protocol::CloudListBackupsRequest{{"W&1"}}));
+  auto shared = run(cloud::cloud_list_backups(cloud(), protocol::CloudListBackupsRequest{{"W&1"}}));
   ASSERT_EQ(shared->size(), 1u);
   EXPECT_NE(seen("/rest/v1/user_backups?select=").back().target.find("&workspace_id=eq.W%261&"),
             std::string::npos);
 
   const auto gone = (*mine)[0];
   ASSERT_TRUE(
-      run(cloud::cloud_delete_backup(*state_, {gone.id, "/" + gone.storagePath})).has_value());
+      run(cloud::cloud_delete_backup(cloud(), {gone.id, "/" + gone.storagePath})).has_value());
   EXPECT_EQ(backend_.objects().count(gone.storagePath), 0u);
-  EXPECT_EQ(run(cloud::cloud_list_backups(*state_, std::nullopt))->size(), 1u);
+  EXPECT_EQ(run(cloud::cloud_list_backups(cloud(), std::nullopt))->size(), 1u);
   // The object already gone: the row still goes.
-  const auto other = (*run(cloud::cloud_list_backups(*state_, std::nullopt)))[0];
-  (void)run(cloud::cloud_delete_backup(*state_, {"x", other.storagePath}));
-  ASSERT_TRUE(run(cloud::cloud_delete_backup(*state_, {other.id, other.storagePath})).has_value());
-  EXPECT_TRUE(run(cloud::cloud_list_backups(*state_, std::nullopt))->empty());
+  const auto other = (*run(cloud::cloud_list_backups(cloud(), std::nullopt)))[0];
+  (void)run(cloud::cloud_delete_backup(cloud(), {"x", other.storagePath}));
+  ASSERT_TRUE(run(cloud::cloud_delete_backup(cloud(), {other.id, other.storagePath})).has_value());
+  EXPECT_TRUE(run(cloud::cloud_list_backups(cloud(), std::nullopt))->empty());
 
   const std::size_t sent = server_.requests().size();
-  EXPECT_EQ(run(cloud::cloud_delete_backup(*state_, {"x", "u/../v/x.velto"})).error(),
+  EXPECT_EQ(run(cloud::cloud_delete_backup(cloud(), {"x", "u/../v/x.velto"})).error(),
             "Invalid backup storage path");
   EXPECT_EQ(server_.requests().size(), sent);
 
@@ -245,7 +244,7 @@ TEST_F(CloudBackupTest, TheCatalogueListsAndDeletes) {
                       R"("storage_path":"p","size_bytes":"12","sha256":"s",)"
                       R"("created_at":"c","updated_at":"u"}])");
   });
-  auto bad = run(cloud::cloud_list_backups(*state_, std::nullopt));
+  auto bad = run(cloud::cloud_list_backups(cloud(), std::nullopt));
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().rfind("parse backups: ", 0), 0u) << bad.error();
 }
@@ -257,7 +256,7 @@ TEST_F(CloudBackupTest, RestoreImportsOnlyAVerifiedDownload) {
   const std::string stored_bytes = backend_.objects()[saved->storagePath].bytes;
 
   auto restored = run(cloud::restore_cloud_backup(
-      *state_, packages_, {saved->storagePath, " " + saved->sha256 + " ", saved->sizeBytes + 5}));
+      cloud(), packages_, {saved->storagePath, " " + saved->sha256 + " ", saved->sizeBytes + 5}));
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_EQ(restored->programId, "program-restored");
   EXPECT_EQ(packages_.imports, 1);
@@ -281,7 +280,7 @@ TEST_F(CloudBackupTest, RestoreRefusalsImportNothing) {
   backend_.set_faults(
       testing::CloudBackendStandIn::faults([&](auto& f) { f.corrupt_download = true; }));
   auto mismatch =
-      run(cloud::restore_cloud_backup(*state_, packages_, {saved->storagePath, saved->sha256, {}}));
+      run(cloud::restore_cloud_backup(cloud(), packages_, {saved->storagePath, saved->sha256, {}}));
   ASSERT_FALSE(mismatch.has_value());
   EXPECT_EQ(mismatch.error(), "backup SHA-256 checksum mismatch");
   EXPECT_TRUE(log.any_starting(target + "|warning|cloud backup checksum mismatch storage_path=" +
@@ -315,7 +314,7 @@ TEST_F(CloudBackupTest, RestoreRefusalsImportNothing) {
        R"(download backup error (404 Not Found): {"statusCode":"404","error":"not_found"})"},
   };
   for (const Case& c : cases) {
-    auto r = run(cloud::restore_cloud_backup(*state_, packages_, c.request));
+    auto r = run(cloud::restore_cloud_backup(cloud(), packages_, c.request));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.error);
   }
@@ -328,7 +327,7 @@ TEST_F(CloudBackupTest, RestoreRefusalsImportNothing) {
   backend_.put_object("ann/garbage.velto", "not a package");
   const std::string digest = sha256_of("not a package", home_.root() / "g");
   auto refused =
-      run(cloud::restore_cloud_backup(*state_, packages_, {"ann/garbage.velto", digest, 13}));
+      run(cloud::restore_cloud_backup(cloud(), packages_, {"ann/garbage.velto", digest, 13}));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "invalid package");
   EXPECT_TRUE(log.contains(target + "|warning|cloud restore backup failed: invalid package"));

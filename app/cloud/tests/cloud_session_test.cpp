@@ -86,7 +86,7 @@ TEST(CloudClientHelpers, FileDigestStreamsAndReportsMissingFiles) {
 
 TEST_F(CloudSessionTest, SignInStoresTheSessionProtectedAndStatusNamesTheAccount) {
   backend_.issue("ann@example.org", "correct horse");  // an existing account
-  auto r = run(cloud::cloud_sign_in(*state_, {"  ann@example.org ", "correct horse"}));
+  auto r = run(cloud::cloud_sign_in(cloud(), {"  ann@example.org ", "correct horse"}));
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_TRUE(r->signedIn);
   EXPECT_EQ(r->email, "ann@example.org");
@@ -102,23 +102,23 @@ TEST_F(CloudSessionTest, SignInStoresTheSessionProtectedAndStatusNamesTheAccount
   const std::string at_rest = stored_session();
   EXPECT_EQ(at_rest.front(), '"') << "stored as a sealed box";
   EXPECT_EQ(at_rest.find("secret"), std::string::npos) << "no token in the clear";
-  auto session = cloud::load_cloud_session(*state_);
+  auto session = cloud::load_cloud_session(db_, keys_.get());
   ASSERT_TRUE(session.has_value());
   EXPECT_EQ(session->email, "ann@example.org");
 
-  auto status = run(cloud::cloud_auth_status(*state_));
+  auto status = run(cloud::cloud_auth_status(cloud()));
   EXPECT_TRUE(status.signedIn);
   EXPECT_EQ(status.userId, session->userId);
-  auto realtime = run(cloud::cloud_realtime_session(*state_));
+  auto realtime = run(cloud::cloud_realtime_session(cloud()));
   EXPECT_EQ(realtime.accessToken, session->accessToken);
   EXPECT_EQ(realtime.supabaseAnonKey, kAnonKey);
 
-  ASSERT_TRUE(cloud::cloud_sign_out(*state_).has_value());
+  ASSERT_TRUE(cloud::cloud_sign_out(cloud()).has_value());
   EXPECT_EQ(stored_session(), "null");
-  auto after = run(cloud::cloud_auth_status(*state_));
+  auto after = run(cloud::cloud_auth_status(cloud()));
   EXPECT_FALSE(after.signedIn);
   EXPECT_EQ(after.email, std::nullopt);
-  auto realtime_out = run(cloud::cloud_realtime_session(*state_));
+  auto realtime_out = run(cloud::cloud_realtime_session(cloud()));
   EXPECT_FALSE(realtime_out.signedIn);
   EXPECT_EQ(realtime_out.supabaseAnonKey, kAnonKey);
   EXPECT_EQ(realtime_out.accessToken, std::nullopt);
@@ -148,7 +148,7 @@ TEST_F(CloudSessionTest, SignInFailuresAreWordedAndStoreNothing) {
   };
   for (const Case& c : cases) {
     server_.set_handler([&c](const StandInRequest&) { return c.reply; });
-    auto r = run(cloud::cloud_sign_in(*state_, {"a@b.c", "pw"}));
+    auto r = run(cloud::cloud_sign_in(cloud(), {"a@b.c", "pw"}));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.error);
     EXPECT_EQ(stored_session(), "null");
@@ -158,7 +158,7 @@ TEST_F(CloudSessionTest, SignInFailuresAreWordedAndStoreNothing) {
 TEST_F(CloudSessionTest, SignUpReplyThatIsNoObjectIsAnInvalidAuthResponse) {
   for (const char* body : {"[]", "<html>"}) {
     server_.set_handler([body](const StandInRequest&) { return json_reply(body, 200); });
-    auto r = run(cloud::cloud_sign_up(*state_, {"a@b.c", "pw"}));
+    auto r = run(cloud::cloud_sign_up(cloud(), {"a@b.c", "pw"}));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "Supabase auth failed (HTTP 200 OK): invalid auth response") << body;
     EXPECT_EQ(stored_session(), "null");
@@ -170,21 +170,21 @@ TEST_F(CloudSessionTest, SignUpWithoutSessionAsksForConfirmationAndKeepsTheOldSe
   const std::string before = stored_session();
   backend_.set_faults(
       testing::CloudBackendStandIn::faults([&](auto& f) { f.confirm_sign_up = true; }));
-  auto r = run(cloud::cloud_sign_up(*state_, {"new@example.org", "pw"}));
+  auto r = run(cloud::cloud_sign_up(cloud(), {"new@example.org", "pw"}));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Account created. Please check your email to confirm, then sign in.");
   EXPECT_EQ(stored_session(), before);
 
   backend_.set_faults({});
-  auto made = run(cloud::cloud_sign_up(*state_, {"third@example.org", "pw"}));
+  auto made = run(cloud::cloud_sign_up(cloud(), {"third@example.org", "pw"}));
   ASSERT_TRUE(made.has_value()) << made.error();
   EXPECT_EQ(made->email, "third@example.org");
-  EXPECT_EQ(cloud::load_cloud_session(*state_)->email, "third@example.org");
+  EXPECT_EQ(cloud::load_cloud_session(db_, keys_.get())->email, "third@example.org");
 }
 
 TEST_F(CloudSessionTest, ASessionValidForMoreThanAMinuteIsUsedWithoutARequest) {
   auto s = sign_in_as("ann@example.org", 61 + 5);
-  auto r = run(cloud::refresh_cloud_session(*state_));
+  auto r = run(cloud::refresh_cloud_session(cloud()));
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(r->accessToken, s.accessToken);
   EXPECT_EQ(backend_.refreshes(), 0);
@@ -198,7 +198,7 @@ TEST_F(CloudSessionTest, ConcurrentCallersShareOneRefresh) {
   std::vector<std::future<Result<protocol::StoredSession, std::string>>> calls;
   for (int i = 0; i < kCallers; ++i) {
     calls.push_back(std::async(std::launch::async, [this] {
-      return testing::run_task(runtime_, cloud::refresh_cloud_session(*state_));
+      return testing::run_task(runtime_, cloud::refresh_cloud_session(cloud()));
     }));
   }
   std::vector<std::string> tokens;
@@ -210,13 +210,13 @@ TEST_F(CloudSessionTest, ConcurrentCallersShareOneRefresh) {
   EXPECT_EQ(backend_.refreshes(), 1) << "the refresh token is sent once";
   for (const auto& t : tokens) EXPECT_EQ(t, tokens.front());
   EXPECT_NE(tokens.front(), old.accessToken);
-  auto stored = cloud::load_cloud_session(*state_);
+  auto stored = cloud::load_cloud_session(db_, keys_.get());
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->accessToken, tokens.front());
   EXPECT_NE(stored->refreshToken, old.refreshToken);
   EXPECT_GT(stored->expiresAt, cloud::unix_seconds_now() + 3000);
   // The next caller finds the new session valid: no further refresh.
-  ASSERT_TRUE(run(cloud::refresh_cloud_session(*state_)).has_value());
+  ASSERT_TRUE(run(cloud::refresh_cloud_session(cloud())).has_value());
   EXPECT_EQ(backend_.refreshes(), 1);
 }
 
@@ -225,7 +225,7 @@ TEST_F(CloudSessionTest, RejectedRefreshSignsOutAndEndsTheCommand) {
   sign_in_as("ann@example.org", 10);
   backend_.set_faults(
       testing::CloudBackendStandIn::faults([&](auto& f) { f.reject_refresh = true; }));
-  auto listed = run(cloud::cloud_list_workspaces(*state_));
+  auto listed = run(cloud::cloud_list_workspaces(cloud()));
   ASSERT_FALSE(listed.has_value());
   EXPECT_EQ(listed.error(), "Signed out. Please sign in again.");
   EXPECT_EQ(stored_session(), "null");
@@ -233,25 +233,25 @@ TEST_F(CloudSessionTest, RejectedRefreshSignsOutAndEndsTheCommand) {
   EXPECT_TRUE(log.contains(std::string(cloud::kCloudLogTarget) +
                            "|warning|cloud session refresh rejected (session cleared): "
                            "Invalid Refresh Token: Already Used"));
-  EXPECT_FALSE(run(cloud::cloud_auth_status(*state_)).signedIn);
+  EXPECT_FALSE(run(cloud::cloud_auth_status(cloud())).signedIn);
 }
 
 TEST_F(CloudSessionTest, OtherRefreshFailuresKeepTheSession) {
   auto s = sign_in_as("ann@example.org", 10);
   const std::string before = stored_session();
   server_.set_handler([](const StandInRequest&) { return json_reply("upstream down", 502); });
-  auto r = run(cloud::refresh_cloud_session(*state_));
+  auto r = run(cloud::refresh_cloud_session(cloud()));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Supabase auth failed (502 Bad Gateway)");
   EXPECT_EQ(stored_session(), before);
   // A status answer hides the failure; the session stays for the next try.
-  EXPECT_FALSE(run(cloud::cloud_auth_status(*state_)).signedIn);
-  EXPECT_EQ(cloud::load_cloud_session(*state_)->accessToken, s.accessToken);
+  EXPECT_FALSE(run(cloud::cloud_auth_status(cloud())).signedIn);
+  EXPECT_EQ(cloud::load_cloud_session(db_, keys_.get())->accessToken, s.accessToken);
 
   server_.set_handler([](const StandInRequest&) {
     return json_reply(R"({"session":{"access_token":"nested","expires_in":100}})");
   });
-  auto nested = run(cloud::refresh_cloud_session(*state_));
+  auto nested = run(cloud::refresh_cloud_session(cloud()));
   ASSERT_TRUE(nested.has_value()) << nested.error();
   EXPECT_EQ(nested->accessToken, "nested");
   EXPECT_EQ(nested->refreshToken, s.refreshToken) << "kept when the reply has none";
@@ -260,11 +260,11 @@ TEST_F(CloudSessionTest, OtherRefreshFailuresKeepTheSession) {
 }
 
 TEST_F(CloudSessionTest, WithoutASessionCommandsSendNothing) {
-  auto listed = run(cloud::cloud_list_workspaces(*state_));
+  auto listed = run(cloud::cloud_list_workspaces(cloud()));
   ASSERT_FALSE(listed.has_value());
   EXPECT_EQ(listed.error(), "Not signed in");
   EXPECT_TRUE(server_.requests().empty());
-  auto status = run(cloud::cloud_auth_status(*state_));
+  auto status = run(cloud::cloud_auth_status(cloud()));
   EXPECT_FALSE(status.signedIn);
   EXPECT_TRUE(server_.requests().empty());
 }
@@ -272,19 +272,20 @@ TEST_F(CloudSessionTest, WithoutASessionCommandsSendNothing) {
 TEST_F(CloudSessionTest, TokensPasswordsAndKeysNeverReachTheLog) {
   LogCapture log({cloud::kCloudLogTarget, "velto_lib", "velto_lib::lyrics::config"});
   const std::string password = "hunter2-password-secret";
-  ASSERT_TRUE(run(cloud::cloud_sign_up(*state_, {"ann@example.org", password})).has_value());
-  ASSERT_TRUE(run(cloud::cloud_sign_in(*state_, {"ann@example.org", password})).has_value());
-  (void)run(cloud::cloud_sign_in(*state_, {"ann@example.org", "wrong-password-secret"}));
+  ASSERT_TRUE(run(cloud::cloud_sign_up(cloud(), {"ann@example.org", password})).has_value());
+  ASSERT_TRUE(run(cloud::cloud_sign_in(cloud(), {"ann@example.org", password})).has_value());
+  (void)run(cloud::cloud_sign_in(cloud(), {"ann@example.org", "wrong-password-secret"}));
   auto session = sign_in_as("ann@example.org", 10);
-  ASSERT_TRUE(run(cloud::refresh_cloud_session(*state_)).has_value());
-  auto renewed = *cloud::load_cloud_session(*state_);
+  ASSERT_TRUE(run(cloud::refresh_cloud_session(cloud())).has_value());
+  auto renewed = *cloud::load_cloud_session(db_, keys_.get());
   backend_.set_faults(
       testing::CloudBackendStandIn::faults([&](auto& f) { f.reject_refresh = true; }));
-  ASSERT_TRUE(cloud::store_cloud_session(
-                  *state_, protocol::StoredSession{renewed.accessToken, renewed.refreshToken, 10,
-                                                   renewed.userId, renewed.email})
-                  .has_value());
-  (void)run(cloud::cloud_list_workspaces(*state_));
+  ASSERT_TRUE(
+      cloud::store_cloud_session(db_, keys_.get(),
+                                 protocol::StoredSession{renewed.accessToken, renewed.refreshToken,
+                                                         10, renewed.userId, renewed.email})
+          .has_value());
+  (void)run(cloud::cloud_list_workspaces(cloud()));
 
   const auto lines = log.lines();
   EXPECT_FALSE(lines.empty());

@@ -16,58 +16,82 @@
 namespace velto::app::commands {
 namespace {
 
-// The library's own program packages (app/packages). A backup's package names no stage theme in
-// its manifest.
+// The library's own program packages (app/packages), on the state's library. A backup's package
+// names no stage theme in its manifest.
 class LibraryPackages final : public cloud::BackupPackages {
  public:
-  Result<void, std::string> export_to_file(AppState& state, const Export& request,
+  explicit LibraryPackages(AppState& state) : state_(state) {}
+
+  Result<void, std::string> export_to_file(const Export& request,
                                            const std::filesystem::path& output) override {
     packages::PackageExportRequest r;
-    r.workspace_id = state.workspace_id;
+    r.workspace_id = state_.workspace_id;
     r.program_id = request.program_id;
     r.app_version = cloud::kAppVersion;
     r.whole_library = request.whole_library;
     r.include_videos = request.include_videos;
-    auto written = packages::write_program_package(state.db, state.media_root(), r, output);
+    auto written = packages::write_program_package(state_.db, state_.media_root(), r, output);
     if (!written) return unexpected(packages::package_error_display(written.error()));
     return {};
   }
   Result<protocol::ProgramImportedView, std::string> import_from_file(
-      AppState& state, const std::filesystem::path& archive) override {
-    auto imported =
-        packages::import_program_package(state.db, state.media_root(), state.workspace_id, archive);
+      const std::filesystem::path& archive) override {
+    auto imported = packages::import_program_package(state_.db, state_.media_root(),
+                                                     state_.workspace_id, archive);
     if (!imported) return unexpected(packages::package_error_display(imported.error()));
     return protocol::ProgramImportedView{imported->program_id, imported->title};
   }
+
+ private:
+  AppState& state_;
 };
 
 Mutex g_packages_mu;
 std::shared_ptr<cloud::BackupPackages> g_packages_override GUARDED_BY(g_packages_mu);
 
-std::shared_ptr<cloud::BackupPackages> packages_in_use() {
-  MutexLock lock(g_packages_mu);
-  if (g_packages_override) return g_packages_override;
-  static const std::shared_ptr<cloud::BackupPackages> own = std::make_shared<LibraryPackages>();
-  return own;
+// The stand-in a test put in place, else the state's library's own packages.
+std::shared_ptr<cloud::BackupPackages> packages_for(AppState& state) {
+  {
+    MutexLock lock(g_packages_mu);
+    if (g_packages_override) return g_packages_override;
+  }
+  return std::make_shared<LibraryPackages>(state);
 }
 
+// What the cloud bodies take from the state.
+cloud::CloudServices cloud_services(AppState& state) {
+  return cloud::CloudServices{state.db, state.http(), state.keys(), state.cloud_refresh};
+}
+
+// A cloud body as a command body: WithCloud<&body>::run takes the state where the body takes the
+// cloud services, and passes the other arguments on.
+template <auto Body>
+struct WithCloud;
+template <class Out, class... A, Out (*Body)(cloud::CloudServices, A...)>
+struct WithCloud<Body> {
+  static Out run(AppState& state, A... args) {
+    return Body(cloud_services(state), std::move(args)...);
+  }
+};
+
+// The packages live as long as the task that uses them.
 shell::Task<Result<protocol::CloudBackupView, std::string>> save_backup(
     AppState& state, protocol::CloudSaveBackupRequest request) {
-  auto packages = packages_in_use();
-  auto saved = co_await cloud::cloud_save_backup(state, *packages, std::move(request));
+  auto packages = packages_for(state);
+  auto saved = co_await cloud::cloud_save_backup(cloud_services(state), *packages,
+                                                 state.current_program(), std::move(request));
   co_return saved;
 }
 
 shell::Task<Result<protocol::CloudBackupView, std::string>> autosync_upload(
     AppState& state, protocol::CloudAutosyncRequest request) {
-  auto packages = packages_in_use();
-  auto saved = co_await cloud::cloud_autosync_upload(state, *packages, std::move(request));
+  auto packages = packages_for(state);
+  auto saved = co_await cloud::cloud_autosync_upload(cloud_services(state), *packages,
+                                                     state.current_program(), std::move(request));
   co_return saved;
 }
 
 }  // namespace
-
-cloud::BackupPackages& backup_packages() { return *packages_in_use(); }
 
 void set_backup_packages_for_tests(std::shared_ptr<cloud::BackupPackages> packages) {
   MutexLock lock(g_packages_mu);
@@ -77,8 +101,9 @@ void set_backup_packages_for_tests(std::shared_ptr<cloud::BackupPackages> packag
 shell::Task<Result<protocol::ProgramImportedView, std::string>> cloud_restore_backup(
     App& app, AppState& state, protocol::CloudRestoreBackupRequest request) {
   using R = Result<protocol::ProgramImportedView, std::string>;
-  auto packages = packages_in_use();
-  auto imported = co_await cloud::restore_cloud_backup(state, *packages, std::move(request));
+  auto packages = packages_for(state);
+  auto imported =
+      co_await cloud::restore_cloud_backup(cloud_services(state), *packages, std::move(request));
   if (!imported) co_return imported;
   state.set_current_program(imported->programId);
   if (auto loaded = load_live_program(state.live, state.db, imported->programId); !loaded) {
@@ -94,14 +119,16 @@ shell::Task<Result<protocol::ProgramImportedView, std::string>> cloud_restore_ba
 // --- Cloud ---
 std::span<const CommandRow> cloud_commands() {
   static const CommandRow rows[] = {
-      command<Route::kAsync, &cloud::cloud_sign_in, StateArg, Request<protocol::CloudAuthRequest>>(
-          "cloud_sign_in"),
-      command<Route::kAsync, &cloud::cloud_sign_up, StateArg, Request<protocol::CloudAuthRequest>>(
-          "cloud_sign_up"),
-      command<Route::kSync, &cloud::cloud_sign_out, StateArg>("cloud_sign_out"),
-      command<Route::kAsync, &cloud::cloud_auth_status, StateArg>("cloud_auth_status"),
-      command<Route::kAsync, &cloud::cloud_realtime_session, StateArg>("cloud_realtime_session"),
-      command<Route::kAsync, &cloud::cloud_list_backups, StateArg,
+      command<Route::kAsync, &WithCloud<&cloud::cloud_sign_in>::run, StateArg,
+              Request<protocol::CloudAuthRequest>>("cloud_sign_in"),
+      command<Route::kAsync, &WithCloud<&cloud::cloud_sign_up>::run, StateArg,
+              Request<protocol::CloudAuthRequest>>("cloud_sign_up"),
+      command<Route::kSync, &WithCloud<&cloud::cloud_sign_out>::run, StateArg>("cloud_sign_out"),
+      command<Route::kAsync, &WithCloud<&cloud::cloud_auth_status>::run, StateArg>(
+          "cloud_auth_status"),
+      command<Route::kAsync, &WithCloud<&cloud::cloud_realtime_session>::run, StateArg>(
+          "cloud_realtime_session"),
+      command<Route::kAsync, &WithCloud<&cloud::cloud_list_backups>::run, StateArg,
               OptionalRequest<protocol::CloudListBackupsRequest>>("cloud_list_backups"),
       command<Route::kAsync, &save_backup, StateArg, Request<protocol::CloudSaveBackupRequest>>(
           "cloud_save_backup"),
@@ -109,16 +136,17 @@ std::span<const CommandRow> cloud_commands() {
           "cloud_autosync_upload"),
       command<Route::kAsync, &cloud_restore_backup, AppArg, StateArg,
               Request<protocol::CloudRestoreBackupRequest>>("cloud_restore_backup"),
-      command<Route::kAsync, &cloud::cloud_delete_backup, StateArg,
+      command<Route::kAsync, &WithCloud<&cloud::cloud_delete_backup>::run, StateArg,
               Request<protocol::CloudDeleteBackupRequest>>("cloud_delete_backup"),
-      command<Route::kAsync, &cloud::cloud_list_workspaces, StateArg>("cloud_list_workspaces"),
-      command<Route::kAsync, &cloud::cloud_create_workspace, StateArg,
+      command<Route::kAsync, &WithCloud<&cloud::cloud_list_workspaces>::run, StateArg>(
+          "cloud_list_workspaces"),
+      command<Route::kAsync, &WithCloud<&cloud::cloud_create_workspace>::run, StateArg,
               Request<protocol::CloudCreateWorkspaceRequest>>("cloud_create_workspace"),
-      command<Route::kAsync, &cloud::cloud_list_workspace_members, StateArg,
+      command<Route::kAsync, &WithCloud<&cloud::cloud_list_workspace_members>::run, StateArg,
               Request<protocol::CloudWorkspaceIdRequest>>("cloud_list_workspace_members"),
-      command<Route::kAsync, &cloud::cloud_invite_workspace_member, StateArg,
+      command<Route::kAsync, &WithCloud<&cloud::cloud_invite_workspace_member>::run, StateArg,
               Request<protocol::CloudInviteMemberRequest>>("cloud_invite_workspace_member"),
-      command<Route::kAsync, &cloud::cloud_remove_workspace_member, StateArg,
+      command<Route::kAsync, &WithCloud<&cloud::cloud_remove_workspace_member>::run, StateArg,
               Request<protocol::CloudRemoveMemberRequest>>("cloud_remove_workspace_member"),
   };
   return rows;

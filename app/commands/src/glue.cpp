@@ -1,7 +1,5 @@
 #include "velto/app/commands/glue.hpp"
 
-#include "velto/app/context/boot_state.hpp"
-
 namespace velto::app::commands {
 
 const protocol::InvokeBody& CallContext::payload() {
@@ -25,10 +23,6 @@ std::string missing_state_text(std::string_view key, std::string_view command) {
   out += "`. You must call `.manage()` before using this command";
   return out;
 }
-
-std::shared_ptr<AppState> find_app_state(App& app) { return app.states.get<AppState>(); }
-
-std::shared_ptr<BootState> find_boot_state(App& app) { return app.states.get<BootState>(); }
 
 void reply_failure_text(shell::Reply& reply, std::string_view text) {
   reply.reject(json::to_compact(std::string(text)));

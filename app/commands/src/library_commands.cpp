@@ -174,15 +174,14 @@ TextResult<protocol::SongBackgroundPayload> library_get_song_background(
     AppState& state, const protocol::GetSongBackgroundRequest& request) {
   VELTO_TRY(const core::SongBackground background,
             look_worded(db::get_song_background(state.db, request.songId)));
-  return protocol::background_payload(background);
+  return protocol::SongBackgroundPayload{background};
 }
 
 TextResult<protocol::SongBackgroundPayload> library_set_song_background(
     AppState& state, const protocol::SetSongBackgroundRequest& request) {
   VELTO_TRY(const core::SongBackground stored,
-            look_worded(db::set_song_background(
-                state.db, request.songId, protocol::background_from_payload(request.background))));
-  return protocol::background_payload(stored);
+            look_worded(db::set_song_background(state.db, request.songId, request.background)));
+  return protocol::SongBackgroundPayload{stored};
 }
 
 TextResult<protocol::SlideTextStylePayload> library_get_song_text_style(

@@ -69,9 +69,7 @@ LiveResult<protocol::LiveSnapshotView> live_refresh_after_program_change(App& ap
 
 LiveResult<protocol::LiveSnapshotView> live_set_background(
     App& app, AppState& state, const protocol::LiveSetBackgroundRequest& request) {
-  return apply(
-      app, state,
-      core::LiveCommand::SetBackground{protocol::background_from_payload(request.background)});
+  return apply(app, state, core::LiveCommand::SetBackground{request.background});
 }
 
 LiveResult<protocol::LiveSnapshotView> live_clear_background(App& app, AppState& state) {
@@ -100,7 +98,7 @@ namespace {
 void live_snapshot_glue(App& app, shell::Call call) {
   shell::Reply reply = std::move(call.reply);
   try {
-    std::shared_ptr<AppState> state = find_app_state(app);
+    std::shared_ptr<AppState> state = managed_app_state(app);
     if (!state) return reply_failure_text(reply, missing_state_text("state", call.command));
     detail::answer(reply, live_snapshot(app, *state, call.window_label));
   } catch (const std::exception& e) {

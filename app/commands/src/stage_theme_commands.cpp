@@ -16,7 +16,7 @@ TextResult<protocol::StageThemeView> theme_view_or_message(db::DbResult<db::Stag
 }  // namespace
 
 protocol::StageThemeView stage_theme_view(const db::StageThemeRow& row) {
-  return protocol::StageThemeView{row.id, row.name, protocol::background_payload(row.background),
+  return protocol::StageThemeView{row.id, row.name, protocol::SongBackgroundPayload{row.background},
                                   protocol::text_style_payload(row.text_style)};
 }
 
@@ -32,8 +32,7 @@ TextResult<std::vector<protocol::StageThemeView>> stage_themes_list(AppState& st
 TextResult<protocol::StageThemeView> stage_theme_create(
     AppState& state, const protocol::StageThemeCreateRequest& request) {
   return theme_view_or_message(
-      db::create_stage_theme(state.db, state.workspace_id, request.name,
-                             protocol::background_from_payload(request.background),
+      db::create_stage_theme(state.db, state.workspace_id, request.name, request.background,
                              protocol::text_style_from_payload(request.textStyle)));
 }
 

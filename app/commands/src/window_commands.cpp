@@ -21,6 +21,7 @@ std::span<const CommandRow> windows_commands() {
       command<Route::kSync, &windows_open_audience_monitors, AppArg>(
           "windows_open_audience_monitors"),
       command<Route::kSync, &windows_audience_is_open, AppArg>("windows_audience_is_open"),
+      command<Route::kSync, &windows_list_audience, AppArg>("windows_list_audience"),
       command<Route::kSync, &windows_close_audience, AppArg,
               OptionalRequest<std::uint64_t, "monitorIndex">,
               OptionalRequest<std::string, "label">>("windows_close_audience"),

@@ -73,7 +73,7 @@ TEST(CommandManifest, NamesAreUniqueSnakeCaseAndArgumentsKnown) {
       }
     }
   }
-  EXPECT_EQ(names.size(), 92u);
+  EXPECT_EQ(names.size(), 93u);
 }
 
 TEST(CommandManifest, EveryRowMatchesItsEntry) {

@@ -1,10 +1,19 @@
 #include "velto/app/context/config.hpp"
 
 #include <charconv>
+#include <cstddef>
 
 #include "velto/app/net/url.hpp"
 
 namespace velto::app {
+
+extern const unsigned char kWindowIcon32[];
+extern const std::size_t kWindowIcon32Size;
+extern const unsigned char kWindowIcon128[];
+extern const std::size_t kWindowIcon128Size;
+extern const unsigned char kWindowIcon256[];
+extern const std::size_t kWindowIcon256Size;
+
 namespace {
 
 bool is_semver(std::string_view v) {
@@ -71,6 +80,14 @@ std::string policy_with_realtime_origin(std::string_view policy, std::string_vie
   return out;
 }
 
+std::vector<std::string_view> window_icon_pngs() {
+  auto bytes = [](const unsigned char* data, std::size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+  };
+  return {bytes(kWindowIcon32, kWindowIcon32Size), bytes(kWindowIcon128, kWindowIcon128Size),
+          bytes(kWindowIcon256, kWindowIcon256Size)};
+}
+
 shell::WindowConfig operator_window_config() {
   shell::WindowConfig w;
   w.label = "operator";
@@ -101,6 +118,7 @@ velto::Result<AppContext, std::string> generate_context(const EmbeddedAssets& as
   c.opener_allow_list = {"https://velto.app/", "https://velto.app/help",
                          "https://velto.app/privacy"};
   c.assets = &assets;
+  c.window_icons = window_icon_pngs();
   if (!is_semver(kVersion)) return velto::unexpected("invalid version " + std::string(kVersion));
   c.package = PackageInfo{kProductName, std::string(kVersion), "", kDescription, "velto"};
   VELTO_TRY(c.access, AccessTable::build(builtin_permissions(), builtin_capabilities()));

@@ -170,12 +170,12 @@ shell::Task<std::optional<std::string>> fetch_document(const net::HttpConnector*
 
 // After a failed attempt: the cached configuration with its stored time, else the default
 // without a time.
-void fall_back(AppState& state) {
-  auto cached = read_cached_lyrics_config(state.db);
+void fall_back(const db::Database& db, LyricsSlot& lyrics) {
+  auto cached = read_cached_lyrics_config(db);
   if (cached) {
-    store_lyrics_config_cache(state, *cached, read_lyrics_config_fetched_at(state.db));
+    store_lyrics_config_cache(db, lyrics, *cached, read_lyrics_config_fetched_at(db));
   } else {
-    store_lyrics_config_cache(state, default_lyrics_config(), std::nullopt);
+    store_lyrics_config_cache(db, lyrics, default_lyrics_config(), std::nullopt);
   }
 }
 
@@ -217,48 +217,44 @@ std::optional<SupabasePublicConfig> remote_supabase_settings(std::string_view te
   return supabase_of(*doc);
 }
 
-void store_lyrics_config_cache(AppState& state, const LyricsConfigSnapshot& config,
+void store_lyrics_config_cache(const db::Database& db, LyricsSlot& lyrics,
+                               const LyricsConfigSnapshot& config,
                                std::optional<std::int64_t> fetched_at) {
-  state.set_lyrics(LyricsState{config, fetched_at});
+  lyrics.set(LyricsState{config, fetched_at});
   if (!fetched_at) return;
-  if (auto r = db::set_setting(state.db, kSettingLyricsConfigCached, json::to_value(config)); !r) {
+  if (auto r = db::set_setting(db, kSettingLyricsConfigCached, json::to_value(config)); !r) {
     log()->warn("lyrics config cache write failed: {}", db::db_error_display(r.error()));
     return;
   }
-  if (auto r = db::set_setting(state.db, kSettingLyricsConfigFetchedAt, json::Value(*fetched_at));
-      !r) {
+  if (auto r = db::set_setting(db, kSettingLyricsConfigFetchedAt, json::Value(*fetched_at)); !r) {
     log()->warn("lyrics config fetched_at write failed: {}", db::db_error_display(r.error()));
   }
 }
 
-shell::Task<void> fetch_desktop_config(AppState& state) {
+shell::Task<void> fetch_desktop_config(const db::Database& db, LyricsSlot& lyrics,
+                                       const net::HttpConnector* http) {
   const std::int64_t now = unix_millis_now();
   const std::optional<std::int64_t> last =
-      state.with_lyrics([](const LyricsState& s) { return s.fetched_at; });
+      lyrics.with([](const LyricsState& s) { return s.fetched_at; });
   if (last && saturating_sub(now, *last) < kDesktopConfigMaxAgeMs) co_return;
 
-  std::optional<std::string> text = co_await fetch_document(state.http());
+  std::optional<std::string> text = co_await fetch_document(http);
   std::optional<RemoteDesktopConfig> doc;
   if (text) doc = read_document(*text);
   if (!doc) {
-    fall_back(state);
+    fall_back(db, lyrics);
     co_return;
   }
   const LyricsConfigSnapshot config = snapshot_of(*doc);
   const std::optional<SupabasePublicConfig> backend = supabase_of(*doc);
   log()->info("desktop config fetched");
   if (backend) {
-    (void)db::set_setting(state.db, kSettingSupabaseConfigCached, json::to_value(*backend));
+    (void)db::set_setting(db, kSettingSupabaseConfigCached, json::to_value(*backend));
   }
-  store_lyrics_config_cache(state, config, now);
+  store_lyrics_config_cache(db, lyrics, config, now);
 }
 
-shell::Task<void> desktop_config_refresh_task(std::shared_ptr<AppState> state) {
-  if (!state) co_return;
-  co_await fetch_desktop_config(*state);
-}
-
-LyricsConfigSnapshot current_lyrics_config(const AppState& state) { return state.lyrics().config; }
+LyricsConfigSnapshot current_lyrics_config(const LyricsSlot& lyrics) { return lyrics.get().config; }
 
 std::int64_t unix_millis_now() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();

@@ -42,10 +42,11 @@ LyricsSearchFailure lyrics_failure_message(LrclibError error) {
 }
 
 shell::Task<velto::Result<std::vector<LyricsSearchHitView>, LyricsSearchFailure>> lyrics_search(
-    AppState& state, LyricsSearchRequest request) {
+    const db::Database& db, LyricsSlot& lyrics, const net::HttpConnector* http,
+    LyricsSearchRequest request) {
   using Out = velto::Result<std::vector<LyricsSearchHitView>, LyricsSearchFailure>;
-  co_await fetch_desktop_config(state);
-  const LyricsConfigSnapshot config = current_lyrics_config(state);
+  co_await fetch_desktop_config(db, lyrics, http);
+  const LyricsConfigSnapshot config = current_lyrics_config(lyrics);
   if (!config.enabled) {
     co_return Out(velto::unexpected(
         failure(LyricsSearchFailureCode::kDisabled, "Online lyrics search is disabled")));
@@ -57,7 +58,7 @@ shell::Task<velto::Result<std::vector<LyricsSearchHitView>, LyricsSearchFailure>
   if (auto invalid = validate_lyrics_query(request)) {
     co_return Out(velto::unexpected(failure(LyricsSearchFailureCode::kValidation, *invalid)));
   }
-  auto hits = co_await search_lrclib(state.http(), config, std::move(request));
+  auto hits = co_await search_lrclib(http, config, std::move(request));
   if (!hits) co_return Out(velto::unexpected(lyrics_failure_message(hits.error())));
   co_return Out(std::move(*hits));
 }

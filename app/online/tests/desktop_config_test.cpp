@@ -268,7 +268,7 @@ TEST_F(DesktopConfigFetchTest, SuccessAppliesTheLyricsPartAndCachesBothParts) {
   fetch();
   const std::int64_t after = unix_millis_now();
 
-  const LyricsState s = state_->lyrics();
+  const LyricsState s = lyrics_.get();
   EXPECT_EQ(s.config, (LyricsConfigSnapshot{false, "lrclib", 10, default_lyrics_config().baseUrl}));
   ASSERT_TRUE(s.fetched_at.has_value());
   EXPECT_GE(*s.fetched_at, before);
@@ -319,12 +319,12 @@ TEST_F(DesktopConfigFetchTest, RefreshGateLetsAFetchThroughOnlyAfterSixHours) {
       {"the latest time there is", std::numeric_limits<std::int64_t>::max(), false},
   };
   for (const Case& c : cases) {
-    state_->set_lyrics(LyricsState{default_lyrics_config(), c.fetched_at});
+    lyrics_.set(LyricsState{default_lyrics_config(), c.fetched_at});
     const std::size_t before = config_requests();
     fetch();
     EXPECT_EQ(config_requests() - before, c.fetches ? 1u : 0u) << c.name;
     if (!c.fetches) {
-      EXPECT_EQ(state_->lyrics().fetched_at, c.fetched_at) << c.name;
+      EXPECT_EQ(lyrics_.get().fetched_at, c.fetched_at) << c.name;
     }
   }
 }
@@ -362,14 +362,14 @@ TEST_F(DesktopConfigFetchTest, FailedAttemptKeepsTheCachedConfigurationAndItsTim
     store(kSettingLyricsConfigCached, cached);
     store(kSettingLyricsConfigFetchedAt, std::to_string(stored_at));
     store(kSettingSupabaseConfigCached, backend);
-    rebuild_state();
+    reload_lyrics();
     serve(c.reply);
     std::optional<ScopedEnv> other_url;
     if (c.url) other_url.emplace(kEnvDesktopConfigUrl, *c.url);
     LogCapture logs({"velto_lib::lyrics::config"});
 
     fetch();
-    EXPECT_EQ(state_->lyrics(),
+    EXPECT_EQ(lyrics_.get(),
               (LyricsState{{true, "lrclib", 3, "https://cached.example"}, stored_at}))
         << c.name;
     EXPECT_EQ(stored(kSettingLyricsConfigCached), cached) << c.name;
@@ -382,7 +382,7 @@ TEST_F(DesktopConfigFetchTest, FailedAttemptKeepsTheCachedConfigurationAndItsTim
 TEST_F(DesktopConfigFetchTest, FailedAttemptWithNothingCachedLeavesDefaultsAndTriesAgain) {
   serve(json_reply("{}", 503));
   fetch();
-  EXPECT_EQ(state_->lyrics(), (LyricsState{default_lyrics_config(), std::nullopt}));
+  EXPECT_EQ(lyrics_.get(), (LyricsState{default_lyrics_config(), std::nullopt}));
   EXPECT_EQ(stored(kSettingLyricsConfigCached), "null");
   EXPECT_EQ(stored(kSettingLyricsConfigFetchedAt), "null");
   fetch();
@@ -394,14 +394,14 @@ TEST_F(DesktopConfigFetchTest, UnusableBackendSectionLeavesTheCachedBackendAlone
   for (const char* section : {R"({"url":"https://new.supabase.co","anonKey":"   "})",
                               R"({"url":"http://new.supabase.co","anonKey":"k"})", "null"}) {
     store(kSettingSupabaseConfigCached, backend);
-    state_->set_lyrics(LyricsState{default_lyrics_config(), std::nullopt});
+    lyrics_.set(LyricsState{default_lyrics_config(), std::nullopt});
     serve(json_reply(R"({"version":1,"lyrics":{"enabled":false,"provider":"lrclib",)"
                      R"("maxResults":2},"supabase":)" +
                      std::string(section) + "}"));
     fetch();
     EXPECT_EQ(stored(kSettingSupabaseConfigCached), backend) << section;
-    EXPECT_EQ(state_->lyrics().config.maxResults, 2) << section;
-    EXPECT_FALSE(state_->lyrics().config.enabled) << section;
+    EXPECT_EQ(lyrics_.get().config.maxResults, 2) << section;
+    EXPECT_FALSE(lyrics_.get().config.enabled) << section;
   }
 }
 
@@ -413,8 +413,8 @@ TEST_F(DesktopConfigFetchTest, FailedCacheWriteIsLoggedAndTheStateStillChanges) 
   }
   LogCapture logs({"velto_lib::lyrics::config"});
   fetch();
-  EXPECT_FALSE(state_->lyrics().config.enabled);
-  EXPECT_TRUE(state_->lyrics().fetched_at.has_value());
+  EXPECT_FALSE(lyrics_.get().config.enabled);
+  EXPECT_TRUE(lyrics_.get().fetched_at.has_value());
   EXPECT_EQ(logs.count_starting(
                 "velto_lib::lyrics::config|warning|lyrics config cache write failed: sqlite: "),
             1u)
@@ -423,8 +423,8 @@ TEST_F(DesktopConfigFetchTest, FailedCacheWriteIsLoggedAndTheStateStillChanges) 
 
 TEST_F(DesktopConfigFetchTest, CurrentConfigurationIsACopyOfTheSlot) {
   const LyricsConfigSnapshot c{false, "other", 9, "https://x"};
-  state_->set_lyrics(LyricsState{c, 5});
-  EXPECT_EQ(current_lyrics_config(*state_), c);
+  lyrics_.set(LyricsState{c, 5});
+  EXPECT_EQ(current_lyrics_config(lyrics_), c);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace velto::app {
 protocol::EffectiveBackgroundView effective_background_view(const core::SongBackground& background,
                                                             std::string_view source) {
   protocol::EffectiveBackgroundView view;
-  view.background = protocol::background_payload(background);
+  view.background = protocol::SongBackgroundPayload{background};
   if (background.kind == core::BackgroundKind::media)
     view.mediaUrl = protocol::media_item_url(background.ref);
   view.source = source;
@@ -27,7 +27,7 @@ protocol::EffectiveBackgroundView void_background_view() {
 
 protocol::EffectiveBackgroundView resolve_background_media(const db::Database& db,
                                                            protocol::EffectiveBackgroundView view) {
-  if (view.background.kind != protocol::BackgroundKindPayload::media) return view;
+  if (view.background.kind != core::BackgroundKind::media) return view;
   if (auto item = db::get_media_item(db, view.background.ref))
     view.mediaKind = std::move(item->kind);
   return view;

@@ -89,7 +89,7 @@ TEST_F(SongFixture, SlideBackgroundIsKeyedByFlatIndex) {
   EXPECT_FALSE(p.flatSlides[0].background);  // the same chorus slide at another position
   ASSERT_TRUE(p.flatSlides[2].background);
   const auto& bg = *p.flatSlides[2].background;
-  EXPECT_EQ(bg.background.kind, protocol::BackgroundKindPayload::color);
+  EXPECT_EQ(bg.background.kind, core::BackgroundKind::color);
   EXPECT_EQ(bg.background.ref, "#112233");
   EXPECT_EQ(bg.background.dim, 10);
   EXPECT_EQ(bg.source, "song");
@@ -175,8 +175,7 @@ TEST(SongPresentation, OnlyAMediaSongWithARealBackgroundFallsBackToIt) {
     for (const auto& slide : p.flatSlides) {
       ASSERT_EQ(slide.background.has_value(), c.fallback);
       if (c.fallback) {
-        EXPECT_EQ(protocol::background_from_payload(slide.background->background),
-                  c.song_background);
+        EXPECT_EQ(slide.background->background, c.song_background);
         EXPECT_EQ(slide.background->source, "song");
       }
     }

@@ -149,7 +149,7 @@ LiveStateView live_state_view(const core::LiveState& s) {
   v.blackout = s.blackout;
   v.slideCleared = s.slide_cleared;
   v.mediaCleared = s.media_cleared;
-  if (s.background_override) v.backgroundOverride = background_payload(*s.background_override);
+  if (s.background_override) v.backgroundOverride = SongBackgroundPayload{*s.background_override};
   if (s.text_override) v.textOverride = text_style_payload(*s.text_override);
   v.seq = s.seq;
   return v;

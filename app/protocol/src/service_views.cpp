@@ -170,6 +170,16 @@ const json::RecordTable<p::MonitorInfo>& json::Describe<p::MonitorInfo>::table()
   return t;
 }
 
+const json::RecordTable<p::AudienceWindowInfo>& json::Describe<p::AudienceWindowInfo>::table() {
+  using R = p::AudienceWindowInfo;
+  static const RecordTable<R> t{"AudienceWindowInfo",
+                                {
+                                    field<&R::windowLabel>("windowLabel"),
+                                    field<&R::monitorIndex>("monitorIndex"),
+                                }};
+  return t;
+}
+
 const json::RecordTable<p::AppInfo>& json::Describe<p::AppInfo>::table() {
   using R = p::AppInfo;
   static const RecordTable<R> t{"AppInfo",

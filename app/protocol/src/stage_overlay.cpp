@@ -1,76 +1,65 @@
 #include "velto/app/protocol/stage_overlay.hpp"
 
-#include <type_traits>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace json = velto::json;
 namespace p = velto::app::protocol;
 
 namespace {
 
-// The seventeen rows; `tail` marks the optional fields that may be left off
-// the end of the array form.
+// The seventeen rows, for any record R of the overlay's fields; `tail` marks the
+// optional fields that may be left off the end of the array form.
 template <class R>
-json::RecordTable<R> overlay_table(std::string_view name, unsigned tail) {
-  // The table reaches the shared fields through the record\'s address.
-  static_assert(std::is_standard_layout_v<R>);
+std::vector<json::FieldEntry> overlay_rows(unsigned tail) {
   using json::field;
-  return json::RecordTable<R>{name,
-                              {
-                                  field<&R::id>("id"),
-                                  field<&R::name>("name"),
-                                  field<&R::kind>("kind"),
-                                  field<&R::enabled>("enabled"),
-                                  field<&R::xPct>("xPct"),
-                                  field<&R::yPct>("yPct"),
-                                  field<&R::wPct>("wPct"),
-                                  field<&R::hPct>("hPct"),
-                                  field<&R::opacity>("opacity"),
-                                  field<&R::mediaId>("mediaId", tail),
-                                  field<&R::text>("text", tail),
-                                  field<&R::fontSizePt>("fontSizePt", tail),
-                                  field<&R::color>("color", tail),
-                                  field<&R::backgroundColor>("backgroundColor", tail),
-                                  field<&R::backgroundOpacity>("backgroundOpacity", tail),
-                                  field<&R::align>("align", tail),
-                                  field<&R::bold>("bold", tail),
-                              }};
+  using F = p::StageOverlayFields;
+  return {
+      field<&F::id, R>("id"),
+      field<&F::name, R>("name"),
+      field<&F::kind, R>("kind"),
+      field<&F::enabled, R>("enabled"),
+      field<&F::xPct, R>("xPct"),
+      field<&F::yPct, R>("yPct"),
+      field<&F::wPct, R>("wPct"),
+      field<&F::hPct, R>("hPct"),
+      field<&F::opacity, R>("opacity"),
+      field<&F::mediaId, R>("mediaId", tail),
+      field<&F::text, R>("text", tail),
+      field<&F::fontSizePt, R>("fontSizePt", tail),
+      field<&F::color, R>("color", tail),
+      field<&F::backgroundColor, R>("backgroundColor", tail),
+      field<&F::backgroundOpacity, R>("backgroundOpacity", tail),
+      field<&F::align, R>("align", tail),
+      field<&F::bold, R>("bold", tail),
+  };
 }
 
 }  // namespace
 
 const json::RecordTable<p::StageOverlayPayload>& json::Describe<p::StageOverlayPayload>::table() {
-  static const auto t = overlay_table<p::StageOverlayPayload>("StageOverlayPayload", kDefault);
+  static const RecordTable<p::StageOverlayPayload> t{
+      "StageOverlayPayload", overlay_rows<p::StageOverlayPayload>(kDefault)};
   return t;
 }
 
 const json::RecordTable<p::StoredOverlay>& json::Describe<p::StoredOverlay>::table() {
-  static const auto t = overlay_table<p::StoredOverlay>("StoredOverlay", kRequired);
+  static const RecordTable<p::StoredOverlay> t{"StoredOverlay",
+                                               overlay_rows<p::StoredOverlay>(kRequired)};
   return t;
 }
 
 const json::RecordTable<p::StageOverlayView>& json::Describe<p::StageOverlayView>::table() {
   using R = p::StageOverlayView;
-  static const RecordTable<R> t{"StageOverlayView",
-                                {
-                                    field<&R::id>("id"),
-                                    field<&R::name>("name"),
-                                    field<&R::kind>("kind"),
-                                    field<&R::enabled>("enabled"),
-                                    field<&R::xPct>("xPct"),
-                                    field<&R::yPct>("yPct"),
-                                    field<&R::wPct>("wPct"),
-                                    field<&R::hPct>("hPct"),
-                                    field<&R::opacity>("opacity"),
-                                    field<&R::mediaId>("mediaId"),
-                                    field<&R::mediaUrl>("mediaUrl"),
-                                    field<&R::text>("text"),
-                                    field<&R::fontSizePt>("fontSizePt"),
-                                    field<&R::color>("color"),
-                                    field<&R::backgroundColor>("backgroundColor"),
-                                    field<&R::backgroundOpacity>("backgroundOpacity"),
-                                    field<&R::align>("align"),
-                                    field<&R::bold>("bold"),
-                                }};
+  static const RecordTable<R> t{"StageOverlayView", [] {
+                                  std::vector<FieldEntry> rows = overlay_rows<R>(kRequired);
+                                  auto media_id = std::find_if(
+                                      rows.begin(), rows.end(),
+                                      [](const FieldEntry& f) { return f.name == "mediaId"; });
+                                  rows.insert(media_id + 1, field<&R::mediaUrl>("mediaUrl"));
+                                  return rows;
+                                }()};
   return t;
 }
 
@@ -83,24 +72,7 @@ const json::RecordTable<p::OverlaysSaveRequest>& json::Describe<p::OverlaysSaveR
 namespace velto::app::protocol {
 
 StageOverlayView stage_overlay_view(const StoredOverlay& s, std::optional<std::string> media_url) {
-  return StageOverlayView{s.id,
-                          s.name,
-                          s.kind,
-                          s.enabled,
-                          s.xPct,
-                          s.yPct,
-                          s.wPct,
-                          s.hPct,
-                          s.opacity,
-                          s.mediaId,
-                          std::move(media_url),
-                          s.text,
-                          s.fontSizePt,
-                          s.color,
-                          s.backgroundColor,
-                          s.backgroundOpacity,
-                          s.align,
-                          s.bold};
+  return StageOverlayView{s, std::move(media_url)};
 }
 
 }  // namespace velto::app::protocol

@@ -24,7 +24,7 @@ LiveSnapshotView small_snapshot() {
   s.entries.push_back(ProgramEntryView{"e1", 0, "s1", "Song", std::nullopt, 2});
   s.cues.liveText = "Line";
   s.cues.liveGroup = "Verse 1";
-  s.background = EffectiveBackgroundView{background_payload(core::default_background()),
+  s.background = EffectiveBackgroundView{SongBackgroundPayload{core::default_background()},
                                          std::nullopt, std::nullopt, "void"};
   s.textStyle = EffectiveTextStyleView{text_style_payload(core::default_text_style()), "default"};
   return s;
@@ -57,8 +57,8 @@ TEST(LiveSnapshotView, NestedSlidesGroupsScenesAndOverlaysAreWrittenInOrder) {
   slide.groupColor = "#B45309";
   slide.lyricSlideIndex = 1;
   slide.background =
-      EffectiveBackgroundView{SongBackgroundPayload{BackgroundKindPayload::media, "m1", 10, 2,
-                                                    BackgroundFitPayload::contain},
+      EffectiveBackgroundView{SongBackgroundPayload{{core::BackgroundKind::media, "m1", 10, 2,
+                                                     core::BackgroundFit::contain}},
                               "http://velto-media.localhost/m1", "video", "song"};
   slide.scene = PptxSlideScene{};
   s.cues.flatSlides.push_back(slide);
@@ -129,7 +129,7 @@ TEST(LiveStateView, CopiesTheLiveStateWithOverridesAsPayloads) {
   ASSERT_TRUE(v.backgroundOverride.has_value());
   EXPECT_EQ(v.backgroundOverride->ref, "#112233");
   ASSERT_TRUE(v.textOverride.has_value());
-  EXPECT_EQ(v.textOverride->textCase, TextCasePayload::as_typed);
+  EXPECT_EQ(v.textOverride->textCase, core::TextCase::as_typed);
   EXPECT_NE(json::to_compact(v).find(R"("backgroundOverride":{"kind":"color","ref":"#112233")"),
             std::string::npos);
 }
@@ -137,7 +137,7 @@ TEST(LiveStateView, CopiesTheLiveStateWithOverridesAsPayloads) {
 AudienceViewState audience() {
   AudienceViewState a;
   a.text = "Line";
-  a.background = EffectiveBackgroundView{background_payload(core::default_background()),
+  a.background = EffectiveBackgroundView{SongBackgroundPayload{core::default_background()},
                                          std::nullopt, std::nullopt, "void"};
   auto style = text_style_payload(core::default_text_style());
   style.lineHeight = 1.1f;

@@ -38,7 +38,7 @@ TEST(ResultViews, WriteEveryKeyInOrderWithNoneAsNull) {
                 MediaItemView{"m1", "image", "image/png", 26214400, "ab12", media_item_url("m1")}),
             R"({"id":"m1","kind":"image","mime":"image/png","bytes":26214400,"sha256":"ab12",)"
             R"("url":"http://velto-media.localhost/m1"})");
-  StageThemeView theme{"t", "Dark", background_payload(core::default_background()),
+  StageThemeView theme{"t", "Dark", SongBackgroundPayload{core::default_background()},
                        text_style_payload(core::default_text_style())};
   const std::string theme_text = json::to_compact(theme);
   EXPECT_EQ(

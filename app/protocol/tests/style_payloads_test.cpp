@@ -80,8 +80,8 @@ TEST(SongBackgroundPayload, ReadsOrFailsWithExactText) {
     EXPECT_EQ(tree_error<SongBackgroundPayload>(c.json), c.expected) << c.json;
 
   const auto b = tree_read<SongBackgroundPayload>(R"(["media","m1",0,3,{"contain":null}])");
-  EXPECT_EQ(b, (SongBackgroundPayload{BackgroundKindPayload::media, "m1", 0, 3,
-                                      BackgroundFitPayload::contain}));
+  EXPECT_EQ(b, (SongBackgroundPayload{
+                   {core::BackgroundKind::media, "m1", 0, 3, core::BackgroundFit::contain}}));
 }
 
 TEST(SlideTextStylePayload, ReadsOrFailsWithExactText) {
@@ -131,11 +131,11 @@ TEST(SlideTextStylePayload, TextCaseIsOptionalInEveryForm) {
   EXPECT_FALSE(
       tree_read<SlideTextStylePayload>(style_object(R"("textCase":null)")).textCase.has_value());
   EXPECT_EQ(tree_read<SlideTextStylePayload>(style_object(R"("textCase":"title")")).textCase,
-            TextCasePayload::title);
+            core::TextCase::title);
   EXPECT_EQ(tree_read<SlideTextStylePayload>(style_object(R"("textCase":{"title":null})")).textCase,
-            TextCasePayload::title);
+            core::TextCase::title);
   EXPECT_EQ(tree_read<SlideTextStylePayload>(style_array("\"lowercase\"")).textCase,
-            TextCasePayload::lowercase);
+            core::TextCase::lowercase);
 }
 
 TEST(SlideTextStylePayload, WritesKeysInOrderLeavingOutAnAbsentTextCase) {
@@ -152,7 +152,7 @@ TEST(SlideTextStylePayload, WritesKeysInOrderLeavingOutAnAbsentTextCase) {
     return s;
   };
   EXPECT_EQ(json::to_compact(style), with(""));
-  style.textCase = TextCasePayload::as_typed;
+  style.textCase = core::TextCase::as_typed;
   EXPECT_EQ(json::to_compact(style), with(R"("textCase":"as_typed",)"));
 }
 
@@ -267,13 +267,13 @@ TEST(TextStyleFromPayload, ClampsSizesAndCapsWidths) {
 
 TEST(TextStyleFromPayload, TextCaseDecidesUppercaseAndTheOtherWayRound) {
   auto p = base_style();
-  p.textCase = TextCasePayload::title;
+  p.textCase = core::TextCase::title;
   p.uppercase = true;
   auto s = text_style_from_payload(p);
   EXPECT_FALSE(s.uppercase);
   EXPECT_EQ(s.textCase, core::TextCase::title);
 
-  p.textCase = TextCasePayload::uppercase;
+  p.textCase = core::TextCase::uppercase;
   p.uppercase = false;
   s = text_style_from_payload(p);
   EXPECT_TRUE(s.uppercase);
@@ -296,8 +296,8 @@ TEST(StylePayloads, CoreRoundTripKeepsEveryField) {
   EXPECT_EQ(text_style_from_payload(text_style_payload(style)), style);
   const core::SongBackground bg{core::BackgroundKind::media, "m1", 40, 3,
                                 core::BackgroundFit::contain};
-  EXPECT_EQ(background_from_payload(background_payload(bg)), bg);
-  EXPECT_EQ(json::to_compact(background_payload(bg)),
+  EXPECT_EQ(SongBackgroundPayload{bg}, bg);
+  EXPECT_EQ(json::to_compact(SongBackgroundPayload{bg}),
             R"({"kind":"media","ref":"m1","dim":40,"blur":3,"fit":"contain"})");
 }
 
@@ -320,10 +320,10 @@ TEST(StylePayloads, ShareTheStoredRecordsKeys) {
   const core::SongBackground bg{core::BackgroundKind::color, "#abcdef", 20, 4,
                                 core::BackgroundFit::contain};
   const std::string stored_bg = db::serialize_song_background(bg);
-  EXPECT_EQ(json::to_compact(background_payload(bg)), stored_bg);
+  EXPECT_EQ(json::to_compact(SongBackgroundPayload{bg}), stored_bg);
   const auto bg_back = json::from_text<SongBackgroundPayload>(stored_bg);
   ASSERT_TRUE(bg_back.has_value());
-  EXPECT_EQ(background_from_payload(*bg_back), bg);
+  EXPECT_EQ(*bg_back, bg);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ std::span<const PageRecord> page_records() {
       root<p::BibleSendRequest>(),
       // Windows, system, online.
       root<p::MonitorInfo>(),
+      root<p::AudienceWindowInfo>(),
       root<p::OpenAudienceResult>(),
       root<p::AppInfo>(),
       root<p::PingReply>(),

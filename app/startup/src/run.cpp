@@ -196,6 +196,7 @@ int run(RunOptions o) {
 
   // 10-11. the configuration, on its own thread
   AppContext context = build_context_on_thread(o.build_context, o.config_stack_size);
+  shell->set_default_window_icons(context.window_icons);
 
   // 12. build and run
   shell::Runtime runtime(2, 4);

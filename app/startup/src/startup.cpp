@@ -1,5 +1,7 @@
 #include "velto/app/startup/startup.hpp"
 
+#include <malloc.h>
+
 #include <system_error>
 #include <thread>
 
@@ -25,6 +27,12 @@ namespace velto::app {
 namespace {
 
 auto log() { return shell::logger("velto_lib::startup"); }
+
+// The start-up refresh of the desktop configuration. The task owns the state it works on: it may
+// end after the application has gone.
+shell::Task<void> desktop_config_refresh_task(std::shared_ptr<AppState> state) {
+  co_await fetch_desktop_config(state->db, state->lyrics, state->http());
+}
 
 constexpr std::chrono::seconds kWatchdogDelay{3};
 
@@ -54,6 +62,9 @@ shell::ShellResult<void> begin_startup(App& app) {
 
 void run_startup_thread(App& app, std::filesystem::path app_data_dir) {
   auto result = std::make_shared<AppStateResult>(build_app_state(app_data_dir));
+  // A first run's seeding (the bundled Bible above all) leaves some 20 MB freed in this thread's
+  // malloc arena, which the allocator would keep for the rest of the process's life.
+  (void)malloc_trim(0);
   // Listed before anything of this run can import: whatever is there now, an earlier run left.
   auto leftovers = std::make_shared<ImportLeftovers>();
   if (*result) *leftovers = find_import_leftovers((**result)->media_root());
@@ -81,6 +92,9 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir) {
   if (auto bibles = db::seed_bundled_bibles(database); !bibles) {
     return velto::unexpected("bible seed failed: " + db::db_error_display(bibles.error()));
   }
+  // A first run has just written the whole bundled Bible through the page cache; a session
+  // reads a chapter at a time, so those pages need not stay cached.
+  db::release_cache_memory(database);
   log()->info("seed_done");
 
   auto state = std::make_unique<AppState>(seeded->workspace_id, database,
@@ -91,7 +105,7 @@ AppStateResult build_app_state(const std::filesystem::path& app_data_dir) {
   }
   log()->info("live_ready");
 
-  state->set_lyrics(load_cached_lyrics_config(database));
+  state->lyrics.set(load_cached_lyrics_config(database));
 
   auto media = ensure_media_dir(app_data_dir);
   if (!media) return velto::unexpected(media.error());
@@ -120,7 +134,6 @@ void finish_startup(App& app, AppStateResult result, ImportLeftovers leftovers) 
     if (boot) boot->mark_ready(in_progress);
     log()->info("app_state_ready");
     // In the background: start-up and "velto://ready" never wait for the network.
-    // The task owns the state it works on: it may end after the application has gone.
     app.runtime.spawn(desktop_config_refresh_task(state));
     // What imports of the last run left when the process ended before they did goes now, off
     // the main thread.

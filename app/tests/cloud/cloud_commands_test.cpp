@@ -51,7 +51,7 @@ class CloudCommandsTest : public ::testing::Test {
 
 TEST_F(CloudCommandsTest, SignInSaveListAndRestoreShowTheProgramLive) {
   ASSERT_TRUE(harness_->wait_ready(std::chrono::seconds(30))) << harness_->boot_error();
-  auto state = commands::find_app_state(harness_->app());
+  auto state = managed_app_state(harness_->app());
   ASSERT_NE(state, nullptr);
   const std::string program = state->current_program().value();
   packages_->imported_program_id = program;

@@ -34,7 +34,7 @@ using testing::HarnessOptions;
 
 // The whole library of the harness's workspace as a package, and its fingerprints.
 std::map<std::string, std::string> library_fingerprints(Harness& h, const fs::path& file) {
-  auto state = commands::find_app_state(h.app());
+  auto state = managed_app_state(h.app());
   packages::PackageExportRequest request;
   request.workspace_id = state->workspace_id;
   request.program_id = state->current_program().value();
@@ -107,7 +107,7 @@ TEST_F(CloudRoundTripTest, ALibrarySavedToTheCloudComesBackInAFreshDataFolder) {
   ASSERT_TRUE(restored.ok) << restored.json;
   auto imported = json::from_text<protocol::ProgramImportedView>(restored.json);
   ASSERT_TRUE(imported.has_value());
-  auto state = commands::find_app_state(b->app());
+  auto state = managed_app_state(b->app());
   EXPECT_EQ(state->current_program(), imported->programId);
   EXPECT_EQ(library_fingerprints(*b, scratch_ / "b.velto"), before);
   std::error_code ec;
@@ -124,7 +124,7 @@ TEST_F(CloudRoundTripTest, AudioComesBackFromABackupWithoutVideos) {
   std::string sha;
   {
     auto a = harness();
-    auto state = commands::find_app_state(a->app());
+    auto state = managed_app_state(a->app());
     auto item = import_media_file(state->db, state->workspace_id, state->media_root(),
                                   scratch_ / "hymn.mp3");
     ASSERT_TRUE(item.has_value()) << (item ? "" : item.error());
@@ -144,7 +144,7 @@ TEST_F(CloudRoundTripTest, AudioComesBackFromABackupWithoutVideos) {
                 R"({"request":{"storagePath":")" + row.storagePath + R"(","expectedSha256":")" +
                     row.sha256 + R"(","catalogSizeBytes":)" + std::to_string(row.sizeBytes) + "}}");
   ASSERT_TRUE(restored.ok) << restored.json;
-  auto state = commands::find_app_state(b->app());
+  auto state = managed_app_state(b->app());
   auto items = db::list_media_items(state->db, state->workspace_id);
   ASSERT_TRUE(items.has_value());
   ASSERT_EQ(items->size(), 1u);

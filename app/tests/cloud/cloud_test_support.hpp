@@ -1,6 +1,6 @@
-// The cloud tests' fixture: an AppState over a fresh library (online/online_test_support.hpp)
-// whose backend settings point at the cloud stand-in on loopback, with a key file of its own
-// for the stored session, and a stand-in of the program package step.
+// The cloud tests' fixture: the cloud services over a fresh library
+// (online/online_test_support.hpp) whose backend settings point at the cloud stand-in on loopback,
+// with a key file of its own for the stored session, and a stand-in of the program package step.
 #pragma once
 
 #include <sys/stat.h>
@@ -29,7 +29,7 @@ class FakePackages final : public cloud::BackupPackages {
  public:
   static constexpr const char* kMagic = "VELTO-FAKE-PACKAGE\n";
 
-  Result<void, std::string> export_to_file(AppState&, const Export& request,
+  Result<void, std::string> export_to_file(const Export& request,
                                            const std::filesystem::path& output) override {
     MutexLock lock(mu_);
     exports.push_back(request);
@@ -47,7 +47,7 @@ class FakePackages final : public cloud::BackupPackages {
   }
 
   Result<protocol::ProgramImportedView, std::string> import_from_file(
-      AppState&, const std::filesystem::path& archive) override {
+      const std::filesystem::path& archive) override {
     MutexLock lock(mu_);
     std::ifstream in(archive, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -80,8 +80,10 @@ class CloudFixture : public OnlineFixture {
         supabase_key_(kEnvSupabaseAnonKey, std::string(kAnonKey)) {
     server_.set_handler(
         [this](const net::testing::StandInRequest& r) { return backend_.handle(r); });
-    state_->set_keys(secrets::make_key_file_store(home_.root() / "keys" / "session.key"));
+    keys_ = secrets::make_key_file_store(home_.root() / "keys" / "session.key");
   }
+
+  cloud::CloudServices cloud() { return {db_, connector_.get(), keys_.get(), refresh_}; }
 
   // Signs `email` in at the stand-in and stores the session as a sign-in would, expiring in
   // `expires_in` seconds.
@@ -89,7 +91,7 @@ class CloudFixture : public OnlineFixture {
     auto t = backend_.issue(email, "pw");
     protocol::StoredSession s{t.access, t.refresh, cloud::unix_seconds_now() + expires_in,
                               t.user_id, email};
-    EXPECT_TRUE(cloud::store_cloud_session(*state_, s).has_value());
+    EXPECT_TRUE(cloud::store_cloud_session(db_, keys_.get(), s).has_value());
     return s;
   }
 
@@ -107,6 +109,8 @@ class CloudFixture : public OnlineFixture {
     return out;
   }
 
+  std::unique_ptr<secrets::UserKeyStore> keys_;
+  cloud::SessionRefresh refresh_;
   CloudBackendStandIn backend_;
   ScopedEnv supabase_url_;
   ScopedEnv supabase_key_;

@@ -376,7 +376,7 @@ TEST_F(LiveCommandsTest, TextStyleOverridesAreNormalisedAndNeverFocusTheOperator
         protocol::text_style_payload(core::default_text_style());
     style.weight = c.weight;
     style.sizeRem = c.size;
-    style.textCase = protocol::TextCasePayload::uppercase;
+    style.textCase = core::TextCase::uppercase;
     style.uppercase = false;
     auto r = h.invoke("operator", "live_set_text_style",
                       R"({"request":{"style":)" + json::to_compact(style) + "}}");

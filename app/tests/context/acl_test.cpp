@@ -19,10 +19,10 @@ bool allowed(std::string_view key, std::string_view label) {
   return table().check(key, label, true).has_value();
 }
 
-TEST(Acl, ThereAreNinetyTwoDistinctApplicationCommands) {
+TEST(Acl, ThereAreNinetyThreeDistinctApplicationCommands) {
   const auto& names = application_commands();
-  EXPECT_EQ(names.size(), 92u);
-  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 92u);
+  EXPECT_EQ(names.size(), 93u);
+  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 93u);
 }
 
 TEST(Acl, PermissionIdentifiersFollowTheCommandNames) {
@@ -38,7 +38,7 @@ TEST(Acl, EachWindowIsGrantedExactlyItsCommands) {
     stage += allowed(name, "stage-look");
     audience += allowed(name, "audience-0");
   }
-  EXPECT_EQ(op, 91);
+  EXPECT_EQ(op, 92);
   EXPECT_EQ(stage, 23);
   EXPECT_EQ(audience, 2);
 }
@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"plugin:opener|open_url", "stage-look", false},
         Case{"plugin:dialog|open", "operator", false}, Case{"plugin:log|log", "operator", false},
         Case{"library_list_songz", "operator", false},
-        Case{"windows_stage_look_is_open", "stage-look", false}),
+        Case{"windows_stage_look_is_open", "stage-look", false},
+        Case{"windows_list_audience", "operator", true},
+        Case{"windows_list_audience", "audience-0", false}),
     [](const ::testing::TestParamInfo<Case>& info) {
       return test_name(std::string(info.param.key) + "_from_" + info.param.label);
     });

@@ -195,6 +195,12 @@ TEST(PercentDecode, InvalidSequencesBecomeReplacementCharacters) {
 }
 
 TEST(Config, PolicyIsTheFixedText) {
+  EXPECT_EQ(std::string_view(kContentSecurityPolicy),
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src "
+            "'self' data: blob: velto-media: http://velto-media.localhost; media-src 'self' "
+            "velto-media: http://velto-media.localhost; font-src 'self'; connect-src ipc: "
+            "http://ipc.localhost 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'; "
+            "form-action 'none'");
   EXPECT_EQ(std::string_view(kContentSecurityPolicy).size(), 338u);
 }
 

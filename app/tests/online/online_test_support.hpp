@@ -1,7 +1,7 @@
 // Helpers for the tests of the online services: an environment variable set for a scope, a task
 // run to its end from a test's thread, a connector that records the client options asked of it
-// (and may shorten their timeout), and a fixture with an AppState over a fresh library whose
-// HTTPS connector reaches only the fixture's stand-in server on loopback.
+// (and may shorten their timeout), and a fixture with a fresh library, a lyrics slot and an HTTPS
+// connector that reaches only the fixture's stand-in server on loopback.
 #pragma once
 
 #include <chrono>
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "test_home.hpp"
-#include "velto/app/context/state.hpp"
+#include "velto/app/context/lyrics_slot.hpp"
 #include "velto/app/net/curl_connector.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/net/testing/https_stand_in.hpp"
@@ -27,6 +27,13 @@
 #include "velto/shell/runtime.hpp"
 
 namespace velto::app::testing {
+
+// An answer of the LRCLIB search with two usable records, in the service's order.
+inline constexpr const char* kLrclibTwoRecords =
+    R"([{"id":11,"trackName":"Amazing Grace","artistName":"John Newton","albumName":null,)"
+    R"("plainLyrics":"Amazing grace\nhow sweet the sound","syncedLyrics":null,"duration":200},)"
+    R"js({"id":12,"trackName":"Amazing Grace (live)","artistName":"Choir","albumName":"Live",)js"
+    R"("plainLyrics":"Amazing grace"}])";
 
 // Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
 class ScopedEnv {
@@ -114,8 +121,8 @@ class RecordingConnector final : public net::HttpConnector {
   std::optional<std::chrono::milliseconds> timeout_ GUARDED_BY(mu_);
 };
 
-// A fresh library, an AppState over it whose connector reaches the stand-in, and
-// "VELTO_DESKTOP_CONFIG_URL" pointed at the stand-in's "/api/desktop/config".
+// A fresh library, the lyrics slot start-up would fill from it, a connector that reaches the
+// stand-in, and "VELTO_DESKTOP_CONFIG_URL" pointed at the stand-in's "/api/desktop/config".
 class OnlineFixture : public ::testing::Test {
  protected:
   OnlineFixture()
@@ -125,16 +132,11 @@ class OnlineFixture : public ::testing::Test {
     auto opened = db::open_library_database(home_.root() / "velto.db");
     EXPECT_TRUE(opened.has_value());
     db_ = std::move(*opened);
-    rebuild_state();
+    reload_lyrics();
   }
 
-  // A new AppState over the library, with the lyrics slot start-up would give it.
-  void rebuild_state() {
-    state_ = std::make_unique<AppState>("workspace", db_,
-                                        shell::Watch<LanRemoteState>(LanRemoteState{}), "program");
-    state_->set_http(connector_);
-    state_->set_lyrics(load_cached_lyrics_config(db_));
-  }
+  // The lyrics slot as the next start-up over the library fills it.
+  void reload_lyrics() { lyrics_.set(load_cached_lyrics_config(db_)); }
 
   void store(std::string_view key, const std::string& json_text) {
     auto v = json::parse_value(json_text);
@@ -147,7 +149,7 @@ class OnlineFixture : public ::testing::Test {
     return v ? json::write_compact(*v) : "<error>";
   }
 
-  void fetch() { run_task(runtime_, fetch_desktop_config(*state_)); }
+  void fetch() { run_task(runtime_, fetch_desktop_config(db_, lyrics_, connector_.get())); }
 
   TempHome home_;
   shell::Runtime runtime_{2, 2};
@@ -156,7 +158,7 @@ class OnlineFixture : public ::testing::Test {
   std::shared_ptr<RecordingConnector> connector_;
   ScopedEnv config_url_;
   db::Database db_;
-  std::unique_ptr<AppState> state_;
+  LyricsSlot lyrics_;
 };
 
 }  // namespace velto::app::testing

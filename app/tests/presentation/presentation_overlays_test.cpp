@@ -248,7 +248,7 @@ TEST(OverlaysListCommand, AnswersTheStoredListFromEveryWindowThatMayAsk) {
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.json, "[]");
 
-  auto state = commands::find_app_state(h.app());
+  auto state = managed_app_state(h.app());
   ASSERT_TRUE(state);
   StageOverlayPayload p = payload("", "image");
   p.fontSizePt = 300;

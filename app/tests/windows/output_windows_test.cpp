@@ -302,7 +302,7 @@ TEST(AudienceWindowEvents, UserCloseReportsClosedTwiceAndRefocusesTheOperator) {
   EXPECT_FALSE(windows_audience_is_open(f.app));
 }
 
-TEST(AudienceWindowEvents, MovesAndResizesSendNothing) {
+TEST(AudienceWindowEvents, MovesAndResizesOnItsMonitorSendNothing) {
   Fixture f;
   ASSERT_TRUE(f.open_audience(0).has_value());
   f.shell.emits.clear();
@@ -351,6 +351,43 @@ TEST(OpenAudienceMonitors, ListsTheNumbersOfAudienceLabelsAscending) {
     f.open(l);
   }
   EXPECT_EQ(windows_open_audience_monitors(f.app), (std::vector<std::uint64_t>{0, 2, 7}));
+}
+
+// A label's number is no monitor: "New Output" on monitor 1 with nothing open is audience-0.
+// The operator learns which monitor each window is on from the back end, which follows the
+// window from its opening through moves, the operator's drags and monitors unplugged.
+TEST(ListAudience, ReportsTheMonitorEachWindowIsOn) {
+  Fixture f;
+  f.shell.set_monitors(
+      {monitor("A", 1920, 1080, 0, 0, 1, true), monitor("B", 1920, 1080, 1920, 0)});
+  using Info = protocol::AudienceWindowInfo;
+  ASSERT_TRUE(f.open_audience(1, true).has_value());  // audience-0, on B
+  ASSERT_TRUE(f.open_audience(0, true).has_value());  // audience-1, on A
+  f.open("stage-look");
+  EXPECT_EQ(windows_list_audience(f.app),
+            (std::vector<Info>{{"audience-0", 1}, {"audience-1", 0}}));
+  EXPECT_EQ(json::to_compact(windows_list_audience(f.app)[0]),
+            R"({"windowLabel":"audience-0","monitorIndex":1})");
+
+  ASSERT_TRUE(windows_move_audience(f.app, "audience-0", 0).has_value());
+  EXPECT_EQ(windows_list_audience(f.app),
+            (std::vector<Info>{{"audience-0", 0}, {"audience-1", 0}}));
+
+  // The operator drags audience-1 onto B: the console hears it open (there) and reads again.
+  f.shell.pump();
+  f.shell.emits.clear();
+  ASSERT_TRUE(f.shell.window("audience-1")->set_outer_position({2000, 100}).has_value());
+  f.shell.pump();
+  EXPECT_EQ(f.payloads("operator", "windows://audience"),
+            (std::vector<std::string>{R"({"open":true,"windowLabel":"audience-1"})"}));
+  EXPECT_EQ(windows_list_audience(f.app),
+            (std::vector<Info>{{"audience-0", 0}, {"audience-1", 1}}));
+
+  ASSERT_TRUE(windows_close_audience(f.app, std::nullopt, std::string("audience-0")).has_value());
+  f.shell.pump();
+  EXPECT_EQ(windows_list_audience(f.app), (std::vector<Info>{{"audience-1", 1}}));
+  f.shell.set_monitors({monitor("A", 1920, 1080, 0, 0, 1, true)});  // B unplugged
+  EXPECT_EQ(windows_list_audience(f.app), (std::vector<Info>{{"audience-1", std::nullopt}}));
 }
 
 TEST(AudienceIsOpen, FollowsTheLabelPrefix) {

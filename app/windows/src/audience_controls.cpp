@@ -54,6 +54,23 @@ std::vector<std::uint64_t> windows_open_audience_monitors(App& app) {
   return collect_open_audience_monitor_indices(app.shell.windows());
 }
 
+std::vector<protocol::AudienceWindowInfo> windows_list_audience(App& app) {
+  const std::size_t monitor_count = app.shell.monitors().size();
+  auto windows = output_windows(app);
+  std::vector<protocol::AudienceWindowInfo> out;
+  for (const shell::Window* w : app.shell.windows()) {
+    if (!protocol::audience_window_number(w->label())) continue;
+    std::optional<std::uint64_t> monitor = windows->audience_monitor(w->label());
+    if (monitor && *monitor >= monitor_count) monitor.reset();  // unplugged since
+    out.push_back({w->label(), monitor});
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return *protocol::audience_window_number(a.windowLabel) <
+           *protocol::audience_window_number(b.windowLabel);
+  });
+  return out;
+}
+
 std::optional<std::string> first_audience_window_label(App& app) {
   for (const shell::Window* w : app.shell.windows()) {
     const std::string& l = w->label();
@@ -99,6 +116,8 @@ velto::Result<void, std::string> windows_move_audience(App& app, const std::stri
   const shell::Position at =
       centred_position(monitors[monitor_index], kAudienceBoxWidth, kAudienceBoxHeight);
   VELTO_TRY_VOID(w->set_outer_position(at));
+  // The window manager moves it later; until then it counts for the monitor it was sent to.
+  output_windows(app)->place_audience(label, monitor_index);
   focus_operator_window(app);
   return {};
 }

@@ -22,16 +22,27 @@ struct DesktopSnapshot {
   std::vector<std::string> labels;
 };
 
-void audience_window_event_handler(App& app, const std::string& label,
+void audience_window_event_handler(App& app, shell::Window& window, const std::string& label,
                                    const shell::WindowEvent& event) {
-  auto services = output_windows(app)->services();
+  auto windows = output_windows(app);
+  auto services = windows->services();
   switch (event.kind) {
     case shell::WindowEventKind::kCloseRequested:
       services.emit_audience_window_event(app, false, label);
       break;
     case shell::WindowEventKind::kDestroyed:
+      windows->forget_audience(label);
       services.emit_audience_window_event(app, false, label);
       focus_operator_window(app);
+      break;
+    case shell::WindowEventKind::kMoved:
+    case shell::WindowEventKind::kResized:
+      // Dragged to another monitor (or put there by the window manager): the operator hears the
+      // window is open again, and reads where it is now.
+      if (auto monitor = window.current_monitor();
+          monitor && windows->place_audience(label, monitor->index)) {
+        services.emit_audience_window_event(app, true, label);
+      }
       break;
     default: break;
   }
@@ -74,7 +85,8 @@ shell::WindowConfig audience_window_config(const AudienceSlot& slot, shell::Posi
 
 velto::Result<shell::Window*, std::string> create_audience_window(App& app,
                                                                   const AudienceSlot& slot,
-                                                                  shell::Position at) {
+                                                                  shell::Position at,
+                                                                  std::uint64_t monitor_index) {
   log()->info("audience production webview url=audience.html");
   if (shell::Window* old = app.shell.find_window(slot.label)) {
     if (auto r = old->close(); !r) {
@@ -85,11 +97,12 @@ velto::Result<shell::Window*, std::string> create_audience_window(App& app,
   if (!created) return velto::unexpected("create audience window: " + created.error());
   shell::Window* w = *created;
   auto windows = output_windows(app);
+  windows->place_audience(slot.label, monitor_index);
   windows->services().emit_audience_window_event(app, true, slot.label);
-  windows->set_handler(*w,
-                       [label = slot.label](App& a, shell::Window&, const shell::WindowEvent& e) {
-                         audience_window_event_handler(a, label, e);
-                       });
+  windows->set_handler(
+      *w, [label = slot.label](App& a, shell::Window& window, const shell::WindowEvent& e) {
+        audience_window_event_handler(a, window, label, e);
+      });
   return w;
 }
 
@@ -141,9 +154,9 @@ shell::Task<velto::Result<protocol::OpenAudienceResult, std::string>> windows_op
 
   log()->info("scheduling audience window build on main thread");
   std::function<velto::Result<void, std::string>()> build_job =
-      [&app, slot, at]() -> velto::Result<void, std::string> {
+      [&app, slot, at, index]() -> velto::Result<void, std::string> {
     log()->info("main thread audience build starting");
-    auto r = create_audience_window(app, slot, at);
+    auto r = create_audience_window(app, slot, at, index);
     if (!r) {
       log()->error("audience_window build failed: {}", r.error());
       return velto::unexpected(r.error());

@@ -91,6 +91,22 @@ void OutputWindows::route(App& app, shell::Window& window, const shell::WindowEv
   handler(app, window, event);
 }
 
+bool OutputWindows::place_audience(const std::string& label, std::uint64_t monitor_index) {
+  auto [it, added] = audience_monitors_.try_emplace(label, monitor_index);
+  if (added) return true;
+  if (it->second == monitor_index) return false;
+  it->second = monitor_index;
+  return true;
+}
+
+std::optional<std::uint64_t> OutputWindows::audience_monitor(const std::string& label) const {
+  auto it = audience_monitors_.find(label);
+  if (it == audience_monitors_.end()) return std::nullopt;
+  return it->second;
+}
+
+void OutputWindows::forget_audience(const std::string& label) { audience_monitors_.erase(label); }
+
 std::shared_ptr<OutputWindows> output_windows(App& app) {
   if (auto existing = app.states.get<OutputWindows>()) return existing;
   app.states.manage(std::make_shared<OutputWindows>(default_output_window_services()));

@@ -37,6 +37,11 @@ ConnectionGuard lock_connection(const Database& db) {
   return ConnectionGuard(std::move(lock), db.shared_->connection);
 }
 
+void release_cache_memory(const Database& db) {
+  ConnectionGuard guard = lock_connection(db);
+  (void)sqlite3_db_release_memory(guard.connection());
+}
+
 std::int64_t now_millis() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();

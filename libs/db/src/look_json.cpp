@@ -29,45 +29,12 @@ const json::EnumTable<TextCase>& json::Describe<TextCase>::table() {
 }
 
 const json::RecordTable<SongBackground>& json::Describe<SongBackground>::table() {
-  using R = SongBackground;
-  static const RecordTable<R> t{"SongBackground",
-                                {
-                                    field<&R::kind>("kind"),
-                                    field<&R::ref>("ref"),
-                                    field<&R::dim>("dim"),
-                                    field<&R::blur>("blur"),
-                                    field<&R::fit>("fit"),
-                                }};
+  static const auto t = velto::db::song_background_table<SongBackground>("SongBackground");
   return t;
 }
 
 const json::RecordTable<SlideTextStyle>& json::Describe<SlideTextStyle>::table() {
-  using R = SlideTextStyle;
-  static const RecordTable<R> t{"SlideTextStyle",
-                                {
-                                    field<&R::fontId>("fontId"),
-                                    field<&R::sizeRem>("sizeRem"),
-                                    field<&R::weight>("weight"),
-                                    field<&R::color>("color"),
-                                    field<&R::align>("align"),
-                                    field<&R::lineHeight>("lineHeight"),
-                                    field<&R::letterSpacingEm>("letterSpacingEm"),
-                                    field<&R::uppercase>("uppercase"),
-                                    field<&R::textCase>("textCase", kDefault),
-                                    field<&R::shadowEnabled>("shadowEnabled"),
-                                    field<&R::shadowBlurPx>("shadowBlurPx"),
-                                    field<&R::shadowColor>("shadowColor"),
-                                    field<&R::outlineEnabled>("outlineEnabled"),
-                                    field<&R::outlineWidthPx>("outlineWidthPx"),
-                                    field<&R::outlineColor>("outlineColor"),
-                                    field<&R::glowEnabled>("glowEnabled"),
-                                    field<&R::glowBlurPx>("glowBlurPx"),
-                                    field<&R::glowColor>("glowColor"),
-                                    field<&R::boxEnabled>("boxEnabled"),
-                                    field<&R::boxColor>("boxColor"),
-                                    field<&R::boxOpacity>("boxOpacity"),
-                                    field<&R::boxPaddingRem>("boxPaddingRem"),
-                                }};
+  static const auto t = velto::db::text_style_table<SlideTextStyle>("SlideTextStyle", kDefault);
   return t;
 }
 

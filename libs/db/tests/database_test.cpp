@@ -13,6 +13,7 @@
 #include "migrations/schema.hpp"
 #include "velto/db/database.hpp"
 #include "velto/db/error.hpp"
+#include "velto/db/repo/bible.hpp"
 #include "velto/db/statement.hpp"
 
 namespace velto::db {
@@ -75,6 +76,25 @@ TEST(OpenLibraryDatabase, ConfiguresTheConnection) {
   EXPECT_EQ(query_text(db, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(query_int(db, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(query_int(db, "PRAGMA synchronous"), 1);  // NORMAL
+}
+
+// The bundled Bible's seeding writes some 20 MB through the page cache; the first run gives it
+// back once written, and the library reads as before.
+TEST(ReleaseCacheMemory, GivesTheBibleSeedsPagesBackAndReadsStillWork) {
+  TempDir dir;
+  Database db = open_or_die(dir.path() / "velto.db");
+  ASSERT_TRUE(seed_bundled_bibles(db).has_value());
+  auto cache_used = [&db] {
+    int used = 0, highwater = 0;
+    sqlite3_db_status(lock_connection(db).connection(), SQLITE_DBSTATUS_CACHE_USED, &used,
+                      &highwater, 0);
+    return used;
+  };
+  const int seeded = cache_used();
+  EXPECT_GT(seeded, 8 << 20);
+  release_cache_memory(db);
+  EXPECT_LT(cache_used(), 1 << 20) << "seeded with " << seeded << " bytes cached";
+  EXPECT_GT(query_int(db, "SELECT COUNT(*) FROM bible_verses"), 30000);
 }
 
 TEST(OpenLibraryDatabase, ReopeningKeepsVersionAndRows) {

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace velto::json {
 
@@ -10,7 +12,10 @@ namespace velto::json {
 
 RecordLayout::RecordLayout(std::string_view name, std::initializer_list<FieldEntry> fields,
                            unsigned flags)
-    : name_(name), fields_(fields), flags_(flags) {
+    : RecordLayout(name, std::vector<FieldEntry>(fields), flags) {}
+
+RecordLayout::RecordLayout(std::string_view name, std::vector<FieldEntry> fields, unsigned flags)
+    : name_(name), fields_(std::move(fields)), flags_(flags) {
   // A table wider than the seen-set is a programming error caught at start-up.
   if (fields_.size() > kMaxFields) std::abort();
   description_ = (flags_ & kStructVariant) != 0 ? "struct variant " : "struct ";

@@ -344,6 +344,25 @@ TEST(RecordWrite, TaggedEnumWritesTheTagFirst) {
   EXPECT_EQ(to_sorted(Command{ClearLayer{Layer::all}}), R"({"layer":"all","type":"clear_layer"})");
 }
 
+TEST(RecordTable, RowsOfABaseReachItsMembersThroughTheRecord) {
+  const std::vector<Case> cases = {
+      {R"({"fit":"contain","label":"b","name":"a"})",
+       R"(ok {"name":"a","label":"b","fit":"contain"})"},
+      {R"(["a",null,"cover"])", R"(ok {"name":"a","label":null,"fit":"cover"})"},
+      {R"({"name":"a"})", "missing field `fit`"},
+      {R"(["a"])", "invalid length 1, expected struct Labelled with 3 elements"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tree<Labelled>(c.input), c.expected) << c.input;
+    std::string in_text = text<Labelled>(c.input);
+    EXPECT_EQ(in_text.substr(0, c.expected.size()), c.expected) << c.input;
+  }
+  Labelled l;
+  l.name = "n";
+  l.fit = Fit::contain;
+  EXPECT_EQ(to_sorted(l), R"({"fit":"contain","label":null,"name":"n"})");
+}
+
 TEST(RecordTable, KeysMatchExactlyByLengthThenBytes) {
   const auto& table = Describe<CreateSong>::table();
   EXPECT_EQ(table.match("title"), 0u);

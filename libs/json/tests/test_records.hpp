@@ -54,6 +54,13 @@ struct Inner {
   friend bool operator==(const Inner&, const Inner&) = default;
 };
 
+// Inner's fields held through its base, with one of its own standing between them in key order
+// (not a standard-layout record).
+struct Labelled : Inner {
+  std::optional<std::string> label;
+  friend bool operator==(const Labelled&, const Labelled&) = default;
+};
+
 struct Outer {
   std::string id;
   std::optional<std::string> note;
@@ -106,6 +113,7 @@ VELTO_TEST_RECORD(CreateSong);
 VELTO_TEST_RECORD(CustomSave);
 VELTO_TEST_RECORD(Numbers);
 VELTO_TEST_RECORD(Inner);
+VELTO_TEST_RECORD(Labelled);
 VELTO_TEST_RECORD(Outer);
 VELTO_TEST_RECORD(GoTo);
 VELTO_TEST_RECORD(Blackout);
@@ -175,6 +183,18 @@ inline const RecordTable<t::Numbers>& Describe<t::Numbers>::table() {
 inline const RecordTable<t::Inner>& Describe<t::Inner>::table() {
   using R = t::Inner;
   static const RecordTable<R> table{"Inner", {field<&R::name>("name"), field<&R::fit>("fit")}};
+  return table;
+}
+// Rows put together by code; the base's rows reach their members through the record.
+inline const RecordTable<t::Labelled>& Describe<t::Labelled>::table() {
+  using R = t::Labelled;
+  static const RecordTable<R> table{"Labelled", [] {
+                                      std::vector<FieldEntry> rows{
+                                          field<&t::Inner::name, R>("name"),
+                                          field<&t::Inner::fit, R>("fit")};
+                                      rows.insert(rows.begin() + 1, field<&R::label>("label"));
+                                      return rows;
+                                    }()};
   return table;
 }
 inline const RecordTable<t::Outer>& Describe<t::Outer>::table() {

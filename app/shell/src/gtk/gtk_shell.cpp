@@ -72,9 +72,22 @@ class GtkWindowImpl final : public Window {
     fullscreen_ = on;
     return {};
   }
+  // Queued, as the window manager's close is: the caller may be inside a signal of this very
+  // window (a page call of its web view). The close-requested event and the destruction follow
+  // on the main thread; until then the window keeps its label, and `finish_close` (a new window
+  // taking the label) completes the close at once.
   ShellResult<void> close() override {
-    gtk_window_close(window_);
+    if (close_source_ == 0) {
+      close_source_ =
+          g_idle_add_full(G_PRIORITY_DEFAULT, &GtkWindowImpl::on_close_due, this, nullptr);
+    }
     return {};
+  }
+  bool closing() const { return close_source_ != 0; }
+  void finish_close();
+  void cancel_close() {
+    if (close_source_ != 0) g_source_remove(close_source_);
+    close_source_ = 0;
   }
   bool is_visible() const override { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
   bool is_minimized() const override { return minimized_; }
@@ -106,11 +119,15 @@ class GtkWindowImpl final : public Window {
   }
   ShellResult<void> set_min_size(Size physical) override {
     int s = scale();
-    GdkGeometry g{};
-    g.min_width = physical.width / s;
-    g.min_height = physical.height / s;
-    gtk_window_set_geometry_hints(window_, nullptr, &g, GDK_HINT_MIN_SIZE);
+    set_min_logical_size({physical.width / s, physical.height / s});
     return {};
+  }
+  // GTK's hints are logical pixels; GTK multiplies them by the scale for the window manager.
+  void set_min_logical_size(Size logical) {
+    GdkGeometry g{};
+    g.min_width = logical.width;
+    g.min_height = logical.height;
+    gtk_window_set_geometry_hints(window_, nullptr, &g, GDK_HINT_MIN_SIZE);
   }
   Position outer_position() const override {
     int x = 0, y = 0;
@@ -147,6 +164,7 @@ class GtkWindowImpl final : public Window {
 
  private:
   int scale() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
+  static gboolean on_close_due(gpointer self_ptr);
 
   GtkShell& shell_;
   std::string label_;
@@ -156,6 +174,7 @@ class GtkWindowImpl final : public Window {
   bool maximized_ = false;
   bool fullscreen_ = false;
   bool minimized_ = false;
+  guint close_source_ = 0;  // the pending close's idle source, 0 when none
 };
 
 MonitorInfo monitor_info(GdkMonitor* m, std::size_t index) {
@@ -209,13 +228,20 @@ class GtkShell final : public Shell {
   ShellResult<int> run(const std::vector<WindowConfig>& initial, SetupHook setup) override {
     setenv("GDK_BACKEND", "x11", 1);
     // Without a GPU, WebKit's accelerated compositing runs on Mesa's software GL: slower to start
-    // and to draw than its non-composited painting. A value set by the user wins.
+    // and to draw than its non-composited painting, and GL set up in this process only to find
+    // that out maps the software driver and LLVM here for nothing (software_gl.hpp). A value set
+    // by the user wins.
     if (only_software_gl()) {
-      setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+      for (const auto& [name, value] : software_gl_environment()) setenv(name, value, 0);
     }
+    // The windows' class (WM_CLASS "velto", "Velto"), which a desktop entry's StartupWMClass
+    // names; without arguments GTK would leave the program name unset.
+    g_set_prgname(options_.program_name.c_str());
+    gdk_set_program_class(options_.application_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
       return velto::unexpected(std::string("cannot open the display (is DISPLAY set?)"));
     }
+    set_default_icons();
     start_player_socket();
     context_ = webkit_web_context_new();
     WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
@@ -273,8 +299,14 @@ class GtkShell final : public Shell {
   }
 
   ShellResult<Window*> create_window(const WindowConfig& config) override {
-    if (find_window(config.label)) {
-      return velto::unexpected("a window with label `" + config.label + "` already exists");
+    if (auto* old = static_cast<GtkWindowImpl*>(find_window(config.label))) {
+      if (!old->closing()) {
+        return velto::unexpected("a window with label `" + config.label + "` already exists");
+      }
+      // Asked to close and about to be replaced (an audience window opened again for its
+      // monitor): the old window goes first, so the label is free and a projector never shows
+      // two windows, nor none.
+      old->finish_close();
     }
     if (!context_) return velto::unexpected(std::string("the shell is not running"));
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
@@ -312,7 +344,7 @@ class GtkShell final : public Shell {
     auto impl = std::make_unique<GtkWindowImpl>(*this, config, view, win);
     GtkWindowImpl* w = impl.get();
     windows_.push_back(std::move(impl));
-    if (config.min_size) (void)w->set_min_size(*config.min_size);
+    if (config.min_size) w->set_min_logical_size(*config.min_size);
     if (config.position) {
       (void)w->set_outer_position(*config.position);
     } else if (config.center) {
@@ -326,9 +358,10 @@ class GtkShell final : public Shell {
     g_signal_connect(ucm, "script-message-with-reply-received::velto",
                      G_CALLBACK(&GtkShell::on_message), w);
     // window.close() in the page, or an automation session closing its browsing context.
-    g_signal_connect(
-        view, "close",
-        G_CALLBACK(+[](WebKitWebView*, gpointer gw) { gtk_window_close(GTK_WINDOW(gw)); }), win);
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+                       if (GtkWindowImpl* closing = impl_of(v)) (void)closing->close();
+                     }),
+                     nullptr);
     g_signal_connect(win, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
     g_signal_connect(win, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
     g_signal_connect(win, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
@@ -469,6 +502,7 @@ class GtkShell final : public Shell {
     std::vector<std::unique_ptr<GtkWindowImpl>> remaining = std::move(windows_);
     windows_.clear();
     for (auto& w : remaining) {
+      w->cancel_close();
       g_object_set_data(G_OBJECT(w->gtk_window()), "velto-window", nullptr);
       g_object_set_data(G_OBJECT(w->view()), "velto-window", nullptr);
       gtk_widget_destroy(GTK_WIDGET(w->gtk_window()));
@@ -585,6 +619,17 @@ class GtkShell final : public Shell {
     return TRUE;
   }
 
+  // A close asked for through Window::close: what the window manager's close does (the
+  // close-requested event, which cannot prevent it, then the destruction), now.
+  void close_now(GtkWindowImpl& w) {
+    GtkWidget* win = GTK_WIDGET(w.gtk_window());
+    g_object_ref(win);
+    deliver_window_event(w, {WindowEventKind::kCloseRequested});
+    // A handler of the event may have destroyed the window already.
+    if (impl_of(win) == &w) gtk_widget_destroy(win);
+    g_object_unref(win);
+  }
+
   static gboolean on_delete(GtkWidget* win, GdkEvent*, gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     if (auto* w = impl_of(win)) self->deliver_window_event(*w, {WindowEventKind::kCloseRequested});
@@ -595,6 +640,7 @@ class GtkShell final : public Shell {
     auto* self = static_cast<GtkShell*>(self_ptr);
     GtkWindowImpl* w = impl_of(win);
     if (!w) return;
+    w->cancel_close();
     g_object_set_data(G_OBJECT(win), "velto-window", nullptr);
     g_object_set_data(G_OBJECT(w->view()), "velto-window", nullptr);
     auto it = std::find_if(self->windows_.begin(), self->windows_.end(),
@@ -659,6 +705,31 @@ class GtkShell final : public Shell {
     }
     if (done && *done) (*done)(std::move(result));
     g_object_unref(dlg);
+  }
+
+  // Every window's icon, from the PNG images given: the window manager picks the size it shows.
+  void set_default_icons() {
+    GList* icons = nullptr;
+    for (std::string_view png : default_window_icons()) {
+      GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+      GError* err = nullptr;
+      const bool written = gdk_pixbuf_loader_write(
+          loader, reinterpret_cast<const guchar*>(png.data()), png.size(), &err);
+      // A loader is closed once, also after a failed write (the error of that close is moot).
+      const bool read = gdk_pixbuf_loader_close(loader, written ? &err : nullptr) && written;
+      GdkPixbuf* icon = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+      if (icon) {
+        icons = g_list_append(icons, g_object_ref(icon));
+      } else {
+        logger("velto_shell")
+            ->warn("failed to load the default window icon from the application icon resource: {}",
+                   err ? err->message : "no image");
+      }
+      if (err) g_error_free(err);
+      g_object_unref(loader);
+    }
+    if (icons) gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
   }
 
   // Lets WebKit's media player reach the player schemes (player_socket.hpp). The web processes
@@ -799,6 +870,18 @@ class GtkShell final : public Shell {
   bool ended_ GUARDED_BY(mu_) = false;
   bool drain_scheduled_ GUARDED_BY(mu_) = false;
 };
+
+gboolean GtkWindowImpl::on_close_due(gpointer self_ptr) {
+  auto* w = static_cast<GtkWindowImpl*>(self_ptr);
+  w->close_source_ = 0;
+  w->shell_.close_now(*w);
+  return G_SOURCE_REMOVE;
+}
+
+void GtkWindowImpl::finish_close() {
+  cancel_close();
+  shell_.close_now(*this);
+}
 
 }  // namespace
 

@@ -16,6 +16,13 @@ bool no_render_node(const std::vector<std::string>& names) {
   return true;
 }
 
+std::vector<std::pair<const char*, const char*>> software_gl_environment() {
+  return {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+          {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+          {"GDK_GL", "disable"},
+          {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/no-render-node"}};
+}
+
 bool only_software_gl() {
   std::vector<std::string> names;
   std::error_code ec;

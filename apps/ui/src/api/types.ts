@@ -6,6 +6,7 @@ export type {
   AppInfo,
   AudienceViewState,
   AudienceWindowEvent,
+  AudienceWindowInfo,
   AutoSliceLyricsView,
   BibleBookView,
   BibleReferenceView,

@@ -351,6 +351,7 @@ export async function runConsoleOutputPageTests({ test, assert, openPage, shot, 
       live_command: onAir({ seq: 9 }),
       windows_list_monitors: twoMonitors,
       windows_open_audience_monitors: [1],
+      windows_list_audience: [{ windowLabel: "audience-1", monitorIndex: 1 }],
       windows_toggle_audience_fullscreen: true,
     });
     const column = page.getByRole("complementary", { name: "Output" });

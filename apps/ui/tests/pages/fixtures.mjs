@@ -175,6 +175,7 @@ export const startAnswers = (program, monitorName = "Xvfb") => ({
   media_list: [],
   windows_list_monitors: [monitor(monitorName)],
   windows_open_audience_monitors: [],
+  windows_list_audience: [],
   windows_stage_look_is_open: false,
 });
 

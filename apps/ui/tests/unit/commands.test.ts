@@ -85,6 +85,7 @@ const table: Row[] = [
     { request: { monitorIndex: 1 } },
   ],
   ["windowsOpenAudienceMonitors", [], "windows_open_audience_monitors", {}],
+  ["windowsListAudience", [], "windows_list_audience", {}],
   [
     "windowsCloseAudience",
     [{ label: "audience-2" }],

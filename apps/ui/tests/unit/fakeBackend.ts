@@ -54,6 +54,7 @@ export function fakeBackend(): FakeBackend {
     { index: 1, name: "B", width: 1920, height: 1080, x: 1920, y: 0, isPrimary: true },
   ]);
   backend.answer("windows_open_audience_monitors", []);
+  backend.answer("windows_list_audience", []);
   backend.answer("windows_stage_look_is_open", false);
   backend.answer("library_song_presentation", (args: Record<string, unknown>) =>
     presentation((args.request as { songId: string }).songId),

@@ -60,6 +60,7 @@ describe("page-test fixtures", () => {
     media_list: list(wire.MediaItemView),
     windows_list_monitors: list(wire.MonitorInfo),
     windows_open_audience_monitors: list(unsigned("u32", 2 ** 32 - 1)),
+    windows_list_audience: list(wire.AudienceWindowInfo),
     windows_stage_look_is_open: boolean,
   };
   it.each(Object.entries(fx.readyBackend()))(

@@ -4,6 +4,7 @@ import { createLanSession } from "../../src/console/remote/lanSession";
 import {
   audienceLink,
   keptAddress,
+  loopbackOnly,
   preferredAddress,
   remoteLink,
   shareLink,
@@ -33,6 +34,23 @@ describe("remote link", () => {
     ["", "012345", ""],
   ])("remoteLink(%j, %j) is %j", (address, pin, expected) => {
     expect(remoteLink(address, pin)).toBe(expected);
+  });
+});
+
+describe("loopback only", () => {
+  // The server binds 127.0.0.1 alone exactly when it found no private address: then no phone
+  // can reach any of its links, and the dialogs say so.
+  it.each([
+    [[LOOP], true],
+    [["http://localhost:17890"], true],
+    [["http://127.1.2.3:17890", "http://[::1]:17890"], true],
+    [[LOOP, WIFI], false],
+    [[WIRED], false],
+    [["http://127.0.0.1.example:17890"], false],
+    [["not a url"], false],
+    [[], false],
+  ])("%j: %s", (urls, expected) => {
+    expect(loopbackOnly(urls)).toBe(expected);
   });
 });
 

@@ -503,20 +503,74 @@ describe("output windows", () => {
     store.setMonitorIndex(1);
   });
 
-  it("toggles: closes the window of the selected monitor when open, else opens one there", async () => {
-    backend.answer("windows_open_audience_monitors", [1]);
-    await store.refreshAudienceWindows();
-    await store.toggleAudienceOutput();
-    expect(backend.requests("windows_close_audience").at(-1)).toEqual({ monitorIndex: 1 });
+  const placed = (windows: [string, number | null][]) => {
+    backend.answer(
+      "windows_open_audience_monitors",
+      windows.map(([label]) => Number(label.slice("audience-".length))),
+    );
+    backend.answer(
+      "windows_list_audience",
+      windows.map(([windowLabel, monitorIndex]) => ({ windowLabel, monitorIndex })),
+    );
+    return store.refreshAudienceWindows();
+  };
 
-    backend.answer("windows_open_audience_monitors", [0]);
-    await store.refreshAudienceWindows();
+  it("toggles: closes the window of the selected monitor when open, else opens one there", async () => {
+    await placed([["audience-1", 1]]);
+    await store.toggleAudienceOutput();
+    expect(backend.requests("windows_close_audience").at(-1)).toEqual({ label: "audience-1" });
+
+    await placed([["audience-0", 0]]);
     await store.toggleAudienceOutput();
     expect(backend.requests("windows_open_audience").at(-1)).toEqual({
       monitorIndex: 1,
       newInstance: null,
     });
-    expect(backend.commands().at(-2)).toBe("system_console_ui_after_audience");
+    const after = backend.commands().slice(backend.commands().lastIndexOf("windows_open_audience"));
+    expect(after.slice(0, 2)).toEqual([
+      "windows_open_audience",
+      "system_console_ui_after_audience",
+    ]);
+  });
+
+  // "New Output" on monitor 1 with nothing open is labelled audience-0: the monitor a window is
+  // on comes from the back end, not from the number in its label.
+  it("decides by the monitor each window is on, whatever its label", async () => {
+    await placed([["audience-0", 1]]);
+    expect(store.getState().audienceWindows).toEqual([
+      { windowLabel: "audience-0", monitorIndex: 1 },
+    ]);
+    const opens = backend.requests("windows_open_audience").length;
+    await store.toggleAudienceOnMonitor(0);
+    expect(backend.requests("windows_close_audience")).toEqual([]);
+    // Its own label is held by the window on monitor 1, which must stay: a new instance.
+    expect(backend.requests("windows_open_audience").slice(opens)).toEqual([
+      { monitorIndex: 0, newInstance: true },
+    ]);
+
+    await placed([
+      ["audience-0", 1],
+      ["audience-1", 0],
+    ]);
+    await store.toggleAudienceOnMonitor(1);
+    expect(backend.requests("windows_close_audience")).toEqual([{ label: "audience-0" }]);
+    await store.toggleAudienceFullscreenOnMonitor(0);
+    expect(backend.requests("windows_toggle_audience_fullscreen").at(-1)).toEqual({
+      label: "audience-1",
+    });
+  });
+
+  it("reads the monitors again when a window opens or moves, and forgets a closed one", async () => {
+    await placed([["audience-0", 0]]);
+    backend.answer("windows_list_audience", [{ windowLabel: "audience-0", monitorIndex: 1 }]);
+    backend.push("windows://audience", { open: true, windowLabel: "audience-0" });
+    await vi.waitFor(() =>
+      expect(store.getState().audienceWindows).toEqual([
+        { windowLabel: "audience-0", monitorIndex: 1 },
+      ]),
+    );
+    backend.push("windows://audience", { open: false, windowLabel: "audience-0" });
+    expect(store.getState().audienceWindows).toEqual([]);
   });
 
   it("asks for a new instance only for a new output", async () => {

@@ -92,7 +92,11 @@ class HeadlessShell final : public Shell {
   bool on_main_thread() const override { return std::this_thread::get_id() == main_id_; }
 
   // --- test controls ---
-  void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
+  // The monitors in the shell's order; each one's index is its position, as a shell reports it.
+  void set_monitors(std::vector<MonitorInfo> monitors) {
+    monitors_ = std::move(monitors);
+    for (std::size_t i = 0; i < monitors_.size(); ++i) monitors_[i].index = i;
+  }
   HeadlessWindow* window(std::string_view label);
   // Runs queued main-thread tasks until the queue is empty; returns how many ran.
   std::size_t pump();

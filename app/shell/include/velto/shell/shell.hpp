@@ -56,6 +56,15 @@ class Shell {
   // Page origin and the user script injected into every page at document start.
   void set_page_origin(std::string origin) { page_origin_ = std::move(origin); }
   const std::string& page_origin() const { return page_origin_; }
+  // The icon of every window, as PNG images of several sizes (the window manager picks the size
+  // it shows); the bytes must outlive the shell. An image that cannot be read is skipped with a
+  // warning; with none, windows get the desktop's generic icon.
+  void set_default_window_icons(std::vector<std::string_view> png_images) {
+    default_window_icons_ = std::move(png_images);
+  }
+  const std::vector<std::string_view>& default_window_icons() const {
+    return default_window_icons_;
+  }
 
   // Creates `initial` windows, runs `setup`, then dispatches events until exit() or until the
   // last window is gone. Returns the exit code, or an error when the shell cannot start or the
@@ -108,6 +117,7 @@ class Shell {
  private:
   ShellPaths paths_;
   std::string page_origin_ = "velto://localhost";
+  std::vector<std::string_view> default_window_icons_;
   IpcHandler ipc_handler_;
   WindowEventHandler window_event_handler_;
   std::unique_ptr<WindowStateStore> window_state_;
@@ -119,6 +129,8 @@ struct GtkShellOptions {
   bool automation = false;
   std::string application_name = "Velto";
   std::string application_version{velto::kVersion};
+  // The windows' class is (program_name, application_name): WM_CLASS on X11.
+  std::string program_name = "velto";
   // Registered schemes whose addresses audio and video elements may play. WebKitGTK's media
   // player cannot load a custom scheme itself: the shell serves these through its own GStreamer
   // source (the plugin "gst/libgstveltomedia.so" beside the executable), answered by the scheme's

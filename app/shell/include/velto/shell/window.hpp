@@ -26,7 +26,9 @@ class Window {
   virtual ShellResult<void> unmaximize() = 0;
   virtual ShellResult<void> set_fullscreen(bool on) = 0;
   // Asks the window to close: the close-requested event is delivered, then the window is
-  // destroyed (the event cannot prevent it).
+  // destroyed (the event cannot prevent it). The GTK shell does both later on the main thread,
+  // as for the window manager's close; a window created meanwhile with the same label completes
+  // the close first, so the label is free for it.
   virtual ShellResult<void> close() = 0;
 
   virtual bool is_visible() const = 0;

@@ -10,6 +10,7 @@ import { call, namedArgs } from "../client";
 import type {
   AddProgramEntryRequest,
   AppInfo,
+  AudienceWindowInfo,
   AutoSliceLyricsRequest,
   AutoSliceLyricsView,
   BibleBookView,
@@ -233,6 +234,8 @@ export const windowsOpenAudienceMonitors = () =>
   call<number[]>("windows_open_audience_monitors", {});
 export const windowsAudienceIsOpen = () =>
   call<boolean>("windows_audience_is_open", {});
+export const windowsListAudience = () =>
+  call<AudienceWindowInfo[]>("windows_list_audience", {});
 export const windowsCloseAudience = ({ monitorIndex, label }: { monitorIndex?: number | null; label?: string | null } = {}) =>
   call<null>("windows_close_audience", namedArgs({ monitorIndex, label }));
 export const windowsMoveAudience = ({ label, monitorIndex }: { label: string; monitorIndex: number }) =>

@@ -705,6 +705,15 @@ export const MonitorInfo: w.RecordReader<MonitorInfo> = /* @__PURE__ */ w.record
   ["isPrimary", w.boolean],
 ]);
 
+export interface AudienceWindowInfo {
+  windowLabel: string;
+  monitorIndex?: number | null;
+}
+export const AudienceWindowInfo: w.RecordReader<AudienceWindowInfo> = /* @__PURE__ */ w.record("AudienceWindowInfo", 0, [
+  ["windowLabel", w.text],
+  ["monitorIndex", w.optional(w.unsigned("u64", 2 ** 64 - 1)), w.OPTIONAL],
+]);
+
 export interface OpenAudienceResult {
   windowLabel: string;
   monitorName?: string | null;

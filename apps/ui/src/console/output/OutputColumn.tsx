@@ -24,6 +24,7 @@ import { NextUpCard } from "../cards/NextUpCard";
 import { RoleBadge } from "../cards/RoleBadge";
 import { ScreenOverlaysPanel } from "../overlays/ScreenOverlaysPanel";
 import { ShareAudienceDialog } from "../remote/ShareAudienceDialog";
+import { monitorOfWindow, windowsOnMonitor } from "../store/outputWindows";
 import { useShow, useShowStore } from "../store/useShow";
 import {
   CLEAR_SLIDE,
@@ -52,6 +53,7 @@ export function OutputColumn() {
     monitors: s.monitors,
     selectedMonitorIndex: s.selectedMonitorIndex,
     openAudienceMonitors: s.openAudienceMonitors,
+    audienceWindows: s.audienceWindows,
     audienceOpen: s.audienceOpen,
   }));
   const [overlaysOpen, setOverlaysOpen] = useState(false);
@@ -210,7 +212,7 @@ export function OutputColumn() {
           <ul aria-label="Monitors" className="flex flex-col gap-1 border-t border-line pt-2">
             {show.monitors.map((m, i) => {
               const label = monitorLabel(m, i);
-              const isOpen = open.includes(i);
+              const isOpen = windowsOnMonitor(show.audienceWindows, i).length > 0;
               return (
                 <li key={m.index} className="flex items-center gap-2 text-label text-fg-2">
                   <Dot on={isOpen} />
@@ -287,11 +289,12 @@ function Dot({ on }: { on: boolean }) {
 /** One open audience window: its monitor, full screen and close. */
 function AudienceRow({ n }: { n: number }) {
   const store = useShowStore();
-  const { monitors, selected } = useShow((s) => ({
+  const label = `audience-${n}`;
+  const { monitors, selected, placed } = useShow((s) => ({
     monitors: s.monitors,
     selected: s.selectedMonitorIndex,
+    placed: monitorOfWindow(s.audienceWindows, label),
   }));
-  const label = `audience-${n}`;
   const name = `Audience ${n + 1}`;
   const quiet = (work: Promise<unknown>) => void work.catch(() => undefined);
   return (
@@ -301,7 +304,7 @@ function AudienceRow({ n }: { n: number }) {
       {monitors.length > 0 ? (
         <select
           aria-label={`Assign monitor for ${name}`}
-          defaultValue={rowMonitor(n, monitors.length, selected)}
+          value={placed ?? rowMonitor(n, monitors.length, selected)}
           onChange={(e) => quiet(store.moveAudienceLabelToMonitor(label, Number(e.target.value)))}
           className="min-h-8 min-w-0 flex-1 rounded-control border border-line bg-surface-2 px-1.5 text-micro text-fg-2"
         >

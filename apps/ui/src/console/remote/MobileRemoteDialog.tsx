@@ -5,9 +5,17 @@
 // leaves the server running; "New PIN" restarts it with a new PIN; "Stop Remote" stops it.
 import { useEffect } from "react";
 import { KeyRound, Power, Smartphone } from "lucide-react";
-import { keptAddress, remoteLink } from "./shareLinks";
+import { keptAddress, loopbackOnly, remoteLink } from "./shareLinks";
 import { useLanSession } from "./LanSessionProvider";
-import { DoneButton, LinkRow, PinRow, QrArea, QuietButton, ShareModal } from "./SharePieces";
+import {
+  DoneButton,
+  LinkRow,
+  LoopbackNotice,
+  PinRow,
+  QrArea,
+  QuietButton,
+  ShareModal,
+} from "./SharePieces";
 import { useQrCode } from "./useQrCode";
 
 export const REMOTE_START_FAILED = "Failed to start remote server";
@@ -72,6 +80,9 @@ export function MobileRemoteDialog({ onClose }: MobileRemoteDialogProps) {
           picture={picture}
           link={link}
         />
+        {!session.starting && session.error === null && loopbackOnly(urls) ? (
+          <LoopbackNotice />
+        ) : null}
         {pin !== "" ? <PinRow pin={pin} /> : null}
         {urls.length > 1 ? (
           <label className="flex w-full flex-col gap-1 text-label text-fg-2">

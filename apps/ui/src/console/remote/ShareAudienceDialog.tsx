@@ -7,9 +7,16 @@
 import { useEffect, useState } from "react";
 import { AlertTriangle, Globe, KeyRound, MonitorUp, Power } from "lucide-react";
 import { readSetting, writeSetting } from "../storage";
-import { audienceLink, keptAddress, shareLink, usesCustom } from "./shareLinks";
+import { audienceLink, keptAddress, loopbackOnly, shareLink, usesCustom } from "./shareLinks";
 import { useLanSession } from "./LanSessionProvider";
-import { DoneButton, LinkRow, QrArea, QuietButton, ShareModal } from "./SharePieces";
+import {
+  DoneButton,
+  LinkRow,
+  LoopbackNotice,
+  QrArea,
+  QuietButton,
+  ShareModal,
+} from "./SharePieces";
 import { useQrCode } from "./useQrCode";
 
 export const PUBLIC_BASE_URL_KEY = "velto.audiencePublicBaseUrl";
@@ -84,6 +91,10 @@ export function ShareAudienceDialog({ onClose }: ShareAudienceDialogProps) {
           picture={picture}
           link={link}
         />
+        {/* A public or tunnelled address may well reach this computer's loopback server. */}
+        {!session.starting && session.error === null && !customInUse && loopbackOnly(urls) ? (
+          <LoopbackNotice />
+        ) : null}
         {/* No PIN here: the session PIN opens the remote page with full control, and this
             dialog hands out a view only (its link carries a key that can only watch). */}
         {urls.length > 1 && !customInUse ? (

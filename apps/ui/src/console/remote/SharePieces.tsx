@@ -1,7 +1,7 @@
 // The parts the mobile remote and the shareable audience view share: the modal frame (a
 // ModalSheet with a scrolling body and a footer), the QR card (or the starting and failure
 // boxes in its place), the PIN row and the link row.
-import { Check, CircleAlert, Copy } from "lucide-react";
+import { Check, CircleAlert, Copy, WifiOff } from "lucide-react";
 import type { ReactNode } from "react";
 import { ModalSheet } from "../../controls/ModalSheet";
 import { useCopied } from "./useCopied";
@@ -157,5 +157,21 @@ export function DoneButton({ onClick }: { onClick: () => void }) {
     >
       Done
     </button>
+  );
+}
+
+export const LOOPBACK_ONLY_TEXT =
+  "No network address that phones can reach was found (loopback only): this link works on this computer only.";
+
+/** Said in place of a hand-out to phones when the server listens on this computer only. */
+export function LoopbackNotice() {
+  return (
+    <p
+      role="status"
+      className="flex w-full gap-2 rounded-card border border-warn bg-warn-bg p-3 text-label text-warn-fg [&_svg]:size-4 [&_svg]:shrink-0"
+    >
+      <WifiOff aria-hidden="true" />
+      {LOOPBACK_ONLY_TEXT}
+    </p>
   );
 }

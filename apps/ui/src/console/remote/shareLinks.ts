@@ -9,6 +9,25 @@ export function preferredAddress(urls: readonly string[]): string {
   );
 }
 
+/** Whether `url`'s host is the computer itself (127.0.0.0/8, "localhost" or ::1). */
+export function isLoopback(url: string): boolean {
+  let host: string;
+  try {
+    host = new URL(url).hostname;
+  } catch {
+    return false;
+  }
+  return host === "localhost" || host === "[::1]" || /^127(\.\d{1,3}){3}$/.test(host);
+}
+
+/**
+ * Whether the server listens on the computer itself only: it found no network address (no
+ * private or link-local one), so no phone or other computer can reach any of its links.
+ */
+export function loopbackOnly(urls: readonly string[]): boolean {
+  return urls.length > 0 && urls.every(isLoopback);
+}
+
 /** The chosen address when it is still listed, else the preferred one. */
 export function keptAddress(chosen: string, urls: readonly string[]): string {
   return chosen !== "" && urls.includes(chosen) ? chosen : preferredAddress(urls);

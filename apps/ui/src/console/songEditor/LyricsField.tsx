@@ -8,6 +8,7 @@ import { useEffect, useRef } from "react";
 import { Compartment, EditorState } from "@codemirror/state";
 import { EditorView, keymap, placeholder as placeholderText } from "@codemirror/view";
 import { history, historyKeymap, insertNewline, standardKeymap } from "@codemirror/commands";
+import { pageStyleNonce } from "../../pages/styleNonce";
 
 export interface LyricsFieldProps {
   id: string;
@@ -82,6 +83,7 @@ export function LyricsField(props: LyricsFieldProps) {
           history(),
           keymap.of(editingKeys),
           EditorView.lineWrapping,
+          EditorView.cspNonce.of(pageStyleNonce()),
           look,
           attributes.current.of(EditorView.contentAttributes.of(attributesOf(props))),
           shownPlaceholder.current.of(placeholderText(placeholderElement(placeholder))),

@@ -20,6 +20,7 @@ import {
 } from "../../api/readers";
 import type { Reader } from "../../api/readers";
 import type {
+  AudienceWindowInfo,
   BibleBookView,
   BibleReferenceView,
   BibleTranslationView,
@@ -113,6 +114,8 @@ export const monitors: Reader<MonitorInfo[]> = listOf(
 );
 
 export const windowNumbers: Reader<number[]> = listOf(count);
+
+export const audienceWindows: Reader<AudienceWindowInfo[]> = listOf(wire.AudienceWindowInfo);
 
 export const stageTheme: Reader<StageThemeView> = amended(wire.StageThemeView, {
   background: orElse(songBackground, defaultEffectiveBackground.background),

@@ -1,6 +1,8 @@
 // The store's picture of the output windows: which audience windows are open
-// (by the number in their label) and whether the stage-look window is.
-import type { MonitorInfo } from "../../api/types";
+// (by the number in their label), which monitor each is on (as the back end
+// reports it: a label's number is not a monitor, "New Output" takes the lowest
+// free one) and whether the stage-look window is.
+import type { AudienceWindowInfo, MonitorInfo } from "../../api/types";
 
 const AUDIENCE_PREFIX = "audience-";
 
@@ -33,4 +35,45 @@ export function audienceWindowChanged(
 export function primaryMonitorIndex(monitors: readonly MonitorInfo[]): number {
   const found = monitors.findIndex((monitor) => monitor.isPrimary);
   return found >= 0 ? found : 0;
+}
+
+/** The labels of the audience windows on `monitor`. */
+export function windowsOnMonitor(
+  windows: readonly AudienceWindowInfo[],
+  monitor: number,
+): string[] {
+  return windows.filter((w) => w.monitorIndex === monitor).map((w) => w.windowLabel);
+}
+
+/** The monitor the window `label` is on, or null when the back end does not know it. */
+export function monitorOfWindow(
+  windows: readonly AudienceWindowInfo[],
+  label: string,
+): number | null {
+  return windows.find((w) => w.windowLabel === label)?.monitorIndex ?? null;
+}
+
+/**
+ * What toggling the output on `monitor` does: close the windows on it, or open
+ * one there. The monitor's own label may be held by a window on another monitor
+ * (a "New Output"); opening under it would close that window, so the new one
+ * takes the lowest free label instead.
+ */
+export function audienceToggle(
+  windows: readonly AudienceWindowInfo[],
+  monitor: number,
+): { close: string[] } | { open: { newInstance: boolean | null } } {
+  const on = windowsOnMonitor(windows, monitor);
+  if (on.length > 0) return { close: on };
+  const taken = windows.some((w) => w.windowLabel === `${AUDIENCE_PREFIX}${monitor}`);
+  return { open: { newInstance: taken ? true : null } };
+}
+
+/** The list after a "windows://audience" event: a closed window leaves it. */
+export function audienceWindowsAfter(
+  windows: readonly AudienceWindowInfo[],
+  windowLabel: string,
+  open: boolean,
+): readonly AudienceWindowInfo[] {
+  return open ? windows : windows.filter((w) => w.windowLabel !== windowLabel);
 }

@@ -2,6 +2,7 @@
 // (state, action) → state. Everything that talks to the back end lives in
 // showStore.ts, which dispatches these actions with checked data only.
 import type {
+  AudienceWindowInfo,
   EffectiveBackgroundView,
   LiveSnapshotView,
   MediaItemView,
@@ -13,7 +14,7 @@ import type {
   SongSummaryView,
 } from "../../api/types";
 import { effectiveBackgroundFor } from "../../render/backgrounds";
-import { audienceWindowChanged, primaryMonitorIndex } from "./outputWindows";
+import { audienceWindowChanged, audienceWindowsAfter, primaryMonitorIndex } from "./outputWindows";
 import { effectiveHiddenKeys, liveSlideOfEntry } from "./showRules";
 
 export interface AppToast {
@@ -44,6 +45,8 @@ export interface ShowState {
   monitors: readonly MonitorInfo[];
   selectedMonitorIndex: number;
   openAudienceMonitors: readonly number[];
+  /** The open audience windows with the monitor each is on. */
+  audienceWindows: readonly AudienceWindowInfo[];
   audienceOpen: boolean;
   stageLookOpen: boolean;
 
@@ -82,6 +85,7 @@ export const initialShowState: ShowState = Object.freeze({
   monitors: [],
   selectedMonitorIndex: 0,
   openAudienceMonitors: [],
+  audienceWindows: [],
   audienceOpen: false,
   stageLookOpen: false,
   lastSeq: null,
@@ -122,6 +126,7 @@ export type ShowAction =
   | { type: "monitorsLoaded"; monitors: readonly MonitorInfo[] }
   | { type: "monitorSelected"; index: number }
   | { type: "audienceWindowsLoaded"; numbers: readonly number[] }
+  | { type: "audienceWindowsPlaced"; windows: readonly AudienceWindowInfo[] }
   | { type: "audienceWindowChanged"; windowLabel: string; open: boolean }
   | { type: "stageLookChanged"; open: boolean };
 
@@ -232,8 +237,18 @@ export function showReducer(state: ShowState, action: ShowAction): ShowState {
       const list = [...action.numbers].sort((a, b) => a - b);
       return { ...state, openAudienceMonitors: list, audienceOpen: list.length > 0 };
     }
+    case "audienceWindowsPlaced":
+      return { ...state, audienceWindows: action.windows };
     case "audienceWindowChanged":
-      return { ...state, ...audienceWindowChanged(state, action.windowLabel, action.open) };
+      return {
+        ...state,
+        ...audienceWindowChanged(state, action.windowLabel, action.open),
+        audienceWindows: audienceWindowsAfter(
+          state.audienceWindows,
+          action.windowLabel,
+          action.open,
+        ),
+      };
     case "stageLookChanged":
       return { ...state, stageLookOpen: action.open };
   }

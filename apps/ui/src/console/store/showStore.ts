@@ -137,6 +137,8 @@ export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
       onAudienceWindow((payload) => {
         const event = readOr(payload, record({ windowLabel: text, open: flag }));
         if (event) core.dispatch({ type: "audienceWindowChanged", ...event });
+        // A window that opened, or was dragged to another monitor: where is it now?
+        if (event?.open) void windows.refreshAudiencePlacements();
       }).then(async (unlisten) => {
         keep(unlisten);
         await windows.refreshAudienceWindows();

@@ -6,6 +6,7 @@ import {
   systemConsoleUiAfterAudience,
   windowsCloseAudience,
   windowsExitAudienceFullscreen,
+  windowsListAudience,
   windowsListMonitors,
   windowsMoveAudience,
   windowsOpenAudience,
@@ -14,7 +15,8 @@ import {
   windowsStageLookIsOpen,
   windowsToggleAudienceFullscreen,
 } from "../../api/commands";
-import { flag, monitors, windowNumbers } from "./checks";
+import { audienceWindows, flag, monitors, windowNumbers } from "./checks";
+import { audienceToggle, windowsOnMonitor } from "./outputWindows";
 import type { StoreCore } from "./storeCore";
 import { checked, logFailure } from "./storeCore";
 
@@ -34,13 +36,30 @@ export interface WindowOps {
   /** Opens (or brings forward) the stage-look window; its errors reach the caller. */
   openStageLook: () => Promise<void>;
   refreshAudienceWindows: () => Promise<void>;
+  /** Reads which monitor each audience window is on. */
+  refreshAudiencePlacements: () => Promise<void>;
   refreshStageLook: () => Promise<void>;
   loadMonitors: () => Promise<void>;
 }
 
 export function createWindowOps(core: StoreCore): WindowOps {
+  const refreshAudiencePlacements = async () => {
+    if (!core.inside()) return;
+    try {
+      const windows = await checked(
+        "windows_list_audience",
+        windowsListAudience(),
+        audienceWindows,
+      );
+      core.dispatch({ type: "audienceWindowsPlaced", windows });
+    } catch {
+      core.dispatch({ type: "audienceWindowsPlaced", windows: [] });
+    }
+  };
+
   const refreshAudienceWindows = async () => {
     if (!core.inside()) return;
+    const placed = refreshAudiencePlacements();
     let numbers: number[];
     try {
       numbers = await checked(
@@ -52,6 +71,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
       numbers = [];
     }
     core.dispatch({ type: "audienceWindowsLoaded", numbers });
+    await placed;
   };
 
   const refreshStageLook = async () => {
@@ -81,13 +101,22 @@ export function createWindowOps(core: StoreCore): WindowOps {
     await systemConsoleUiAfterAudience();
   };
 
+  // By the monitor each window is on, which the back end reports: a window's
+  // label number is no monitor.
   const toggleOn = async (monitorIndex: number) => {
-    if (core.getState().openAudienceMonitors.includes(monitorIndex)) {
-      await windowsCloseAudience({ monitorIndex });
+    const plan = audienceToggle(core.getState().audienceWindows, monitorIndex);
+    if ("close" in plan) {
+      for (const label of plan.close) await windowsCloseAudience({ label });
     } else {
-      await open(monitorIndex, null);
+      await open(monitorIndex, plan.open.newInstance);
     }
     await refreshAudienceWindows();
+  };
+
+  /** Full screen of the window on `monitorIndex`; by the monitor's number when none is known there. */
+  const fullscreenOn = (monitorIndex: number) => {
+    const [label] = windowsOnMonitor(core.getState().audienceWindows, monitorIndex);
+    return windowsToggleAudienceFullscreen(label !== undefined ? { label } : { monitorIndex });
   };
 
   return {
@@ -112,7 +141,10 @@ export function createWindowOps(core: StoreCore): WindowOps {
         true,
       ),
     moveAudienceLabelToMonitor: (label, monitorIndex) =>
-      guarded("move audience label failed", () => windowsMoveAudience({ label, monitorIndex })),
+      guarded("move audience label failed", async () => {
+        await windowsMoveAudience({ label, monitorIndex });
+        await refreshAudiencePlacements();
+      }),
     toggleAudienceOutput: () =>
       guarded(
         "toggle audience output failed",
@@ -123,12 +155,10 @@ export function createWindowOps(core: StoreCore): WindowOps {
       guarded("toggle audience on monitor failed", () => toggleOn(monitorIndex), true),
     toggleAudienceFullscreen: () =>
       guarded("toggle audience fullscreen failed", () =>
-        windowsToggleAudienceFullscreen({ monitorIndex: core.getState().selectedMonitorIndex }),
+        fullscreenOn(core.getState().selectedMonitorIndex),
       ),
     toggleAudienceFullscreenOnMonitor: (monitorIndex) =>
-      guarded("toggle audience fullscreen on monitor failed", () =>
-        windowsToggleAudienceFullscreen({ monitorIndex }),
-      ),
+      guarded("toggle audience fullscreen on monitor failed", () => fullscreenOn(monitorIndex)),
     toggleAudienceFullscreenLabel: (label) =>
       guarded("toggle audience fullscreen label failed", () =>
         windowsToggleAudienceFullscreen({ label }),
@@ -152,6 +182,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
       await refreshStageLook();
     },
     refreshAudienceWindows,
+    refreshAudiencePlacements,
     refreshStageLook,
     async loadMonitors() {
       if (!core.inside()) return;

@@ -2,6 +2,12 @@
 // enumerations and defaults. The core attaches no drawing rule to the fields;
 // the web UI decides what they look like.
 //
+// The fields are declared once, in BasicSlideTextStyle, whose parameter is the
+// type of the text case: TextCase in the core's record, which always has one;
+// std::optional<TextCase> in the style as the web UI sends it, which may leave
+// it out (app/protocol's SlideTextStylePayload). Both are the same record, and
+// with_text_case turns one into the other.
+//
 // Thread-safety: plain values and pure functions.
 #pragma once
 
@@ -20,7 +26,8 @@ enum class TextCase : std::uint8_t {
   lowercase = 4
 };
 
-struct SlideTextStyle {
+template <class Case>
+struct BasicSlideTextStyle {
   std::string fontId = "inter";
   float sizeRem = 4.5f;
   std::uint16_t weight = 400;
@@ -29,7 +36,7 @@ struct SlideTextStyle {
   float lineHeight = 1.1f;
   float letterSpacingEm = 0.0f;
   bool uppercase = false;
-  TextCase textCase = TextCase::as_typed;
+  Case textCase{};  // as_typed; none in the optional form
   bool shadowEnabled = true;
   std::uint8_t shadowBlurPx = 12;
   std::string shadowColor = "#000000";
@@ -44,8 +51,39 @@ struct SlideTextStyle {
   float boxOpacity = 0.45f;
   float boxPaddingRem = 0.75f;
 
-  friend bool operator==(const SlideTextStyle&, const SlideTextStyle&) = default;
+  // The same style with `text_case` as its text case (of the other form's type).
+  template <class OtherCase>
+  BasicSlideTextStyle<OtherCase> with_text_case(OtherCase text_case) const {
+    return {
+        .fontId = fontId,
+        .sizeRem = sizeRem,
+        .weight = weight,
+        .color = color,
+        .align = align,
+        .lineHeight = lineHeight,
+        .letterSpacingEm = letterSpacingEm,
+        .uppercase = uppercase,
+        .textCase = text_case,
+        .shadowEnabled = shadowEnabled,
+        .shadowBlurPx = shadowBlurPx,
+        .shadowColor = shadowColor,
+        .outlineEnabled = outlineEnabled,
+        .outlineWidthPx = outlineWidthPx,
+        .outlineColor = outlineColor,
+        .glowEnabled = glowEnabled,
+        .glowBlurPx = glowBlurPx,
+        .glowColor = glowColor,
+        .boxEnabled = boxEnabled,
+        .boxColor = boxColor,
+        .boxOpacity = boxOpacity,
+        .boxPaddingRem = boxPaddingRem,
+    };
+  }
+
+  friend bool operator==(const BasicSlideTextStyle&, const BasicSlideTextStyle&) = default;
 };
+
+using SlideTextStyle = BasicSlideTextStyle<TextCase>;
 
 SlideTextStyle default_text_style();
 

@@ -74,6 +74,11 @@ DbResult<Database> open_library_database(const std::filesystem::path& path);
 // Locks the connection. REQUIRES: `db` is an open handle.
 ConnectionGuard lock_connection(const Database& db);
 
+// Hands the memory of the page cache's unused pages back; the cache fills again as reads need
+// it. For after a bulk write whose pages the session will not read again soon (a first run's
+// seeding writes the whole bundled Bible). REQUIRES: `db` is an open handle.
+void release_cache_memory(const Database& db);
+
 // Milliseconds since the Unix epoch by the system clock; 0 before the epoch.
 std::int64_t now_millis();
 

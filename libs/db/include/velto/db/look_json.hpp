@@ -5,9 +5,13 @@
 // and the array form; errors carry " at line L column C".
 //
 // The json::Describe specialisations below expose the field tables, so other
-// records (package records, payload twins) nest these records or reuse the
-// enumeration tables:
+// records (package records, the commands' records) nest these records or reuse
+// the enumeration tables:
 //   field<&ExportedStageTheme::background>("background")   // a SongBackground
+// The commands send and take the same two records under names of their own
+// and, for the style, with a text case that may be absent (app/protocol's
+// style_payloads.hpp); their tables are made of the same rows
+// (song_background_table, text_style_table), so the forms keep one key list.
 //
 // Thread-safety: pure functions; the tables are immutable.
 #pragma once
@@ -51,6 +55,58 @@ struct velto::json::Describe<velto::core::SlideTextStyle> {
 };
 
 namespace velto::db {
+
+// The field tables of the look records, named `name`, for any record R whose
+// fields are SongBackground's (R may derive from it) or BasicSlideTextStyle's.
+// `text_case_flags` are the flags of "textCase": kDefault where an absent one
+// reads as the record's default (as_typed), with kSkipIfAbsent where the text
+// case is optional and an absent one is not written.
+template <class R>
+json::RecordTable<R> song_background_table(std::string_view name) {
+  using json::field;
+  using B = core::SongBackground;
+  return json::RecordTable<R>{name,
+                              {
+                                  field<&B::kind, R>("kind"),
+                                  field<&B::ref, R>("ref"),
+                                  field<&B::dim, R>("dim"),
+                                  field<&B::blur, R>("blur"),
+                                  field<&B::fit, R>("fit"),
+                              }};
+}
+
+template <class R>
+json::RecordTable<R> text_style_table(std::string_view name, unsigned text_case_flags) {
+  using json::field;
+  return json::RecordTable<R>{name,
+                              {
+                                  field<&R::fontId>("fontId"),
+                                  field<&R::sizeRem>("sizeRem"),
+                                  field<&R::weight>("weight"),
+                                  field<&R::color>("color"),
+                                  field<&R::align>("align"),
+                                  field<&R::lineHeight>("lineHeight"),
+                                  field<&R::letterSpacingEm>("letterSpacingEm"),
+                                  field<&R::uppercase>("uppercase"),
+                                  // An array form that ends before it takes the default and
+                                  // goes on to the required fields after it, so an array of
+                                  // eight values reports the position of "shadowEnabled".
+                                  field<&R::textCase>("textCase", text_case_flags),
+                                  field<&R::shadowEnabled>("shadowEnabled"),
+                                  field<&R::shadowBlurPx>("shadowBlurPx"),
+                                  field<&R::shadowColor>("shadowColor"),
+                                  field<&R::outlineEnabled>("outlineEnabled"),
+                                  field<&R::outlineWidthPx>("outlineWidthPx"),
+                                  field<&R::outlineColor>("outlineColor"),
+                                  field<&R::glowEnabled>("glowEnabled"),
+                                  field<&R::glowBlurPx>("glowBlurPx"),
+                                  field<&R::glowColor>("glowColor"),
+                                  field<&R::boxEnabled>("boxEnabled"),
+                                  field<&R::boxColor>("boxColor"),
+                                  field<&R::boxOpacity>("boxOpacity"),
+                                  field<&R::boxPaddingRem>("boxPaddingRem"),
+                              }};
+}
 
 // Text must hold exactly one JSON value with only white space around it.
 json::JsonResult<core::SongBackground> deserialize_song_background(std::string_view text);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -110,6 +111,7 @@ class RecordLayout {
   static constexpr std::size_t kMaxFields = 128;
 
   RecordLayout(std::string_view name, std::initializer_list<FieldEntry> fields, unsigned flags = 0);
+  RecordLayout(std::string_view name, std::vector<FieldEntry> fields, unsigned flags = 0);
 
   std::string_view name() const { return name_; }
   // "struct Name" or "struct variant Name".
@@ -162,6 +164,16 @@ class RecordTable : public RecordLayout {
  public:
   RecordTable(std::string_view name, std::initializer_list<FieldEntry> fields, unsigned flags = 0)
       : RecordLayout(name, fields, flags) {
+    set_default();
+  }
+  // Rows put together by code (tables of records that share rows).
+  RecordTable(std::string_view name, std::vector<FieldEntry> fields, unsigned flags = 0)
+      : RecordLayout(name, std::move(fields), flags) {
+    set_default();
+  }
+
+ private:
+  void set_default() {
     make_default_ = [](const RecordLayout& layout) {
       const T record{};
       return layout.to_value(&record);
@@ -181,10 +193,13 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 }  // namespace detail
 
 // field<&Record::member>("key", flags): one row of a record table. The
-// member's type needs a Codec (built-in, or Described).
-template <auto M>
+// member's type needs a Codec (built-in, or Described). A row of a record that
+// holds the member through a base class names the record:
+// field<&Base::member, Record>("key") (the row reaches the member through the
+// record, whatever its layout).
+template <auto M, class C = decltype(detail::class_of(M))>
 FieldEntry field(std::string_view name, unsigned flags = kRequired) {
-  using C = decltype(detail::class_of(M));
+  static_assert(std::is_base_of_v<decltype(detail::class_of(M)), C>);
   using F = decltype(detail::member_of(M));
   FieldEntry e;
   e.name = name;

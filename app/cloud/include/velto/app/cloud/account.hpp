@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "velto/app/context/state.hpp"
+#include "velto/app/cloud/cloud_client.hpp"
 #include "velto/app/protocol/service_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"
@@ -18,13 +18,13 @@
 namespace velto::app::cloud {
 
 shell::Task<Result<protocol::CloudAuthStatusView, std::string>> cloud_sign_up(
-    AppState& state, protocol::CloudAuthRequest request);
+    CloudServices cloud, protocol::CloudAuthRequest request);
 shell::Task<Result<protocol::CloudAuthStatusView, std::string>> cloud_sign_in(
-    AppState& state, protocol::CloudAuthRequest request);
+    CloudServices cloud, protocol::CloudAuthRequest request);
 // Synchronous: stores JSON null; nothing is sent to the backend.
-Result<void, std::string> cloud_sign_out(AppState& state);
+Result<void, std::string> cloud_sign_out(CloudServices cloud);
 // Never fails: a failed refresh answers signed out.
-shell::Task<protocol::CloudAuthStatusView> cloud_auth_status(AppState& state);
-shell::Task<protocol::CloudRealtimeSessionView> cloud_realtime_session(AppState& state);
+shell::Task<protocol::CloudAuthStatusView> cloud_auth_status(CloudServices cloud);
+shell::Task<protocol::CloudRealtimeSessionView> cloud_realtime_session(CloudServices cloud);
 
 }  // namespace velto::app::cloud

@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "velto/app/cloud/cloud_client.hpp"
-#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/describe.hpp"
 #include "velto/app/protocol/service_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"
@@ -47,7 +46,8 @@ inline constexpr std::uint64_t kResumablePieceBytes = 6'291'456;       // 6 MiB
 inline constexpr std::uint64_t kRestoreMaxBytes = 2'200'000'000;
 inline constexpr const char* kBackupBucket = "service-backups";
 
-// The program package export and import as a backup uses them.
+// The program package export and import as a backup uses them, on the library they were made
+// for.
 class BackupPackages {
  public:
   struct Export {
@@ -56,13 +56,13 @@ class BackupPackages {
     bool include_videos = false;
   };
   virtual ~BackupPackages() = default;
-  // Writes the package of the state's library to `output`; the package error's text.
-  virtual Result<void, std::string> export_to_file(AppState& state, const Export& request,
+  // Writes the package of the library to `output`; the package error's text.
+  virtual Result<void, std::string> export_to_file(const Export& request,
                                                    const std::filesystem::path& output) = 0;
-  // Imports the archive into the state's library as the current program (in the settings); the
-  // new program's id and title, or the package error's text. Nothing stays behind on failure.
+  // Imports the archive into the library as the current program (in the settings); the new
+  // program's id and title, or the package error's text. Nothing stays behind on failure.
   virtual Result<protocol::ProgramImportedView, std::string> import_from_file(
-      AppState& state, const std::filesystem::path& archive) = 0;
+      const std::filesystem::path& archive) = 0;
 };
 
 struct UserBackupRow {
@@ -83,6 +83,7 @@ struct UserBackupRow {
 protocol::CloudBackupView backup_view_of(UserBackupRow&& row);
 
 struct UploadParams {
+  std::optional<std::string> program_id;  // the current program; none fails with "no program"
   std::string name;
   std::string backup_kind;
   bool include_videos = false;
@@ -91,18 +92,21 @@ struct UploadParams {
 };
 
 shell::Task<Result<protocol::CloudBackupView, std::string>> upload_cloud_backup(
-    AppState& state, BackupPackages& packages, UploadParams params);
+    CloudServices cloud, BackupPackages& packages, UploadParams params);
 
+// `program_id`: the current program (UploadParams).
 shell::Task<Result<protocol::CloudBackupView, std::string>> cloud_save_backup(
-    AppState& state, BackupPackages& packages, protocol::CloudSaveBackupRequest request);
+    CloudServices cloud, BackupPackages& packages, std::optional<std::string> program_id,
+    protocol::CloudSaveBackupRequest request);
 // Logs a failure as "cloud autosync upload failed: {text}".
 shell::Task<Result<protocol::CloudBackupView, std::string>> cloud_autosync_upload(
-    AppState& state, BackupPackages& packages, protocol::CloudAutosyncRequest request);
+    CloudServices cloud, BackupPackages& packages, std::optional<std::string> program_id,
+    protocol::CloudAutosyncRequest request);
 
 shell::Task<Result<std::vector<protocol::CloudBackupView>, std::string>> cloud_list_backups(
-    AppState& state, std::optional<protocol::CloudListBackupsRequest> request);
+    CloudServices cloud, std::optional<protocol::CloudListBackupsRequest> request);
 shell::Task<Result<void, std::string>> cloud_delete_backup(
-    AppState& state, protocol::CloudDeleteBackupRequest request);
+    CloudServices cloud, protocol::CloudDeleteBackupRequest request);
 
 // The checksum a restore needs: trimmed, 64 lower-case hexadecimal digits.
 Result<std::string, std::string> check_restore_checksum(const std::optional<std::string>& value);
@@ -117,7 +121,7 @@ Result<void, std::string> verify_backup_checksum(const std::filesystem::path& fi
 // after the download are logged "cloud restore backup failed: {message}"). The library is
 // unchanged unless the import succeeded.
 shell::Task<Result<protocol::ProgramImportedView, std::string>> restore_cloud_backup(
-    AppState& state, BackupPackages& packages, protocol::CloudRestoreBackupRequest request);
+    CloudServices cloud, BackupPackages& packages, protocol::CloudRestoreBackupRequest request);
 
 }  // namespace velto::app::cloud
 

@@ -21,15 +21,34 @@
 
 #include <spdlog/logger.h>
 
-#include "velto/app/context/state.hpp"
+#include "velto/app/context/single_flight.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/base/result.hpp"
+#include "velto/db/database.hpp"
+
+namespace velto::app::secrets {
+class UserKeyStore;  // velto/app/secrets/user_key_store.hpp
+}  // namespace velto::app::secrets
 
 namespace velto::app::cloud {
 
 using protocol::StoredSession;
 using protocol::SupabasePublicConfig;
+
+// The one session refresh in flight (session.hpp).
+using SessionRefresh = SingleFlight<Result<StoredSession, std::string>>;
+
+// What the cloud client works with, lent for one call: the library database (the backend
+// settings in force and the stored session), where HTTPS clients come from, the key store that
+// protects the stored session, and the session refresh in flight. A small value: copy it.
+// REQUIRES: each lives as long as the call (the application state holds them to the end).
+struct CloudServices {
+  const db::Database& db;
+  const net::HttpConnector* http;  // null: no client can be made
+  secrets::UserKeyStore* keys;     // null: signed out, and no session can be stored
+  SessionRefresh& refresh;
+};
 
 inline constexpr std::chrono::seconds kCloudRequestTimeout{120};
 // The largest reply body read as text (listings, rows, error bodies).
@@ -39,9 +58,10 @@ inline constexpr const char* kAppVersion = "0.1.6";
 
 std::shared_ptr<spdlog::logger> cloud_log();
 
-// A new client of the state's connector with the cloud timeout; the connector's error text when
-// none can be made (also when the state has no connector).
-Result<std::unique_ptr<net::HttpClient>, std::string> cloud_http_client(const AppState& state);
+// A new client of the connector with the cloud timeout; the connector's error text when none can
+// be made (also when there is no connector).
+Result<std::unique_ptr<net::HttpClient>, std::string> cloud_http_client(
+    const net::HttpConnector* http);
 
 // The configured URL with every trailing "/" removed.
 std::string base_url(const SupabasePublicConfig& config);

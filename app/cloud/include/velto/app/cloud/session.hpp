@@ -4,7 +4,7 @@
 //
 // refresh_cloud_session returns the stored session while its access token is valid for more
 // than 60 seconds; otherwise it refreshes it. One refresh is in flight at a time
-// (AppState::cloud_refresh): commands that find the session expiring while a refresh runs wait
+// (CloudServices::refresh): commands that find the session expiring while a refresh runs wait
 // for that refresh and share its outcome, so a refresh token is never sent twice. A refresh that
 // the service rejects (400, 401 or a rejection phrase) signs the user out.
 //
@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "velto/app/cloud/cloud_client.hpp"
-#include "velto/app/context/state.hpp"
 #include "velto/app/protocol/describe.hpp"
 #include "velto/base/result.hpp"
 #include "velto/json/json.hpp"
@@ -76,18 +75,20 @@ void log_cloud_http_failure(std::string_view operation, int status, std::string_
 // 400 or 401, or a body naming the refresh token as invalid, expired or not found.
 bool is_refresh_rejected(int status, std::string_view body);
 
-// The stored session through the state's key store; none when nothing readable is stored.
-std::optional<StoredSession> load_cloud_session(const AppState& state);
-// Stores the session protected (or JSON null for none); the protection's or the settings
-// write's error text.
-Result<void, std::string> store_cloud_session(const AppState& state,
+// The stored session of the library, through the key store; none when nothing readable is
+// stored (or there is no key store).
+std::optional<StoredSession> load_cloud_session(const db::Database& db,
+                                                secrets::UserKeyStore* keys);
+// Stores the session protected (or JSON null for none, which needs no key store); the
+// protection's or the settings write's error text.
+Result<void, std::string> store_cloud_session(const db::Database& db, secrets::UserKeyStore* keys,
                                               const std::optional<StoredSession>& session);
 
 // A session whose access token is valid, refreshed first when it expires within 60 seconds; the
 // texts "Not signed in", "Signed out. Please sign in again.", "refresh failed: {error}", the
 // service's description, "invalid auth response: {error}", "missing access_token", or a store
 // failure's text.
-shell::Task<Result<StoredSession, std::string>> refresh_cloud_session(AppState& state);
+shell::Task<Result<StoredSession, std::string>> refresh_cloud_session(CloudServices cloud);
 
 }  // namespace velto::app::cloud
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "velto/app/context/state.hpp"
+#include "velto/app/cloud/cloud_client.hpp"
 #include "velto/app/protocol/describe.hpp"
 #include "velto/app/protocol/service_requests.hpp"
 #include "velto/app/protocol/service_views.hpp"
@@ -35,16 +35,16 @@ struct WorkspaceMemberRow {
 };
 
 shell::Task<Result<std::vector<protocol::CloudWorkspaceView>, std::string>> cloud_list_workspaces(
-    AppState& state);
+    CloudServices cloud);
 shell::Task<Result<protocol::CloudWorkspaceView, std::string>> cloud_create_workspace(
-    AppState& state, protocol::CloudCreateWorkspaceRequest request);
+    CloudServices cloud, protocol::CloudCreateWorkspaceRequest request);
 
 shell::Task<Result<std::vector<protocol::CloudWorkspaceMemberView>, std::string>>
-cloud_list_workspace_members(AppState& state, protocol::CloudWorkspaceIdRequest request);
+cloud_list_workspace_members(CloudServices cloud, protocol::CloudWorkspaceIdRequest request);
 shell::Task<Result<protocol::CloudInviteResultView, std::string>> cloud_invite_workspace_member(
-    AppState& state, protocol::CloudInviteMemberRequest request);
+    CloudServices cloud, protocol::CloudInviteMemberRequest request);
 shell::Task<Result<void, std::string>> cloud_remove_workspace_member(
-    AppState& state, protocol::CloudRemoveMemberRequest request);
+    CloudServices cloud, protocol::CloudRemoveMemberRequest request);
 
 }  // namespace velto::app::cloud
 

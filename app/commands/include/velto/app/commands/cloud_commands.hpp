@@ -20,9 +20,8 @@
 
 namespace velto::app::commands {
 
-// The package export and import the backup commands use.
-cloud::BackupPackages& backup_packages();
-// Replaces them (tests); nullptr puts the library's own back.
+// Replaces the package export and import the backup commands use (tests); nullptr puts the
+// library's own back.
 void set_backup_packages_for_tests(std::shared_ptr<cloud::BackupPackages> packages);
 
 // The restore: download, verify and import (app/cloud), then the imported program becomes the

@@ -47,6 +47,7 @@
 #include <utility>
 
 #include "velto/app/context/app.hpp"
+#include "velto/app/context/boot_state.hpp"
 #include "velto/app/context/command_manifest.hpp"
 #include "velto/app/context/state.hpp"
 #include "velto/app/protocol/request_args.hpp"
@@ -54,10 +55,6 @@
 #include "velto/json/json.hpp"
 #include "velto/shell/ipc.hpp"
 #include "velto/shell/runtime.hpp"
-
-namespace velto::app {
-class BootState;  // boot_state.hpp
-}
 
 namespace velto::app::commands {
 
@@ -113,10 +110,6 @@ class CallContext {
 // before using this command"
 std::string missing_state_text(std::string_view key, std::string_view command);
 
-// The managed states of the application (nullptr when not registered).
-std::shared_ptr<AppState> find_app_state(App& app);
-std::shared_ptr<BootState> find_boot_state(App& app);
-
 // Answers `reply` with `json` as a failure / success, written by the JSON codec.
 void reply_failure_text(shell::Reply& reply, std::string_view text);
 
@@ -136,7 +129,7 @@ struct ArgTraits<StateArg> {
   using Held = std::shared_ptr<AppState>;
   static constexpr ArgInfo kInfo{ArgKind::kState, "state"};
   static Result<Held, std::string> take(CallContext& c) {
-    Held s = find_app_state(c.app());
+    Held s = managed_app_state(c.app());
     if (!s) return unexpected(missing_state_text("state", c.command()));
     return s;
   }
@@ -148,7 +141,7 @@ struct ArgTraits<BootArg> {
   using Held = std::shared_ptr<BootState>;
   static constexpr ArgInfo kInfo{ArgKind::kBoot, "boot"};
   static Result<Held, std::string> take(CallContext& c) {
-    Held s = find_boot_state(c.app());
+    Held s = managed_boot_state(c.app());
     if (!s) return unexpected(missing_state_text("boot", c.command()));
     return s;
   }

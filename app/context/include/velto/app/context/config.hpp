@@ -56,7 +56,13 @@ struct AppContext {
   std::vector<std::string> opener_allow_list;
   AccessTable access;
   const EmbeddedAssets* assets = nullptr;
+  // The default icon of every window: the Velto mark as PNG at 32, 128 and 256 pixels (the
+  // packaging icons of app/icons, built into the program).
+  std::vector<std::string_view> window_icons;
 };
+
+// The window icons built into the program, smallest first.
+std::vector<std::string_view> window_icon_pngs();
 
 // The operator window: "operator", index.html, hidden, 1366×768, minimum 1366×768, "Velto".
 shell::WindowConfig operator_window_config();

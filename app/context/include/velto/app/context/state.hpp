@@ -1,7 +1,7 @@
 // The application state shared by every command (AppState; the commands find it in the App's
 // managed states, managed_states.hpp), and the values it is built from: the live engine
-// (live_engine.hpp), the lyrics configuration in force (its cache: online/lyrics_cache.hpp), and
-// the LAN remote state channel.
+// (live_engine.hpp), the lyrics configuration in force (lyrics_slot.hpp), and the LAN remote
+// state channel.
 //
 // AppState is built once on the start-up thread, handed to the main thread by value and
 // registered there; it lives until the process ends. A value that changes while the application
@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "velto/app/context/lan_slot.hpp"
+#include "velto/app/context/lyrics_slot.hpp"
 #include "velto/app/context/single_flight.hpp"
 #include "velto/app/live/live_engine.hpp"
 #include "velto/app/protocol/settings_records.hpp"
@@ -43,18 +44,6 @@ namespace velto::app {
 
 // The state the LAN remote server sends to its clients (libs/lan).
 using LanRemoteState = lan::LanRemoteState;
-
-// The lyrics-provider configuration in force (its JSON keys are the field names).
-using LyricsConfigSnapshot = protocol::LyricsConfigSnapshot;
-
-// The lyrics slot of AppState: the configuration in force and the time of its last fetch
-// (milliseconds since the Unix epoch), absent when none is known.
-struct LyricsState {
-  LyricsConfigSnapshot config;
-  std::optional<std::int64_t> fetched_at;
-
-  friend bool operator==(const LyricsState&, const LyricsState&) = default;
-};
 
 // The application state. The fields that never change after start-up (workspace, database, LAN
 // channel, live engine, media root) are reached directly; the slots that commands replace are
@@ -96,22 +85,7 @@ class AppState {
   // The cloud session refresh in flight, if any: one at a time (velto/app/cloud/session.hpp).
   SingleFlight<Result<protocol::StoredSession, std::string>> cloud_refresh;
 
-  // The lyrics configuration in force and the time of its last fetch.
-  LyricsState lyrics() const EXCLUDES(lyrics_mu_) {
-    MutexLock lock(lyrics_mu_);
-    return lyrics_;
-  }
-  void set_lyrics(LyricsState lyrics) EXCLUDES(lyrics_mu_) {
-    MutexLock lock(lyrics_mu_);
-    lyrics_ = std::move(lyrics);
-  }
-  // Runs `fn(LyricsState&)` with the lyrics lock held (a read-modify-write); returns its result.
-  // `fn` must not block or call back into the state.
-  template <class F>
-  auto with_lyrics(F&& fn) EXCLUDES(lyrics_mu_) {
-    MutexLock lock(lyrics_mu_);
-    return std::forward<F>(fn)(lyrics_);
-  }
+  LyricsSlot lyrics;  // the lyrics configuration in force and its fetch time (locks itself)
 
   // The program open in the console.
   std::optional<std::string> current_program() const EXCLUDES(current_program_mu_) {
@@ -143,9 +117,6 @@ class AppState {
   std::filesystem::path media_root_;  // set while the state is built, then never changed
   std::shared_ptr<const net::HttpConnector> http_;  // likewise
   std::shared_ptr<secrets::UserKeyStore> keys_;     // likewise
-
-  mutable Mutex lyrics_mu_;
-  LyricsState lyrics_ GUARDED_BY(lyrics_mu_);
 
   mutable Mutex current_program_mu_;
   std::optional<std::string> current_program_ GUARDED_BY(current_program_mu_);

@@ -2,8 +2,9 @@
 // installed copy (lyrics search on or off, its provider, hit count and address; the cloud
 // backend's address and publishable key). It is fetched in the background once after start-up
 // and again at the start of a lyrics search when the last successful fetch is six hours old;
-// the lyrics part goes into the AppState's lyrics slot, both parts into the settings table
-// (lyrics_cache.hpp reads them back at the next start). Log target "velto_lib::lyrics::config".
+// the lyrics part goes into the lyrics slot (context/lyrics_slot.hpp), both parts into the
+// settings table (lyrics_cache.hpp reads them back at the next start). Log target
+// "velto_lib::lyrics::config".
 //
 // Safety: a fetched document may point the lyrics search only at the LRCLIB service's own host
 // over https, and the cloud backend only at an https address; anything else in it is ignored.
@@ -18,11 +19,14 @@
 #include <string>
 #include <string_view>
 
-#include "velto/app/context/app.hpp"
-#include "velto/app/context/state.hpp"
+#include "velto/app/context/lyrics_slot.hpp"
 #include "velto/app/protocol/settings_records.hpp"
 #include "velto/db/database.hpp"
 #include "velto/shell/runtime.hpp"
+
+namespace velto::app::net {
+class HttpConnector;  // velto/app/net/http_client.hpp
+}  // namespace velto::app::net
 
 namespace velto::app {
 
@@ -59,22 +63,21 @@ std::optional<LyricsConfigSnapshot> parse_remote_desktop_config(std::string_view
 // not blank and `url` is an absolute https address; else nothing.
 std::optional<SupabasePublicConfig> remote_supabase_settings(std::string_view text);
 
-// Replaces the lyrics slot (config and fetch time); with a time, then writes both settings
-// (a failed write is logged as a warning). Without a time nothing is written.
-void store_lyrics_config_cache(AppState& state, const LyricsConfigSnapshot& config,
+// Replaces the lyrics slot (config and fetch time); with a time, then writes both settings of
+// the library (a failed write is logged as a warning). Without a time nothing is written.
+void store_lyrics_config_cache(const db::Database& db, LyricsSlot& lyrics,
+                               const LyricsConfigSnapshot& config,
                                std::optional<std::int64_t> fetched_at);
 
-// Refreshes the desktop configuration unless the last fetch is younger than six hours. Reports
-// nothing: a failed attempt falls back to the cached configuration (with its stored time) or to
-// the default (with none).
-shell::Task<void> fetch_desktop_config(AppState& state);
-
-// The start-up refresh: fetch_desktop_config once with the registered AppState, which the task
-// keeps alive until it ends.
-shell::Task<void> desktop_config_refresh_task(std::shared_ptr<AppState> state);
+// Refreshes the desktop configuration through a client of `http` (null: the fetch fails) unless
+// the last fetch is younger than six hours. Reports nothing: a failed attempt falls back to the
+// cached configuration (with its stored time) or to the default (with none).
+// REQUIRES: `db` and `lyrics` outlive the task.
+shell::Task<void> fetch_desktop_config(const db::Database& db, LyricsSlot& lyrics,
+                                       const net::HttpConnector* http);
 
 // A copy of the lyrics configuration in force.
-LyricsConfigSnapshot current_lyrics_config(const AppState& state);
+LyricsConfigSnapshot current_lyrics_config(const LyricsSlot& lyrics);
 
 // Milliseconds since the Unix epoch; 0 when the clock reads earlier.
 std::int64_t unix_millis_now();

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velto/app/context/state.hpp"
+#include "velto/app/context/lyrics_slot.hpp"
 #include "velto/app/net/http_client.hpp"
 #include "velto/app/protocol/describe.hpp"
 #include "velto/app/protocol/service_requests.hpp"

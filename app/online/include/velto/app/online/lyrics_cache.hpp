@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "velto/app/context/state.hpp"
+#include "velto/app/context/lyrics_slot.hpp"
 #include "velto/base/result.hpp"
 #include "velto/db/database.hpp"
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "velto/app/context/state.hpp"
+#include "velto/app/context/lyrics_slot.hpp"
 #include "velto/app/online/lrclib.hpp"
 #include "velto/app/protocol/service_views.hpp"
 #include "velto/base/result.hpp"
+#include "velto/db/database.hpp"
 #include "velto/shell/runtime.hpp"
 
 namespace velto::app {
@@ -31,8 +32,11 @@ std::optional<std::string> validate_lyrics_query(const LyricsSearchRequest& requ
 LyricsSearchFailure lyrics_failure_message(LrclibError error);
 
 // The command's body: the hits, or the failure ("disabled" before "unavailable" for another
-// provider, both before the query is checked).
+// provider, both before the query is checked). The desktop configuration is refreshed through
+// `db` and `lyrics` (desktop_config.hpp); the service is asked through a client of `http`.
+// REQUIRES: `db` and `lyrics` outlive the task.
 shell::Task<velto::Result<std::vector<LyricsSearchHitView>, LyricsSearchFailure>> lyrics_search(
-    AppState& state, LyricsSearchRequest request);
+    const db::Database& db, LyricsSlot& lyrics, const net::HttpConnector* http,
+    LyricsSearchRequest request);
 
 }  // namespace velto::app

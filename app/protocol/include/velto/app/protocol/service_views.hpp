@@ -131,6 +131,14 @@ struct MonitorInfo {
   friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
 };
 
+// An open audience window and the monitor it is on: its position in the monitor list, none
+// when the window lies on no monitor the shell reports.
+struct AudienceWindowInfo {
+  std::string windowLabel;
+  std::optional<std::uint64_t> monitorIndex;
+  friend bool operator==(const AudienceWindowInfo&, const AudienceWindowInfo&) = default;
+};
+
 struct AppInfo {
   std::string name;
   std::string version;
@@ -217,6 +225,7 @@ VELTO_DESCRIBE_RECORD(velto::app::protocol::LyricsSearchFailure);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::LanStatusView);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::OpenAudienceResult);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::MonitorInfo);
+VELTO_DESCRIBE_RECORD(velto::app::protocol::AudienceWindowInfo);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::AppInfo);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::PingReply);
 VELTO_DESCRIBE_RECORD(velto::app::protocol::PingEvent);

@@ -1,9 +1,11 @@
 // Stage overlay records: StageOverlayPayload (sent by the stage-look editor in
 // OverlaysSaveRequest), StoredOverlay (kept as a JSON list under the setting
 // "stage_overlays") and StageOverlayView (sent to the windows, with the
-// address of its picture). Payload and stored overlay share seventeen fields;
-// they differ in their array form: a payload may leave its eight optional
-// fields off the end (9 to 17 values), a stored overlay needs all 17.
+// address of its picture). All three are the one overlay record,
+// StageOverlayFields, under their own names; the view adds `mediaUrl`. Their
+// tables share the seventeen rows; payload and stored overlay differ in their
+// array form: a payload may leave its eight optional fields off the end (9 to
+// 17 values), a stored overlay needs all 17.
 //
 // Thread-safety: plain values.
 #pragma once
@@ -17,7 +19,7 @@
 
 namespace velto::app::protocol {
 
-// The seventeen fields shared by the payload and the stored overlay.
+// The seventeen fields of an overlay.
 struct StageOverlayFields {
   std::string id;
   std::string name;
@@ -42,25 +44,10 @@ struct StageOverlayFields {
 struct StageOverlayPayload : StageOverlayFields {};
 struct StoredOverlay : StageOverlayFields {};
 
-struct StageOverlayView {
-  std::string id;
-  std::string name;
-  std::string kind;
-  bool enabled = false;
-  double xPct = 0;
-  double yPct = 0;
-  double wPct = 0;
-  double hPct = 0;
-  std::uint8_t opacity = 0;
-  std::optional<std::string> mediaId;
+// The stored overlay's fields with the address of its picture, written right
+// after `mediaId`.
+struct StageOverlayView : StageOverlayFields {
   std::optional<std::string> mediaUrl;
-  std::optional<std::string> text;
-  std::optional<double> fontSizePt;
-  std::optional<std::string> color;
-  std::optional<std::string> backgroundColor;
-  std::optional<std::uint8_t> backgroundOpacity;
-  std::optional<std::string> align;
-  std::optional<bool> bold;
   friend bool operator==(const StageOverlayView&, const StageOverlayView&) = default;
 };
 

@@ -28,6 +28,9 @@ velto::Result<std::vector<protocol::MonitorInfo>, std::string> windows_list_moni
 std::vector<std::uint64_t> windows_open_audience_monitors(App& app);
 std::vector<std::uint64_t> collect_open_audience_monitor_indices(
     const std::vector<shell::Window*>& windows);
+// The open audience windows (labels "audience-{n}"), by ascending n, each with the monitor it is
+// on; the console decides with it which monitors show a window.
+std::vector<protocol::AudienceWindowInfo> windows_list_audience(App& app);
 // The first open window whose label starts with "audience-" (at least 9 bytes).
 std::optional<std::string> first_audience_window_label(App& app);
 bool windows_audience_is_open(App& app);

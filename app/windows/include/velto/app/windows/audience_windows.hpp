@@ -62,9 +62,11 @@ shell::Task<velto::Result<protocol::OpenAudienceResult, std::string>> windows_op
     App& app, AppState& state, protocol::OpenAudienceRequest request);
 
 // Main thread. Closes an open window of the same label first (failure logged), builds the
-// window, tells the operator it opened and installs its event handler.
+// window on monitor `monitor_index`, tells the operator it opened and installs its event
+// handler, which follows the monitor the window is on (OutputWindows::audience_monitor).
 velto::Result<shell::Window*, std::string> create_audience_window(App& app,
                                                                   const AudienceSlot& slot,
-                                                                  shell::Position at);
+                                                                  shell::Position at,
+                                                                  std::uint64_t monitor_index);
 
 }  // namespace velto::app

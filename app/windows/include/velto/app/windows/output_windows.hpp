@@ -88,10 +88,20 @@ class OutputWindows {
   void route(App& app, shell::Window& window, const shell::WindowEvent& event);
   bool has_handler(const shell::Window& window) const;
 
+  // Main thread. The monitor an audience window is on, by its label: set when the window is
+  // opened or moved there and followed as the window manager or the operator moves it; forgotten
+  // when the window is destroyed. Labels are not monitors ("New Output" takes the lowest free
+  // number), so this is what tells which monitor shows which window. `place_audience` answers
+  // whether the monitor changed.
+  bool place_audience(const std::string& label, std::uint64_t monitor_index);
+  std::optional<std::uint64_t> audience_monitor(const std::string& label) const;
+  void forget_audience(const std::string& label);
+
  private:
   mutable Mutex mu_;
   OutputWindowServices services_ GUARDED_BY(mu_);
   std::map<const shell::Window*, OutputWindowHandler> handlers_;  // main thread only
+  std::map<std::string, std::uint64_t> audience_monitors_;        // main thread only
 };
 
 // The application's OutputWindows (registered with the default services on first use).

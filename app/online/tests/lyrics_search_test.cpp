@@ -4,7 +4,6 @@
 
 #include "online/online_test_support.hpp"
 #include "velto/app/online/online_endpoints.hpp"
-#include "velto/app/testing/harness.hpp"
 
 namespace velto::app {
 namespace {
@@ -13,6 +12,7 @@ using net::testing::closed_loopback_port;
 using net::testing::json_reply;
 using net::testing::StandInReply;
 using net::testing::StandInRequest;
+using testing::kLrclibTwoRecords;
 using testing::OnlineFixture;
 using Behaviour = StandInReply::Behaviour;
 using C = LyricsSearchFailureCode;
@@ -22,12 +22,6 @@ constexpr const char* kOffline =
     "You are offline. Connect to the internet or paste lyrics manually";
 constexpr const char* kUnavailable = "Lyrics search is unavailable right now";
 
-const char* kTwoRecords =
-    R"([{"id":11,"trackName":"Amazing Grace","artistName":"John Newton","albumName":null,)"
-    R"("plainLyrics":"Amazing grace\nhow sweet the sound","syncedLyrics":null,"duration":200},)"
-    R"js({"id":12,"trackName":"Amazing Grace (live)","artistName":"Choir","albumName":"Live",)js"
-    R"("plainLyrics":"Amazing grace"}])";
-
 // The configuration in force points the search at the stand-in and was fetched just now, so a
 // search sends no configuration request unless a test makes it stale.
 class LyricsSearchTest : public OnlineFixture {
@@ -36,19 +30,20 @@ class LyricsSearchTest : public OnlineFixture {
 
   void use(LyricsConfigSnapshot config,
            std::optional<std::int64_t> fetched_at = unix_millis_now()) {
-    state_->set_lyrics(LyricsState{std::move(config), fetched_at});
+    lyrics_.set(LyricsState{std::move(config), fetched_at});
   }
   void serve(StandInReply reply) {
     server_.set_handler([reply](const StandInRequest&) { return reply; });
   }
   SearchResult search(std::string title, std::optional<std::string> artist = std::nullopt) {
-    return testing::run_task(runtime_, lyrics_search(*state_, LyricsSearchRequest{title, artist}));
+    return testing::run_task(runtime_, lyrics_search(db_, lyrics_, connector_.get(),
+                                                     LyricsSearchRequest{title, artist}));
   }
   std::size_t searches() const { return server_.count("/api/search"); }
 };
 
 TEST_F(LyricsSearchTest, HitsComeBackInTheServiceOrderFromOneRequest) {
-  serve(json_reply(kTwoRecords));
+  serve(json_reply(kLrclibTwoRecords));
   auto r = search(" Amazing Grace & Co ", " John Newton ");
   ASSERT_TRUE(r.has_value()) << r.error().message;
   ASSERT_EQ(r->size(), 2u);
@@ -72,7 +67,7 @@ TEST_F(LyricsSearchTest, HitsComeBackInTheServiceOrderFromOneRequest) {
 }
 
 TEST_F(LyricsSearchTest, BlankArtistSearchesByTitleAlone) {
-  serve(json_reply(kTwoRecords));
+  serve(json_reply(kLrclibTwoRecords));
   ASSERT_TRUE(search("Amazing Grace", "   ").has_value());
   EXPECT_EQ(server_.requests().at(0).target, "/api/search?q=Amazing%20Grace");
 }
@@ -96,25 +91,25 @@ TEST_F(LyricsSearchTest, EveryFailureIsTypedAndWorded) {
       {"disabled wins over an empty title",
        {false, "lrclib", 5, server_.origin()},
        "",
-       json_reply(kTwoRecords),
+       json_reply(kLrclibTwoRecords),
        {C::kDisabled, "Online lyrics search is disabled"},
        false},
       {"another provider",
        {true, "Lrclib", 5, server_.origin()},
        "",
-       json_reply(kTwoRecords),
+       json_reply(kLrclibTwoRecords),
        {C::kUnavailable, "Lyrics provider is not available"},
        false},
       {"blank title",
        here,
        "  ",
-       json_reply(kTwoRecords),
+       json_reply(kLrclibTwoRecords),
        {C::kValidation, "Title must be 1 to 200 characters"},
        false},
       {"nothing listening",
        {true, "lrclib", 5, closed},
        "Grace",
-       json_reply(kTwoRecords),
+       json_reply(kLrclibTwoRecords),
        {C::kOffline, kOffline},
        false},
       {"no reply in time",
@@ -132,7 +127,7 @@ TEST_F(LyricsSearchTest, EveryFailureIsTypedAndWorded) {
       {"status 429 with a stalled body",
        here,
        "Grace",
-       with(Behaviour::kStallInBody, json_reply(kTwoRecords, 429)),
+       with(Behaviour::kStallInBody, json_reply(kLrclibTwoRecords, 429)),
        {C::kBusy, "Lyrics search is busy. Try again in a minute"},
        true},
       {"status 404", here, "Grace", json_reply("{}", 404), {C::kUnavailable, kUnavailable}, true},
@@ -152,7 +147,7 @@ TEST_F(LyricsSearchTest, EveryFailureIsTypedAndWorded) {
       {"body stalls after the headers",
        here,
        "Grace",
-       with(Behaviour::kStallInBody, json_reply(kTwoRecords)),
+       with(Behaviour::kStallInBody, json_reply(kLrclibTwoRecords)),
        {C::kUnavailable, kUnavailable},
        true},
       {"connection dropped",
@@ -182,7 +177,7 @@ TEST_F(LyricsSearchTest, EveryFailureIsTypedAndWorded) {
       {"plain http address",
        {true, "lrclib", 5, "http://127.0.0.1:" + std::to_string(server_.port())},
        "Grace",
-       json_reply(kTwoRecords),
+       json_reply(kLrclibTwoRecords),
        {C::kUnavailable, kUnavailable},
        false},
   };
@@ -205,11 +200,12 @@ TEST_F(LyricsSearchTest, EveryFailureIsTypedAndWorded) {
 }
 
 TEST_F(LyricsSearchTest, ClientCheckRefusesAnInvalidQueryWithoutARequest) {
-  auto r = testing::run_task(runtime_, search_lrclib(state_->http(), current_lyrics_config(*state_),
-                                                     LyricsSearchRequest{"", std::nullopt}));
+  auto r =
+      testing::run_task(runtime_, search_lrclib(connector_.get(), current_lyrics_config(lyrics_),
+                                                LyricsSearchRequest{"", std::nullopt}));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), LrclibError::kInvalid);
-  auto none = testing::run_task(runtime_, search_lrclib(nullptr, current_lyrics_config(*state_),
+  auto none = testing::run_task(runtime_, search_lrclib(nullptr, current_lyrics_config(lyrics_),
                                                         LyricsSearchRequest{"a", std::nullopt}));
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error(), LrclibError::kUnavailable);
@@ -238,7 +234,7 @@ TEST_F(LyricsSearchTest, StaleConfigurationIsFetchedBeforeTheSearchAndDecidesIt)
       return json_reply(R"({"version":1,"lyrics":{"enabled":false,"provider":"lrclib",)"
                         R"("maxResults":5}})");
     }
-    return json_reply(kTwoRecords);
+    return json_reply(kLrclibTwoRecords);
   });
   use({true, "lrclib", 5, server_.origin()}, unix_millis_now() - kDesktopConfigMaxAgeMs - 1);
   auto r = search("Grace");
@@ -256,12 +252,12 @@ TEST_F(LyricsSearchTest, SearchesRightAfterAFetchSendNoConfigurationRequest) {
       return json_reply(R"({"version":1,"lyrics":{"enabled":true,"provider":"lrclib",)"
                         R"("maxResults":5}})");
     }
-    return json_reply(kTwoRecords);
+    return json_reply(kLrclibTwoRecords);
   });
   use({true, "lrclib", 5, server_.origin()}, std::nullopt);
   fetch();
   ASSERT_EQ(server_.count("/api/desktop/config"), 1u);
-  const std::optional<std::int64_t> fetched_at = state_->lyrics().fetched_at;
+  const std::optional<std::int64_t> fetched_at = lyrics_.get().fetched_at;
   ASSERT_TRUE(fetched_at.has_value());
   use({true, "lrclib", 5, server_.origin()}, fetched_at);
   EXPECT_TRUE(search("Grace").has_value());
@@ -277,95 +273,12 @@ TEST_F(LyricsSearchTest, NoNetworkAtAllFallsBackSilentlyThenAnswersOffline) {
   store(kSettingLyricsConfigCached,
         R"({"baseUrl":")" + closed + R"(","enabled":true,"maxResults":5,"provider":"lrclib"})");
   store(kSettingLyricsConfigFetchedAt, std::to_string(stored_at));
-  rebuild_state();
+  reload_lyrics();
   auto r = search("Amazing Grace");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), (LyricsSearchFailure{C::kOffline, kOffline}));
-  EXPECT_EQ(state_->lyrics().fetched_at, std::optional<std::int64_t>(stored_at));
+  EXPECT_EQ(lyrics_.get().fetched_at, std::optional<std::int64_t>(stored_at));
   EXPECT_EQ(connector_->asked().size(), 2u);  // the configuration, then the search
-}
-
-// ---- the commands, through the dispatcher ----
-
-TEST(LyricsCommands, SearchAnswersItsFailureAsARecord) {
-  // The harness's connector is offline: the start-up refresh and the search fail at once.
-  testing::Harness h;
-  ASSERT_TRUE(h.wait_ready(std::chrono::seconds(30)));
-  auto r = h.invoke("operator", "lyrics_search", R"({"request":{"title":"Amazing Grace"}})");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.json, std::string(R"({"code":"offline","message":")") + kOffline + R"("})");
-
-  auto invalid = h.invoke("operator", "lyrics_search", R"({"request":{"title":" "}})");
-  EXPECT_FALSE(invalid.ok);
-  EXPECT_EQ(invalid.json, R"({"code":"validation","message":"Title must be 1 to 200 characters"})");
-
-  // A request that cannot be read fails before the body, with the argument error's text.
-  auto unreadable = h.invoke("operator", "lyrics_search", R"({"request":{"artist":"A"}})");
-  EXPECT_FALSE(unreadable.ok);
-  EXPECT_EQ(unreadable.json,
-            R"("invalid args `request` for command `lyrics_search`: missing field `title`")");
-
-  // Other windows may not search.
-  h.open_window("audience-1");
-  auto refused = h.invoke("audience-1", "lyrics_search", R"({"request":{"title":"a"}})");
-  EXPECT_FALSE(refused.ok);
-}
-
-TEST(LyricsCommands, StartUpFetchesTheConfigurationOnceInTheBackground) {
-  net::testing::HttpsStandIn server([](const StandInRequest& req) {
-    if (req.target != "/api/desktop/config") return json_reply("", 404);
-    return json_reply(R"({"version":1,"lyrics":{"enabled":false,"provider":"lrclib",)"
-                      R"("maxResults":3},"supabase":{"url":"https://abc.supabase.co",)"
-                      R"("anonKey":"sb_publishable_abc"}})");
-  });
-  testing::HarnessOptions options;
-  options.env = {{kEnvDesktopConfigUrl, server.url("/api/desktop/config")}};
-  const std::string& ca = server.ca_pem();
-  options.http = [ca](shell::Runtime& runtime) {
-    return net::make_curl_connector(runtime, {ca, true});
-  };
-  testing::Harness h(options);
-  ASSERT_TRUE(h.wait_ready(std::chrono::seconds(30)));
-  bool ready_sent = false;
-  for (const auto& e : h.events()) ready_sent = ready_sent || e.name == "velto://ready";
-  EXPECT_TRUE(ready_sent);
-
-  auto state = h.app().states.get<AppState>();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!state->lyrics().fetched_at && std::chrono::steady_clock::now() < deadline) {
-    h.pump(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(state->lyrics().fetched_at.has_value());
-  auto config = h.invoke("operator", "lyrics_config_get", "{}");
-  EXPECT_TRUE(config.ok);
-  EXPECT_EQ(config.json, R"({"enabled":false,"provider":"lrclib","maxResults":3})");
-  EXPECT_EQ(supabase_config(state->db),
-            (SupabasePublicConfig{"https://abc.supabase.co", "sb_publishable_abc"}));
-  auto seen = server.requests();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].header("user-agent"), online_user_agent());
-}
-
-TEST(LyricsCommands, FreshCacheMeansNoRequestAtStartUpOrSearch) {
-  net::testing::HttpsStandIn server([](const StandInRequest&) { return json_reply(kTwoRecords); });
-  testing::HarnessOptions options;
-  options.env = {{kEnvDesktopConfigUrl, server.url("/api/desktop/config")}};
-  options.settings = {{kSettingLyricsConfigCached,
-                       R"({"enabled":true,"provider":"lrclib","maxResults":1,"baseUrl":")" +
-                           server.origin() + R"("})"},
-                      {kSettingLyricsConfigFetchedAt, std::to_string(unix_millis_now())}};
-  const std::string& ca = server.ca_pem();
-  options.http = [ca](shell::Runtime& runtime) {
-    return net::make_curl_connector(runtime, {ca, true});
-  };
-  testing::Harness h(options);
-  ASSERT_TRUE(h.wait_ready(std::chrono::seconds(30)));
-  auto r = h.invoke("operator", "lyrics_search", R"({"request":{"title":"Grace","artist":null}})");
-  EXPECT_TRUE(r.ok) << r.json;
-  EXPECT_EQ(r.json, R"([{"id":11,"title":"Amazing Grace","artist":"John Newton","album":null,)"
-                    R"("lyrics":"Amazing grace\nhow sweet the sound"}])");
-  EXPECT_EQ(server.count("/api/desktop/config"), 0u);
-  EXPECT_EQ(server.count("/api/search?q=Grace"), 1u);
 }
 
 }  // namespace
