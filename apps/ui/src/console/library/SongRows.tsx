@@ -6,7 +6,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { Pencil, Trash2 } from "lucide-react";
 import type { SongSummaryView } from "../../api/types";
 import { IconButton } from "../../controls/IconButton";
-import { SONG_ID_DRAG_TYPE } from "../setlist/Setlist";
+import { SONG_ID_DRAG_TYPE } from "../shared/dragTypes";
 import { SetlistButton } from "./SetlistButton";
 
 /** Height of one song row in px (the list is drawn in windows of rows of this height). */

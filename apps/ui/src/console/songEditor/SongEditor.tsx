@@ -14,7 +14,8 @@ import { LyricsSearchDialog } from "../lyricsSearch/LyricsSearchDialog";
 import { SongLyricsColumn } from "./SongLyricsColumn";
 import { SongPreviewColumn } from "./SongPreviewColumn";
 import type { SongEditorSong, SongEditorValues } from "./songEditorController";
-import { FOCUSABLE, SPLIT_MAX, SPLIT_MIN, nudgedSplit, trapTarget } from "./songEditorRules";
+import { SPLIT_MAX, SPLIT_MIN, nudgedSplit } from "./songEditorRules";
+import { FOCUSABLE, trapTarget } from "../shared/focusTrap";
 import { useSongDialogGeometry } from "./useSongDialogGeometry";
 import { useSongEditor } from "./useSongEditor";
 
