@@ -765,7 +765,7 @@ class GtkShell final : public Shell {
       media_problem_ =
           "Audio and video cannot play: the media player's connection to Velto "
           "could not be set up (" +
-          socket.error() + ").";
+          socket.error().text + ").";
       logger("velto_shell")->warn("{}: audio and video of {} cannot play", socket.error(), schemes);
       return;
     }
