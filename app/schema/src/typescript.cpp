@@ -321,7 +321,11 @@ std::string wrapper(const commands::CommandRow& row, Module& records, std::set<s
     names_in(row.result(), names);
     result = records.type_text(row.result());
     const std::string reader = records.reader_text(row.result(), "r.");
-    if (row.answer == commands::PageAnswer::kRead && reader != "w.any") read = reader;
+    if (row.answer == commands::PageAnswer::kRead) {
+      if (reader != "w.any") read = reader;
+    } else if (row.result().kind == json::TypeShape::Kind::list) {
+      read = "w.listAsSent()";
+    }
   }
   std::string options;
   if (row.notice) options = "notice: " + ts_string(notice_name(*row.notice));
@@ -334,7 +338,8 @@ std::string wrapper(const commands::CommandRow& row, Module& records, std::set<s
   std::string out;
   if (row.result != nullptr && row.answer == commands::PageAnswer::kAsSent) {
     out +=
-        "// Answered as sent, not read: a hot list whose reading would cost more than it guards.\n";
+        "// Its elements are taken as sent: a hot list whose reading would cost more than it\n"
+        "// guards.\n";
   }
   return out + "export const " + wrapper_name(row.name) + " = (" + params + ") =>\n  call<" +
          result + ">(" + ts_string(row.name) + ", " + payload +

@@ -93,9 +93,11 @@ const std::vector<Case>& cases() {
        "  call<unknown>(\"probe_echo\", { value, tMs });\n"},
       {command<Route::kAsync, &list, StateArg, OptionalRequest<Probe>>(
            "probe_hot", kOperator, std::nullopt, PageAnswer::kAsSent),
-       "// Answered as sent, not read: a hot list whose reading would cost more than it guards.\n"
+       "// Its elements are taken as sent: a hot list whose reading would cost more than it\n"
+       "// guards.\n"
        "export const probeHot = (request?: Probe | null) =>\n"
-       "  call<Probe[]>(\"probe_hot\", { request: request ?? null });\n"},
+       "  call<Probe[]>(\"probe_hot\", { request: request ?? null }, { read: w.listAsSent() "
+       "});\n"},
   };
   return table;
 }

@@ -39,7 +39,6 @@ import type {
 } from "../../api/types";
 import { IconButton } from "../../controls/IconButton";
 import { ModalSheet } from "../../controls/ModalSheet";
-import { checked } from "../store/storeCore";
 import { useShow, useShowStore } from "../store/useShow";
 import {
   SESSION_EXPIRED_NOTICE,
@@ -52,17 +51,7 @@ import {
   writeWorkspaceChoice,
 } from "./cloudRules";
 import type { AuthStatus } from "./cloudRecords";
-import {
-  SIGNED_OUT,
-  authStatus,
-  backupList,
-  backupRecord,
-  importedProgram,
-  inviteResult,
-  memberList,
-  workspaceList,
-  workspaceRecord,
-} from "./cloudRecords";
+import { SIGNED_OUT } from "./cloudRecords";
 
 const BACKUP_KINDS = [
   ["program", "Active Program + Assets"],
@@ -107,26 +96,12 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
   const busyRef = useRef(false);
 
   const reloadWorkspaces = async (selected: string) => {
-    setWorkspaces(await checked("cloud_list_workspaces", cloudListWorkspaces(), workspaceList));
+    setWorkspaces(await cloudListWorkspaces());
     const id = workspaceArg(selected);
-    setMembers(
-      id === null
-        ? []
-        : await checked(
-            "cloud_list_workspace_members",
-            cloudListWorkspaceMembers({ workspaceId: id }),
-            memberList,
-          ),
-    );
+    setMembers(id === null ? [] : await cloudListWorkspaceMembers({ workspaceId: id }));
   };
   const reloadBackups = async (selected: string) => {
-    setBackups(
-      await checked(
-        "cloud_list_backups",
-        cloudListBackups({ workspaceId: workspaceArg(selected) }),
-        backupList,
-      ),
-    );
+    setBackups(await cloudListBackups({ workspaceId: workspaceArg(selected) }));
   };
   const reloadAll = (selected: string) =>
     Promise.all([reloadWorkspaces(selected), reloadBackups(selected)]);
@@ -143,7 +118,7 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
       setNotice(null);
       setName(programTitle ?? "Velto Session");
       setChoice(selected);
-      const status = await checked("cloud_auth_status", cloudAuthStatus(), authStatus);
+      const status = await cloudAuthStatus();
       if (!current) return;
       setAuth(status);
       if (!status.signedIn) {
@@ -184,11 +159,7 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
     e.preventDefault();
     void act(async () => {
       const sent = { email, password };
-      const status = await checked(
-        mode === "signin" ? "cloud_sign_in" : "cloud_sign_up",
-        mode === "signin" ? cloudSignIn(sent) : cloudSignUp(sent),
-        authStatus,
-      );
+      const status = await (mode === "signin" ? cloudSignIn(sent) : cloudSignUp(sent));
       setAuth(status);
       setPassword("");
       window.dispatchEvent(new Event(CLOUD_SESSION_CHANGED));
@@ -218,11 +189,7 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
     e.preventDefault();
     if (newName.trim() === "") return;
     void act(async () => {
-      const made = await checked(
-        "cloud_create_workspace",
-        cloudCreateWorkspace({ name: newName.trim() }),
-        workspaceRecord,
-      );
+      const made = await cloudCreateWorkspace({ name: newName.trim() });
       setNewName("");
       setCreating(false);
       setChoice(made.id);
@@ -237,15 +204,11 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
     const id = workspaceArg(choice);
     if (id === null || inviteEmail.trim() === "") return;
     void act(async () => {
-      const answer = await checked(
-        "cloud_invite_workspace_member",
-        cloudInviteWorkspaceMember({
-          workspaceId: id,
-          email: inviteEmail.trim(),
-          role: inviteRole,
-        }),
-        inviteResult,
-      );
+      const answer = await cloudInviteWorkspaceMember({
+        workspaceId: id,
+        email: inviteEmail.trim(),
+        role: inviteRole,
+      });
       setInviteEmail("");
       await reloadWorkspaces(choice);
       setNotice(inviteNotice(answer.status));
@@ -263,16 +226,12 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
 
   const save = () =>
     act(async () => {
-      const saved = await checked(
-        "cloud_save_backup",
-        cloudSaveBackup({
-          name: backupName(name, programTitle),
-          backupKind: kind,
-          includeVideos,
-          workspaceId: workspaceArg(choice),
-        }),
-        backupRecord,
-      );
+      const saved = await cloudSaveBackup({
+        name: backupName(name, programTitle),
+        backupKind: kind,
+        includeVideos,
+        workspaceId: workspaceArg(choice),
+      });
       setNotice(`Synced "${saved.name}" (${sizeText(saved.sizeBytes)})`);
       await reloadBackups(choice);
     });
@@ -284,15 +243,11 @@ export function CloudDialog({ open, onClose }: { open: boolean; onClose: () => v
       return;
     }
     void act(async () => {
-      const imported = await checked(
-        "cloud_restore_backup",
-        cloudRestoreBackup({
-          storagePath: backup.storagePath,
-          expectedSha256: backup.sha256,
-          catalogSizeBytes: backup.sizeBytes,
-        }),
-        importedProgram,
-      );
+      const imported = await cloudRestoreBackup({
+        storagePath: backup.storagePath,
+        expectedSha256: backup.sha256,
+        catalogSizeBytes: backup.sizeBytes,
+      });
       await store.refreshSongs();
       await store.refreshPrograms();
       // The restored program is the current one now: the setlist shows it, not the old one.

@@ -30,8 +30,6 @@ import { followDrag } from "../../controls/followDrag";
 import { PptxScene } from "../../render/PptxScene";
 import { StageCanvas } from "../../render/StageCanvas";
 import { rootFontSizePx } from "../../render/stageGeometry";
-import { songPresentation, songSummary } from "../store/checks";
-import { checked } from "../store/storeCore";
 import { useShow, useShowStore } from "../store/useShow";
 import type { DeckState, ListStyle, TextCase, TextEdit } from "./deckRules";
 import {
@@ -102,11 +100,7 @@ export function DeckEditor({
   useEffect(() => {
     if (!deckId) return;
     let current = true;
-    checked(
-      "library_song_presentation",
-      librarySongPresentation({ songId: deckId, arrangementId: null }),
-      songPresentation,
-    )
+    librarySongPresentation({ songId: deckId, arrangementId: null })
       .then((presentation) => {
         if (!current) return;
         const scenes = presentation.flatSlides.flatMap((slide) =>
@@ -138,11 +132,11 @@ export function DeckEditor({
     setError(null);
     setSaving(true);
     try {
-      const saved = await checked(
-        "custom_slide_save",
-        customSlideSave({ id: savedId.current, title: savedTitle(title), slides: state.slides }),
-        songSummary,
-      );
+      const saved = await customSlideSave({
+        id: savedId.current,
+        title: savedTitle(title),
+        slides: state.slides,
+      });
       savedId.current = saved.id;
       await store.refreshSongs();
       const { presentation, selectedEntryIndex } = store.getState();

@@ -32,8 +32,7 @@ import { SONG_ID_DRAG_TYPE } from "../setlist/Setlist";
 import { SongEditor } from "../songEditor/SongEditor";
 import { YoutubeDialog } from "../youtube/YoutubeDialog";
 import type { SongEditorSong } from "../songEditor/SongEditor";
-import { count, optional, orElse, readOr, record, songSummary, text } from "../store/checks";
-import { checked, logFailure } from "../store/storeCore";
+import { logFailure } from "../store/storeCore";
 import { useShow, useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import type { MediaSelection } from "./libraryRules";
@@ -63,14 +62,6 @@ type Dialog =
   | { kind: "preview"; item: MediaItemView }
   | { kind: "youtube" }
   | null;
-
-const songDetail = record({
-  id: text,
-  title: text,
-  artist: orElse(optional(text), null),
-  lyrics: text,
-  effectiveLinesPerSlide: count,
-});
 
 /** Height of one song row in px (the list is drawn in windows of rows of this height). */
 export const SONG_ROW_PX = 48;
@@ -116,9 +107,7 @@ export function LibraryPanel({ onShowInSetlist }: { onShowInSetlist?: (songId: s
         return;
       }
       libraryGetSong({ id: song.id })
-        .then((value) => {
-          const detail = readOr(value, songDetail);
-          if (!detail) throw new Error("library_get_song answered unexpectedly");
+        .then((detail) => {
           setDialog({
             kind: "song",
             mode: "edit",
@@ -144,7 +133,7 @@ export function LibraryPanel({ onShowInSetlist }: { onShowInSetlist?: (songId: s
 
   const importPptx = async () => {
     try {
-      const song = await checked("media_import_pptx_dialog", mediaImportPptxDialog(), songSummary);
+      const song = await mediaImportPptxDialog();
       await store.refreshMediaItems();
       await store.refreshSongs();
       await store.addSongToPlaylist(song.id);
@@ -160,11 +149,7 @@ export function LibraryPanel({ onShowInSetlist }: { onShowInSetlist?: (songId: s
 
   const addMediaToProgram = async (item: MediaItemView) => {
     try {
-      const song = await checked(
-        "media_add_to_program",
-        mediaAddToProgram({ mediaId: item.id, title: null }),
-        songSummary,
-      );
+      const song = await mediaAddToProgram({ mediaId: item.id, title: null });
       if (liveSource === "override") await store.liveClearBackground();
       await store.refreshSongs();
       await store.addSongToPlaylist(song.id);

@@ -33,19 +33,7 @@ import {
 import { defaultSlideTextStyle } from "../../render/textStyle";
 import { LyricsSearchDialog } from "../lyricsSearch/LyricsSearchDialog";
 import { insertedFields } from "../lyricsSearch/lyricsSearchRules";
-import {
-  count,
-  flag,
-  listOf,
-  optional,
-  orElse,
-  readOr,
-  record,
-  slideGroup,
-  slideTextStyle,
-  songBackground,
-  text,
-} from "../store/checks";
+import { songBackground } from "../store/checks";
 import { replaceSlideText } from "../store/replaceSlideText";
 import { AUTO_SLICE_QUESTION } from "../store/songOps";
 import { useShow, useShowStore } from "../store/useShow";
@@ -102,15 +90,6 @@ export interface SongEditorProps {
   onClose: () => void;
 }
 
-const songLines = record({
-  linesPerSlide: orElse(optional(count), null),
-  effectiveLinesPerSlide: count,
-});
-const settings = record({ maxLinesPerSlide: count });
-const lyricsConfig = record({ enabled: flag });
-const sliced = record({ lyrics: text, changed: flag });
-const previewGroups = listOf(slideGroup);
-
 export const UNSAVED_SONG_QUESTION = "Close the song editor and discard your unsaved changes?";
 
 const viewport = () =>
@@ -152,25 +131,22 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     if (!inside) return;
     let current = true;
     const fromSettings = settingsGet()
-      .then((value) => readOr(value, settings)?.maxLinesPerSlide ?? DEFAULT_LINES)
+      .then((value) => value.maxLinesPerSlide)
       .catch(() => DEFAULT_LINES);
     const fromSong = songId
       ? libraryGetSong({ id: songId })
-          .then((value) => {
-            const read = readOr(value, songLines);
-            return read ? (read.linesPerSlide ?? read.effectiveLinesPerSlide) : null;
-          })
+          .then((song) => song.linesPerSlide ?? song.effectiveLinesPerSlide)
           .catch(() => null)
       : Promise.resolve(null);
     lyricsConfigGet()
-      .then((value) => current && setSearchAvailable(readOr(value, lyricsConfig)?.enabled ?? false))
+      .then((config) => current && setSearchAvailable(config.enabled))
       .catch(() => current && setSearchAvailable(false));
     void Promise.all([fromSettings, fromSong]).then(([general, own]) => {
       if (current) setLines(clampLines(own ?? general));
     });
     if (songId) {
       libraryGetSongTextStyle({ songId })
-        .then((value) => current && setSongStyle(readOr(value, slideTextStyle) ?? null))
+        .then((style) => current && setSongStyle(style))
         .catch(() => current && setSongStyle(null));
     }
     return () => {
@@ -183,7 +159,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     if (!inside || !songId) return;
     let current = true;
     libraryGetSongBackground({ songId })
-      .then((value) => current && setStoredBackground(readOr(value, songBackground) ?? null))
+      .then((stored) => current && setStoredBackground(stored))
       .catch(() => current && setStoredBackground(null));
     return () => {
       current = false;
@@ -206,7 +182,7 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     () =>
       latestOnly<{ lyrics: string; linesPerSlide: number }, SlideGroupView[]>({
         delayMs: PREVIEW_DEBOUNCE_MS,
-        run: async (query) => readOr(await libraryPreviewLyrics(query), previewGroups) ?? [],
+        run: (query) => libraryPreviewLyrics(query),
         onAnswer: (answer) => startTransition(() => setGroups(answer)),
         onFailure: () => startTransition(() => setGroups([])),
       }),
@@ -227,9 +203,8 @@ export function SongEditor({ mode, song, form = "dialog", onSave, onClose }: Son
     if (!inside || slicing) return;
     setSlicing(true);
     try {
-      const answer = readOr(await libraryAutoSliceLyrics({ lyrics, linesPerSlide: lines }), sliced);
-      if (answer && (!answer.changed || window.confirm(AUTO_SLICE_QUESTION)))
-        setLyrics(answer.lyrics);
+      const answer = await libraryAutoSliceLyrics({ lyrics, linesPerSlide: lines });
+      if (!answer.changed || window.confirm(AUTO_SLICE_QUESTION)) setLyrics(answer.lyrics);
     } catch {
       // a failed re-slice changes nothing
     } finally {
