@@ -115,7 +115,7 @@ describe("command wrappers", () => {
     expect(notices).toEqual([LOCAL_DATA_MUTATED, LOCAL_DATA_MUTATED]);
     fake.respond(() => [1, "x"]);
     await expect(commands.windowsOpenAudienceMonitors()).rejects.toThrow(
-      'windows_open_audience_monitors answered unexpectedly ([1]: invalid type: string "x", expected usize)',
+      'windows_open_audience_monitors answered unexpectedly ([1]: invalid type: string "x", expected u64)',
     );
   });
 

@@ -4,8 +4,8 @@
 // One wrapper per command, named after it: a lone `request` key takes the record itself
 // (an optional one left off is sent as null); named keys come as one object, and an
 // optional key left undefined is left out. A wrapper raises the command's change notice
-// once it succeeded. Results are typed by the back end's tables but not checked: a page
-// that must not trust one reads it through its reader (./records).
+// once it succeeded, and reads the answer with its record's reader (./records): an
+// answer that does not read rejects with "<command> answered unexpectedly (…)".
 import { call, namedArgs } from "../client";
 import * as w from "../wireReader";
 import * as r from "./records";
@@ -110,8 +110,12 @@ export const systemStageLookPreviewReady = ({ width, height, scale, hasSnapshot,
   call<null>("system_stage_look_preview_ready", { width, height, scale, hasSnapshot, frameW, frameH, stageW, stageH });
 export const systemConsoleUiAfterAudience = () =>
   call<null>("system_console_ui_after_audience", {});
+// Its elements are taken as sent: a hot list whose reading would cost more than it
+// guards.
 export const libraryListSongs = () =>
   call<SongSummaryView[]>("library_list_songs", {}, { read: w.listAsSent() });
+// Its elements are taken as sent: a hot list whose reading would cost more than it
+// guards.
 export const librarySearchSongs = (request: SearchSongsRequest) =>
   call<SongSummaryView[]>("library_search_songs", { request }, { read: w.listAsSent() });
 export const libraryCreateSong = (request: CreateSongRequest) =>
@@ -233,7 +237,7 @@ export const windowsStageLookIsOpen = () =>
 export const windowsListMonitors = () =>
   call<MonitorInfo[]>("windows_list_monitors", {}, { read: w.list(r.MonitorInfo) });
 export const windowsOpenAudienceMonitors = () =>
-  call<number[]>("windows_open_audience_monitors", {}, { read: w.list(w.unsigned("usize", 2 ** 64 - 1)) });
+  call<number[]>("windows_open_audience_monitors", {}, { read: w.list(w.unsigned("u64", 2 ** 64 - 1)) });
 export const windowsAudienceIsOpen = () =>
   call<boolean>("windows_audience_is_open", {}, { read: w.boolean });
 export const windowsListAudience = () =>
