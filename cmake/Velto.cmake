@@ -10,11 +10,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 # GCC 12 at -O3 reports `"literal" + std::string` as an overlapping memcpy or a copy out of
 # bounds that cannot happen (known false positives of its -Wrestrict and -Warray-bounds after
-# inlining). In optimised GCC builds they stay warnings, not errors; every other build keeps them
-# errors.
+# inlining), and a record whose member sits in a base class, built from empty braces, as a read
+# of an uninitialised string (-Wmaybe-uninitialized). In optimised GCC builds they stay warnings,
+# not errors; every other build keeps them errors.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
   target_compile_options(velto_warnings INTERFACE -Wno-error=restrict -Wno-error=array-bounds
-                                                  -Wno-error=stringop-overflow)
+                                                  -Wno-error=stringop-overflow
+                                                  -Wno-error=maybe-uninitialized)
 endif()
 
 if(VELTO_SANITIZE)

@@ -143,7 +143,7 @@ inline std::string body_of(shell::SchemeResponse& r) {
   for (;;) {
     auto n = r.reader(buffer.data(), buffer.size());
     if (!n) {
-      ADD_FAILURE() << "body read failed: " << n.error();
+      ADD_FAILURE() << "body read failed: " << n.error().text;
       break;
     }
     if (*n == 0) break;

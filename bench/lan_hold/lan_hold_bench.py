@@ -28,7 +28,25 @@ Measured, in this order (each with the load average of the machine at that momen
     moments up to a minute after the restart;
   - command flood: a phone with the PIN sends 1,000 commands a second for --flood-seconds; the
     console's answer time (a `system_ping` from the console page, every 250 ms) during the flood
-    and after it, and the resident memory of the console's web process and of the application.
+    and after it, and the resident memory of the console's web process and of the application;
+  - room under many addresses: 40 addresses (10.77.7.x) each hold 40 connections, reopening
+    every one the server closes: idle ones that never show a key, then audience sessions with
+    the audience link's key, then stalled range readers with that key; meanwhile a phone joins
+    ("/ws" until the first state) 40 times, with the PIN and the remote key in turn: joins
+    within 2 s, and the join times;
+  - a crowd of commands: 1,000 "/ws" sessions with the PIN from 32 addresses (10.77.8.x) each
+    send 5 commands a second for --flood-seconds; the console's key to state time (a
+    `live_command` from the console page every 250 ms, until its answer) before and during it;
+    then how often the live state moves in 4 s under one session flooding 1,000 blackouts a
+    second, and under 20 sessions of one address doing so together;
+  - two Host fields: the status of a request with the PIN whose first Host field is the
+    server's and whose second is foreign;
+  - PIN guessing: one address sends 7 wrong PINs and one request with the audience key, again
+    and again, for 10 s (wrong PINs the server compared, and how many were refused 429); then 40
+    addresses (10.77.6.x) guess as fast as the server lets them for --guess-seconds: guesses
+    compared a minute, and the days that searching the whole space would take at that pace;
+    meanwhile, from fresh addresses, what the right typed PIN, the remote link and the audience
+    link get. Last, as it spends what the server allows typed PINs.
 The items share one application, in this order; against a build whose gate still locked every
 new address after 64 wrong PINs from anywhere, the old screens of "New PIN" keep the flooding
 phone out as well: measure the flood alone there (--only flood).
@@ -36,6 +54,7 @@ Prints the figures as JSON and, with --json, writes them to a file. Exit code 0 
 measured, 1 when something failed, 77 when a tool is missing.
 
     python3 bench/lan_hold/lan_hold_bench.py --build build [--only join,flood] [--readers 1024]
+        [--guess-seconds 120]
 """
 import argparse
 import base64
@@ -67,7 +86,11 @@ SCREENS = [f"10.77.2.{i}" for i in range(1, 9)]
 NEW_PHONES = "10.77.3.{}"
 READERS = "10.77.4.{}"
 FLOODER = "10.77.5.1"
-ITEMS = ("latency", "join", "silent", "readers", "newpin", "flood")
+GUESSERS = "10.77.6.{}"
+HOLDERS = "10.77.7.{}"
+CROWD = "10.77.8.{}"
+ITEMS = ("latency", "join", "silent", "readers", "newpin", "flood", "room", "crowd", "hosts",
+         "guess")
 BIG_FILE = "pptx/bench/big.png"
 
 
@@ -593,6 +616,350 @@ def measure_flood(rig, status, seconds, rate=1000):
     }
 
 
+def ws_upgrade(target):
+    nonce = base64.b64encode(os.urandom(16)).decode()
+    return http_request(target, headers=(
+        "Upgrade: websocket", "Connection: Upgrade", f"Sec-WebSocket-Key: {nonce}",
+        "Sec-WebSocket-Version: 13"))
+
+
+class Holder(threading.Thread):
+    """Holds `per_address` connections from each of `sources`, reopening every one the server
+    closes. Modes: "idle" sends nothing; "audience" follows "/audience-ws" with the audience key
+    and reads what comes; "reader" asks for "bytes=0-" of the big file with the audience key
+    and never reads."""
+
+    def __init__(self, sources, per_address, mode, key):
+        super().__init__(daemon=True)
+        self.sources, self.per_address, self.mode, self.key = sources, per_address, mode, key
+        self.running = True
+        self.opened = 0
+        self.failed = 0
+
+    def request(self):
+        if self.mode == "audience":
+            return ws_upgrade(f"/audience-ws?pin={self.key}")
+        if self.mode == "reader":
+            return http_request(f"/lan-media/{BIG_FILE}?pin={self.key}",
+                                headers=("Range: bytes=0-",))
+        return b""
+
+    def run(self):
+        poller = select.poll()
+        by_fd = {}
+        held = {source: 0 for source in self.sources}
+        events = select.POLLRDHUP | select.POLLHUP | select.POLLERR
+        if self.mode != "reader":
+            events |= select.POLLIN
+        request = None
+
+        def drop(fd):
+            s, source = by_fd.pop(fd)
+            poller.unregister(fd)
+            s.close()
+            held[source] -= 1
+
+        while self.running:
+            for source in self.sources:
+                while held[source] < self.per_address and self.running:
+                    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                    if self.mode == "reader":
+                        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    s.settimeout(1)
+                    try:
+                        s.bind((source, 0))
+                        s.connect((SERVER, PORT))
+                        request = self.request()
+                        if request:
+                            s.sendall(request)
+                    except OSError:
+                        s.close()
+                        self.failed += 1
+                        break
+                    s.setblocking(False)
+                    by_fd[s.fileno()] = (s, source)
+                    poller.register(s.fileno(), events)
+                    held[source] += 1
+                    self.opened += 1
+            for fd, ev in poller.poll(20):
+                if fd not in by_fd:
+                    continue
+                if ev & (select.POLLRDHUP | select.POLLHUP | select.POLLERR):
+                    drop(fd)
+                    continue
+                try:
+                    if not by_fd[fd][0].recv(65536):
+                        drop(fd)
+                except (BlockingIOError, InterruptedError):
+                    pass
+                except OSError:
+                    drop(fd)
+        for s, _ in by_fd.values():
+            s.close()
+
+
+def ensure_big_file(status, data_root):
+    key, _ = keys_of(status)
+    media = os.path.join(data_root, "app.velto.desktop", "media", os.path.dirname(BIG_FILE))
+    path = os.path.join(media, os.path.basename(BIG_FILE))
+    if not os.path.exists(path):
+        os.makedirs(media, exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(os.urandom(8 << 20))
+    if http_status(PHONE, f"/lan-media/{BIG_FILE}?pin={key}") != 200:
+        raise Failure("the benchmark's media file is not served")
+
+
+def measure_room(rig, status, data_root, tries=40, addresses=40, per_address=40):
+    """A phone joining, with the PIN and the remote key in turn, while many addresses hold
+    connections in each of the three ways of Holder."""
+    remote_key, audience_key = keys_of(status)
+    pin = status["sessionPin"]
+    ensure_big_file(status, data_root)
+    sources = [HOLDERS.format(i) for i in range(1, addresses + 1)]
+    out = {}
+    for mode in ("idle", "audience", "reader"):
+        holder = Holder(sources, per_address, mode, audience_key)
+        holder.start()
+        time.sleep(8)
+        held = established_at_server()
+        times, joined = [], {"pin": 0, "remote_key": 0}
+        for i in range(tries):
+            which = "pin" if i % 2 == 0 else "remote_key"
+            t = ws_join(PHONE, "/ws", pin if which == "pin" else remote_key, timeout=2.0)
+            if t is not None:
+                joined[which] += 1
+                times.append(t * 1000)
+            time.sleep(0.5)
+        load = load_average()
+        holder.running = False
+        holder.join(10)
+        out[mode] = {"tries": tries, "joined_within_2s": sum(joined.values()),
+                     "with_pin": joined["pin"], "with_remote_key": joined["remote_key"],
+                     "share": round(sum(joined.values()) / tries, 3),
+                     "p50_ms": round(percentile(times, 50), 1) if times else None,
+                     "p95_ms": round(percentile(times, 95), 1) if times else None,
+                     "holder_connects": holder.opened, "holder_failed_connects": holder.failed,
+                     "server_connections": held, "load": load}
+        log(f"room, {mode}: {out[mode]}")
+        time.sleep(6)  # the server lets go of what the holder left
+    return out
+
+
+# The console page steps the live output itself: each `live_command` is due 250 ms after the
+# answer to the one before, and its time counts from when it was due, until the answer (the
+# new state) is back in the page.
+PAGE_KEYS_START = (
+    "window.__veltoKeys = []; window.__veltoKeying = true; let step = 0;"
+    "const round = (due) => {"
+    "  if (!window.__veltoKeying) return;"
+    "  setTimeout(() => window.__VELTO__.invoke('live_command',"
+    "      {request: {command: {type: (step++ % 2) ? 'prev' : 'next'}}})"
+    "    .catch(() => {})"
+    "    .finally(() => { const now = performance.now();"
+    "      window.__veltoKeys.push([performance.timeOrigin + due, now - due]);"
+    "      round(now + 250); }),"
+    "    Math.max(0, due - performance.now()));"
+    "};"
+    "round(performance.now()); return performance.now();")
+PAGE_KEYS_TAKE = "return window.__veltoKeys;"
+PAGE_KEYS_STOP = "window.__veltoKeying = false; return true;"
+
+
+def open_sessions(sources, key, count):
+    """`count` "/ws" sessions, spread over `sources`, non-blocking once upgraded."""
+    sessions = []
+    for i in range(count):
+        try:
+            s = connect_from(sources[i % len(sources)], 5)
+            s.sendall(ws_upgrade(f"/ws?pin={key}"))
+            if not s.recv(4096).startswith(b"HTTP/1.1 101"):
+                s.close()
+                continue
+            s.setblocking(False)
+            sessions.append(s)
+        except OSError:
+            pass
+    return sessions
+
+
+def flood_sessions(sessions, texts, per_second, seconds):
+    """Each session sends `per_second` of `texts` (in turn) for `seconds` and reads whatever
+    comes; the number sent."""
+    frames = [ws_frame(t) for t in texts]
+    pending = [b""] * len(sessions)
+    due = [0] * len(sessions)
+    sent = 0
+    begin = time.monotonic()
+    while time.monotonic() - begin < seconds:
+        elapsed = time.monotonic() - begin
+        for i, s in enumerate(sessions):
+            # The sessions take turns: each is a little ahead of the one before.
+            target = int((elapsed + i / len(sessions) / per_second) * per_second) if per_second else 0
+            while due[i] < target:
+                pending[i] += frames[due[i] % len(frames)]
+                due[i] += 1
+                sent += 1
+            try:
+                if pending[i]:
+                    pending[i] = pending[i][s.send(pending[i]):]
+                while s.recv(65536):
+                    pass
+            except (BlockingIOError, InterruptedError):
+                pass
+            except OSError:
+                pending[i] = b""
+        time.sleep(0.005)
+    return sent
+
+
+def live_seq(rig):
+    return rig.value("live_snapshot")["state"]["seq"]
+
+
+def measure_crowd(rig, status, seconds, count=1000, addresses=32, per_second=5):
+    pin = status["sessionPin"]
+    sources = [CROWD.format(i) for i in range(1, addresses + 1)]
+    sessions = open_sessions(sources, pin, count)
+    rig.execute(PAGE_KEYS_START)
+    quiet_from = time.time()
+    time.sleep(8)
+    quiet_load = load_average()
+    flood_from = time.time()
+    seq_before = live_seq(rig)
+    sent = flood_sessions(sessions, ['{"v":1,"type":"next"}', '{"v":1,"type":"prev"}'],
+                          per_second, seconds)
+    flood_to = time.time()
+    moved = live_seq(rig) - seq_before
+    flood_load = load_average()
+    for s in sessions:
+        s.close()
+    time.sleep(3)
+    keys = None
+    give_up = time.time() + 180
+    while keys is None and time.time() < give_up:
+        try:
+            keys = rig.execute(PAGE_KEYS_TAKE)
+        except Exception:  # noqa: BLE001 - the driver's call timed out: the page is still busy
+            pass
+    try:
+        rig.execute(PAGE_KEYS_STOP)
+    except Exception:  # noqa: BLE001
+        pass
+    keys = keys or []
+
+    def within(a, b):
+        return [k for k in keys if a * 1000 <= k[0] < b * 1000]
+
+    # How often the live state moves in 4 s: one session, then 20 sessions of one address, each
+    # flooding blackouts (every one that passes moves the state).
+    moves = {}
+    for name, source, n in (("one_session", CROWD.format(201), 1),
+                            ("twenty_sessions_one_address", CROWD.format(202), 20)):
+        time.sleep(3)
+        group = open_sessions([source], pin, n)
+        before = live_seq(rig)
+        flood_sessions(group, ['{"v":1,"type":"blackout"}'], 1000 / n, 4)
+        moves[name] = {"sessions": len(group), "moves_in_4s": live_seq(rig) - before,
+                       "load": load_average()}
+        for s in group:
+            s.close()
+    rig.value("live_command", {"request": {"command": {"type": "blackout", "on": False}}})
+    return {"sessions": len(sessions), "addresses": addresses, "seconds": round(flood_to - flood_from, 1),
+            "commands_sent": sent, "live_moves": moved,
+            "quiet": {**ping_figures(within(quiet_from, flood_from)), "load": quiet_load},
+            "during": {**ping_figures(within(flood_from, flood_to)), "load": flood_load},
+            "moves": moves}
+
+
+def measure_hosts(status):
+    pin = status["sessionPin"]
+    try:
+        s = connect_from(PHONE, 2)
+        s.sendall(http_request(f"/health?pin={pin}", headers=("Host: evil.example",)))
+        data = s.recv(4096)
+        s.close()
+        code = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/1.1 ") else None
+    except (OSError, ValueError, IndexError):
+        code = None
+    return {"status_with_two_hosts": code, "load": load_average()}
+
+
+def wrong_pins(pin):
+    """Six-digit guesses, counting up, never the PIN."""
+    n = 0
+    while True:
+        guess = f"{n % 1000000:06d}"
+        n += 1
+        if guess != pin:
+            yield guess
+
+
+def measure_guess(rig, status, seconds, addresses=40):
+    remote_key, audience_key = keys_of(status)
+    pin = status["sessionPin"]
+    out = {}
+    # One address, the audience key after every 7 wrong PINs.
+    guesses = wrong_pins(pin)
+    source = GUESSERS.format(200)
+    answers = {}
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        for _ in range(7):
+            code = http_status(source, f"/health?pin={next(guesses)}")
+            answers[code] = answers.get(code, 0) + 1
+        http_status(source, f"/health?pin={audience_key}")
+    out["audience_key_between"] = {"seconds": 10, "compared_401": answers.get(401, 0),
+                                   "refused_429": answers.get(429, 0), "load": load_average()}
+    log(f"guessing, one address with the audience key: {out['audience_key_between']}")
+
+    # Many addresses guessing as fast as they are let.
+    lock = threading.Lock()
+    compared = []  # monotonic times of answers 401
+    refused = [0]
+    running = [True]
+
+    def guesser(source, start):
+        mine = wrong_pins(pin)
+        for _ in range(start * 1000):
+            next(mine)
+        while running[0]:
+            code = http_status(source, f"/health?pin={next(mine)}")
+            if code == 401:
+                with lock:
+                    compared.append(time.monotonic())
+            elif code == 429:
+                with lock:
+                    refused[0] += 1
+                time.sleep(0.05)
+            else:
+                time.sleep(0.05)
+
+    threads = [threading.Thread(target=guesser, args=(GUESSERS.format(i), i), daemon=True)
+               for i in range(1, addresses + 1)]
+    begin = time.monotonic()
+    for t in threads:
+        t.start()
+    time.sleep(min(20, seconds / 2))
+    probes = {
+        "right_typed_pin": http_status(GUESSERS.format(201), f"/health?pin={pin}"),
+        "audience_link": http_status(GUESSERS.format(202), f"/health?pin={audience_key}"),
+        "remote_link_join_ms": (lambda t: round(t * 1000, 1) if t is not None else None)(
+            ws_join(GUESSERS.format(203), "/ws", remote_key)),
+    }
+    time.sleep(max(0, begin + seconds - time.monotonic()))
+    running[0] = False
+    for t in threads:
+        t.join(5)
+    per_minute = len(compared) / seconds * 60
+    out["many_addresses"] = {
+        "addresses": addresses, "seconds": seconds, "compared_401": len(compared),
+        "refused_429": refused[0], "compared_per_minute": round(per_minute, 1),
+        "days_to_search_all": round(1e6 / per_minute / 1440, 1) if per_minute else None,
+        "while_guessing": probes, "load": load_average()}
+    return out
+
+
 def set_up_namespace():
     for command in (["ip", "link", "set", "lo", "up"],
                     ["ip", "addr", "add", f"{SERVER}/32", "dev", "lo"],
@@ -600,7 +967,10 @@ def set_up_namespace():
                     ["ip", "route", "add", "local", "10.77.2.0/24", "dev", "lo"],
                     ["ip", "route", "add", "local", "10.77.3.0/24", "dev", "lo"],
                     ["ip", "route", "add", "local", "10.77.4.0/24", "dev", "lo"],
-                    ["ip", "route", "add", "local", "10.77.5.0/24", "dev", "lo"]):
+                    ["ip", "route", "add", "local", "10.77.5.0/24", "dev", "lo"],
+                    ["ip", "route", "add", "local", "10.77.6.0/24", "dev", "lo"],
+                    ["ip", "route", "add", "local", "10.77.7.0/24", "dev", "lo"],
+                    ["ip", "route", "add", "local", "10.77.8.0/24", "dev", "lo"]):
         subprocess.run(command, check=True)
 
 
@@ -612,6 +982,12 @@ def main():
     ap.add_argument("--readers", type=int, default=1024, help="stalled readers (default 1024)")
     ap.add_argument("--flood-seconds", type=float, default=20)
     ap.add_argument("--tries", type=int, default=40, help="phone joins under the hostile device")
+    ap.add_argument("--crowd-sessions", type=int, default=1000,
+                    help="sessions of the crowd, spread over 32 addresses (default 1000)")
+    ap.add_argument("--crowd-rate", type=float, default=5,
+                    help="commands a second each session of the crowd sends (default 5)")
+    ap.add_argument("--guess-seconds", type=float, default=120,
+                    help="how long the many addresses guess the PIN (default 120)")
     ap.add_argument("--json", help="write the figures to this file")
     a = ap.parse_args()
     exe = os.path.abspath(a.exe or os.path.join(a.build, "app", "velto"))
@@ -664,6 +1040,20 @@ def main():
         if "flood" in items:
             figures["command_flood"] = measure_flood(rig, status, a.flood_seconds)
             log(f"command flood: {figures['command_flood']}")
+        if "room" in items:
+            figures["room_under_many_addresses"] = measure_room(rig, status, rig.env["XDG_DATA_HOME"],
+                                                                a.tries)
+        if "crowd" in items:
+            figures["command_crowd"] = measure_crowd(rig, status, a.flood_seconds,
+                                                     count=a.crowd_sessions,
+                                                     per_second=a.crowd_rate)
+            log(f"a crowd of commands: {figures['command_crowd']}")
+        if "hosts" in items:
+            figures["two_host_fields"] = measure_hosts(status)
+            log(f"two Host fields: {figures['two_host_fields']}")
+        if "guess" in items:
+            figures["pin_guessing"] = measure_guess(rig, status, a.guess_seconds)
+            log(f"PIN guessing: {figures['pin_guessing']}")
     except Failure as e:
         log(f"FAILED: {e}")
         return 1

@@ -26,6 +26,17 @@
 //                                   like arm, but waits until at least <min pixels> pixels are
 //                                   within kChannelStep of the colour in every channel (a
 //                                   picture known by its colour: a video's first frame)
+//   keyto <keysym> <RRGGBB> <timeout ms> <min pixels>
+//   clickto <clicks> <gap ms> <RRGGBB> <timeout ms> <min pixels>
+//                                   an operator's action until a picture known by its colour:
+//                                   presses <keysym>, or clicks mouse button 1 <clicks> times
+//                                   <gap ms> apart where the pointer is (a double-click is 2),
+//                                   through XTest, then waits as colour does, and answers
+//                                   "changed <first ms> <last ms> <wall clock ms> <pixels>
+//                                   <grabs> <dark grabs>" or "timeout <grabs> <dark grabs>";
+//                                   <first ms> and <last ms> are when the X server had the first
+//                                   and the last press, <dark grabs> how many grabs before the
+//                                   colour were black (half the pixels or more near black)
 //   shot <path>                     writes the rectangle as a binary PPM, answers "ok"
 //   quit                            ends
 // Wall clock times are milliseconds since the Unix epoch (the clock of a page's Date.now()).
@@ -211,6 +222,20 @@ std::size_t pixels_of_colour(const std::vector<std::uint32_t>& px, std::uint32_t
   return n;
 }
 
+// A pixel no brighter than this in every channel is black to the eye.
+constexpr int kDarkLevel = 24;
+
+bool dark_grab(const std::vector<std::uint32_t>& px) {
+  std::size_t n = 0;
+  for (const std::uint32_t p : px) {
+    if (((p >> 16) & 0xFFU) <= kDarkLevel && ((p >> 8) & 0xFFU) <= kDarkLevel &&
+        (p & 0xFFU) <= kDarkLevel) {
+      ++n;
+    }
+  }
+  return n * 2 >= px.size();
+}
+
 std::size_t changed_pixels(const std::vector<std::uint32_t>& a,
                            const std::vector<std::uint32_t>& b) {
   std::size_t n = 0;
@@ -251,14 +276,19 @@ int run(Grabber& grabber, DamageWatch& damage) {
       std::cout << "ok" << std::endl;
       continue;
     }
-    if (cmd != "arm" && cmd != "key" && cmd != "colour") {
+    if (cmd != "arm" && cmd != "key" && cmd != "colour" && cmd != "keyto" && cmd != "clickto") {
       std::cout << "error unknown command" << std::endl;
       continue;
     }
+    const bool act = cmd == "key" || cmd == "keyto" || cmd == "clickto";
+    const bool to_colour = cmd == "colour" || cmd == "keyto" || cmd == "clickto";
     std::string keysym;
-    if (cmd == "key") in >> keysym;
+    if (cmd == "key" || cmd == "keyto") in >> keysym;
+    int clicks = 0;
+    double gap_ms = 0;
+    if (cmd == "clickto") in >> clicks >> gap_ms;
     std::uint32_t colour = 0;
-    if (cmd == "colour") {
+    if (to_colour) {
       std::string hex;
       in >> hex;
       colour = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16)) & 0xFFFFFFU;
@@ -272,24 +302,39 @@ int run(Grabber& grabber, DamageWatch& damage) {
       std::cout << "error grab failed" << std::endl;
       continue;
     }
-    double key_ms = 0;
-    if (cmd == "key") {
+    double first_ms = 0;
+    double last_ms = 0;
+    Display* dpy = grabber.display();
+    if (!keysym.empty()) {
       const KeySym sym = XStringToKeysym(keysym.c_str());
-      const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(grabber.display(), sym);
+      const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
       if (code == 0) {
         std::cout << "error unknown key" << std::endl;
         continue;
       }
-      XTestFakeKeyEvent(grabber.display(), code, True, CurrentTime);
-      XSync(grabber.display(), False);
-      key_ms = wall_ms();
-      XTestFakeKeyEvent(grabber.display(), code, False, CurrentTime);
-      XSync(grabber.display(), False);
+      XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+      XSync(dpy, False);
+      first_ms = last_ms = wall_ms();
+      XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+      XSync(dpy, False);
+    } else if (cmd == "clickto") {
+      for (int i = 0; i < clicks; ++i) {
+        if (i > 0)
+          std::this_thread::sleep_for(
+              std::chrono::microseconds(static_cast<long long>(gap_ms * 1000)));
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XSync(dpy, False);
+        last_ms = wall_ms();
+        if (i == 0) first_ms = last_ms;
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+      }
     } else {
       std::cout << "armed" << std::endl;
     }
     const double deadline = wall_ms() + timeout_ms;
     unsigned grabs = 0;
+    unsigned dark = 0;
     bool seen = false;
     while (wall_ms() < deadline) {
       if (damage.active()) {
@@ -300,11 +345,12 @@ int run(Grabber& grabber, DamageWatch& damage) {
       if (!grabber.grab(now)) break;
       ++grabs;
       const double at = wall_ms();
-      const std::size_t n =
-          cmd == "colour" ? pixels_of_colour(now, colour) : changed_pixels(base, now);
+      const std::size_t n = to_colour ? pixels_of_colour(now, colour) : changed_pixels(base, now);
       if (n >= min_pixels) {
-        if (cmd == "key") {
-          std::printf("changed %.3f %.3f %zu %u\n", key_ms, at, n, grabs);
+        if (cmd == "keyto" || cmd == "clickto") {
+          std::printf("changed %.3f %.3f %.3f %zu %u %u\n", first_ms, last_ms, at, n, grabs, dark);
+        } else if (act) {
+          std::printf("changed %.3f %.3f %zu %u\n", first_ms, at, n, grabs);
         } else {
           std::printf("changed %.3f %zu %u\n", at, n, grabs);
         }
@@ -312,8 +358,15 @@ int run(Grabber& grabber, DamageWatch& damage) {
         seen = true;
         break;
       }
+      if (dark_grab(now)) ++dark;
     }
-    if (!seen) std::cout << "timeout " << grabs << std::endl;
+    if (!seen) {
+      if (cmd == "keyto" || cmd == "clickto") {
+        std::cout << "timeout " << grabs << ' ' << dark << std::endl;
+      } else {
+        std::cout << "timeout " << grabs << std::endl;
+      }
+    }
   }
   return 0;
 }

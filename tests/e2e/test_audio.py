@@ -9,8 +9,9 @@ the player asks for byte ranges, and a seek past the first answer asks for its o
 through "Import image or video" (the file dialog answered), sees its tile with the music note,
 previews it (the player starts at once), adds it with the tile's "Add to program" (an "Audio
 Track") and sends it live: the audience window plays it with sound over the default look, the
-console's live preview shows its progress, the track is sought to 400 s (the byte ranges asked
-are read from the GStreamer log of the shell's media source), and a blackout stops it.
+console's live preview shows its progress (the audience window's: no copy of its own), the
+track is sought to 400 s (the byte ranges asked are read from the GStreamer log of the shell's
+media source), and a blackout stops it.
 Screenshots and the log go to <build folder>/e2e-artifacts/ (audio-*.png, audio-gst.log).
 Exit code 0: passed; 1: a check failed; 77: a required tool is missing.
 """
@@ -151,16 +152,16 @@ def run_checks(rig, mp3):
           f"the stage shows the default look and nothing of the track ({json.dumps(drawn)})")
     rig.screenshot("audio-3-audience-playing.png")
 
-    # The console's live preview follows its own copy of the track, muted while the audience
-    # window is open, as a video's.
+    # The console's live preview shows the audience window's progress and plays no copy of its
+    # own while the audience window is open.
     rig.switch_to(rig.operator_handle)
     progress = '[data-output-preview] [data-audio-progress]'
     first = wait_for("the console's progress", lambda: (lambda p: p if p and p > 0 else None)(rig.execute(
         "const m = document.querySelector(arguments[0]);"
         "return m ? parseFloat(m.getAttribute('data-audio-progress')) : null;", [progress])), 30)
     preview_audio = audio_state(rig, "[data-output-preview] audio")
-    check(preview_audio is not None and preview_audio["muted"],
-          f"the console's preview plays the track muted ({json.dumps(preview_audio)})")
+    check(preview_audio is None,
+          f"the console's preview plays no copy of its own ({json.dumps(preview_audio)})")
     time.sleep(2.5)
     later = rig.execute("return parseFloat(document.querySelector(arguments[0])"
                         ".getAttribute('data-audio-progress'));", [progress])
@@ -193,12 +194,12 @@ def run_checks(rig, mp3):
     check(any(4194304 <= s < 0.99 * size for s in asked),
           f"a range past the first answer was asked after the seek ({asked} of {size} bytes)")
 
-    # A blackout stops the sound, as it stops a video; lifting it plays the slide again.
+    # A blackout stops the sound, as it stops a video; lifting it plays the track on.
     rig.switch_to(rig.operator_handle)
     rig.value("live_command", {"request": {"command": {"type": "blackout", "on": True}}})
     rig.switch_to(rig.audience_handle)
     wait_for("the blackout to stop the track",
-             lambda: rig.execute("return !document.querySelector('audio');"), 15)
+             lambda: (lambda s: s and s["paused"])(audio_state(rig, "audio.velto-bg-audio")), 15)
     rig.switch_to(rig.operator_handle)
     rig.value("live_command", {"request": {"command": {"type": "blackout", "on": False}}})
     rig.switch_to(rig.audience_handle)

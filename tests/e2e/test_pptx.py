@@ -11,8 +11,10 @@ the slide's scene: its colours are checked in a screenshot, its picture is loade
 media scheme and its title is in the page. A second deck, of three pages holding 1, 3 and 12
 lines, is then stepped through on a library that cuts songs into slides of 2 lines: each page is
 exactly one step, the audience window draws that page's scene and the console's NEXT UP card
-shows the next page's text, and the deck ends after its third step. The screenshots are kept in
-<build folder>/e2e-artifacts/.
+shows the next page's text, and the deck ends after its third step. Last, the first deck with its
+bullets written as Office writes Symbol's (the private-use character U+F0B7 in the font "Symbol"):
+NEXT UP and the audience window draw them as plain bullets, a glyph the pages' fonts have, not as
+empty boxes. The screenshots are kept in <build folder>/e2e-artifacts/.
 Exit code 0: passed; 1: a check failed; 77: a required tool (soffice among them) is missing.
 """
 import base64
@@ -21,6 +23,7 @@ import struct
 import subprocess
 import sys
 import time
+import zipfile
 import zlib
 
 sys.dont_write_bytecode = True
@@ -33,7 +36,7 @@ from test_media import MediaRig, close_to  # noqa: E402
 BLUE = (30, 144, 255)
 GOLD = (255, 215, 0)
 PINK = (224, 33, 138)
-ARTIFACTS = ("pptx-1-first-slide.png", "pptx-2-second-slide.png", "pptx-3-step-1.png",
+ARTIFACTS = ("pptx-4-office-bullets-console.png", "pptx-5-office-bullets.png", "pptx-1-first-slide.png", "pptx-2-second-slide.png", "pptx-3-step-1.png",
              "pptx-3-step-2.png", "pptx-3-step-3.png", "pptx-3-console-step-2.png",
              "pptx-failure.png")
 # The pages of the second deck: 1, 3 and 12 lines.
@@ -143,6 +146,19 @@ def make_deck(folder, name="Welcome Deck", source_text=None):
     return deck
 
 
+def with_office_bullets(deck, folder):
+    """A copy of `deck` whose bullets are Symbol's bullet as Office writes it: U+F0B7."""
+    out = os.path.join(folder, "Office Bullets.pptx")
+    with zipfile.ZipFile(deck) as source, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as copy:
+        for item in source.infolist():
+            data = source.read(item.filename)
+            if item.filename.startswith("ppt/slides/slide") and item.filename.endswith(".xml"):
+                data = data.replace(b'<a:buFont typeface=""/>', b'<a:buFont typeface="Symbol"/>').replace(
+                    'char="\u2022"'.encode(), b'char="&#xF0B7;"')
+            copy.writestr(item, data)
+    return out
+
+
 class PptxRig(MediaRig):
     def import_pptx_through_dialog(self, path):
         """media_import_pptx_dialog from the operator window, the dialog answered with `path`."""
@@ -228,6 +244,31 @@ def check_steps(rig, deck):
           f"the deck ends after its third step ({state})")
 
 
+def check_office_bullets(rig, deck):
+    """A deck's private-use bullets show as plain bullets in NEXT UP and on the audience window."""
+    rig.switch_to(rig.operator_handle)
+    song = rig.import_pptx_through_dialog(deck)
+    program = rig.value("program_add_entry", {"request": {"songId": song["id"]}})
+    index = next(i for i, e in enumerate(program.get("entries") or []) if e.get("songId") == song["id"])
+    rig.value("live_refresh_after_program_change")
+    snapshot = rig.value("live_command", {"request": {"command": {
+        "type": "go_to", "entry_index": index, "slide_index": 0}}})
+    check("\uf0b7 First point" in (snapshot["cues"].get("nextText") or ""),
+          f"the deck's next page carries Symbol's bullet ({snapshot['cues'].get('nextText')!r})")
+    card = wait_for("NEXT UP to show the bulleted page",
+                    lambda: (lambda t: t if t and "First point" in t else None)(next_up_text(rig)), 10)
+    check("\u2022 First point" in card and "\u2022 Second point" in card and "\uf0b7" not in card,
+          f"NEXT UP draws the bullets as plain bullets ({card!r})")
+    rig.screenshot("pptx-4-office-bullets-console.png")
+    rig.value("live_command", {"request": {"command": {"type": "next"}}})
+    rig.switch_to(rig.audience_handle)
+    shown = wait_for("the bulleted page on the audience window",
+                     lambda: (lambda s: s if s and "Second point" in s["text"] else None)(scene_state(rig)), 20)
+    check("\u2022" in shown["text"] and "\uf0b7" not in shown["text"],
+          f"the audience window draws them as plain bullets too ({shown['text']!r})")
+    rig.stage_pixels("pptx-5-office-bullets.png")
+
+
 def run_checks(rig, deck, steps):
     wait_for("the console page",
              lambda: rig.cmd("GET", "/url").startswith("velto://localhost/"), 30)
@@ -273,6 +314,7 @@ def run_checks(rig, deck, steps):
              20, interval=0.5)
     log("ok: the second slide replaced the first on screen")
     check_steps(rig, steps)
+    check_office_bullets(rig, with_office_bullets(deck, os.path.dirname(deck)))
 
 
 def main():

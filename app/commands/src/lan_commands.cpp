@@ -1,5 +1,8 @@
 #include "velto/app/commands/lan_commands.hpp"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -68,6 +71,27 @@ velto::Result<lan::PinGateKeys, std::string> draw_server_keys() {
   return lan::PinGateKeys{std::move(*pin), std::move(*remote_key), std::move(*audience_key)};
 }
 
+// The server's sockets are open files of this process, beside the application's own (the
+// library, media, the web views' channels): the soft limit is raised as far as the hard one
+// allows, and the server keeps to what that leaves, so that a device holding connections can
+// neither keep phones out by exhausting the limit nor take the files the application needs.
+lan::LanServerLimits lan_limits() {
+  constexpr rlim_t kApplicationFiles = 512;
+  lan::LanServerLimits limits;
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return limits;
+  const rlim_t wanted = limits.max_connections + kApplicationFiles;
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+    rlimit raised = files;
+    raised.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+  }
+  if (files.rlim_cur == RLIM_INFINITY) return limits;
+  const rlim_t left = files.rlim_cur > 2 * kApplicationFiles ? files.rlim_cur - kApplicationFiles
+                                                             : files.rlim_cur / 2;
+  return lan::fit_to_descriptors(limits, static_cast<std::size_t>(left));
+}
+
 }  // namespace
 
 lan::LanPages lan_pages(const App& app) {
@@ -123,6 +147,7 @@ shell::Task<velto::Result<protocol::LanStatusView, std::string>> lan_start(App& 
   options.commands = commands;
   options.media = std::move(media);
   options.pages = lan_pages(app);
+  options.limits = lan_limits();
   options.log = shell::logger("velto_lan::server");
   handle->server =
       lan::LanServer::start(app.runtime.executor(), std::move(*bound), std::move(options));

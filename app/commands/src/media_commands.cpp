@@ -77,9 +77,9 @@ Later<protocol::MediaItemView> media_import_dialog(App& app, AppState& state) {
       [later, job = std::move(job),
        &runtime](shell::ShellResult<std::vector<std::filesystem::path>> picked) {
         if (!picked) {
-          const bool cancelled = picked.error() == shell::kDialogCancelled;
+          const bool cancelled = picked.error().is_cancelled();
           return later.settle(
-              velto::unexpected(cancelled ? std::string(kImportCancelled) : picked.error()));
+              velto::unexpected(cancelled ? std::string(kImportCancelled) : picked.error().text));
         }
         if (picked->empty()) return later.settle(velto::unexpected(std::string(kImportCancelled)));
         // A video of gigabytes takes seconds to copy: never on the main thread.
@@ -110,9 +110,9 @@ Later<protocol::SongSummaryView> media_import_pptx_dialog(App& app, AppState& st
       [later, job = std::move(job),
        &runtime](shell::ShellResult<std::vector<std::filesystem::path>> picked) {
         if (!picked) {
-          const bool cancelled = picked.error() == shell::kDialogCancelled;
+          const bool cancelled = picked.error().is_cancelled();
           return later.settle(
-              velto::unexpected(cancelled ? std::string(kImportCancelled) : picked.error()));
+              velto::unexpected(cancelled ? std::string(kImportCancelled) : picked.error().text));
         }
         if (picked->empty()) return later.settle(velto::unexpected(std::string(kImportCancelled)));
         // A deck of many pictures takes a while to unpack, hash and write: off the main thread.

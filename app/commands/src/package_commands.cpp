@@ -31,8 +31,8 @@ std::size_t sequence_length(unsigned char lead) {
 velto::Result<std::filesystem::path, std::string> picked_path(
     shell::ShellResult<std::vector<std::filesystem::path>> picked, std::string_view cancelled) {
   if (!picked) {
-    if (picked.error() == shell::kDialogCancelled) return velto::unexpected(std::string(cancelled));
-    return velto::unexpected(std::move(picked).error());
+    if (picked.error().is_cancelled()) return velto::unexpected(std::string(cancelled));
+    return velto::unexpected(std::move(picked).error().text);
   }
   if (picked->empty()) return velto::unexpected(std::string(cancelled));
   return picked->front();

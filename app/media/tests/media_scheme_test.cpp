@@ -142,7 +142,7 @@ TEST_F(ServeMediaFile, AFileCutShortWhileStreamedEndsTheBodyWithAnError) {
     if (n) got += *n;
   }
   ASSERT_FALSE(n.has_value());
-  EXPECT_EQ(n.error(), "read failed");
+  EXPECT_EQ(n.error().text, "read failed");
   EXPECT_EQ(got, 100000u);
 }
 

@@ -61,8 +61,16 @@ bool same_presentation(const db::ProgramEntryRow& a, const db::ProgramEntryRow& 
   return a.song_id == b.song_id && a.arrangement_id == b.arrangement_id;
 }
 
+// A media slide (a song of the artist "Media") is its picture or sound: the slide
+// itself, not a background laid under text.
+bool is_media_slide(const db::ProgramEntryRow& entry) {
+  return entry.song_artist && *entry.song_artist == "Media";
+}
+
 // Step 7 of the snapshot: media cleared, else the override, else the live
-// song's background (its slide's own, else the song's).
+// song's background (its slide's own, else the song's). Clearing the slide of a
+// media slide takes its media off with it, as it takes a lyric slide's text off;
+// a look's background (the override) stays.
 Result<protocol::EffectiveBackgroundView, std::string> effective_background(
     const db::Database& db, const core::LiveState& state, const db::ProgramEntryRow* live) {
   if (state.media_cleared) return void_background_view();
@@ -71,6 +79,7 @@ Result<protocol::EffectiveBackgroundView, std::string> effective_background(
         db, effective_background_view(*state.background_override, "override"));
   }
   if (!live) return void_background_view();
+  if (state.slide_cleared && is_media_slide(*live)) return void_background_view();
   auto slide = db::get_slide_background(db, live->song_id, state.slide_index);
   if (!slide) return unexpected(slide.error().to_string());
   if (*slide) return resolve_background_media(db, effective_background_view(**slide, "song"));

@@ -226,6 +226,56 @@ TEST_F(SnapshotFixture, MediaBackgroundsGetTheirAddressAndKind) {
   EXPECT_EQ(s.background.mediaKind, std::nullopt);
 }
 
+// A media slide's video or track is the slide: clearing the slide clears it too. A lyric song's
+// own media and a look laid over everything are backgrounds and stay.
+TEST_F(SnapshotFixture, ClearingAMediaSlideTakesItsMediaOff) {
+  const std::string video = lib.add_media("video", "v1");
+  const std::string audio = lib.add_media("audio", "a1");
+  const core::SongBackground own_video{core::BackgroundKind::media, video, 0, 0,
+                                       core::BackgroundFit::cover};
+  const std::string media_song = lib.add_song("Clip", std::string("Media"), "[Media]");
+  lib.set_song_background(media_song, own_video);
+  lib.set_song_background(song_a, own_video);
+  const std::string sunday = lib.add_program("Clips", {media_song, song_a});
+
+  struct Case {
+    const char* name;
+    std::uint64_t entry;
+    bool cleared;
+    bool blackout;
+    bool look;
+    const char* source;
+    std::optional<std::string> kind;
+  };
+  const Case cases[] = {
+      {"media slide on screen", 0, false, false, false, "song", "video"},
+      {"media slide cleared", 0, true, false, false, "void", std::nullopt},
+      {"media slide blacked out keeps its media to resume", 0, false, true, false, "song", "video"},
+      {"a look's audio stays when the media slide is cleared", 0, true, false, true, "override",
+       "audio"},
+      {"a lyric song's own video stays when its text is cleared", 1, true, false, false, "song",
+       "video"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::LiveState state;
+    state.program_id = sunday;
+    state.entry_count = 2;
+    state.entry_index = c.entry;
+    state.slide_count = 1;
+    state.slide_cleared = c.cleared;
+    state.blackout = c.blackout;
+    if (c.look) {
+      state.background_override = core::SongBackground{core::BackgroundKind::media, audio, 0, 0,
+                                                       core::BackgroundFit::cover};
+    }
+    auto r = build_live_snapshot(lib.db, sunday, state);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->background.source, c.source);
+    EXPECT_EQ(r->background.mediaKind, c.kind);
+  }
+}
+
 TEST_F(SnapshotFixture, TextStyleSources) {
   core::SlideTextStyle big = core::default_text_style();
   big.sizeRem = 6.5f;

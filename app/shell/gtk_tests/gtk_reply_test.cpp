@@ -129,7 +129,7 @@ int run_with(Shell& shell, std::vector<WindowConfig> initial, std::function<void
   });
   loop_ended = true;
   deadline.join();
-  EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error());
+  EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error().text);
   return ran.value_or(-1);
 }
 

@@ -126,7 +126,7 @@ TEST_F(HeadlessShellTest, SetupErrorIsReturnedByRun) {
     return velto::unexpected(std::string("boom"));
   });
   ASSERT_FALSE(code);
-  EXPECT_EQ(code.error(), "boom");
+  EXPECT_EQ(code.error().text, "boom");
 }
 
 TEST_F(HeadlessShellTest, PrimaryMonitorIsTheOneMarkedPrimary) {
@@ -144,10 +144,11 @@ TEST_F(HeadlessShellTest, BridgeScriptNamesTheWindowLabel) {
 TEST_F(HeadlessShellTest, FileDialogsTakeQueuedAnswersOnTheMainQueueElseWait) {
   std::vector<std::string> outcomes;
   auto record = [&](ShellResult<std::vector<std::filesystem::path>> r) {
-    outcomes.push_back(r ? (r->empty() ? "none" : r->front().string()) : "error: " + r.error());
+    outcomes.push_back(r ? (r->empty() ? "none" : r->front().string())
+                         : "error: " + r.error().text);
   };
   shell_.dialog_answers.push_back(std::vector<std::filesystem::path>{"/a.png"});
-  shell_.dialog_answers.push_back(velto::unexpected(std::string(kDialogCancelled)));
+  shell_.dialog_answers.push_back(velto::unexpected(ShellError::cancelled()));
   FileDialogOptions options;
   options.title = "first";
   shell_.show_file_dialog(options, record);

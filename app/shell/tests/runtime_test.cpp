@@ -222,7 +222,7 @@ TEST(RunOnMain, TimesOutWhenTheMainThreadDoesNotAnswer) {
   });
   worker.join();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "main thread task timed out after 20 ms");
+  EXPECT_EQ(r.error().text, "main thread task timed out after 20 ms");
   EXPECT_EQ(shell.pump(), 1u) << "the late task still runs";
 }
 
@@ -269,7 +269,7 @@ TEST(CoRunOnMain, TimesOutWithoutBlockingTheWorker) {
   }(shell, out));
   auto r = out.get_future().get();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "main thread task timed out after 20 ms");
+  EXPECT_EQ(r.error().text, "main thread task timed out after 20 ms");
 }
 
 }  // namespace

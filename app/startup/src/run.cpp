@@ -98,7 +98,7 @@ shell::ShellResult<void> restore_operator_window_geometry(App& app) {
   constexpr std::uint32_t kFlags = shell::state_flags::kSize | shell::state_flags::kPosition |
                                    shell::state_flags::kMaximized | shell::state_flags::kFullscreen;
   auto r = app.shell.window_state().restore(*w, app.shell.monitors(), kFlags);
-  if (!r) return velto::unexpected("operator restore_state: " + r.error());
+  if (!r) return velto::unexpected("operator restore_state: " + r.error().text);
   shell::logger("velto_lib::startup")->info("operator_window_geometry_restored");
   return {};
 }
@@ -235,11 +235,11 @@ int run(RunOptions o) {
   SetupApp setup = o.setup_app;
   auto result = shell->run(context.windows, [&]() -> shell::ShellResult<void> {
     auto r = setup(app);
-    if (!r) setup_error = r.error();
+    if (!r) setup_error = r.error().text;
     return r;
   });
   if (setup_error) fatal_exit("Failed to setup app: " + *setup_error);
-  if (!result) fatal_exit("error while running velto application: " + result.error());
+  if (!result) fatal_exit("error while running velto application: " + result.error().text);
   if (owner) owner->stop_serving();
   stop_lan_sharing(app);
   // The event loop has ended; start-up may still be working (a window closed during a first

@@ -95,7 +95,7 @@ TEST_F(MediaCommandsTest, ImportOpensOneFileDialogAndAnswersTheItemView) {
 }
 
 TEST_F(MediaCommandsTest, NoChoiceIsImportCancelledAndImportErrorsPassUnchanged) {
-  EXPECT_EQ(error(import_with(velto::unexpected(std::string(shell::kDialogCancelled)))),
+  EXPECT_EQ(error(import_with(velto::unexpected(shell::ShellError::cancelled()))),
             "import cancelled");
   EXPECT_EQ(error(import_with(std::vector<fs::path>{})), "import cancelled");
   EXPECT_EQ(error(import_with(velto::unexpected(std::string("portal: no file chooser")))),

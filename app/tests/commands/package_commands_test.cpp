@@ -79,7 +79,7 @@ TEST_F(PackageCommandsTest, ExportWritesTheCurrentProgramAndReportsItsPhases) {
 
 TEST_F(PackageCommandsTest, DismissedDialogsAndFailuresAnswerTheirTexts) {
   EXPECT_EQ(error(with_answer("program_export_dialog",
-                              velto::unexpected(std::string(shell::kDialogCancelled)))),
+                              velto::unexpected(shell::ShellError::cancelled()))),
             "export cancelled");
   EXPECT_TRUE(package_events().empty());
   EXPECT_EQ(error(with_answer("program_import_dialog", std::vector<fs::path>{})),

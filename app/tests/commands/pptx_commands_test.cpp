@@ -222,7 +222,7 @@ TEST_F(PptxCommandsTest, EachDeckSlideIsOneStepWithItsSceneTextAndNextUp) {
 }
 
 TEST_F(PptxCommandsTest, ACancelledDialogOrAFailedImportAnswersItsText) {
-  EXPECT_EQ(error(import_with(velto::unexpected(std::string(shell::kDialogCancelled)))),
+  EXPECT_EQ(error(import_with(velto::unexpected(shell::ShellError::cancelled()))),
             "import cancelled");
   EXPECT_EQ(error(import_with(std::vector<fs::path>{})), "import cancelled");
   test_support::write_file(sources_.path() / "broken.pptx", "no archive");

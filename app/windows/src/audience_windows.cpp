@@ -90,11 +90,11 @@ velto::Result<shell::Window*, std::string> create_audience_window(App& app,
   log()->info("audience production webview url=audience.html");
   if (shell::Window* old = app.shell.find_window(slot.label)) {
     if (auto r = old->close(); !r) {
-      log()->warn("could not close existing audience window {}: {}", slot.label, r.error());
+      log()->warn("could not close existing audience window {}: {}", slot.label, r.error().text);
     }
   }
   auto created = app.shell.create_window(audience_window_config(slot, at));
-  if (!created) return velto::unexpected("create audience window: " + created.error());
+  if (!created) return velto::unexpected("create audience window: " + created.error().text);
   shell::Window* w = *created;
   auto windows = output_windows(app);
   windows->place_audience(slot.label, monitor_index);

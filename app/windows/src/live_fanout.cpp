@@ -40,7 +40,7 @@ bool post_deliveries(shell::Shell& shell, std::function<void(shell::Shell&)> del
 
 void deliver_audience(shell::Shell& shell, const std::string& label, const std::string& json) {
   if (auto r = shell.emit_to(label, kLiveAudienceEvent, json); !r) {
-    log()->warn("emit audience state to {}: {}", label, r.error());
+    log()->warn("emit audience state to {}: {}", label, r.error().text);
   }
 }
 

@@ -12,7 +12,8 @@ void focus_now(shell::Shell& shell) {
   (void)w->show();
   (void)w->unminimize();
   if (auto r = w->focus(); !r) {
-    shell::logger("velto_lib::commands::windows")->warn("operator set_focus failed: {}", r.error());
+    shell::logger("velto_lib::commands::windows")
+        ->warn("operator set_focus failed: {}", r.error().text);
   }
 }
 

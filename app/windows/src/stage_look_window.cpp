@@ -108,7 +108,7 @@ velto::Result<void, std::string> show_stage_look_maximized(shell::Window& window
 
 velto::Result<shell::Window*, std::string> create_stage_look_window(App& app) {
   auto created = app.shell.create_window(stage_look_window_config(stage_look_position(app)));
-  if (!created) return velto::unexpected("create stage look window: " + created.error());
+  if (!created) return velto::unexpected("create stage look window: " + created.error().text);
   shell::Window* w = *created;
   VELTO_TRY_VOID(show_stage_look_maximized(*w));
   auto windows = output_windows(app);

@@ -15,7 +15,11 @@ namespace {
 
 namespace ip = boost::asio::ip;
 
-constexpr int kBacklog = 128;
+// Connections the system completes before the server takes them. While devices on the network
+// open connections faster than the server closes the ones it refuses, a phone's connection waits
+// here rather than being dropped (and tried again a second later); the system caps it at its own
+// limit (net.core.somaxconn).
+constexpr int kBacklog = 4096;
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 

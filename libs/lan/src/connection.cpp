@@ -103,7 +103,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
     conn->on_force = [&] { stream.close(); };
 
     for (bool first = true;; first = false) {
-      if (core->stopping()) break;
+      if (core->stopping() || conn->closed) break;
       http::request_parser<http::string_body> parser;
       parser.header_limit(kHeaderLimit);
       parser.body_limit(kBodyLimit);
@@ -133,8 +133,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<LanServer::Core> core,
       }
       stream.expires_never();
       Request& request = parser.get();
-      Routed routed = route_request(core->state, request, peer);
-      proven = proven || routed.proven;
+      // A room that is full (or a connection closed to make room meanwhile) is "server busy".
+      Routed routed = route_request(core->state, request, peer,
+                                    [&](Right right) { return core->prove(conn, right); });
+      proven = proven || routed.right != Right::None;
       if (routed.session && !answer_first) {
         conn->on_stop = nullptr;
         conn->on_force = nullptr;

@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -18,6 +19,13 @@ constexpr std::uint64_t kUnbiasedLimit = (std::uint64_t{1} << 32) / kPinModulus 
 // A draw is redrawn with a chance of 1 in 4440; this many redraws in a row means the source is
 // broken.
 constexpr int kMaxDraws = 16;
+
+// What a person types for the PIN: six ASCII digits. Nothing else can be the PIN, so nothing
+// else counts among the wrong typed PINs of all peers.
+bool typed_pin_shape(std::string_view text) {
+  return text.size() == 6 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 }  // namespace
 
@@ -77,10 +85,13 @@ bool is_local_peer(const boost::asio::ip::address& address) {
          b[0] == 127 || (b[0] == 169 && b[1] == 254);
 }
 
-PinGate::PinGate(PinGateKeys keys, PinGateLimits limits, Clock clock)
+PinGate::PinGate(PinGateKeys keys, PinGateLimits limits, Clock clock,
+                 std::shared_ptr<spdlog::logger> log)
     : keys_(std::move(keys)),
       limits_(limits),
-      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      log_(std::move(log)),
+      typed_window_start_(clock_()) {}
 
 bool PinGate::key_matches(std::string_view presented, const std::string& key) {
   if (key.empty() || presented.size() != key.size()) return false;
@@ -124,29 +135,75 @@ void PinGate::fail(Attempts& a, std::chrono::steady_clock::time_point now) const
   if (++a.failures >= limits_.failures_to_lock) a.locked_until = now + limits_.lock;
 }
 
+bool PinGate::typed_pins_left(std::chrono::steady_clock::time_point now) {
+  if (now - typed_window_start_ >= limits_.typed_window) {
+    if (!typed_refused_) typed_warned_ = false;
+    typed_window_start_ = now;
+    wrong_typed_ = 0;
+    typed_refused_ = false;
+  }
+  return wrong_typed_ < limits_.wrong_typed_pins;
+}
+
+PinCheck PinGate::check_typed(Attempts& a, bool right, std::chrono::steady_clock::time_point now,
+                              bool& warn) {
+  if (!typed_pins_left(now)) {
+    typed_refused_ = true;
+    warn = !typed_warned_;
+    typed_warned_ = true;
+    return PinCheck::Locked;
+  }
+  if (right) {
+    a.failures = 0;
+    a.window_start = now;
+    a.allowed_before = true;
+    return PinCheck::Allowed;
+  }
+  ++wrong_typed_;
+  fail(a, now);
+  return PinCheck::Wrong;
+}
+
 PinCheck PinGate::check_pin(const boost::asio::ip::address& peer,
                             std::optional<std::string_view> pin) {
   if (!is_local_peer(peer)) return PinCheck::NotLocal;
-  MutexLock lock(mu_);
-  const auto now = clock_();
-  Attempts* a = entry(PeerKey::of(peer), now);
-  if (a == nullptr || locked(*a, now)) return PinCheck::Locked;
-
-  if (pin) {
+  bool warn = false;
+  PinCheck check = PinCheck::Missing;
+  {
+    MutexLock lock(mu_);
+    const auto now = clock_();
+    Attempts* a = entry(PeerKey::of(peer), now);
+    if (a == nullptr || locked(*a, now)) return PinCheck::Locked;
+    if (!pin) {
+      fail(*a, now);
+      return PinCheck::Missing;
+    }
     // Every key is compared, so the time taken does not tell which one matched.
     const bool by_pin = key_matches(*pin, keys_.pin);
     const bool by_remote_key = key_matches(*pin, keys_.remote_key);
     const bool watch = key_matches(*pin, keys_.audience_key);
-    const bool full = by_pin || by_remote_key;
-    if (full || watch) {
+    if (by_remote_key) {
       a->failures = 0;
       a->window_start = now;
       a->allowed_before = true;
-      return full ? PinCheck::Allowed : PinCheck::Watching;
+      return PinCheck::Allowed;
+    }
+    if (watch) return PinCheck::Watching;
+    if (by_pin || typed_pin_shape(*pin)) {
+      check = check_typed(*a, by_pin, now, warn);
+    } else {
+      fail(*a, now);
+      check = PinCheck::Wrong;
     }
   }
-  fail(*a, now);
-  return pin ? PinCheck::Wrong : PinCheck::Missing;
+  if (warn && log_) {
+    log_->warn(
+        "{} wrong PINs within {} s from the network: typed PINs are refused for the rest of "
+        "that time; the remote and audience links keep working",
+        limits_.wrong_typed_pins,
+        std::chrono::duration_cast<std::chrono::seconds>(limits_.typed_window).count());
+  }
+  return check;
 }
 
 void PinGate::count_refusal(const boost::asio::ip::address& peer) {

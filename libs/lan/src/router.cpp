@@ -108,7 +108,8 @@ Response without_body(Response response) {
       response);
 }
 
-Routed gated_route(LanServerState& state, const Request& request, const Peer& peer, bool upgrade) {
+Routed gated_route(LanServerState& state, const Request& request, const Peer& peer, bool upgrade,
+                   const Admit& admit) {
   const std::string_view target(request.target().data(), request.target().size());
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
@@ -134,8 +135,13 @@ Routed gated_route(LanServerState& state, const Request& request, const Peer& pe
     case PinCheck::Wrong: return refusal(empty_response(http::status::unauthorized));
   }
 
+  const Right right = check == PinCheck::Allowed ? Right::Control : Right::Watch;
+  // Before any handler, so that a device that cannot get in costs no file and no query.
+  if (admit && !admit(right)) {
+    return refusal(text_response(http::status::service_unavailable, "server busy"));
+  }
   Routed routed;
-  routed.proven = true;
+  routed.right = right;
   const bool media = path.starts_with(kMediaPrefix);
   const bool known = media || path == "/" || path == "/audience" || path == "/health" ||
                      path == "/ws" || path == "/audience-ws";
@@ -201,7 +207,8 @@ void add_security_headers(http::fields& fields) {
   }
 }
 
-Routed route_request(LanServerState& state, const Request& request, const Peer& peer) {
+Routed route_request(LanServerState& state, const Request& request, const Peer& peer,
+                     const Admit& admit) {
   Routed routed;
   const std::optional<std::string_view> host = header_of(request, http::field::host);
   const bool upgrade = boost::beast::websocket::is_upgrade(request);
@@ -209,7 +216,11 @@ Routed route_request(LanServerState& state, const Request& request, const Peer& 
       header_of(request, "sec-fetch-site"), header_of(request, "sec-fetch-mode"),
       header_of(request, "sec-fetch-dest"), header_of(request, http::field::origin),
       header_of(request, http::field::referer)};
-  if (!host_allowed(host, state.host_names, peer.local_port)) {
+  if (request.count(http::field::host) > 1) {
+    // Two Host fields name two servers: which one the request is for cannot be told.
+    state.gate.count_refusal(peer.address);
+    routed = refusal(text_response(http::status::bad_request, "bad request"));
+  } else if (!host_allowed(host, state.host_names, peer.local_port)) {
     state.gate.count_refusal(peer.address);
     routed = refusal(text_response(http::status::forbidden, "host not allowed"));
   } else if (!origin_allowed(fetch.origin, *host)) {
@@ -219,7 +230,7 @@ Routed route_request(LanServerState& state, const Request& request, const Peer& 
   } else if (cross_site(fetch, *host)) {
     routed = refusal(text_response(http::status::forbidden, "cross-site request"));
   } else {
-    routed = gated_route(state, request, peer, upgrade);
+    routed = gated_route(state, request, peer, upgrade, admit);
   }
   std::visit([](auto& res) { add_security_headers(res.base()); }, routed.response);
   return routed;

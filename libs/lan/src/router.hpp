@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -32,11 +33,15 @@ using Response = std::variant<StringResponse, SliceResponse, PageResponse, Empty
 
 enum class SessionKind { Remote, Audience };
 
+// What a request showed the gate: nothing that passed, the audience key, or the PIN or the
+// remote key. Ordered: each one holds the rights of the one before.
+enum class Right { None, Watch, Control };
+
 struct Routed {
   Response response;                   // when no session takes the request over
   std::optional<SessionKind> session;  // the WebSocket session to upgrade to
   bool refused = false;                // refused before any route: the connection ends after it
-  bool proven = false;                 // the request passed the gate
+  Right right = Right::None;           // what let the request through the gate
 };
 
 struct Peer {
@@ -50,8 +55,15 @@ inline constexpr std::string_view kContentSecurityPolicy =
 // The policy of every "/lan-media/" answer: a document opened from there (an SVG) runs no script.
 inline constexpr std::string_view kMediaSecurityPolicy = "sandbox; script-src 'none'";
 
-// Counts the refusals it makes (all but the cross-site ones) as failures of the peer.
-Routed route_request(LanServerState& state, const Request& request, const Peer& peer);
+// Takes a request that passed the gate with `right` into its connection's room; false when the
+// room is full.
+using Admit = std::function<bool(Right)>;
+
+// Counts the refusals it makes (all but the cross-site ones) as failures of the peer. A request
+// that passes the gate is first admitted (`admit`, when given): one that finds no room is answered
+// 503 "server busy" before any handler runs, and its connection ends.
+Routed route_request(LanServerState& state, const Request& request, const Peer& peer,
+                     const Admit& admit = {});
 
 // Adds Content-Security-Policy and X-Content-Type-Options unless present.
 void add_security_headers(http::fields& fields);

@@ -1,5 +1,6 @@
 #include "velto/lan/server.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include <boost/asio/as_tuple.hpp>
@@ -95,6 +96,12 @@ asio::awaitable<void> accept_loop(std::shared_ptr<LanServer::Core> core,
   }
 }
 
+PinGateLimits gate_limits(const LanServerLimits& limits) {
+  PinGateLimits gate;
+  gate.wrong_typed_pins = limits.wrong_typed_pins_per_minute;
+  return gate;
+}
+
 }  // namespace
 
 LanServer::Core::Core(asio::any_io_executor ex, LanServerOptions options,
@@ -105,8 +112,8 @@ LanServer::Core::Core(asio::any_io_executor ex, LanServerOptions options,
       log(std::move(options.log)),
       state(PinGateKeys{std::move(options.pin), std::move(options.remote_key),
                         std::move(options.audience_key)},
-            std::move(options.pages), std::move(options.media), std::move(options.commands),
-            std::move(host_names)),
+            gate_limits(options.limits), log, std::move(options.pages), std::move(options.media),
+            std::move(options.commands), std::move(host_names)),
       feed(std::move(options.feed)),
       hub(feed->current()),
       done(ex, 1) {}
@@ -129,27 +136,114 @@ void LanServer::Core::exit_task() {
   finish_if_done();
 }
 
+void LanServer::Core::Pace::refill(double rate, double burst, Clock::time_point now) {
+  tokens = std::min(burst, tokens + std::chrono::duration<double>(now - refilled).count() * rate);
+  refilled = now;
+}
+
+std::size_t LanServer::Core::control_room() const {
+  const std::size_t others = limits.max_unproven + limits.max_watching;
+  return limits.max_connections > others ? limits.max_connections - others : 0;
+}
+
+bool LanServer::Core::idle(const PeerUse& use, Clock::time_point now) const {
+  if (use.connections != 0 || use.reply_bytes != 0) return false;
+  if (!use.commands) return true;
+  Pace pace = *use.commands;
+  pace.refill(limits.commands_per_second, limits.command_burst, now);
+  return pace.tokens >= limits.command_burst;
+}
+
+void LanServer::Core::leave_pool(const std::shared_ptr<Conn>& conn, Room& room) {
+  pool_.erase(room.in_pool);
+  room.in_pool = pool_.end();
+  --peers_[conn->peer].unproven;
+}
+
 bool LanServer::Core::admit(const std::shared_ptr<Conn>& conn) {
-  MutexLock lock(mu_);
-  if (stopping_ || conns_.size() >= limits.max_connections) return false;
-  PeerUse& use = peers_[conn->peer];
-  if (use.connections >= limits.max_connections_per_address) {
-    forget_if_idle(conn->peer);
-    return false;
+  std::shared_ptr<Conn> oldest;
+  {
+    MutexLock lock(mu_);
+    if (stopping_) return false;
+    if (peers_.size() > 4 * limits.max_connections) {
+      // Peers kept only for the pace of their commands, once that is full again.
+      const auto now = Clock::now();
+      std::erase_if(peers_, [&](const auto& item) { return idle(item.second, now); });
+    }
+    PeerUse& use = peers_[conn->peer];
+    // Closed at once, before it costs a request: a device that keeps more connections open
+    // than it may, or more that show no key than a phone's browser opens.
+    if (use.connections >= limits.max_connections_per_address ||
+        use.unproven >= limits.max_unproven_per_address) {
+      forget_if_idle(conn->peer);
+      return false;
+    }
+    if (pool_.size() >= limits.max_unproven && !pool_.empty()) {
+      oldest = pool_.front();
+      Room& room = conns_.at(oldest);
+      leave_pool(oldest, room);
+      room.closed = true;
+    }
+    ++use.connections;
+    ++use.unproven;
+    conns_.emplace(conn, Room{Right::None, pool_.insert(pool_.end(), conn), false});
+    ++tasks_;
   }
-  ++use.connections;
-  conns_.insert(conn);
-  ++tasks_;
+  if (oldest) {
+    asio::post(oldest->strand, [oldest] {
+      oldest->closed = true;
+      if (oldest->on_force) oldest->on_force();
+    });
+  }
+  return true;
+}
+
+bool LanServer::Core::prove(const std::shared_ptr<Conn>& conn, Right right) {
+  MutexLock lock(mu_);
+  auto it = conns_.find(conn);
+  if (it == conns_.end() || it->second.closed) return false;
+  Room& room = it->second;
+  if (right <= room.right) return true;
+  if (right == Right::Watch) {
+    if (watching_ >= limits.max_watching) return false;
+    ++watching_;
+  } else {
+    if (controlling_ >= control_room()) return false;
+    ++controlling_;
+    if (room.right == Right::Watch) --watching_;
+  }
+  if (room.right == Right::None) leave_pool(conn, room);
+  room.right = right;
   return true;
 }
 
 void LanServer::Core::leave(const std::shared_ptr<Conn>& conn) {
   MutexLock lock(mu_);
-  conns_.erase(conn);
+  auto it = conns_.find(conn);
+  if (it != conns_.end()) {
+    Room& room = it->second;
+    if (room.right == Right::None && !room.closed) leave_pool(conn, room);
+    if (room.right == Right::Watch) --watching_;
+    if (room.right == Right::Control) --controlling_;
+    conns_.erase(it);
+  }
   --peers_[conn->peer].connections;
   forget_if_idle(conn->peer);
   --tasks_;
   finish_if_done();
+}
+
+bool LanServer::Core::pass_command(const PeerKey& peer) {
+  MutexLock lock(mu_);
+  const auto now = Clock::now();
+  PeerUse& use = peers_[peer];
+  if (!use.commands) use.commands = Pace{limits.command_burst, now};
+  use.commands->refill(limits.commands_per_second, limits.command_burst, now);
+  all_commands_.refill(limits.all_commands_per_second, limits.all_command_burst, now);
+  if (use.commands->tokens < 1 || all_commands_.tokens < 1) return false;
+  use.commands->tokens -= 1;
+  all_commands_.tokens -= 1;
+  return true;
 }
 
 bool LanServer::Core::reserve_reply(const PeerKey& peer, std::size_t bytes) {
@@ -171,9 +265,7 @@ void LanServer::Core::release_reply(const PeerKey& peer, std::size_t bytes) {
 
 void LanServer::Core::forget_if_idle(const PeerKey& peer) {
   auto it = peers_.find(peer);
-  if (it != peers_.end() && it->second.connections == 0 && it->second.reply_bytes == 0) {
-    peers_.erase(it);
-  }
+  if (it != peers_.end() && idle(it->second, Clock::now())) peers_.erase(it);
 }
 
 void LanServer::Core::add_acceptor(std::shared_ptr<tcp::acceptor> acceptor) {
@@ -200,7 +292,7 @@ void LanServer::Core::begin_shutdown() {
     if (stopping_) return;
     stopping_ = true;
     acceptors.swap(acceptors_);
-    conns.assign(conns_.begin(), conns_.end());
+    for (const auto& item : conns_) conns.push_back(item.first);
     grace_ = std::make_unique<asio::steady_timer>(executor, limits.stop_grace);
     grace_->async_wait([self = shared_from_this()](boost::system::error_code ec) {
       if (!ec) self->force_all();
@@ -228,13 +320,26 @@ void LanServer::Core::force_all() {
   std::vector<std::shared_ptr<Conn>> conns;
   {
     MutexLock lock(mu_);
-    conns.assign(conns_.begin(), conns_.end());
+    for (const auto& item : conns_) conns.push_back(item.first);
   }
   for (auto& conn : conns) {
     asio::post(conn->strand, [conn] {
       if (conn->on_force) conn->on_force();
     });
   }
+}
+
+LanServerLimits fit_to_descriptors(LanServerLimits limits, std::size_t descriptors) {
+  if (descriptors >= limits.max_connections || limits.max_connections == 0) return limits;
+  const auto scaled = [&](std::size_t n) {
+    return std::max<std::size_t>(1, n * descriptors / limits.max_connections);
+  };
+  limits.max_unproven = scaled(limits.max_unproven);
+  limits.max_watching = scaled(limits.max_watching);
+  limits.max_connections_per_address = scaled(limits.max_connections_per_address);
+  limits.max_unproven_per_address = scaled(limits.max_unproven_per_address);
+  limits.max_connections = std::max<std::size_t>(descriptors, 3);
+  return limits;
 }
 
 LanServer::LanServer(std::shared_ptr<Core> core) : core_(std::move(core)) {}

@@ -18,9 +18,10 @@
 namespace velto::lan {
 
 struct LanServerState {
-  LanServerState(PinGateKeys keys, LanPages pages, MediaResolver media,
-                 std::shared_ptr<CommandQueue> commands, std::vector<std::string> host_names)
-      : gate(std::move(keys)),
+  LanServerState(PinGateKeys keys, PinGateLimits gate_limits, std::shared_ptr<spdlog::logger> log,
+                 LanPages pages, MediaResolver media, std::shared_ptr<CommandQueue> commands,
+                 std::vector<std::string> host_names)
+      : gate(std::move(keys), gate_limits, {}, std::move(log)),
         remote_page(make_page_variants(std::move(pages.remote), std::move(pages.remote_brotli))),
         audience_page(
             make_page_variants(std::move(pages.audience), std::move(pages.audience_brotli))),

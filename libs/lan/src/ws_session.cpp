@@ -1,7 +1,5 @@
 #include "ws_session.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
@@ -21,8 +19,6 @@ namespace websocket = beast::websocket;
 
 using WsStream = websocket::stream<beast::tcp_stream>;
 
-using Clock = std::chrono::steady_clock;
-
 // A read buffer that grew beyond this for one long message is given back afterwards.
 constexpr std::size_t kKeptReadBuffer = 4096;
 
@@ -30,13 +26,7 @@ constexpr std::size_t kKeptReadBuffer = 4096;
 struct Session {
   Session(std::shared_ptr<LanServer::Core> core, WsStream& ws, SessionKind kind,
           const asio::any_io_executor& strand, const PeerKey& peer)
-      : core(std::move(core)),
-        ws(ws),
-        kind(kind),
-        peer(peer),
-        wake(strand, 1),
-        room(strand, 1),
-        tokens(this->core->limits.command_burst) {}
+      : core(std::move(core)), ws(ws), kind(kind), peer(peer), wake(strand, 1), room(strand, 1) {}
 
   std::shared_ptr<LanServer::Core> core;
   WsStream& ws;
@@ -48,26 +38,11 @@ struct Session {
   bool closing = false;
   bool reader_done = false;
   std::uint64_t seen = 0;  // the hub version last sent; 0 is the server's start
-  double tokens;           // commands that may pass now
-  Clock::time_point refilled = Clock::now();
 
   void end() {
     closing = true;
     ring(wake);
     ring(room);
-  }
-
-  // True when one more command may pass (a bucket of `command_burst` tokens refilled at
-  // `commands_per_second`).
-  bool pace() {
-    const auto now = Clock::now();
-    const double elapsed = std::chrono::duration<double>(now - refilled).count();
-    refilled = now;
-    tokens =
-        std::min(core->limits.command_burst, tokens + elapsed * core->limits.commands_per_second);
-    if (tokens < 1) return false;
-    tokens -= 1;
-    return true;
   }
 };
 
@@ -78,12 +53,13 @@ asio::awaitable<bool> send_text(WsStream& ws, std::string_view text) {
   co_return !ec;
 }
 
-// The reply to a text, or nullopt when the text was a command (passed on, or dropped when the
-// session has used up its pace; a full or closed queue drops it too).
+// The reply to a text, or nullopt when the text was a command (passed on, or dropped when its
+// address or all addresses together have used up their pace; a full or closed queue drops it
+// too).
 std::optional<std::string> handle_text(Session& s, std::string_view text) {
   if (text.size() >= kTooLargeText) return std::string(kTooLargeMessage);
   if (auto command = parse_ws_inbound(text); command && s.core->state.commands) {
-    if (s.pace()) (void)s.core->state.commands->send(*command);
+    if (s.core->pass_command(s.peer)) (void)s.core->state.commands->send(*command);
     return std::nullopt;
   }
   return echo_message(text);

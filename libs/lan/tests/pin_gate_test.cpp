@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.hpp"
+
 namespace velto::lan {
 namespace {
 
@@ -217,17 +219,99 @@ TEST_F(PinGateTest, NonLocalPeersLeaveNoEntry) {
   EXPECT_EQ(gate_->peers(), 0u);
 }
 
-// Old screens that still knock with the PIN of a server started before, or a device that sprays
-// guesses from many addresses, cost each of their own addresses and nobody else.
-TEST_F(PinGateTest, WrongPinsFromManyAddressesNeverLockAnotherPeer) {
+// Old screens that still knock with the link key of a server started before cost each of their
+// own addresses and nobody else (typed PINs are another matter: TypedPinsTest).
+TEST_F(PinGateTest, WrongKeysFromManyAddressesNeverLockAnotherPeer) {
   gate();
   for (int i = 0; i < 16 * 8; ++i) {
     std::string peer = "10.9.0." + std::to_string(i % 16 + 1);
-    ASSERT_EQ(gate_->check_pin(addr(peer.c_str()), "000000"), PinCheck::Wrong) << i;
+    ASSERT_EQ(gate_->check_pin(addr(peer.c_str()), "oldAudienceKey-oldAudi"), PinCheck::Wrong) << i;
   }
   EXPECT_EQ(check("10.9.0.1", "123456"), PinCheck::Locked) << "each sprayer is locked itself";
   EXPECT_EQ(check("10.8.0.2", "123456"), PinCheck::Allowed) << "a new phone joins at once";
   EXPECT_EQ(check("10.8.0.3", kRemoteKey), PinCheck::Allowed);
+}
+
+// Whoever holds the shared audience link could otherwise guess on without end: seven wrong PINs,
+// the audience key, seven more...
+TEST_F(PinGateTest, OnlyThePinAndTheRemoteKeyStartTheCountAgain) {
+  gate();
+  wrong("10.2.0.1", 7);
+  EXPECT_EQ(check("10.2.0.1", kAudienceKey), PinCheck::Watching);
+  wrong("10.2.0.1", 1);
+  EXPECT_EQ(check("10.2.0.1", kAudienceKey), PinCheck::Locked) << "the eighth failure locked";
+
+  wrong("10.2.0.2", 7);
+  EXPECT_EQ(check("10.2.0.2", kRemoteKey), PinCheck::Allowed);
+  wrong("10.2.0.2", 7);
+  EXPECT_EQ(check("10.2.0.2", "123456"), PinCheck::Allowed);
+}
+
+class TypedPinsTest : public PinGateTest {
+ protected:
+  TypedPinsTest() {
+    gate_ = std::make_unique<PinGate>(keys(), PinGateLimits{}, clock(), log_.shared());
+  }
+  static PinGateKeys keys() { return PinGateKeys{"123456", kRemoteKey, kAudienceKey}; }
+  PinGate::Clock clock() {
+    return [this] { return now_; };
+  }
+  // `count` wrong typed PINs, each from an address of its own.
+  void spray(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string peer =
+          "10.3." + std::to_string(next_ / 250) + "." + std::to_string(next_ % 250 + 1);
+      ++next_;
+      ASSERT_EQ(gate_->check_pin(addr(peer.c_str()), "000000"), PinCheck::Wrong) << i;
+    }
+  }
+  std::size_t warnings() {
+    const std::string text = log_.text();
+    std::size_t n = 0;
+    for (auto at = text.find("warning"); at != std::string::npos; at = text.find("warning", at + 1))
+      ++n;
+    return n;
+  }
+  int next_ = 0;
+  velto::lan::testing::LogCapture log_{"velto_lan::server"};
+};
+
+// 60 wrong typed PINs a minute from all addresses together; then every typed PIN waits for the
+// next minute, while the two keys, which nobody can guess, pass.
+TEST_F(TypedPinsTest, WrongOnesFromAllAddressesAreCountedTogether) {
+  spray(60);
+  EXPECT_EQ(check("10.4.0.1", "123456"), PinCheck::Locked) << "not compared";
+  EXPECT_EQ(check("10.4.0.2", "000001"), PinCheck::Locked);
+  EXPECT_EQ(check("10.4.0.3", kRemoteKey), PinCheck::Allowed);
+  EXPECT_EQ(check("10.4.0.4", kAudienceKey), PinCheck::Watching);
+  // What cannot be the PIN is judged as before, and does not count among the typed ones.
+  EXPECT_EQ(check("10.4.0.5", "12345"), PinCheck::Wrong);
+  EXPECT_EQ(check("10.4.0.5", "abcdef"), PinCheck::Wrong);
+  EXPECT_EQ(check("10.4.0.5", std::nullopt), PinCheck::Missing);
+  now_ += seconds(59);
+  EXPECT_EQ(check("10.4.0.1", "123456"), PinCheck::Locked);
+  now_ += seconds(1);
+  EXPECT_EQ(check("10.4.0.1", "123456"), PinCheck::Allowed) << "a new minute";
+  spray(60);
+  EXPECT_EQ(check("10.4.0.6", "123456"), PinCheck::Locked);
+}
+
+TEST_F(TypedPinsTest, TheRefusalIsLoggedOnceWithoutAnyKey) {
+  for (int minute = 0; minute < 3; ++minute) {
+    spray(60);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(check("10.4.0.1", "123456"), PinCheck::Locked);
+    now_ += seconds(60);
+  }
+  EXPECT_EQ(warnings(), 1u) << "one warning while the guessing goes on: " << log_.text();
+  EXPECT_NE(log_.text().find("60 wrong PINs within 60 s"), std::string::npos) << log_.text();
+  for (const char* secret : {"123456", kRemoteKey, kAudienceKey, "000000"}) {
+    EXPECT_EQ(log_.text().find(secret), std::string::npos) << log_.text();
+  }
+  EXPECT_EQ(check("10.4.0.1", "123456"), PinCheck::Allowed) << "a minute without refusals";
+  now_ += seconds(60);
+  spray(60);
+  EXPECT_EQ(check("10.4.0.1", "123456"), PinCheck::Locked);
+  EXPECT_EQ(warnings(), 2u) << "guessing that starts again is logged again";
 }
 
 TEST_F(PinGateTest, TheRemoteKeyOpensLikeThePinAndTheAudienceKeyOnlyWatches) {

@@ -399,25 +399,98 @@ TEST_F(LanServerTest, AMalformedRequestIsABadRequest) {
   EXPECT_TRUE(answer->starts_with("HTTP/1.1 400 Bad Request\r\n")) << *answer;
 }
 
-TEST_F(LanServerTest, TooManyConnectionsAreClosedAtOnce) {
-  start([](LanServerOptions& o) { o.limits.max_connections = 2; });
-  asio::io_context io;
-  std::vector<asio::ip::tcp::socket> held;
-  for (int i = 0; i < 2; ++i) {
-    held.emplace_back(io);
-    held.back().connect({asio::ip::address_v4::loopback(), port_});
-  }
+// Connections that have shown no key share a pool; a new one that finds it full takes the place
+// of the oldest, so that whoever fills it cannot keep a phone's new connection out.
+TEST_F(LanServerTest, AFullPoolClosesItsOldestConnection) {
+  start([](LanServerOptions& o) {
+    o.limits.max_unproven = 2;
+    o.limits.unproven_deadline = 30s;
+    o.limits.header_timeout = 30s;
+  });
+  RawConnection oldest(port_);
+  RawConnection younger(port_);
   for (int i = 0; i < 50 && server_->connections() < 2; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(server_->connections(), 2u);
-  asio::ip::tcp::socket third(io);
-  third.connect({asio::ip::address_v4::loopback(), port_});
-  char byte;
-  boost::system::error_code ec;
-  third.read_some(asio::buffer(&byte, 1), ec);
-  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
-  held.clear();
-  for (int i = 0; i < 100 && server_->connections() > 0; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(get("/health?pin=123456").status, 200u) << "room again once they closed";
+  RawConnection newest(port_);
+  EXPECT_TRUE(oldest.closed_within(2000ms)) << "the oldest made room";
+  EXPECT_FALSE(younger.closed_within(300ms));
+  ASSERT_TRUE(newest.send("GET /health?pin=123456 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(
+      newest.read_for(2000ms, [](const std::string& a) { return a.ends_with("}"); }).find("200 OK"),
+      std::string::npos);
+}
+
+// One address may keep only a few connections that show no key in the pool, which is everyone's;
+// a connection that shows its key makes room for another.
+TEST_F(LanServerTest, AnAddressKeepsOnlyAFewConnectionsWithoutAKey) {
+  start([](LanServerOptions& o) {
+    o.limits.max_unproven_per_address = 2;
+    o.limits.unproven_deadline = 30s;
+    o.limits.header_timeout = 30s;
+  });
+  RawConnection first(port_);
+  RawConnection second(port_);
+  for (int i = 0; i < 50 && server_->connections() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server_->connections(), 2u);
+  RawConnection third(port_);
+  EXPECT_TRUE(third.closed_within(2000ms)) << "closed at once";
+  EXPECT_FALSE(first.closed_within(300ms)) << "the older ones stay";
+  ASSERT_TRUE(first.send("GET /health?pin=123456 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(
+      first.read_for(2000ms, [](const std::string& a) { return a.ends_with("}"); }).find("200 OK"),
+      std::string::npos);
+  RawConnection fourth(port_);
+  EXPECT_FALSE(fourth.closed_within(300ms)) << "the PIN took the first out of the pool";
+}
+
+// A connection that shows a key leaves the pool for the room of its key. The audience key's
+// room has its own size: when it is full, its requests are answered 503, while the PIN still
+// finds room.
+TEST_F(LanServerTest, AFullRoomAnswersServerBusy) {
+  constexpr const char* kAudience = "audienceKey-audienceKe";
+  start([](LanServerOptions& o) {
+    o.audience_key = kAudience;
+    o.limits.max_unproven = 1;
+    o.limits.max_watching = 1;
+    o.limits.max_connections = 3;
+  });
+  const std::string request =
+      std::string("GET /health?pin=") + kAudience + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const auto answered = [](const std::string& a) {
+    return a.ends_with("}") || a.ends_with("busy");
+  };
+  RawConnection watching(port_);
+  ASSERT_TRUE(watching.send(request));
+  EXPECT_NE(watching.read_for(2000ms, answered).find("200 OK"), std::string::npos);
+  RawConnection second(port_);
+  ASSERT_TRUE(second.send(request));
+  const std::string busy = second.read_for(2000ms, answered);
+  EXPECT_TRUE(busy.starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << busy;
+  EXPECT_TRUE(busy.ends_with("\r\n\r\nserver busy")) << busy;
+  EXPECT_TRUE(second.closed_within(1000ms));
+  EXPECT_FALSE(watching.closed_within(300ms)) << "the audience connection keeps its place";
+  EXPECT_EQ(get("/health?pin=123456").status, 200u) << "the PIN has room of its own";
+}
+
+// A process allowed fewer open files than the rooms would take keeps them in proportion.
+TEST(FitToDescriptors, RoomsShrinkInProportion) {
+  struct Case {
+    std::size_t descriptors, connections, unproven, watching, per_address, unproven_per_address;
+  };
+  const std::vector<Case> cases = {
+      {4096, 2048, 256, 512, 32, 8},
+      {2048, 2048, 256, 512, 32, 8},
+      {1024, 1024, 128, 256, 16, 4},
+      {8, 8, 1, 2, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const LanServerLimits fitted = fit_to_descriptors(LanServerLimits{}, c.descriptors);
+    EXPECT_EQ(fitted.max_connections, c.connections) << c.descriptors;
+    EXPECT_EQ(fitted.max_unproven, c.unproven) << c.descriptors;
+    EXPECT_EQ(fitted.max_watching, c.watching) << c.descriptors;
+    EXPECT_EQ(fitted.max_connections_per_address, c.per_address) << c.descriptors;
+    EXPECT_EQ(fitted.max_unproven_per_address, c.unproven_per_address) << c.descriptors;
+  }
 }
 
 }  // namespace

@@ -185,22 +185,29 @@ class WsClient {
  public:
   using Stream = websocket::stream<beast::tcp_stream>;
 
-  // Connects and upgrades; `origin` none sends no Origin header.
+  // Connects to `to` (from `from`, when given) and upgrades; `origin` none sends no Origin
+  // header.
   bool open(std::uint16_t port, const std::string& target,
-            std::optional<std::string> origin = std::nullopt) {
+            std::optional<std::string> origin = std::nullopt,
+            asio::ip::address to = asio::ip::address_v4::loopback(),
+            std::optional<asio::ip::address> from = std::nullopt) {
     ws_ = std::make_unique<Stream>(io_);
     bool ok = false;
     bool done = false;
     asio::co_spawn(
         io_,
         [&]() -> asio::awaitable<void> {
-          co_await beast::get_lowest_layer(*ws_).async_connect(
-              asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port), asio::use_awaitable);
+          auto& socket = beast::get_lowest_layer(*ws_).socket();
+          if (from) {
+            socket.open(from->is_v4() ? asio::ip::tcp::v4() : asio::ip::tcp::v6());
+            socket.bind({*from, 0});
+          }
+          co_await beast::get_lowest_layer(*ws_).async_connect(asio::ip::tcp::endpoint(to, port),
+                                                               asio::use_awaitable);
           ws_->set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
             if (origin) r.set(http::field::origin, *origin);
           }));
-          co_await ws_->async_handshake(response_, "127.0.0.1:" + std::to_string(port), target,
-                                        asio::use_awaitable);
+          co_await ws_->async_handshake(response_, host_of(to, port), target, asio::use_awaitable);
           ok = true;
         },
         [&](std::exception_ptr) { done = true; });

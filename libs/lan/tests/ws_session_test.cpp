@@ -161,6 +161,8 @@ TEST_F(WsSessionTest, TheCommandQueueIsBounded) {
   start([](LanServerOptions& o) {
     o.limits.commands_per_second = 1000;
     o.limits.command_burst = 1000;
+    o.limits.all_commands_per_second = 1000;
+    o.limits.all_command_burst = 1000;
   });
   WsClient& c = connect();
   ASSERT_EQ(c.read(), kEmptyState);
@@ -171,26 +173,31 @@ TEST_F(WsSessionTest, TheCommandQueueIsBounded) {
   EXPECT_EQ(drain_commands().size(), CommandQueue::kDefaultCapacity);
 }
 
-// A phone that floods commands gets a person's pace through: a burst, then a few a second.
-TEST_F(WsSessionTest, ASessionPassesOnAFewCommandsASecond) {
-  start();
+// A phone that floods commands gets a person's pace through: a burst, then a few a second. The
+// pace belongs to the address: a second session of it adds nothing, another address has its own.
+TEST_F(WsSessionTest, AnAddressPassesOnAFewCommandsASecond) {
+  start_with_v6();
   WsClient& c = connect();
+  WsClient& same = connect();
   ASSERT_EQ(c.read(), kEmptyState);
+  ASSERT_EQ(same.read(), kEmptyState);
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(c.write(R"({"type":"next"})"));
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(same.write(R"({"type":"next"})"));
   EXPECT_TRUE(c.quiet()) << "dropped commands get no reply";
   const std::size_t burst = drain_commands().size();
   EXPECT_GE(burst, 6u);
-  EXPECT_LE(burst, 8u);
+  EXPECT_LE(burst, 8u) << "two sessions of one address, one pace";
   std::this_thread::sleep_for(1000ms);
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(c.write(R"({"type":"prev"})"));
   const std::vector<LanCommand> later = drain_commands();
   EXPECT_GE(later.size(), 2u);
   EXPECT_LE(later.size(), 5u) << "a second refills about three";
-  WsClient& other = connect();
+  WsClient other;
+  ASSERT_TRUE(other.open(port_, "/ws?pin=123456", std::nullopt, asio::ip::address_v6::loopback()));
   ASSERT_EQ(other.read(), kEmptyState);
   ASSERT_TRUE(other.write(R"({"type":"blackout"})"));
   EXPECT_EQ(drain_commands(), std::vector<LanCommand>{LanCommand::Blackout})
-      << "each session has its own pace";
+      << "another address has its own pace";
 }
 
 // The shareable audience link's key follows the picture; it never controls it.

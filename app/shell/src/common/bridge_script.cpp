@@ -11,6 +11,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
   'use strict';
   if (window.__VELTO__) return;
   var LABEL = __VELTO_LABEL__;
+  var MEDIA_PROBLEM = __VELTO_MEDIA_PROBLEM__;
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velto;
   function post(cmd, args) {
     if (!channel) return Promise.reject('the desktop shell is not reachable');
@@ -59,6 +60,7 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
     value: Object.freeze({
       inside: true,
       label: LABEL,
+      mediaProblem: MEDIA_PROBLEM,
       invoke: function (cmd, args) { return post(cmd, args); },
       listen: listen,
       emit: function (event, payload) {
@@ -92,10 +94,14 @@ constexpr const char* kBridgeTemplate = R"JS((function () {
 
 }  // namespace
 
-std::string make_bridge_script(const std::string& label) {
+std::string make_bridge_script(const std::string& label,
+                               const std::optional<std::string>& media_problem) {
   std::string script = kBridgeTemplate;
-  const std::string token = "__VELTO_LABEL__";
-  script.replace(script.find(token), token.size(), json::to_compact(label));
+  auto fill = [&script](const std::string& token, const std::string& value) {
+    script.replace(script.find(token), token.size(), value);
+  };
+  fill("__VELTO_LABEL__", json::to_compact(label));
+  fill("__VELTO_MEDIA_PROBLEM__", media_problem ? json::to_compact(*media_problem) : "null");
   return script;
 }
 

@@ -3,12 +3,15 @@
 // Thread-safety: pure function.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace velto::shell {
 
-// The bridge script for the window `label`. Internal command keys it sends: "__open_link".
-std::string make_bridge_script(const std::string& label);
+// The bridge script for the window `label`; `media_problem` is why audio and video cannot play
+// (none while they can). Internal command keys it sends: "__open_link".
+std::string make_bridge_script(const std::string& label,
+                               const std::optional<std::string>& media_problem = std::nullopt);
 
 inline constexpr const char* kOpenLinkCommand = "__open_link";
 

@@ -24,7 +24,7 @@ void answer(Reply& reply, const ShellResult<void>& r) {
   if (r) {
     reply.resolve("null");
   } else {
-    reply.reject_text(r.error());
+    reply.reject_text(r.error().text);
   }
 }
 

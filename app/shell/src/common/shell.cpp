@@ -98,7 +98,7 @@ void Shell::deliver_call(Call call) {
     }
     auto opened = open_url(*url);
     if (!opened) {
-      call.reply.reject_text(opened.error());
+      call.reply.reject_text(opened.error().text);
     } else {
       call.reply.resolve("null");
     }

@@ -20,7 +20,7 @@ gssize body_read(GInputStream* stream, void* buffer, gsize count, GCancellable*,
   auto* self = reinterpret_cast<VeltoBodyStream*>(stream);
   auto r = (*self->reader)(static_cast<char*>(buffer), count);
   if (!r) {
-    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, r.error().c_str());
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, r.error().text.c_str());
     return -1;
   }
   return static_cast<gssize>(*r);

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "common/bridge_script.hpp"
+#include "gtk/allocator.hpp"
 #include "gtk/body_stream.hpp"
+#include "gtk/player_plugin.hpp"
 #include "gtk/player_socket.hpp"
 #include "gtk/software_gl.hpp"
 #include "velto/base/mutex.hpp"
@@ -234,6 +236,7 @@ class GtkShell final : public Shell {
     if (only_software_gl()) {
       for (const auto& [name, value] : software_gl_environment()) setenv(name, value, 0);
     }
+    limit_malloc_arenas();
     // The windows' class (WM_CLASS "velto", "Velto"), which a desktop entry's StartupWMClass
     // names; without arguments GTK would leave the program name unset.
     g_set_prgname(options_.program_name.c_str());
@@ -311,7 +314,8 @@ class GtkShell final : public Shell {
     if (!context_) return velto::unexpected(std::string("the shell is not running"));
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "velto", nullptr);
-    std::string script = bridge_script(config.label);
+    // Every page learns from the bridge why audio and video cannot play, when they cannot.
+    std::string script = make_bridge_script(config.label, media_problem_);
     WebKitUserScript* us =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -691,7 +695,7 @@ class GtkShell final : public Shell {
   static void on_dialog_response(GtkNativeDialog* dlg, gint response, gpointer) {
     auto* done = static_cast<FileDialogCallback*>(g_object_get_data(G_OBJECT(dlg), "velto-done"));
     ShellResult<std::vector<std::filesystem::path>> result =
-        velto::unexpected(std::string(kDialogCancelled));
+        velto::unexpected(ShellError::cancelled());
     if (response == GTK_RESPONSE_ACCEPT) {
       std::vector<std::filesystem::path> paths;
       GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dlg));
@@ -739,14 +743,15 @@ class GtkShell final : public Shell {
     std::string schemes;
     for (const auto& name : options_.player_schemes) schemes += (schemes.empty() ? "" : ",") + name;
     std::error_code ec;
-    const std::filesystem::path plugins =
-        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "gst";
-    if (!std::filesystem::exists(plugins / "libgstveltomedia.so", ec)) {
-      logger("velto_shell")
-          ->warn("media player plugin missing in {}: audio and video of {} cannot play",
-                 plugins.string(), schemes);
+    const std::filesystem::path exe_dir =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    const PlayerPluginLookup found = find_player_plugin(player_plugin_dirs(exe_dir));
+    if (!found.dir) {
+      media_problem_ = player_plugin_missing_text(found.tried);
+      logger("velto_shell")->warn("{} (schemes: {})", *media_problem_, schemes);
       return;
     }
+    const std::filesystem::path& plugins = *found.dir;
     auto socket = PlayerSocket::start([this](const SchemeRequest& r) -> SchemeResponse {
       const char* scheme = g_uri_peek_scheme(r.uri.c_str());  // interned: not freed
       const std::string name = scheme ? scheme : "";
@@ -757,6 +762,10 @@ class GtkShell final : public Shell {
       return it->second(r);
     });
     if (!socket) {
+      media_problem_ =
+          "Audio and video cannot play: the media player's connection to Velto "
+          "could not be set up (" +
+          socket.error().text + ").";
       logger("velto_shell")->warn("{}: audio and video of {} cannot play", socket.error(), schemes);
       return;
     }
@@ -861,6 +870,7 @@ class GtkShell final : public Shell {
   std::uint64_t next_reply_key_ = 1;  // main thread only
   std::map<std::string, SchemeHandler> schemes_;
   std::unique_ptr<PlayerSocket> player_;
+  std::optional<std::string> media_problem_;  // why audio and video cannot play, when they cannot
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::optional<int> exit_code_;
   bool running_ = false;

@@ -8,6 +8,8 @@ export const YOUTUBE_PROGRESS_EVENT = "media://youtube-progress";
 export const READY_EVENT = "velto://ready";
 export const BOOT_ERROR_EVENT = "velto://boot-error";
 export const VIDEO_MUTE_EVENT = "live://video-mute";
+/** The console took a slide live ({seq}: the live state it made); an ended video plays again. */
+export const LIVE_TAKE_EVENT = "live://take";
 export const PING_EVENT = "system://ping";
 
 /** Local-storage key under which the console keeps the video mute flag. */
@@ -18,3 +20,9 @@ export const VIDEO_MUTED_STORAGE_KEY = "velto.videoMuted";
  * audience pages load it ahead.
  */
 export const VIDEO_PRELOAD_STORAGE_KEY = "velto.videoPreload";
+
+/**
+ * Local-storage key under which the audience page reports how its video or track plays (a
+ * PlaybackReport); the console's preview follows it.
+ */
+export const AUDIENCE_PLAYBACK_STORAGE_KEY = "velto.audiencePlayback";

@@ -23,8 +23,11 @@ import type {
 } from "./types";
 import * as wire from "./wire/records";
 import { amended, fieldOr } from "./wireReader";
-import { defaultEffectiveBackground } from "../render/backgrounds";
-import { defaultEffectiveTextStyle, defaultSlideTextStyle } from "../render/textStyle";
+import {
+  defaultEffectiveBackground,
+  defaultEffectiveTextStyle,
+  defaultSlideTextStyle,
+} from "./lookDefaults";
 
 export const songBackground: Reader<SongBackgroundPayload> = wire.SongBackgroundPayload;
 

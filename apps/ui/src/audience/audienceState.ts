@@ -47,6 +47,21 @@ export function mutedFromEvent(payload: unknown): boolean {
   return isObject(payload) && payload.muted === true;
 }
 
+/** The live state a "live://take" payload names ({seq}), or null. */
+export function takeSeqFromEvent(payload: unknown): number | null {
+  if (!isObject(payload)) return null;
+  const seq = payload.seq;
+  return typeof seq === "number" && Number.isSafeInteger(seq) && seq > 0 ? seq : null;
+}
+
+/**
+ * The replay signal of the stage: the take's seq while the view drawn is the one that take
+ * made (an ended video of that view plays again), else 0.
+ */
+export function replayFor(takenAt: number, state: AudienceViewState): number {
+  return takenAt > 0 && takenAt === state.seq ? takenAt : 0;
+}
+
 /**
  * How the background media of the audience plays. A song's own video plays once, with sound
  * unless muted; any other video is muted and loops. An audio track is there for its sound: it

@@ -4,13 +4,19 @@ import { useEffect, useState } from "react";
 import { flushSync } from "react-dom";
 import { isInsideShell, listenEvent } from "../api/client";
 import { systemAudienceReady } from "../api/commands";
-import { LIVE_AUDIENCE_EVENT, VIDEO_MUTE_EVENT, VIDEO_MUTED_STORAGE_KEY } from "../api/events";
+import {
+  LIVE_AUDIENCE_EVENT,
+  LIVE_TAKE_EVENT,
+  VIDEO_MUTE_EVENT,
+  VIDEO_MUTED_STORAGE_KEY,
+} from "../api/events";
 import type { AudienceViewState } from "../api/types";
 import {
   initialAudienceState,
   mutedFromEvent,
   mutedFromStorage,
   readAudienceView,
+  takeSeqFromEvent,
 } from "./audienceState";
 
 function readStoredMute(): boolean {
@@ -21,9 +27,17 @@ function readStoredMute(): boolean {
   }
 }
 
-export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boolean } {
+export interface AudienceFeed {
+  state: AudienceViewState;
+  videoMuted: boolean;
+  /** The live state (its seq) of the console's last take of a slide; 0 before any. */
+  takenAt: number;
+}
+
+export function useAudienceFeed(): AudienceFeed {
   const [state, setState] = useState<AudienceViewState>(initialAudienceState);
   const [videoMuted, setVideoMuted] = useState<boolean>(readStoredMute);
+  const [takenAt, setTakenAt] = useState(0);
 
   useEffect(() => {
     if (!isInsideShell()) return;
@@ -58,6 +72,11 @@ export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boole
           if (!disposed) setVideoMuted(mutedFromEvent(envelope.payload));
         });
         if (!keep(mute)) return;
+        const take = await listenEvent<unknown>(LIVE_TAKE_EVENT, (envelope) => {
+          const seq = takeSeqFromEvent(envelope.payload);
+          if (seq !== null && !disposed) setTakenAt(seq);
+        });
+        if (!keep(take)) return;
       } catch (error) {
         console.warn("audience subscription failed", error);
         return;
@@ -78,5 +97,5 @@ export function useAudienceFeed(): { state: AudienceViewState; videoMuted: boole
     };
   }, []);
 
-  return { state, videoMuted };
+  return { state, videoMuted, takenAt };
 }

@@ -39,6 +39,8 @@ export const WindowStateFlags = {
 export interface InjectedShell {
   readonly inside: boolean;
   readonly label: string;
+  /** Why audio and video cannot play in this application (null or absent while they can). */
+  readonly mediaProblem?: string | null;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: ShellEventHandler): Promise<() => Promise<void>>;
   emit(event: string, payload?: unknown): Promise<void>;
@@ -68,6 +70,26 @@ export function shellMarkerPresent(): boolean {
   try {
     const shell = injectedShell();
     return !!shell && shell.inside === true;
+  } catch {
+    return false;
+  }
+}
+
+/** Why audio and video cannot play, as the shell found at start-up; null while they can. */
+export function shellMediaProblem(): string | null {
+  try {
+    const problem = injectedShell()?.mediaProblem;
+    return typeof problem === "string" && problem.trim() !== "" ? problem : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Whether the shell says its media player can play (it says so, or why not, in every page). */
+export function shellMediaPlayable(): boolean {
+  try {
+    const shell = injectedShell();
+    return !!shell && "mediaProblem" in shell && shell.mediaProblem === null;
   } catch {
     return false;
   }

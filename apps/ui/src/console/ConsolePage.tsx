@@ -10,7 +10,7 @@ import { useBoot } from "./boot/useBoot";
 import { CloudAutoSync } from "./cloud/CloudAutoSync";
 import { ConsoleGate } from "./ConsoleGate";
 import { ConsoleFrame } from "./frame/ConsoleFrame";
-import { ConsoleModeProvider } from "./frame/ConsoleModeProvider";
+import { ConsoleModeProvider } from "./shared/ConsoleModeProvider";
 import { ConsoleRoutes } from "./frame/ConsoleRoutes";
 import { NextVideoPreload } from "./output/NextVideoPreload";
 import { ShowProvider } from "./store/ShowProvider";

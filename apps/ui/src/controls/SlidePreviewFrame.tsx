@@ -8,6 +8,7 @@ import type {
   StageOverlayView,
 } from "../api/types";
 import { BlackoutCaption } from "../render/BlackoutCaption";
+import type { PlaybackSync } from "../render/mediaSync";
 import { OverlayLayer } from "../render/OverlayLayer";
 import { SlideContent } from "../render/SlideContent";
 import { StageCanvas } from "../render/StageCanvas";
@@ -26,6 +27,10 @@ export interface SlidePreviewFrameProps {
   overlays?: readonly StageOverlayView[] | null;
   muteVideo?: boolean;
   loopVideo?: boolean;
+  /** Mark an audio background with a music note and its progress (an audio media slide). */
+  audioMark?: boolean;
+  /** The video or track follows another window's playback instead of running its own. */
+  playback?: PlaybackSync;
   className?: string;
   onMetrics?: (metrics: StageMetrics) => void;
 }
@@ -61,6 +66,8 @@ export function SlidePreviewFrame({
   overlays,
   muteVideo = true,
   loopVideo = true,
+  audioMark = false,
+  playback,
   className,
   onMetrics,
 }: SlidePreviewFrameProps) {
@@ -85,6 +92,8 @@ export function SlidePreviewFrame({
           mediaKind={mediaKind}
           muteVideo={muteVideo}
           loopVideo={loopVideo}
+          audioMark={audioMark}
+          playback={playback}
           onMetrics={onMetrics}
         >
           <SlideContent text={text ?? ""} textStyle={textStyle} scene={scene} />

@@ -5,6 +5,11 @@ import { Music } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import type { CSSProperties } from "react";
 import { playedFraction, progressLabel } from "./audioTrack";
+import { reportPlayback, startPlaying } from "./mediaSync";
+import type { PlaybackSync } from "./mediaSync";
+import { isPlaying, positionAt } from "./playback";
+import type { PlaybackReport } from "./playback";
+import { useReplay } from "./useReplay";
 
 const MARK: CSSProperties = {
   position: "absolute",
@@ -25,10 +30,36 @@ export interface AudioTrackProps {
   loop: boolean;
   /** Show the music-note mark and the track's progress (the operator's canvases). */
   showProgress: boolean;
+  /** Hold the track where it is (a blackout), to go on from there when released. */
+  paused?: boolean;
+  /** Report the playback to another window, or show another window's instead of playing. */
+  playback?: PlaybackSync;
+  /** A new value plays an ended track again from its start. */
+  replay?: number;
+}
+
+/**
+ * A track. A follower (the console's picture of the projector's track) plays nothing: it shows
+ * how far the projector's copy has got.
+ */
+export function AudioTrack(props: AudioTrackProps) {
+  const { playback, showProgress } = props;
+  if (playback?.kind === "follow") {
+    return showProgress ? <FollowedProgress report={playback.report} /> : null;
+  }
+  return <PlayingAudio {...props} />;
 }
 
 /** A playing track; on a refused start with sound it retries once muted, as a video does. */
-export function AudioTrack({ url, muted, loop, showProgress }: AudioTrackProps) {
+function PlayingAudio({
+  url,
+  muted,
+  loop,
+  showProgress,
+  paused = false,
+  playback,
+  replay = 0,
+}: AudioTrackProps) {
   const ref = useRef<HTMLAudioElement>(null);
   const [clock, setClock] = useState({ time: 0, duration: Number.NaN });
   useEffect(() => {
@@ -36,13 +67,16 @@ export function AudioTrack({ url, muted, loop, showProgress }: AudioTrackProps) 
     if (!audio) return;
     audio.defaultMuted = muted;
     audio.muted = muted;
-    const start = async (): Promise<void> => audio.play();
-    start().catch(() => {
-      if (audio.muted) return;
-      audio.muted = true;
-      start().catch(() => undefined);
-    });
-  }, [url, muted]);
+    if (paused) audio.pause();
+    else startPlaying(audio);
+  }, [url, muted, paused]);
+  const send = playback?.kind === "report" ? playback.report : null;
+  useEffect(() => {
+    const audio = ref.current;
+    if (!audio || !send) return;
+    return reportPlayback(audio, url, send);
+  }, [url, send]);
+  useReplay(ref, replay, paused);
   const follow = () => {
     const audio = ref.current;
     if (audio) setClock({ time: audio.currentTime, duration: audio.duration });
@@ -53,7 +87,7 @@ export function AudioTrack({ url, muted, loop, showProgress }: AudioTrackProps) 
         ref={ref}
         className="velto-bg-audio"
         src={url}
-        autoPlay
+        autoPlay={!paused}
         loop={loop}
         muted={muted}
         preload="auto"
@@ -65,6 +99,22 @@ export function AudioTrack({ url, muted, loop, showProgress }: AudioTrackProps) 
     </>
   );
 }
+
+/** The projector's progress, moved on between its reports while it plays. */
+function FollowedProgress({ report }: { report: PlaybackReport | null }) {
+  const [now, setNow] = useState(() => Date.now());
+  const moving = report !== null && isPlaying(report);
+  useEffect(() => {
+    if (!moving) return;
+    const timer = window.setInterval(() => setNow(Date.now()), FOLLOW_TICK_MS);
+    return () => window.clearInterval(timer);
+  }, [moving]);
+  if (!report) return <AudioProgress time={0} duration={Number.NaN} />;
+  return <AudioProgress time={positionAt(report, now)} duration={report.duration} />;
+}
+
+/** How often a followed track's clock moves on the operator's preview. */
+const FOLLOW_TICK_MS = 250;
 
 /** The mark with the played part of the track as a bar and as "elapsed / length". */
 export function AudioProgress({ time, duration }: { time: number; duration: number }) {

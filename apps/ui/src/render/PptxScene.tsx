@@ -18,6 +18,7 @@ import {
   textBoxPadding,
   verticalJustify,
 } from "./pptxLayout";
+import { drawableBullet } from "./bulletGlyph";
 import { sceneFontStack } from "./fontStacks";
 import { fontStackFor } from "./textStyle";
 import { useFontEpoch } from "./useFontEpoch";
@@ -170,7 +171,7 @@ function Paragraph({ paragraph, fontScale }: { paragraph: PptxParagraph; fontSca
             fontFamily: sceneFontStack(first?.fontFamily),
           }}
         >
-          {paragraph.bullet}
+          {drawableBullet(paragraph.bullet)}
         </span>
       ) : null}
       {paragraph.runs.map((run, index) => (

@@ -14,6 +14,10 @@ import {
 } from "./backgrounds";
 import { AudioMark, AudioTrack } from "./AudioTrack";
 import { retainFxPacer, wakeFxPacer } from "./fxPacer";
+import { followPlayback, reportPlayback, startMovedMuted, startPlaying } from "./mediaSync";
+import { useReplay } from "./useReplay";
+import type { PlaybackSync } from "./mediaSync";
+import { isPlaying } from "./playback";
 import { bakeOrb, washBlurPx } from "./orbImage";
 import { releaseVideo, takePreloadedVideo } from "./videoPreload";
 
@@ -27,9 +31,18 @@ export interface StageBackgroundProps {
   centerLyrics?: boolean;
   /** Mark an audio background with a music note and, while it plays, its progress. */
   showAudio?: boolean;
+  /** Hold the video or track where it is (a blackout), to go on from there when released. */
+  paused?: boolean;
+  /** Report the playback to another window, or follow another window's reports. */
+  playback?: PlaybackSync;
+  /** A new value plays an ended video or track again from its start. */
+  replay?: number;
   className?: string;
   children?: ReactNode;
 }
+
+/** How long after the projector's copy has started the console's preview loads its own. */
+export const FOLLOWER_LOAD_DELAY_MS = 400;
 
 const FILL: CSSProperties = { position: "absolute", inset: 0, width: "100%", height: "100%" };
 const FILL_STYLE = { position: "absolute", inset: "0", width: "100%", height: "100%" };
@@ -43,6 +56,9 @@ export function StageBackground({
   animateFx = true,
   centerLyrics = true,
   showAudio = false,
+  paused = false,
+  playback,
+  replay = 0,
   className,
   children,
 }: StageBackgroundProps) {
@@ -141,6 +157,9 @@ export function StageBackground({
             muted={muteVideo}
             loop={loopVideo}
             showProgress={showAudio}
+            paused={paused}
+            playback={playback}
+            replay={replay}
           />
         ) : showAudio ? (
           <AudioMark />
@@ -154,6 +173,9 @@ export function StageBackground({
               muted={muteVideo}
               loop={loopVideo}
               objectFit={objectFit}
+              paused={paused}
+              playback={playback}
+              replay={replay}
             />
           ) : (
             <video
@@ -199,6 +221,9 @@ interface PlayingVideoProps {
   muted: boolean;
   loop: boolean;
   objectFit: "cover" | "contain";
+  paused: boolean;
+  playback: PlaybackSync | undefined;
+  replay: number;
 }
 
 /**
@@ -206,19 +231,39 @@ interface PlayingVideoProps {
  * is the one the page loaded ahead for the address when there is one (videoPreload.ts), so a
  * video cued as the next slide shows its first frame the moment it goes live; else a new one.
  * The element lives in a slot of its own, made and let go outside React's drawing.
+ *
+ * A follower (the console's picture of the projector) plays nothing of its own accord: it loads
+ * once the projector reports the video and keeps to the reported position.
  */
-function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
+function PlayingVideo({
+  url,
+  muted,
+  loop,
+  objectFit,
+  paused,
+  playback,
+  replay,
+}: PlayingVideoProps) {
   const slot = useRef<HTMLDivElement>(null);
   const videoRef = useRef<HTMLVideoElement | null>(null);
+  // The element was loaded ahead elsewhere and has not been started here yet.
+  const moved = useRef(false);
+  const following = playback?.kind === "follow";
+  const followed = following ? playback.report : null;
+  // The projector's copy has started (a copy still loading reports too, paused at its start).
+  const reported =
+    followed !== null && (isPlaying(followed) || followed.time > 0 || followed.ended);
   // Before the first paint, so the taken element's first frame is in the very first picture.
   useLayoutEffect(() => {
     const host = slot.current;
     if (!host) return;
-    const video = takePreloadedVideo(url) ?? host.ownerDocument.createElement("video");
+    const taken = following ? null : takePreloadedVideo(url);
+    moved.current = taken !== null;
+    const video = taken ?? host.ownerDocument.createElement("video");
     video.className = "velto-bg-media";
     video.playsInline = true;
-    video.autoplay = true;
-    if (video.getAttribute("src") !== url) video.src = url;
+    video.autoplay = !following;
+    if (!following && video.getAttribute("src") !== url) video.src = url;
     Object.assign(video.style, FILL_STYLE);
     host.appendChild(video);
     videoRef.current = video;
@@ -226,26 +271,62 @@ function PlayingVideo({ url, muted, loop, objectFit }: PlayingVideoProps) {
       videoRef.current = null;
       releaseVideo(video);
     };
-  }, [url]);
+  }, [url, following]);
   // Also before the first paint (layout effects run in order).
   useLayoutEffect(() => {
     const video = videoRef.current;
     if (!video) return;
-    video.loop = loop;
+    video.loop = loop && !following;
     video.style.objectFit = objectFit;
-  }, [url, loop, objectFit]);
+  }, [url, loop, objectFit, following]);
   useEffect(() => {
     const video = videoRef.current;
     if (!video) return;
     video.defaultMuted = muted;
+    if (!following && !paused && muted && moved.current) {
+      moved.current = false;
+      return startMovedMuted(video);
+    }
     video.muted = muted;
-    // Older engines throw instead of rejecting; async turns either into a rejection.
-    const start = async (): Promise<void> => video.play();
-    start().catch(() => {
-      if (video.muted) return;
-      video.muted = true;
-      start().catch(() => undefined);
-    });
-  }, [url, muted]);
+    if (following) return;
+    if (paused) {
+      video.pause();
+      return;
+    }
+    moved.current = false;
+    startPlaying(video);
+  }, [url, muted, paused, following]);
+  // A follower loads only once the projector's copy has started, and a moment after: until then
+  // the two would share the machine while the projector draws its first frames.
+  useEffect(() => {
+    const video = videoRef.current;
+    if (!video || !following || !reported || video.getAttribute("src") === url) return;
+    const timer = window.setTimeout(() => {
+      video.preload = "auto";
+      video.src = url;
+    }, FOLLOWER_LOAD_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [url, following, reported]);
+  const follower = useRef<ReturnType<typeof followPlayback> | null>(null);
+  useEffect(() => {
+    const video = videoRef.current;
+    if (!video || !following) return;
+    const f = followPlayback(video);
+    follower.current = f;
+    return () => {
+      f.dispose();
+      follower.current = null;
+    };
+  }, [url, following]);
+  useEffect(() => {
+    follower.current?.update(followed);
+  }, [followed]);
+  const send = playback?.kind === "report" ? playback.report : null;
+  useEffect(() => {
+    const video = videoRef.current;
+    if (!video || !send) return;
+    return reportPlayback(video, url, send);
+  }, [url, send]);
+  useReplay(videoRef, replay, following || paused);
   return <div ref={slot} className="velto-bg-media-slot" style={{ ...FILL, zIndex: 1 }} />;
 }

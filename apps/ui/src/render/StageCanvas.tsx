@@ -4,6 +4,7 @@ import { useEffectEvent, useLayoutEffect, useRef, useState } from "react";
 import type { ReactNode } from "react";
 import type { EffectiveBackgroundView } from "../api/types";
 import { defaultEffectiveBackground } from "./backgrounds";
+import type { PlaybackSync } from "./mediaSync";
 import { StageBackground } from "./StageBackground";
 import { measureStage, rootFontSizePx, STAGE_H_REM, STAGE_W_REM } from "./stageGeometry";
 import type { StageMetrics } from "./stageGeometry";
@@ -22,6 +23,10 @@ export interface StageCanvasProps {
   stageMode?: StageMode;
   muteVideo?: boolean;
   loopVideo?: boolean;
+  /** Mark an audio background with a music note (an audio media slide: the track is the slide). */
+  audioMark?: boolean;
+  /** The preview's video or track follows another window's playback. */
+  playback?: PlaybackSync;
   onMetrics?: (metrics: StageMetrics) => void;
 }
 
@@ -43,6 +48,8 @@ export function StageCanvas({
   stageMode,
   muteVideo = true,
   loopVideo = true,
+  audioMark = false,
+  playback,
   onMetrics,
 }: StageCanvasProps) {
   const outerRef = useRef<HTMLDivElement>(null);
@@ -96,7 +103,8 @@ export function StageCanvas({
       muteVideo={muteVideo}
       loopVideo={loopVideo}
       animateFx={animateFx}
-      showAudio
+      showAudio={audioMark}
+      playback={mode === "preview" ? playback : undefined}
     >
       {children}
     </StageBackground>

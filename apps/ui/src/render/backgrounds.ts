@@ -8,6 +8,8 @@ import type {
 } from "../api/types";
 import { HEX6 } from "./textStyle";
 
+export { defaultEffectiveBackground } from "../api/lookDefaults";
+
 export interface BackgroundPreset {
   id: string;
   label: string;
@@ -43,13 +45,6 @@ export const solidBackgroundPresets: readonly BackgroundPreset[] = Object.freeze
     colorHex: "#f5f5f5",
   },
 ]);
-
-export const defaultEffectiveBackground: EffectiveBackgroundView = Object.freeze({
-  background: Object.freeze({ kind: "preset", ref: "void", dim: 0, blur: 0, fit: "cover" }),
-  mediaUrl: null,
-  mediaKind: null,
-  source: "void",
-});
 
 export function presetBackground(ref: string): SongBackgroundPayload {
   return { kind: "preset", ref, dim: 0, blur: 0, fit: "cover" };

@@ -1,43 +1,10 @@
-// Text-style rules of the slide renderer: defaults, fonts, text case,
-// placeholder texts and the CSS of a lyric paragraph. Pure functions.
+// Text-style rules of the slide renderer: fonts, text case, placeholder texts and the CSS of a
+// lyric paragraph (the default style is api/lookDefaults', passed on here). Pure functions.
 import type { CSSProperties } from "react";
-import type {
-  EffectiveTextStyleView,
-  KnownOr,
-  SlideTextStylePayload,
-  TextCase,
-} from "../api/types";
+import type { KnownOr, SlideTextStylePayload, TextCase } from "../api/types";
 import { withScriptFallbacks } from "./fontStacks";
 
-export const defaultSlideTextStyle: SlideTextStylePayload = Object.freeze({
-  fontId: "inter",
-  sizeRem: 4.5,
-  weight: 400,
-  color: "#edeff4",
-  align: "center",
-  lineHeight: 1.1,
-  letterSpacingEm: 0,
-  uppercase: false,
-  textCase: "as_typed",
-  shadowEnabled: true,
-  shadowBlurPx: 12,
-  shadowColor: "#000000",
-  outlineEnabled: false,
-  outlineWidthPx: 2,
-  outlineColor: "#000000",
-  glowEnabled: false,
-  glowBlurPx: 16,
-  glowColor: "#ffffff",
-  boxEnabled: false,
-  boxColor: "#000000",
-  boxOpacity: 0.45,
-  boxPaddingRem: 0.75,
-});
-
-export const defaultEffectiveTextStyle: EffectiveTextStyleView = Object.freeze({
-  style: defaultSlideTextStyle,
-  source: "default",
-});
+export { defaultEffectiveTextStyle, defaultSlideTextStyle } from "../api/lookDefaults";
 
 export interface SlideFont {
   fontId: string;

@@ -205,6 +205,7 @@ await test("audience page waits for a slide, then draws the pushed slide, then p
       JSON.stringify([
         "listen live://audience",
         "listen live://video-mute",
+        "listen live://take",
         "system_audience_ready",
       ]),
     `start-up calls were ${JSON.stringify(order)}`,

@@ -1,5 +1,5 @@
 import { StrictMode } from "react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { AudienceView } from "../../src/audience/AudiencePage";
 import {
@@ -213,7 +213,8 @@ describe("AudienceView", () => {
     expect(screen.getByText("V").getAttribute("aria-hidden")).toBe("true");
   });
 
-  it("shows pure black during blackout: no caption, background, slide or overlay", () => {
+  it("shows pure black during blackout: no caption, slide or overlay, the media held beneath", () => {
+    const pause = vi.spyOn(HTMLMediaElement.prototype, "pause");
     const { container } = render(
       <AudienceView
         state={view({
@@ -239,8 +240,32 @@ describe("AudienceView", () => {
       />,
     );
     expect(container.textContent).toBe("");
-    expect(container.querySelector("[data-blackout]")).not.toBeNull();
-    expect(container.querySelector(".velto-stage-root, img, video, .velto-overlay")).toBeNull();
+    const cover = container.querySelector<HTMLElement>("[data-blackout]");
+    expect(cover?.style.zIndex).toBe("30");
+    expect(container.querySelector("img, .velto-overlay, .velto-fx")).toBeNull();
+    // The slide's video waits paused under the cover, to go on where it stopped.
+    const video = container.querySelector("video") as HTMLVideoElement;
+    expect(cover?.compareDocumentPosition(video)).toBe(Node.DOCUMENT_POSITION_PRECEDING);
+    expect(pause.mock.contexts).toContain(video);
+    pause.mockRestore();
+  });
+
+  it("goes on with the same video where it stopped when the blackout is lifted", () => {
+    const play = vi.spyOn(HTMLMediaElement.prototype, "play");
+    const pause = vi.spyOn(HTMLMediaElement.prototype, "pause");
+    const on = view({ text: "[Media]", background: mediaBg, seq: 1 });
+    const { container, rerender } = render(<AudienceView state={on} videoMuted={false} />);
+    const video = container.querySelector("video") as HTMLVideoElement;
+    video.currentTime = 12.5;
+    rerender(<AudienceView state={{ ...on, blackout: true, seq: 2 }} videoMuted={false} />);
+    expect(pause.mock.contexts).toContain(video);
+    play.mockClear();
+    rerender(<AudienceView state={{ ...on, seq: 3 }} videoMuted={false} />);
+    expect(container.querySelector("video")).toBe(video);
+    expect(video.currentTime).toBe(12.5);
+    expect(play.mock.contexts).toEqual([video]);
+    play.mockRestore();
+    pause.mockRestore();
   });
 
   it("draws media without text or waiting mark for a placeholder over media", () => {
@@ -267,7 +292,7 @@ describe("AudienceView", () => {
     );
   });
 
-  it("plays an Audio Track's sound over the default look, and stops it for a blackout", () => {
+  it("plays an Audio Track's sound over the default look, and holds it for a blackout", () => {
     const audioBg = {
       background: mediaBackground("a1"),
       mediaUrl: "http://velto-media.localhost/a1",
@@ -289,13 +314,17 @@ describe("AudienceView", () => {
       <AudienceView state={view({ text: "[Media]", background: audioBg })} videoMuted={true} />,
     );
     expect((container.querySelector("audio") as HTMLAudioElement).muted).toBe(true);
+    const paused: boolean[] = [];
+    audio.pause = () => paused.push(true);
     rerender(
       <AudienceView
         state={view({ blackout: true, text: "[Media]", background: audioBg })}
         videoMuted={false}
       />,
     );
-    expect(container.querySelector("audio")).toBeNull();
+    // The same player, paused where it is: lifting the blackout goes on from there.
+    expect(container.querySelector("audio")).toBe(audio);
+    expect(paused).toEqual([true]);
     rerender(
       <AudienceView
         state={view({ text: "[Media]", background: { ...audioBg, source: "override" } })}
@@ -368,6 +397,7 @@ describe("audience feed", () => {
     expect(order).toEqual([
       "listen live://audience",
       "listen live://video-mute",
+      "listen live://take",
       "invoke system_audience_ready",
     ]);
     await act(async () => fake.push("live://audience", { ...view({ text: "two" }), seq: 5 }));

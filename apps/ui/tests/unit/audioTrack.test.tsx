@@ -118,20 +118,35 @@ describe("an audio background", () => {
     expect(container.textContent).toBe("2:30 / 3:20");
   });
 
-  it("is a music note on a thumbnail, which plays nothing", () => {
+  it("is a music note on an audio media slide's thumbnail, which plays nothing", () => {
     const { container } = render(
-      <StageCanvas effective={track} mediaKind="audio" stageMode="thumb" scale={0.2} />,
+      <StageCanvas effective={track} mediaKind="audio" stageMode="thumb" scale={0.2} audioMark />,
     );
     expect(container.querySelector("audio")).toBeNull();
     expect(container.querySelector(".velto-audio-mark svg")).not.toBeNull();
     expect(container.querySelector("[role=progressbar]")).toBeNull();
   });
 
-  it("plays with its progress in a preview canvas", () => {
+  it("plays with its progress in an audio media slide's preview", () => {
     const { container } = render(
-      <StageCanvas effective={track} mediaKind="audio" stageMode="preview" scale={0.2} />,
+      <StageCanvas effective={track} mediaKind="audio" stageMode="preview" scale={0.2} audioMark />,
     );
     expect((container.querySelector("audio") as HTMLAudioElement).muted).toBe(true);
     expect(container.querySelector("[role=progressbar]")).not.toBeNull();
+  });
+
+  // A look's track laid under lyrics is a background: the slide's text shows, not a note.
+  it.each([
+    ["thumb", false],
+    ["preview", true],
+  ] as const)("under lyrics draws no note on a %s canvas (plays: %s)", (mode, plays) => {
+    const { container } = render(
+      <StageCanvas effective={track} mediaKind="audio" stageMode={mode} scale={0.2}>
+        <p>Amazing grace</p>
+      </StageCanvas>,
+    );
+    expect(container.querySelector(".velto-audio-mark, [role=progressbar]")).toBeNull();
+    expect(container.querySelector("audio") !== null).toBe(plays);
+    expect(container.textContent).toBe("Amazing grace");
   });
 });

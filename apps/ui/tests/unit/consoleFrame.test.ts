@@ -236,6 +236,17 @@ describe("cards", () => {
     expect(nextUpText("Amazing grace", "Verse")).toBe("Amazing grace");
   });
 
+  // Office writes Symbol's and Wingdings' bullets, LibreOffice OpenSymbol's, as private-use
+  // characters that no font of the pages draws: they show as plain bullets.
+  it.each([
+    ["\uF0B7 First point\n\uF0B7 Second point", "\u2022 First point\n\u2022 Second point"],
+    ["  \uF0A7 Indented\n\uE00C Open", "  \u2022 Indented\n\u2022 Open"],
+    ["\u2022 Already plain\n- Dash", "\u2022 Already plain\n- Dash"],
+    ["Price \uF0E0 stays inside a line", "Price \uF0E0 stays inside a line"],
+  ])("shows the deck's bullets of %j with a glyph the fonts have", (text, shown) => {
+    expect(nextUpText(text, "Slide 2")).toBe(shown);
+  });
+
   it("opens the popover above a card near the bottom and keeps it 8 px inside", () => {
     const below = placePopover(
       { left: 100, top: 100, width: 160, height: 90 },

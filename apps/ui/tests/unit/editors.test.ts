@@ -40,8 +40,8 @@ import {
   readGeometry,
   rowOfSlide,
   slideAt,
-  trapTarget,
 } from "../../src/console/songEditor/songEditorRules";
+import { trapTarget } from "../../src/console/shared/focusTrap";
 import { createShowStore } from "../../src/console/store/showStore";
 import type { ShowStore } from "../../src/console/store/showStore";
 import { fakeBackend } from "./fakeBackend";

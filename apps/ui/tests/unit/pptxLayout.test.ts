@@ -1,3 +1,4 @@
+import { drawableBullet } from "../../src/render/bulletGlyph";
 import { describe, expect, it } from "vitest";
 import {
   canvasLength,
@@ -98,5 +99,17 @@ describe("scene text", () => {
     expect(verticalJustify("top")).toBe("flex-start");
     expect(paragraphAlign("justify")).toBe("justify");
     expect(paragraphAlign("distributed")).toBe("left");
+  });
+});
+
+describe("deck bullets", () => {
+  it.each([
+    ["\uF0B7 ", "\u2022 "],
+    ["\uF0D8 ", "\u2022 "],
+    ["\u2022 ", "\u2022 "],
+    ["\u2013 ", "\u2013 "],
+    ["1. ", "1. "],
+  ])("draws %j as %j", (bullet, drawn) => {
+    expect(drawableBullet(bullet)).toBe(drawn);
   });
 });

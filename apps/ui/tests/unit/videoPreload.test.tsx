@@ -269,4 +269,34 @@ describe("the console's announcement", () => {
     });
     expect(window.localStorage.getItem("velto.videoPreload")).toBeNull();
   });
+
+  it("names the video of the song shown in the slide views at once, asking the back end nothing", async () => {
+    const backend = fakeBackend();
+    backend.answer("media_list", [item("v1", "video")]);
+    backend.answer("library_song_presentation", (args: Record<string, unknown>) => {
+      const songId = (args.request as { songId: string }).songId;
+      const p = presentation(songId);
+      if (songId === "s2")
+        p.flatSlides[0] = { ...p.flatSlides[0], background: videoBackground("v1") };
+      return p;
+    });
+    const store = createShowStore({ backendReady: async () => ({ serviceInProgress: false }) });
+    render(
+      <ShowProvider store={store}>
+        <NextVideoPreload />
+      </ShowProvider>,
+    );
+    await act(() => settle(10));
+    // The operator shows the video's entry in the slide grid, then clicks its card.
+    await act(async () => {
+      await store.selectEntry(1);
+      await settle(10);
+    });
+    const asked = backend.requests("library_song_presentation").length;
+    act(() =>
+      backend.push("live://state", snapshot({ seq: 7, nextEntryIndex: 1, nextSlideIndex: 0 })),
+    );
+    expect(window.localStorage.getItem("velto.videoPreload")).toBe(V1);
+    expect(backend.requests("library_song_presentation")).toHaveLength(asked);
+  });
 });

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <spdlog/spdlog.h>
 
@@ -26,3 +27,12 @@ std::shared_ptr<spdlog::logger> logger(const std::string& target);
 void flush_logs();
 
 }  // namespace velto::shell
+
+// A shell error in a log line reads as its text.
+template <>
+struct fmt::formatter<velto::shell::ShellError> : fmt::formatter<std::string_view> {
+  template <class FormatContext>
+  auto format(const velto::shell::ShellError& error, FormatContext& ctx) const {
+    return fmt::formatter<std::string_view>::format(error.text, ctx);
+  }
+};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,9 +19,39 @@
 
 namespace velto::shell {
 
-// Every shell operation that can fail reports a text.
+// What went wrong in a shell operation: its kind, for the callers that act on it (a cancelled
+// dialog is not a failure to report), and a text for the operator and the log.
+enum class ShellErrorKind {
+  failed,     // the operation failed; `text` says why
+  cancelled,  // the user dismissed a dialog
+};
+
+struct ShellError {
+  ShellErrorKind kind = ShellErrorKind::failed;
+  std::string text;
+
+  ShellError() = default;
+  // A failure with its text: what nearly every shell operation reports.
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  ShellError(std::string failure) : text(std::move(failure)) {}
+  ShellError(ShellErrorKind error_kind, std::string error_text)
+      : kind(error_kind), text(std::move(error_text)) {}
+
+  static ShellError cancelled() { return {ShellErrorKind::cancelled, "dialog cancelled"}; }
+  bool is_cancelled() const { return kind == ShellErrorKind::cancelled; }
+
+  // Lets a shell error pass on, as its text, to a caller whose results carry texts.
+  explicit operator std::string() const { return text; }
+
+  bool operator==(const ShellError&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const ShellError& error) {
+    return out << error.text;
+  }
+};
+
+// Every shell operation that can fail reports a ShellError.
 template <class T>
-using ShellResult = velto::Result<T, std::string>;
+using ShellResult = velto::Result<T, ShellError>;
 
 struct Size {
   int width = 0;
@@ -128,9 +159,8 @@ struct FileDialogOptions {
   std::string default_name;  // kSave only
 };
 
-// Outcome of a file dialog: the chosen paths, or the error "dialog cancelled".
+// Outcome of a file dialog: the chosen paths, or an error whose kind is `cancelled` when the
+// user dismissed it.
 using FileDialogCallback = std::function<void(ShellResult<std::vector<std::filesystem::path>>)>;
-
-inline constexpr const char* kDialogCancelled = "dialog cancelled";
 
 }  // namespace velto::shell

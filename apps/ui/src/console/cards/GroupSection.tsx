@@ -29,6 +29,8 @@ export interface GroupSectionProps {
   background?: EffectiveBackgroundView | null;
   textStyle?: SlideTextStylePayload | null;
   mediaKind?: string | null;
+  /** Mark an audio background with a music note on every card (the slides of a media slide). */
+  audioMark?: boolean;
   editingIndex?: number | null;
   focusedIndex?: number | null;
   onClick?: (flatIndex: number) => void;
@@ -102,6 +104,7 @@ export function GroupSection({
   background,
   textStyle,
   mediaKind,
+  audioMark = false,
   editingIndex,
   focusedIndex,
   onClick,
@@ -142,6 +145,7 @@ export function GroupSection({
             background={slide.background ?? background}
             textStyle={textStyle}
             mediaKind={mediaKind}
+            audioMark={audioMark}
             flatIndex={slide.flatIndex}
             editing={slide.flatIndex !== undefined && slide.flatIndex === editingIndex}
             focused={slide.flatIndex !== undefined && slide.flatIndex === focusedIndex}

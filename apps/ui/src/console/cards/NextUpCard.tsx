@@ -1,5 +1,6 @@
 // The NEXT UP card: what the next step will show.
 import { ArrowRight } from "lucide-react";
+import { drawableBulletsInText } from "../../render/bulletGlyph";
 import { isPlaceholderText } from "../../render/textStyle";
 import { RoleBadge } from "./RoleBadge";
 
@@ -7,7 +8,7 @@ import { RoleBadge } from "./RoleBadge";
 export function nextUpText(text: string | null | undefined, group: string | null | undefined) {
   if (text === null || text === undefined) return null;
   if (isPlaceholderText(text)) return group?.trim() ? group : "Media slide";
-  return text;
+  return drawableBulletsInText(text);
 }
 
 export interface NextUpCardProps {

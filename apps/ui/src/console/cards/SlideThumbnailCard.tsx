@@ -26,6 +26,8 @@ export interface SlideThumbnailCardProps {
   background?: EffectiveBackgroundView | null;
   textStyle?: SlideTextStylePayload | null;
   mediaKind?: string | null;
+  /** Mark an audio background with a music note: the track is the slide (a media slide). */
+  audioMark?: boolean;
   flatIndex?: number;
   editing?: boolean;
   focused?: boolean;
@@ -62,6 +64,7 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
   background,
   textStyle,
   mediaKind,
+  audioMark = false,
   flatIndex,
   editing = false,
   focused = false,
@@ -115,6 +118,7 @@ export const SlideThumbnailCard = memo(function SlideThumbnailCard({
           className="rounded-b-card border border-t-0 border-line bg-stage"
           effective={background ?? defaultEffectiveBackground}
           mediaKind={mediaKind}
+          audioMark={audioMark}
           overlay={
             badge && !editing ? (
               <span className="absolute bottom-1.5 left-1.5 rounded-chip bg-black/60 p-0.5">

@@ -14,7 +14,7 @@ import {
 import { Fragment, useCallback, useEffect, useRef, useState } from "react";
 import type { KeyboardEvent as ReactKeyboardEvent, ReactNode } from "react";
 import { tooltipAttributes } from "../../controls/tooltipRules";
-import { useConsoleMode } from "../frame/ConsoleModeProvider";
+import { useConsoleMode } from "../shared/ConsoleModeProvider";
 import { isFileMenuKey } from "../keys/globalKeys";
 import { ProgramDialog } from "../setlist/ProgramDialog";
 import { SongEditor } from "../songEditor/SongEditor";

@@ -2,9 +2,9 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import type { KeyboardEvent } from "react";
 import { BookOpen, Monitor, Palette, PenLine } from "lucide-react";
-import type { ConsoleMode } from "./frameRules";
 import { CONSOLE_MODES, MODE_LABELS, stepMode } from "./frameRules";
-import { useConsoleMode } from "./ConsoleModeProvider";
+import { useConsoleMode } from "../shared/ConsoleModeProvider";
+import type { ConsoleMode } from "../shared/ConsoleModeProvider";
 
 const ICONS = { show: Monitor, edit: PenLine, themes: Palette, bible: BookOpen } as const;
 

@@ -2,8 +2,8 @@
 // title. Pure functions.
 import type { LiveSnapshotView, ProgramView } from "../../api/types";
 import { isPlaceholderText } from "../../render/textStyle";
+import type { ConsoleMode } from "../shared/ConsoleModeProvider";
 
-export type ConsoleMode = "show" | "edit" | "themes" | "bible";
 export const CONSOLE_MODES: readonly ConsoleMode[] = ["show", "edit", "themes", "bible"];
 export const MODE_LABELS: Record<ConsoleMode, string> = {
   show: "Show",

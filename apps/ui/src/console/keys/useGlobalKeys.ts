@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useBoot } from "../boot/useBoot";
-import { useConsoleMode } from "../frame/ConsoleModeProvider";
+import { useConsoleMode } from "../shared/ConsoleModeProvider";
 import { useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import type { KeyRow } from "./globalKeys";

@@ -10,7 +10,7 @@ import { DialogResizeGrips } from "../../controls/DialogResizeGrips";
 import type { ResizeAxes } from "../../controls/DialogResizeGrips";
 import { IconButton } from "../../controls/IconButton";
 import { followDrag } from "../../controls/followDrag";
-import { FOCUSABLE, trapTarget } from "../songEditor/songEditorRules";
+import { FOCUSABLE, trapTarget } from "../shared/focusTrap";
 import {
   MAX_QUERY_CHARS,
   answeredStatus,

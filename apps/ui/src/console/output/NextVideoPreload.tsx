@@ -26,10 +26,21 @@ interface Found {
 }
 
 export function NextVideoPreload() {
-  const show = useShow((s) => ({ live: s.live, mediaItems: s.mediaItems }));
+  const show = useShow((s) => ({
+    live: s.live,
+    mediaItems: s.mediaItems,
+    presentation: s.presentation,
+    songBackground: s.songBackground,
+  }));
   const next = nextSlideOf(show.live);
   const songId = next ? next.songId : null;
   const slideIndex = next ? next.slideIndex : -1;
+  // The song shown in the slide views (whose card the operator has just clicked, as a rule) is
+  // known already: its video is named at once, without asking the back end.
+  const shown =
+    songId !== null && show.presentation?.song.id === songId
+      ? nextVideoOf(show.presentation.flatSlides[slideIndex], show.songBackground, show.mediaItems)
+      : undefined;
   // The live entry's slides come with each snapshot; another entry's are read when it is cued.
   const liveSlides = next?.sameEntry ? show.live?.cues.flatSlides : undefined;
   const mediaItems = show.mediaItems;
@@ -37,7 +48,7 @@ export function NextVideoPreload() {
   const [found, setFound] = useState<Found>({ key: "", url: null });
 
   useEffect(() => {
-    if (songId === null || !isInsideShell()) return;
+    if (songId === null || shown !== undefined || !isInsideShell()) return;
     let current = true;
     const slides: Promise<readonly PresentationSlideView[]> = liveSlides
       ? Promise.resolve(liveSlides)
@@ -59,10 +70,10 @@ export function NextVideoPreload() {
     return () => {
       current = false;
     };
-  }, [songId, slideIndex, liveSlides, mediaItems]);
+  }, [songId, slideIndex, liveSlides, mediaItems, shown]);
 
   // An answer counts only for the slide it was looked up for.
-  const url = found.key === key && key !== "" ? found.url : null;
+  const url = shown !== undefined ? shown : found.key === key && key !== "" ? found.url : null;
   useEffect(() => {
     if (isInsideShell()) store(url);
   }, [url]);

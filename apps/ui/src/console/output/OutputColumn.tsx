@@ -17,6 +17,7 @@ import {
 } from "lucide-react";
 import { useState } from "react";
 import type { ReactNode } from "react";
+import { resolveMediaUrl } from "../../api/mediaUrl";
 import { IconButton } from "../../controls/IconButton";
 import { SlidePreviewFrame } from "../../controls/SlidePreviewFrame";
 import { tooltipAttributes } from "../../controls/tooltipRules";
@@ -34,6 +35,8 @@ import {
   previewVideoMuted,
   rowMonitor,
 } from "./outputRules";
+import { MediaProblemNotice } from "./MediaProblemNotice";
+import { useProjectorPlayback } from "./useProjectorPlayback";
 import { useVideoMute } from "./useVideoMute";
 
 const ACTION_CLASSES = {
@@ -70,6 +73,13 @@ export function OutputColumn() {
         ? store.mediaKindForId(background.background.ref)
         : null))
     : null;
+
+  // While an audience window plays the live video or track, the preview shows where that copy
+  // is instead of running one of its own.
+  const following = anyOpen || show.audienceOpen;
+  const liveMedia =
+    background?.background.kind === "media" ? (resolveMediaUrl(background.mediaUrl) ?? null) : null;
+  const projector = useProjectorPlayback(following ? liveMedia : null);
 
   // Window and live failures are the store's to log; the preview simply stays as it was.
   const quiet = (work: Promise<unknown>) => void work.catch(() => undefined);
@@ -114,6 +124,8 @@ export function OutputColumn() {
           overlays={picture.counts ? show.live?.overlays : null}
           muteVideo={previewVideoMuted(muted, show.audienceOpen, open.length, picture.mediaEntry)}
           loopVideo={!picture.mediaEntry}
+          audioMark={picture.mediaEntry}
+          playback={following ? { kind: "follow", report: projector } : undefined}
         />
         <div
           role="group"
@@ -155,6 +167,8 @@ export function OutputColumn() {
           />
         </div>
       </div>
+
+      <MediaProblemNotice />
 
       <label className="flex flex-col gap-1">
         <span className="text-micro font-semibold tracking-caps text-fg-3 uppercase">

@@ -7,7 +7,7 @@ import { Check, GripVertical, Palette, Plus, X } from "lucide-react";
 import type { LiveSnapshotView, ProgramEntryView, StageThemeView } from "../../api/types";
 import { BackgroundSwatch } from "../../controls/BackgroundSwatch";
 import { IconButton } from "../../controls/IconButton";
-import { useOptionalConsoleMode } from "../frame/ConsoleModeProvider";
+import { useOptionalConsoleMode } from "../shared/ConsoleModeProvider";
 import { applyLookToSong, themePreviewBackground } from "../stageLook/themes";
 import { useOptionalStageThemes } from "../stageLook/StageThemesProvider";
 import { useShow, useShowStore } from "../store/useShow";
@@ -22,8 +22,7 @@ import {
   rowClickGoesLive,
 } from "./setlistRules";
 import { useDismiss } from "./useDismiss";
-
-export const SONG_ID_DRAG_TYPE = "application/x-velto-song-id";
+import { SONG_ID_DRAG_TYPE } from "../shared/dragTypes";
 
 /** What a drop of a library song does (on the run order, or on the sidebar's Setlist tab). */
 export function useSongDrop(): (event: React.DragEvent) => void {

@@ -14,7 +14,8 @@ import { useOptionalStageThemes } from "../stageLook/StageThemesProvider";
 import { useShow, useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import type { ApplyScope } from "./setlistRules";
-import { appliedText, distinctSongIds, effectiveScope } from "./setlistRules";
+import { appliedText, effectiveScope } from "./setlistRules";
+import { distinctSongIds } from "../shared/programSongs";
 import { useDismiss } from "./useDismiss";
 
 const SCOPES: ReadonlyArray<{ id: ApplyScope; label: string }> = [

@@ -108,13 +108,6 @@ export function effectiveScope(
   return chosen;
 }
 
-/** The distinct non-empty song ids of a program, in entry order. */
-export function distinctSongIds(program: ProgramView | null | undefined): string[] {
-  const seen = new Set<string>();
-  for (const entry of program?.entries ?? []) if (entry.songId) seen.add(entry.songId);
-  return [...seen];
-}
-
 /** The status text after applying a theme. */
 export function appliedText(scope: ApplyScope, songs: number): string {
   if (scope === "song") return "Applied to Song";

@@ -13,6 +13,7 @@ import { IconButton } from "../../controls/IconButton";
 import type { SlideState } from "../store/showRules";
 import { isGenericSectionName } from "../store/showRules";
 import { slideSummary } from "./showViewRules";
+import { drawableBulletsInText } from "../../render/bulletGlyph";
 
 export interface SlideActions {
   stateOf: (flatIndex: number) => SlideState;
@@ -108,6 +109,7 @@ export function SlideGrid({
             background={background}
             textStyle={textStyle}
             mediaKind={mediaKind}
+            audioMark={mediaSong}
             editingIndex={editing}
             focusedIndex={focused}
             slides={slides.map((slide) => ({
@@ -218,7 +220,7 @@ export function SlideTable({ runs, anchors, actions, focused, editing }: BodyPro
                     onFocus={() => actions.focus(slide.flatIndex)}
                     className="w-full truncate text-left outline-none focus-visible:underline"
                   >
-                    {slideSummary(slide.text)}
+                    {slideSummary(drawableBulletsInText(slide.text))}
                   </button>
                 </td>
                 <td className="px-2 py-1.5">
@@ -272,7 +274,7 @@ export function SlideTextList({ runs, anchors, actions, focused, editing }: Body
                     onFocus={() => actions.focus(slide.flatIndex)}
                     className="block w-full text-left text-body whitespace-pre-line text-fg outline-none"
                   >
-                    {slide.text}
+                    {drawableBulletsInText(slide.text)}
                   </button>
                   {state === "live" || state === "next" ? (
                     <div className="mt-1.5">

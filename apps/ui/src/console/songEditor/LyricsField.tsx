@@ -8,7 +8,7 @@ import { useEffect, useRef } from "react";
 import { Compartment, EditorState } from "@codemirror/state";
 import { EditorView, keymap, placeholder as placeholderText } from "@codemirror/view";
 import { history, historyKeymap, insertNewline, standardKeymap } from "@codemirror/commands";
-import { pageStyleNonce } from "../../pages/styleNonce";
+import { pageStyleNonce } from "../shared/styleNonce";
 
 export interface LyricsFieldProps {
   id: string;

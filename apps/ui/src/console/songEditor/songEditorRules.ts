@@ -231,17 +231,3 @@ export function splitAt(pointerX: number, rowLeft: number, rowWidth: number): nu
 
 export const nudgedSplit = (split: number, direction: -1 | 1) =>
   clamp(split + direction * 2, SPLIT_MIN, SPLIT_MAX);
-
-/** The elements Tab moves between inside the editor. */
-export const FOCUSABLE =
-  'a[href], button:not([disabled]), textarea:not([disabled]), [contenteditable="true"], input:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
-
-/** The next element of a focus trap, or null when Tab may go its own way. */
-export function trapTarget<T>(items: readonly T[], active: T | null, backwards: boolean): T | null {
-  if (items.length === 0) return null;
-  const first = items[0];
-  const last = items[items.length - 1];
-  if (backwards && (active === first || active === null || !items.includes(active))) return last;
-  if (!backwards && (active === last || active === null || !items.includes(active))) return first;
-  return null;
-}

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { BookmarkPlus, Check, ExternalLink, ListMusic, Music, Radio, X } from "lucide-react";
 import { IconButton } from "../../controls/IconButton";
-import { distinctSongIds } from "../setlist/setlistRules";
+import { distinctSongIds } from "../shared/programSongs";
 import { useShow } from "../store/useShow";
 import { SaveThemeForm } from "./SaveThemeForm";
 import { useStageLookDraft } from "./StageLookDraftProvider";

@@ -9,8 +9,10 @@ import { useShow } from "../store/useShow";
 import { useStageLookDraft } from "./StageLookDraftProvider";
 import { previewContent, previewReadyKey } from "./tileRules";
 
-export function usePreviewTitle(): string {
-  return useShow((s) => previewContent(s.presentation, s.live, s.program).title);
+/** The preview's title line: what the preview shows (a song's first slide, or the live cue). */
+export function PreviewTitle() {
+  const title = useShow((s) => previewContent(s.presentation, s.live, s.program).title);
+  return <p className="truncate text-micro tracking-caps text-live-fg">{title}</p>;
 }
 
 export function LookPreview({ className }: { className?: string }) {

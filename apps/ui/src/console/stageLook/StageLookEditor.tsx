@@ -5,7 +5,7 @@ import { BookmarkPlus, Check } from "lucide-react";
 import { PanelErrorBoundary } from "../../controls/PanelErrorBoundary";
 import { LookControls } from "./LookControls";
 import { LookHeader } from "./LookHeader";
-import { LookPreview, usePreviewTitle } from "./LookPreview";
+import { LookPreview, PreviewTitle } from "./LookPreview";
 import { SaveThemeForm } from "./SaveThemeForm";
 import { StageLookDraftProvider } from "./StageLookDraftProvider";
 import { StageThemesProvider } from "./StageThemesProvider";
@@ -76,11 +76,6 @@ function EditorBody({ variant, onPopOut }: StageLookEditorProps) {
       </div>
     </div>
   );
-}
-
-export function PreviewTitle() {
-  const title = usePreviewTitle();
-  return <p className="truncate text-micro tracking-caps text-live-fg">{title}</p>;
 }
 
 function ReusableThemeCard({

@@ -5,7 +5,7 @@ import type { PointerEvent } from "react";
 import { ResizeHandle } from "../../controls/ResizeHandle";
 import { followDrag } from "../../controls/followDrag";
 import { LookControls } from "./LookControls";
-import { LookPreview } from "./LookPreview";
+import { LookPreview, PreviewTitle } from "./LookPreview";
 import {
   DRAG_MIN,
   NUDGE_PX,
@@ -14,7 +14,6 @@ import {
   draggedPreview,
   fitPreview,
 } from "./previewLayout";
-import { PreviewTitle } from "./StageLookEditor";
 
 export function WindowPreviewPane() {
   const paneRef = useRef<HTMLDivElement>(null);

@@ -9,7 +9,7 @@ import type {
   StageThemeView,
 } from "../../api/types";
 import { defaultEffectiveBackground, effectiveBackgroundFor } from "../../render/backgrounds";
-import { distinctSongIds } from "../setlist/setlistRules";
+import { distinctSongIds } from "../shared/programSongs";
 
 /** The store operations a look is applied through. */
 export interface LookTarget {

@@ -98,7 +98,7 @@ const presentationSlide: Reader<PresentationSlideView> = amended(wire.Presentati
   scene,
 });
 
-const slideGroup: Reader<SlideGroupView> = amended(wire.SlideGroupView, {
+export const slideGroup: Reader<SlideGroupView> = amended(wire.SlideGroupView, {
   id: fieldOr(wire.SlideGroupView, "id", ""),
   color: fieldOr(wire.SlideGroupView, "color", ""),
 });

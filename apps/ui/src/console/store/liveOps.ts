@@ -1,5 +1,6 @@
 // Live output operations: live commands, transport steps that skip hidden
 // sections, and the live look overrides.
+import { emitEvent } from "../../api/client";
 import {
   liveClearBackground,
   liveClearTextStyle,
@@ -8,6 +9,7 @@ import {
   liveSetTextStyle,
   overlaysSave,
 } from "../../api/commands";
+import { LIVE_TAKE_EVENT } from "../../api/events";
 import type {
   LiveCommandPayload,
   LiveSnapshotView,
@@ -59,6 +61,8 @@ export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
     if (!snapshot) return undefined;
     core.dispatch({ type: "snapshotTaken", snapshot, fromEvent: false, follow: false });
     if (command.type === "go_to") {
+      // The audience windows play an ended video of the slide again: the operator took it again.
+      emitEvent(LIVE_TAKE_EVENT, { seq: snapshot.state.seq }).catch(() => undefined);
       core.dispatch({ type: "pinCleared" });
       if (snapshot.state.entryIndex !== core.getState().selectedEntryIndex) {
         await selection.select(snapshot.state.entryIndex, false);

@@ -175,7 +175,7 @@ class RecordTable : public RecordLayout {
  private:
   void set_default() {
     make_default_ = [](const RecordLayout& layout) {
-      const T record{};
+      const T record = T();
       return layout.to_value(&record);
     };
   }

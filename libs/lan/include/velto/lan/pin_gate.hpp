@@ -13,12 +13,22 @@
 //    leaves no trace.
 //  - Failures (a wrong or missing key, and the refusals the server counts with count_refusal)
 //    are counted per peer in a fixed window of 120 s that starts at the peer's first request,
-//    after a success, after an expired lock, or after a gap of more than 120 s. The 8th failure
-//    locks the peer for 60 s; a locked peer is answered Locked whatever it presents. The whole of
-//    127/8 counts as one peer (PeerKey). Failures of one peer never lock another.
+//    after the PIN or the remote key, after an expired lock, or after a gap of more than 120 s.
+//    The audience key starts nothing again: whoever holds the shared audience link could
+//    otherwise guess the PIN without end. The 8th failure locks the peer for 60 s; a locked peer
+//    is answered Locked whatever it presents. The whole of 127/8 counts as one peer (PeerKey).
+//    Failures of one peer never lock another.
+//  - Wrong typed PINs (six ASCII digits that are not the PIN) also count for all peers together,
+//    at most `wrong_typed_pins` in a fixed window of `typed_window` (60 in 60 s) that starts at
+//    the first typed PIN after the last window ended. Once they are used up, every typed PIN, the
+//    right one too, is answered Locked without being compared until the window ends, so that a
+//    device with many addresses still needs days to find the PIN; the two keys, which nobody can
+//    guess, keep working. The first refusal logs a warning (without PIN or key); the next
+//    warning only after a whole window without refusals. Other wrong values cannot be the PIN
+//    and do not count here.
 //  - The attempt table holds at most 4096 peers. When it is full, entries with nothing left to
-//    remember (no lock, window over, never allowed) are dropped; a new peer that still finds no
-//    room is answered Locked.
+//    remember (no lock, window over, never let in by the PIN or the remote key) are dropped; a new
+//    peer that still finds no room is answered Locked.
 //  - Keys are compared in constant time; an empty key never matches.
 //
 // Thread-safety: PinGate is safe from any thread; its table lock is held only inside one check.
@@ -28,12 +38,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include <spdlog/logger.h>
 #include <boost/asio/ip/address.hpp>
 
 #include "velto/base/mutex.hpp"
@@ -75,13 +87,18 @@ struct PinGateLimits {
   std::uint32_t failures_to_lock = 8;
   std::chrono::steady_clock::duration lock = std::chrono::seconds(60);
   std::size_t max_peers = 4096;
+  // Wrong typed PINs from all peers together (see the rules above).
+  std::uint32_t wrong_typed_pins = 60;
+  std::chrono::steady_clock::duration typed_window = std::chrono::seconds(60);
 };
 
 class PinGate {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  explicit PinGate(PinGateKeys keys, PinGateLimits limits = {}, Clock clock = {});
+  // `log` (may be null) receives the warning when typed PINs begin to be refused.
+  explicit PinGate(PinGateKeys keys, PinGateLimits limits = {}, Clock clock = {},
+                   std::shared_ptr<spdlog::logger> log = nullptr);
   PinGate(const PinGate&) = delete;
   PinGate& operator=(const PinGate&) = delete;
 
@@ -113,14 +130,28 @@ class PinGate {
   void fail(Attempts& a, std::chrono::steady_clock::time_point now) const REQUIRES(mu_);
   // Makes room for one more peer; false when none could be made.
   bool make_room(std::chrono::steady_clock::time_point now) REQUIRES(mu_);
+  // Starts a new window of typed PINs when the last one is over; true while typed PINs are
+  // still compared.
+  bool typed_pins_left(std::chrono::steady_clock::time_point now) REQUIRES(mu_);
+  // Judges a typed PIN of a peer that is not locked. Sets `warn` when its refusal is the one to
+  // log.
+  PinCheck check_typed(Attempts& a, bool right, std::chrono::steady_clock::time_point now,
+                       bool& warn) REQUIRES(mu_);
 
   const PinGateKeys keys_;
   const PinGateLimits limits_;
   const Clock clock_;
+  const std::shared_ptr<spdlog::logger> log_;
 
   mutable Mutex mu_;
   // An Attempts entry is guarded by mu_ as well.
   std::unordered_map<PeerKey, Attempts, PeerKeyHash> peers_ GUARDED_BY(mu_);
+  // The window of typed PINs: when it started, the wrong ones in it, whether any typed PIN was
+  // refused in it, and whether that was logged since a window went by without refusals.
+  std::chrono::steady_clock::time_point typed_window_start_ GUARDED_BY(mu_);
+  std::uint32_t wrong_typed_ GUARDED_BY(mu_) = 0;
+  bool typed_refused_ GUARDED_BY(mu_) = false;
+  bool typed_warned_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace velto::lan

@@ -1,7 +1,9 @@
 // The console mode (Show, Edit, Themes, Bible) for the whole console.
 import { createContext, useCallback, useContext, useMemo, useState } from "react";
 import type { ReactNode } from "react";
-import type { ConsoleMode } from "./frameRules";
+
+/** The console's modes; the switch's order and labels are the frame's (`frame/frameRules.ts`). */
+export type ConsoleMode = "show" | "edit" | "themes" | "bible";
 
 export interface ConsoleModeValue {
   activeMode: ConsoleMode;
