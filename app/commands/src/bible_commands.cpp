@@ -188,17 +188,20 @@ TextResult<protocol::SongSummaryView> bible_add_to_playlist(
 std::span<const CommandRow> bible_commands() {
   using namespace protocol;
   static const CommandRow rows[] = {
-      command<Route::kSync, &bible_list_translations, StateArg>("bible_list_translations"),
-      command<Route::kSync, &bible_list_books, StateArg>("bible_list_books"),
+      command<Route::kSync, &bible_list_translations, StateArg>("bible_list_translations",
+                                                                kOperator),
+      command<Route::kSync, &bible_list_books, StateArg>("bible_list_books", kOperator),
       command<Route::kSync, &bible_chapter_verses, StateArg, Request<BibleChapterRequest>>(
-          "bible_chapter_verses"),
-      command<Route::kSync, &bible_search, StateArg, Request<BibleSearchRequest>>("bible_search"),
-      command<Route::kSync, &bible_parse_ref, Request<BibleParseRefRequest>>("bible_parse_ref"),
+          "bible_chapter_verses", kOperator),
+      command<Route::kSync, &bible_search, StateArg, Request<BibleSearchRequest>>("bible_search",
+                                                                                  kOperator),
+      command<Route::kSync, &bible_parse_ref, Request<BibleParseRefRequest>>("bible_parse_ref",
+                                                                             kOperator),
       command<Route::kSync, &bible_send_live, AppArg, StateArg, Request<BibleSendRequest>>(
-          "bible_send_live"),
-      command<Route::kSync, &bible_clear_live, AppArg, StateArg>("bible_clear_live"),
+          "bible_send_live", kOperator),
+      command<Route::kSync, &bible_clear_live, AppArg, StateArg>("bible_clear_live", kOperator),
       command<Route::kSync, &bible_add_to_playlist, StateArg, Request<BibleSendRequest>>(
-          "bible_add_to_playlist"),
+          "bible_add_to_playlist", kOperator, ChangeNotice::kData),
   };
   return rows;
 }

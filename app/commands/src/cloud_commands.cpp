@@ -120,34 +120,40 @@ shell::Task<Result<protocol::ProgramImportedView, std::string>> cloud_restore_ba
 std::span<const CommandRow> cloud_commands() {
   static const CommandRow rows[] = {
       command<Route::kAsync, &WithCloud<&cloud::cloud_sign_in>::run, StateArg,
-              Request<protocol::CloudAuthRequest>>("cloud_sign_in"),
+              Request<protocol::CloudAuthRequest>>("cloud_sign_in", kOperator,
+                                                   ChangeNotice::kCloud),
       command<Route::kAsync, &WithCloud<&cloud::cloud_sign_up>::run, StateArg,
-              Request<protocol::CloudAuthRequest>>("cloud_sign_up"),
-      command<Route::kSync, &WithCloud<&cloud::cloud_sign_out>::run, StateArg>("cloud_sign_out"),
+              Request<protocol::CloudAuthRequest>>("cloud_sign_up", kOperator,
+                                                   ChangeNotice::kCloud),
+      command<Route::kSync, &WithCloud<&cloud::cloud_sign_out>::run, StateArg>(
+          "cloud_sign_out", kOperator, ChangeNotice::kCloud),
       command<Route::kAsync, &WithCloud<&cloud::cloud_auth_status>::run, StateArg>(
-          "cloud_auth_status"),
+          "cloud_auth_status", kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_realtime_session>::run, StateArg>(
-          "cloud_realtime_session"),
+          "cloud_realtime_session", kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_list_backups>::run, StateArg,
-              OptionalRequest<protocol::CloudListBackupsRequest>>("cloud_list_backups"),
+              OptionalRequest<protocol::CloudListBackupsRequest>>("cloud_list_backups", kOperator),
       command<Route::kAsync, &save_backup, StateArg, Request<protocol::CloudSaveBackupRequest>>(
-          "cloud_save_backup"),
+          "cloud_save_backup", kOperator),
       command<Route::kAsync, &autosync_upload, StateArg, Request<protocol::CloudAutosyncRequest>>(
-          "cloud_autosync_upload"),
+          "cloud_autosync_upload", kOperator),
       command<Route::kAsync, &cloud_restore_backup, AppArg, StateArg,
-              Request<protocol::CloudRestoreBackupRequest>>("cloud_restore_backup"),
+              Request<protocol::CloudRestoreBackupRequest>>("cloud_restore_backup", kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_delete_backup>::run, StateArg,
-              Request<protocol::CloudDeleteBackupRequest>>("cloud_delete_backup"),
+              Request<protocol::CloudDeleteBackupRequest>>("cloud_delete_backup", kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_list_workspaces>::run, StateArg>(
-          "cloud_list_workspaces"),
+          "cloud_list_workspaces", kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_create_workspace>::run, StateArg,
-              Request<protocol::CloudCreateWorkspaceRequest>>("cloud_create_workspace"),
+              Request<protocol::CloudCreateWorkspaceRequest>>("cloud_create_workspace", kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_list_workspace_members>::run, StateArg,
-              Request<protocol::CloudWorkspaceIdRequest>>("cloud_list_workspace_members"),
+              Request<protocol::CloudWorkspaceIdRequest>>("cloud_list_workspace_members",
+                                                          kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_invite_workspace_member>::run, StateArg,
-              Request<protocol::CloudInviteMemberRequest>>("cloud_invite_workspace_member"),
+              Request<protocol::CloudInviteMemberRequest>>("cloud_invite_workspace_member",
+                                                           kOperator),
       command<Route::kAsync, &WithCloud<&cloud::cloud_remove_workspace_member>::run, StateArg,
-              Request<protocol::CloudRemoveMemberRequest>>("cloud_remove_workspace_member"),
+              Request<protocol::CloudRemoveMemberRequest>>("cloud_remove_workspace_member",
+                                                           kOperator),
   };
   return rows;
 }

@@ -17,7 +17,7 @@ std::span<const CommandRow> custom_slide_commands() {
   using protocol::CustomSlideSaveRequest;
   static const CommandRow rows[] = {
       command<Route::kSync, &custom_slide_save, StateArg, Request<CustomSlideSaveRequest>>(
-          "custom_slide_save"),
+          "custom_slide_save", kOperator, ChangeNotice::kData),
   };
   return rows;
 }

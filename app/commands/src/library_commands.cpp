@@ -209,32 +209,37 @@ TextResult<protocol::SettingsView> settings_get(AppState& state) {
 std::span<const CommandRow> library_commands() {
   using namespace protocol;
   static const CommandRow rows[] = {
-      command<Route::kSync, &library_list_songs, StateArg>("library_list_songs"),
+      command<Route::kSync, &library_list_songs, StateArg>(
+          "library_list_songs", kOperator | kStageLook, std::nullopt, PageAnswer::kAsSent),
       command<Route::kSync, &library_search_songs, StateArg, Request<SearchSongsRequest>>(
-          "library_search_songs"),
+          "library_search_songs", kOperator, std::nullopt, PageAnswer::kAsSent),
       command<Route::kSync, &library_create_song, StateArg, Request<CreateSongRequest>>(
-          "library_create_song"),
+          "library_create_song", kOperator, ChangeNotice::kData),
       command<Route::kSync, &library_update_song, StateArg, Request<UpdateSongRequest>>(
-          "library_update_song"),
+          "library_update_song", kOperator, ChangeNotice::kData),
       command<Route::kSync, &library_delete_song, StateArg, Request<DeleteSongRequest>>(
-          "library_delete_song"),
+          "library_delete_song", kOperator, ChangeNotice::kData),
       command<Route::kSync, &library_get_song, StateArg, Request<GetSongRequest>>(
-          "library_get_song"),
+          "library_get_song", kOperator),
       command<Route::kSync, &library_preview_lyrics, StateArg, Request<SongPreviewRequest>>(
-          "library_preview_lyrics"),
+          "library_preview_lyrics", kOperator),
       command<Route::kSync, &library_auto_slice_lyrics, StateArg, Request<AutoSliceLyricsRequest>>(
-          "library_auto_slice_lyrics"),
+          "library_auto_slice_lyrics", kOperator),
       command<Route::kSync, &library_song_presentation, StateArg, Request<SongPresentationRequest>>(
-          "library_song_presentation"),
+          "library_song_presentation", kOperator | kStageLook),
       command<Route::kSync, &library_get_song_background, StateArg,
-              Request<GetSongBackgroundRequest>>("library_get_song_background"),
+              Request<GetSongBackgroundRequest>>("library_get_song_background",
+                                                 kOperator | kStageLook),
       command<Route::kSync, &library_set_song_background, StateArg,
-              Request<SetSongBackgroundRequest>>("library_set_song_background"),
+              Request<SetSongBackgroundRequest>>("library_set_song_background",
+                                                 kOperator | kStageLook, ChangeNotice::kData),
       command<Route::kSync, &library_get_song_text_style, StateArg,
-              Request<GetSongTextStyleRequest>>("library_get_song_text_style"),
+              Request<GetSongTextStyleRequest>>("library_get_song_text_style",
+                                                kOperator | kStageLook),
       command<Route::kSync, &library_set_song_text_style, StateArg,
-              Request<SetSongTextStyleRequest>>("library_set_song_text_style"),
-      command<Route::kSync, &settings_get, StateArg>("settings_get"),
+              Request<SetSongTextStyleRequest>>("library_set_song_text_style",
+                                                kOperator | kStageLook, ChangeNotice::kData),
+      command<Route::kSync, &settings_get, StateArg>("settings_get", kOperator | kStageLook),
   };
   return rows;
 }

@@ -112,6 +112,7 @@ CommandRow live_snapshot_row() {
   CommandRow row;
   row.name = "live_snapshot";
   row.route = Route::kSync;
+  row.windows = kOperator | kStageLook;
   row.args = kLiveSnapshotArgs;
   row.result = detail::result_shape<decltype(live_snapshot(
       std::declval<App&>(), std::declval<AppState&>(), std::string_view()))>();
@@ -130,18 +131,20 @@ std::span<const CommandRow> live_commands() {
   static const CommandRow rows[] = {
       live_snapshot_row(),
       command<Route::kSync, &live_command, AppArg, StateArg, Request<LiveCommandRequest>>(
-          "live_command"),
+          "live_command", kOperator),
       command<Route::kSync, &live_refresh_after_program_change, AppArg, StateArg>(
-          "live_refresh_after_program_change"),
+          "live_refresh_after_program_change", kOperator),
       command<Route::kSync, &live_set_background, AppArg, StateArg,
-              Request<LiveSetBackgroundRequest>>("live_set_background"),
-      command<Route::kSync, &live_clear_background, AppArg, StateArg>("live_clear_background"),
+              Request<LiveSetBackgroundRequest>>("live_set_background", kOperator | kStageLook),
+      command<Route::kSync, &live_clear_background, AppArg, StateArg>("live_clear_background",
+                                                                      kOperator | kStageLook),
       command<Route::kSync, &live_set_text_style, AppArg, StateArg,
-              Request<LiveSetTextStyleRequest>>("live_set_text_style"),
-      command<Route::kSync, &live_clear_text_style, AppArg, StateArg>("live_clear_text_style"),
+              Request<LiveSetTextStyleRequest>>("live_set_text_style", kOperator | kStageLook),
+      command<Route::kSync, &live_clear_text_style, AppArg, StateArg>("live_clear_text_style",
+                                                                      kOperator | kStageLook),
       command<Route::kSync, &overlays_save, AppArg, StateArg, Request<OverlaysSaveRequest>>(
-          "overlays_save"),
-      command<Route::kSync, &velto::app::overlays_list, StateArg>("overlays_list"),
+          "overlays_save", kOperator, ChangeNotice::kData),
+      command<Route::kSync, &velto::app::overlays_list, StateArg>("overlays_list", kOperator),
   };
   return rows;
 }

@@ -28,10 +28,10 @@ protocol::LyricsConfigView lyrics_config_get(AppState& state) {
 std::span<const CommandRow> lyrics_commands() {
   static const CommandRow rows[] = {
       command<Route::kAsync, &search_lyrics, StateArg, Request<protocol::LyricsSearchRequest>>(
-          "lyrics_search"),
-      command<Route::kSync, &lyrics_config_get, StateArg>("lyrics_config_get"),
-      command<Route::kAsync, &lan_start, AppArg, StateArg>("lan_start"),
-      command<Route::kAsync, &lan_stop, StateArg>("lan_stop"),
+          "lyrics_search", kOperator),
+      command<Route::kSync, &lyrics_config_get, StateArg>("lyrics_config_get", kOperator),
+      command<Route::kAsync, &lan_start, AppArg, StateArg>("lan_start", kOperator),
+      command<Route::kAsync, &lan_stop, StateArg>("lan_stop", kOperator),
   };
   return rows;
 }

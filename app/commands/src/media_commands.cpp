@@ -184,15 +184,18 @@ std::span<const CommandRow> media_commands() {
   using protocol::MediaAddToProgramRequest;
   using protocol::MediaDeleteRequest;
   static const CommandRow rows[] = {
-      command<Route::kSync, &media_list, StateArg>("media_list"),
-      command<Route::kSync, &media_import_dialog, AppArg, StateArg>("media_import_dialog"),
+      command<Route::kSync, &media_list, StateArg>("media_list", kOperator | kStageLook),
+      command<Route::kSync, &media_import_dialog, AppArg, StateArg>(
+          "media_import_dialog", kOperator | kStageLook, ChangeNotice::kData),
       command<Route::kSync, &media_import_pptx_dialog, AppArg, StateArg>(
-          "media_import_pptx_dialog"),
+          "media_import_pptx_dialog", kOperator, ChangeNotice::kData),
       command<Route::kAsync, &media_import_youtube, AppArg, StateArg,
-              Request<protocol::MediaYoutubeImportRequest>>("media_import_youtube"),
+              Request<protocol::MediaYoutubeImportRequest>>("media_import_youtube", kOperator,
+                                                            ChangeNotice::kData),
       command<Route::kSync, &media_add_to_program, StateArg, Request<MediaAddToProgramRequest>>(
-          "media_add_to_program"),
-      command<Route::kSync, &media_delete, StateArg, Request<MediaDeleteRequest>>("media_delete"),
+          "media_add_to_program", kOperator, ChangeNotice::kData),
+      command<Route::kSync, &media_delete, StateArg, Request<MediaDeleteRequest>>(
+          "media_delete", kOperator | kStageLook, ChangeNotice::kData),
   };
   return rows;
 }

@@ -150,8 +150,10 @@ Later<protocol::ProgramImportedView> program_import_dialog(App& app, AppState& /
 // --- Program packages ---
 std::span<const CommandRow> package_commands() {
   static const CommandRow rows[] = {
-      command<Route::kSync, &program_export_dialog, AppArg, StateArg>("program_export_dialog"),
-      command<Route::kSync, &program_import_dialog, AppArg, StateArg>("program_import_dialog"),
+      command<Route::kSync, &program_export_dialog, AppArg, StateArg>("program_export_dialog",
+                                                                      kOperator),
+      command<Route::kSync, &program_import_dialog, AppArg, StateArg>(
+          "program_import_dialog", kOperator, ChangeNotice::kData),
   };
   return rows;
 }

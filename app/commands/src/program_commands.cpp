@@ -164,24 +164,26 @@ TextResult<protocol::ProgramSavedView> program_save(AppState& state) {
 std::span<const CommandRow> program_commands() {
   using namespace protocol;
   static const CommandRow rows[] = {
-      command<Route::kSync, &program_list, StateArg>("program_list"),
-      command<Route::kSync, &program_get_current, StateArg>("program_get_current"),
+      command<Route::kSync, &program_list, StateArg>("program_list", kOperator),
+      command<Route::kSync, &program_get_current, StateArg>("program_get_current",
+                                                            kOperator | kStageLook),
       command<Route::kSync, &program_create, StateArg, Request<ProgramCreateRequest>>(
-          "program_create"),
-      command<Route::kSync, &program_open, StateArg, Request<ProgramOpenRequest>>("program_open"),
+          "program_create", kOperator, ChangeNotice::kData),
+      command<Route::kSync, &program_open, StateArg, Request<ProgramOpenRequest>>("program_open",
+                                                                                  kOperator),
       command<Route::kSync, &program_rename, StateArg, Request<ProgramRenameRequest>>(
-          "program_rename"),
+          "program_rename", kOperator, ChangeNotice::kData),
       command<Route::kSync, &program_duplicate, StateArg, Request<ProgramDuplicateRequest>>(
-          "program_duplicate"),
+          "program_duplicate", kOperator, ChangeNotice::kData),
       command<Route::kSync, &program_delete, StateArg, Request<ProgramDeleteRequest>>(
-          "program_delete"),
+          "program_delete", kOperator, ChangeNotice::kData),
       command<Route::kSync, &program_add_entry, StateArg, Request<AddProgramEntryRequest>>(
-          "program_add_entry"),
+          "program_add_entry", kOperator, ChangeNotice::kData),
       command<Route::kSync, &program_remove_entry, StateArg, Request<RemoveProgramEntryRequest>>(
-          "program_remove_entry"),
+          "program_remove_entry", kOperator, ChangeNotice::kData),
       command<Route::kSync, &program_reorder_entries, StateArg, Request<ReorderProgramRequest>>(
-          "program_reorder_entries"),
-      command<Route::kSync, &program_save, StateArg>("program_save"),
+          "program_reorder_entries", kOperator, ChangeNotice::kData),
+      command<Route::kSync, &program_save, StateArg>("program_save", kOperator),
   };
   return rows;
 }

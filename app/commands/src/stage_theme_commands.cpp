@@ -53,12 +53,13 @@ std::span<const CommandRow> stage_theme_commands() {
   using namespace protocol;
   static const CommandRow rows[] = {
       command<Route::kSync, &stage_theme_create, StateArg, Request<StageThemeCreateRequest>>(
-          "stage_theme_create"),
+          "stage_theme_create", kOperator | kStageLook, ChangeNotice::kData),
       command<Route::kSync, &stage_theme_rename, StateArg, Request<StageThemeRenameRequest>>(
-          "stage_theme_rename"),
+          "stage_theme_rename", kOperator | kStageLook, ChangeNotice::kData),
       command<Route::kSync, &stage_theme_delete, StateArg, Request<StageThemeDeleteRequest>>(
-          "stage_theme_delete"),
-      command<Route::kSync, &stage_themes_list, StateArg>("stage_themes_list"),
+          "stage_theme_delete", kOperator | kStageLook, ChangeNotice::kData),
+      command<Route::kSync, &stage_themes_list, StateArg>("stage_themes_list",
+                                                          kOperator | kStageLook),
   };
   return rows;
 }

@@ -75,18 +75,19 @@ velto::Result<protocol::PingReply, std::string> system_ping(App& app, AppState& 
 std::span<const CommandRow> system_commands() {
   using protocol::PingCommandRequest;
   static const CommandRow rows[] = {
-      command<Route::kInline, &boot_status_body, BootArg>("boot_status"),
+      command<Route::kInline, &boot_status_body, BootArg>("boot_status", kOperator | kStageLook),
       command<Route::kInline, &splash_timing_mark, Request<std::string, "name">,
-              Request<double, "tMs">>("splash_timing_mark"),
+              Request<double, "tMs">>("splash_timing_mark", kOperator),
       command<Route::kInline, &system_ping, AppArg, StateArg, Request<PingCommandRequest>>(
-          "system_ping"),
-      command<Route::kInline, &system_get_app_info>("system_get_app_info"),
-      command<Route::kAsync, &system_ui_ready, AppArg, StateArg>("system_ui_ready"),
+          "system_ping", kOperator | kStageLook),
+      command<Route::kInline, &system_get_app_info>("system_get_app_info", kOperator),
+      command<Route::kAsync, &system_ui_ready, AppArg, StateArg>("system_ui_ready", kOperator),
       command<Route::kSync, &system_stage_look_preview_ready, Request<double, "width">,
               Request<double, "height">, Request<double, "scale">, Request<bool, "hasSnapshot">,
               Request<double, "frameW">, Request<double, "frameH">, Request<double, "stageW">,
-              Request<double, "stageH">>("system_stage_look_preview_ready"),
-      command<Route::kSync, &system_console_ui_after_audience>("system_console_ui_after_audience"),
+              Request<double, "stageH">>("system_stage_look_preview_ready", kOperator | kStageLook),
+      command<Route::kSync, &system_console_ui_after_audience>("system_console_ui_after_audience",
+                                                               kOperator),
   };
   return rows;
 }

@@ -1,6 +1,6 @@
-// The command manifest against the places that name commands: the command table (route and
-// arguments of every row), the window permissions built from it, and its own shape. The web UI's
-// wrappers are checked against the same file by apps/ui/tests/unit/commands.test.ts.
+// The built-in command manifest against the places that use it: the command table it is written
+// from (app/schema; CommandManifestFile.IsCurrent checks the file is what the table writes now),
+// the window permissions built from it, and its own shape.
 #include "velto/app/context/command_manifest.hpp"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,6 @@ namespace {
 
 using commands::ArgKind;
 using commands::CommandRow;
-
-// Commands whose feature has not landed yet: in the manifest (and so in the window permissions),
-// without a row. Each one leaves this list in the change that adds its row.
-const std::set<std::string> kNotBuiltYet = {};
 
 // A row's arguments written as the manifest writes them.
 std::vector<std::string> manifest_args_of(const CommandRow& row) {
@@ -73,7 +69,6 @@ TEST(CommandManifest, NamesAreUniqueSnakeCaseAndArgumentsKnown) {
       }
     }
   }
-  EXPECT_EQ(names.size(), 93u);
 }
 
 TEST(CommandManifest, EveryRowMatchesItsEntry) {
@@ -87,16 +82,12 @@ TEST(CommandManifest, EveryRowMatchesItsEntry) {
   }
 }
 
-TEST(CommandManifest, EveryEntryHasARowOnceItsFeatureLands) {
+TEST(CommandManifest, EveryEntryHasARow) {
   for (const ManifestEntry& entry : command_manifest()) {
-    const bool has_row = commands::find_command(entry.name) != nullptr;
-    if (kNotBuiltYet.count(entry.name)) {
-      EXPECT_FALSE(has_row) << entry.name << " has its row now: take it off kNotBuiltYet";
-    } else {
-      EXPECT_TRUE(has_row) << entry.name << " has no row in the command table";
-    }
+    EXPECT_NE(commands::find_command(entry.name), nullptr)
+        << entry.name << " has no row in the command table";
   }
-  for (const std::string& name : kNotBuiltYet) EXPECT_NE(entry_of(name), nullptr) << name;
+  EXPECT_EQ(command_manifest().size(), commands::command_table().size());
 }
 
 TEST(CommandManifest, WindowPermissionsGrantExactlyTheListedWindows) {

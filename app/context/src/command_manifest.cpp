@@ -3,38 +3,6 @@
 #include "velto/app/context/app.hpp"
 #include "velto/json/json.hpp"
 
-namespace velto::json {
-
-template <>
-struct Describe<app::Route> {
-  static const EnumTable<app::Route>& table() {
-    static const EnumTable<app::Route> t{"inline", "sync", "async"};
-    return t;
-  }
-};
-
-template <>
-struct Describe<app::ChangeNotice> {
-  static const EnumTable<app::ChangeNotice>& table() {
-    static const EnumTable<app::ChangeNotice> t{"data", "cloud"};
-    return t;
-  }
-};
-
-template <>
-struct Describe<app::ManifestEntry> {
-  static const RecordTable<app::ManifestEntry>& table() {
-    using R = app::ManifestEntry;
-    static const RecordTable<R> t{
-        "ManifestEntry",
-        {field<&R::name>("name"), field<&R::route>("route"), field<&R::args>("args"),
-         field<&R::windows>("windows"), field<&R::notice>("notice", kDefault)}};
-    return t;
-  }
-};
-
-}  // namespace velto::json
-
 namespace velto::app {
 
 // Generated from command_manifest.json at configure time (command_manifest_text.cpp.in).

@@ -81,7 +81,6 @@ class Module {
     return out + body_;
   }
 
- private:
   std::string type_of(const json::TypeShape& s) {
     switch (s.kind) {
       case Kind::boolean: return "boolean";
@@ -106,6 +105,16 @@ class Module {
     return "unknown";
   }
 
+  // The reader of `shape`; `module` prefixes the records it names when the reader is written
+  // outside records.ts ("r.").
+  std::string reader_text(const json::TypeShape& shape, std::string_view module) {
+    prefix_ = module;
+    std::string out = reader_of(shape);
+    prefix_ = "";
+    return out;
+  }
+
+ private:
   std::string reader_of(const json::TypeShape& s) {
     switch (s.kind) {
       case Kind::boolean: return "w.boolean";
@@ -122,11 +131,22 @@ class Module {
       case Kind::optional: return "w.optional(" + reader_of(s.item()) + ")";
       case Kind::list: return "w.list(" + reader_of(s.item()) + ")";
       case Kind::map: return "w.map(" + reader_of(s.item()) + ")";
-      case Kind::record: return visit_record(s.record());
+      case Kind::record: return referenced([&] { return visit_record(s.record()); });
       case Kind::enumeration: return enum_reader(s.enumeration());
-      case Kind::tagged: return visit_tagged(s.tagged());
+      case Kind::tagged: return referenced([&] { return visit_tagged(s.tagged()); });
     }
     return "w.any";
+  }
+
+  // A record's reader as the code being written names it; a record written on the way (into
+  // records.ts) names its own fields' readers without the prefix.
+  template <class Visit>
+  std::string referenced(Visit visit) {
+    const std::string_view prefix = prefix_;
+    prefix_ = "";
+    std::string name = visit();
+    prefix_ = prefix;
+    return std::string(prefix) + name;
   }
 
   void visit(const json::TypeShape& s) { (void)type_of(s); }
@@ -221,6 +241,14 @@ class Module {
 
   std::string body_;
   std::map<std::string, const void*> names_;
+  std::string_view prefix_;
+};
+
+// What the commands module imports.
+struct Uses {
+  bool named_args = false;
+  bool readers = false;
+  bool records = false;
 };
 
 // The record and tagged-enum names a type text written from `shape` refers to.
@@ -238,10 +266,10 @@ void names_in(const json::TypeShape& s, std::set<std::string>& out) {
 // One wrapper. Its parameters follow the row's payload keys: none; a lone "request" key takes
 // the record itself (an optional one, left off, is sent as null); other keys come as one object
 // whose fields are the keys (an optional key left undefined is left out of the payload, and the
-// object may be left off when every key is optional).
-std::string wrapper(const PageCommand& command, Module& records, std::set<std::string>& names,
-                    bool& uses_named_args) {
-  const commands::CommandRow& row = *command.row;
+// object may be left off when every key is optional). Its answer is read by the reader of the
+// row's result type, unless the row takes it as sent.
+std::string wrapper(const commands::CommandRow& row, Module& records, std::set<std::string>& names,
+                    Uses& uses) {
   std::vector<const commands::ArgInfo*> keys;
   for (const commands::ArgInfo& arg : row.args) {
     if (arg.kind == commands::ArgKind::kKey || arg.kind == commands::ArgKind::kOptionalKey) {
@@ -284,27 +312,45 @@ std::string wrapper(const PageCommand& command, Module& records, std::set<std::s
     payload = "{ " + names_list + " }";
     if (any_optional) {
       payload = "namedArgs(" + payload + ")";
-      uses_named_args = true;
+      uses.named_args = true;
     }
   }
   std::string result = "null";
+  std::string read;
   if (row.result != nullptr) {
     names_in(row.result(), names);
     result = records.type_text(row.result());
+    const std::string reader = records.reader_text(row.result(), "r.");
+    if (row.answer == commands::PageAnswer::kRead) {
+      if (reader != "w.any") read = reader;
+    } else if (row.result().kind == json::TypeShape::Kind::list) {
+      read = "w.listAsSent()";
+    }
   }
-  std::string notice;
-  if (command.notice) notice = ", " + ts_string(notice_name(*command.notice));
-  return "export const " + wrapper_name(row.name) + " = (" + params + ") =>\n  call<" + result +
-         ">(" + ts_string(row.name) + ", " + payload + notice + ");\n";
+  std::string options;
+  if (row.notice) options = "notice: " + ts_string(notice_name(*row.notice));
+  if (!read.empty()) {
+    if (!options.empty()) options += ", ";
+    options += "read: " + read;
+    uses.records = uses.records || read.find("r.") != std::string::npos;
+    uses.readers = uses.readers || read.find("w.") != std::string::npos;
+  }
+  std::string out;
+  if (row.result != nullptr && row.answer == commands::PageAnswer::kAsSent) {
+    out +=
+        "// Its elements are taken as sent: a hot list whose reading would cost more than it\n"
+        "// guards.\n";
+  }
+  return out + "export const " + wrapper_name(row.name) + " = (" + params + ") =>\n  call<" +
+         result + ">(" + ts_string(row.name) + ", " + payload +
+         (options.empty() ? "" : ", { " + options + " }") + ");\n";
 }
 
-std::string commands_module(std::span<const PageCommand> commands, Module& records) {
+std::string commands_module(std::span<const commands::CommandRow> rows, Module& records) {
   std::set<std::string> names;
-  bool uses_named_args = false;
+  Uses uses;
   std::string body;
-  for (const PageCommand& command : commands) {
-    body += wrapper(command, records, names, uses_named_args);
-  }
+  for (const commands::CommandRow& row : rows) body += wrapper(row, records, names, uses);
   std::string out =
       "// The back end's commands as the pages call them, written from the command table by\n"
       "// velto_wire_ts (app/schema): do not edit; `cmake --build <build> --target wire_ts`\n"
@@ -312,10 +358,12 @@ std::string commands_module(std::span<const PageCommand> commands, Module& recor
       "// One wrapper per command, named after it: a lone `request` key takes the record itself\n"
       "// (an optional one left off is sent as null); named keys come as one object, and an\n"
       "// optional key left undefined is left out. A wrapper raises the command's change notice\n"
-      "// once it succeeded. Results are typed by the back end's tables but not checked: a page\n"
-      "// that must not trust one reads it through its reader (./records).\n";
-  out += std::string("import { call") + (uses_named_args ? ", namedArgs" : "") +
+      "// once it succeeded, and reads the answer with its record's reader (./records): an\n"
+      "// answer that does not read rejects with \"<command> answered unexpectedly (…)\".\n";
+  out += std::string("import { call") + (uses.named_args ? ", namedArgs" : "") +
          " } from \"../client\";\n";
+  if (uses.readers) out += "import * as w from \"../wireReader\";\n";
+  if (uses.records) out += "import * as r from \"./records\";\n";
   if (!names.empty()) {
     out += "import type {\n";
     for (const std::string& name : names) out += "  " + name + ",\n";
@@ -340,7 +388,8 @@ std::string wrapper_name(std::string_view command) {
   return out;
 }
 
-WireModules wire_modules(std::span<const PageRecord> roots, std::span<const PageCommand> commands) {
+WireModules wire_modules(std::span<const PageRecord> roots,
+                         std::span<const commands::CommandRow> commands) {
   Module records;
   for (const PageRecord& r : roots) records.add_root(r.shape());
   WireModules out;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "velto/app/commands/command_table.hpp"
 #include "velto/app/schema/typescript.hpp"
 
 namespace velto::app::schema::probe {
@@ -57,68 +58,83 @@ json::Value echo(json::Value value, double) { return value; }
 
 struct Case {
   commands::CommandRow row;
-  std::optional<ChangeNotice> notice;
   std::string wrapper;
 };
 
+using commands::kOperator;
+using commands::PageAnswer;
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
-      {command<Route::kSync, &touch, StateArg>("probe_touch"), std::nullopt,
+      {command<Route::kSync, &touch, StateArg>("probe_touch", kOperator),
        "export const probeTouch = () =>\n  call<null>(\"probe_touch\", {});\n"},
-      {command<Route::kSync, &get, StateArg, Request<Probe>>("probe_get"), ChangeNotice::kData,
+      {command<Route::kSync, &get, StateArg, Request<Probe>>("probe_get", kOperator,
+                                                             ChangeNotice::kData),
        "export const probeGet = (request: Probe) =>\n"
-       "  call<Probe>(\"probe_get\", { request }, \"data\");\n"},
-      {command<Route::kAsync, &list, StateArg, OptionalRequest<Probe>>("probe_list"), std::nullopt,
+       "  call<Probe>(\"probe_get\", { request }, { notice: \"data\", read: r.Probe });\n"},
+      {command<Route::kAsync, &list, StateArg, OptionalRequest<Probe>>("probe_list", kOperator),
        "export const probeList = (request?: Probe | null) =>\n"
-       "  call<Probe[]>(\"probe_list\", { request: request ?? null });\n"},
+       "  call<Probe[]>(\"probe_list\", { request: request ?? null }, { read: w.list(r.Probe) "
+       "});\n"},
       {command<Route::kSync, &pick, Request<std::string, "label">,
-               OptionalRequest<std::uint64_t, "index">>("probe_pick"),
-       ChangeNotice::kCloud,
+               OptionalRequest<std::uint64_t, "index">>("probe_pick", kOperator,
+                                                        ChangeNotice::kCloud),
        "export const probePick = ({ label, index }: { label: string; index?: number | null }) =>\n"
-       "  call<number>(\"probe_pick\", namedArgs({ label, index }), \"cloud\");\n"},
+       "  call<number>(\"probe_pick\", namedArgs({ label, index }), { notice: \"cloud\", read: "
+       "w.unsigned(\"u64\", 2 ** 64 - 1) });\n"},
       {command<Route::kSync, &close, AppArg, OptionalRequest<std::uint64_t, "monitorIndex">,
-               OptionalRequest<std::string, "label">>("probe_close_all"),
-       std::nullopt,
+               OptionalRequest<std::string, "label">>("probe_close_all", kOperator),
        "export const probeCloseAll = ({ monitorIndex, label }: { monitorIndex?: number | null; "
        "label?: string | null } = {}) =>\n"
        "  call<null>(\"probe_close_all\", namedArgs({ monitorIndex, label }));\n"},
       {command<Route::kInline, &echo, Request<json::Value, "value">, Request<double, "tMs">>(
-           "probe_echo"),
-       std::nullopt,
+           "probe_echo", kOperator),
        "export const probeEcho = ({ value, tMs }: { value: unknown; tMs: number }) =>\n"
        "  call<unknown>(\"probe_echo\", { value, tMs });\n"},
+      {command<Route::kAsync, &list, StateArg, OptionalRequest<Probe>>(
+           "probe_hot", kOperator, std::nullopt, PageAnswer::kAsSent),
+       "// Its elements are taken as sent: a hot list whose reading would cost more than it\n"
+       "// guards.\n"
+       "export const probeHot = (request?: Probe | null) =>\n"
+       "  call<Probe[]>(\"probe_hot\", { request: request ?? null }, { read: w.listAsSent() "
+       "});\n"},
   };
   return table;
 }
 
-TEST(CommandWrappers, FollowTheRowsKeysAnswerAndNotice) {
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CommandWrappers, FollowTheRowsKeysAnswerNoticeAndReader) {
   for (const Case& c : cases()) {
-    const PageCommand command{&c.row, c.notice};
-    const WireModules modules = wire_modules({}, {&command, 1});
-    EXPECT_NE(modules.commands.find("\n" + c.wrapper), std::string::npos)
-        << c.row.name << " is written as\n"
-        << modules.commands;
-    const bool names_probe = c.wrapper.find("Probe") != std::string::npos;
-    EXPECT_EQ(modules.commands.find("import type {\n  Probe,\n} from \"./records\";\n") !=
-                  std::string::npos,
+    const WireModules modules = wire_modules({}, {&c.row, 1});
+    EXPECT_TRUE(has(modules.commands, "\n" + c.wrapper)) << c.row.name << " is written as\n"
+                                                         << modules.commands;
+    const bool names_probe = has(c.wrapper, "Probe");
+    EXPECT_EQ(has(modules.commands, "import type {\n  Probe,\n} from \"./records\";\n"),
               names_probe)
         << c.row.name;
     // A record a wrapper names is written into the records module, with its reader.
-    EXPECT_EQ(
-        modules.records.find("export const Probe: w.RecordReader<Probe>") != std::string::npos,
-        names_probe)
+    EXPECT_EQ(has(modules.records, "export const Probe: w.RecordReader<Probe>"), names_probe)
         << c.row.name;
-    const bool named = c.wrapper.find("namedArgs(") != std::string::npos;
-    EXPECT_NE(modules.commands.find(named ? "import { call, namedArgs } from \"../client\";\n"
-                                          : "import { call } from \"../client\";\n"),
-              std::string::npos)
+    // The wrapper's reader comes from the records module and the readers' runtime.
+    EXPECT_EQ(has(modules.commands, "import * as r from \"./records\";\n"),
+              has(c.wrapper, "r.Probe"))
+        << c.row.name;
+    EXPECT_EQ(has(modules.commands, "import * as w from \"../wireReader\";\n"),
+              has(c.wrapper, "w."))
+        << c.row.name;
+    const bool named = has(c.wrapper, "namedArgs(");
+    EXPECT_TRUE(has(modules.commands, named ? "import { call, namedArgs } from \"../client\";\n"
+                                            : "import { call } from \"../client\";\n"))
         << c.row.name;
   }
 }
 
 TEST(CommandWrappers, NameEveryRowOnceInTableOrder) {
-  std::vector<PageCommand> all;
-  for (const Case& c : cases()) all.push_back({&c.row, c.notice});
+  std::vector<commands::CommandRow> all;
+  for (const Case& c : cases()) all.push_back(c.row);
   const std::string text = wire_modules({}, all).commands;
   std::size_t at = 0;
   for (const Case& c : cases()) {
@@ -165,16 +181,16 @@ void expect_described(const json::TypeShape& s, const std::string& where,
 TEST(CommandWrappers, EveryCommandsPayloadAndAnswerAreDescribed) {
   std::set<const void*> seen;
   std::set<std::string> wrappers;
-  for (const PageCommand& c : page_commands()) {
-    const std::string name(c.row->name);
+  for (const commands::CommandRow& row : commands::command_table()) {
+    const std::string name(row.name);
     EXPECT_TRUE(wrappers.insert(wrapper_name(name)).second) << name;
-    for (const commands::ArgInfo& arg : c.row->args) {
+    for (const commands::ArgInfo& arg : row.args) {
       const bool key =
           arg.kind == commands::ArgKind::kKey || arg.kind == commands::ArgKind::kOptionalKey;
       ASSERT_EQ(arg.shape != nullptr, key) << name << " " << arg.name;
       if (key) expect_described(arg.shape(), name + " " + std::string(arg.name), seen);
     }
-    if (c.row->result != nullptr) expect_described(c.row->result(), name + " answer", seen);
+    if (row.result != nullptr) expect_described(row.result(), name + " answer", seen);
   }
 }
 

@@ -1,10 +1,13 @@
-// velto_wire_ts <folder>: writes the pages' modules (typescript.hpp) into <folder> as records.ts
-// and commands.ts, each through a temporary file beside it, then renamed.
+// velto_wire_ts <folder> <manifest>: writes the pages' modules (typescript.hpp) into <folder> as
+// records.ts and commands.ts, and the command manifest (manifest_file.hpp) to <manifest>, each
+// through a temporary file beside it, then renamed.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "velto/app/commands/command_table.hpp"
+#include "velto/app/schema/manifest_file.hpp"
 #include "velto/app/schema/typescript.hpp"
 
 namespace {
@@ -33,15 +36,17 @@ bool write_file(const std::filesystem::path& target, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velto_wire_ts <folder>\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: velto_wire_ts <folder> <manifest>\n");
     return 2;
   }
   namespace schema = velto::app::schema;
-  const auto commands = schema::page_commands();
-  const schema::WireModules modules = schema::wire_modules(schema::page_records(), commands);
+  const schema::WireModules modules =
+      schema::wire_modules(schema::page_records(), velto::app::commands::command_table());
   const std::filesystem::path folder(argv[1]);
-  const bool ok = write_file(folder / "records.ts", modules.records) &&
-                  write_file(folder / "commands.ts", modules.commands);
+  const bool ok =
+      write_file(folder / "records.ts", modules.records) &&
+      write_file(folder / "commands.ts", modules.commands) &&
+      write_file(argv[2], schema::command_manifest_file(velto::app::commands::command_table()));
   return ok ? 0 : 1;
 }

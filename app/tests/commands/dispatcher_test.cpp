@@ -222,7 +222,8 @@ std::shared_ptr<Outcome> run_row(Harness& h, const CommandRow& row, const std::s
 TEST(Glue, TakesPlainKeysAndWritesTheResult) {
   Harness h(not_started());
   const CommandRow row =
-      commands::command<Route::kSync, &take_text, commands::Request<std::string, "text">>("t");
+      commands::command<Route::kSync, &take_text, commands::Request<std::string, "text">>(
+          "t", commands::kOperator);
   auto out = run_row(h, row, R"({"text":"a \"b\""})");
   EXPECT_EQ(out->deliveries.load(), 1);
   EXPECT_TRUE(out->ok);
@@ -234,8 +235,9 @@ TEST(Glue, TakesPlainKeysAndWritesTheResult) {
 
 TEST(Glue, StateIsLookedUpBeforeTheRequestAndTheBodyDoesNotRun) {
   Harness h(not_started());
-  const CommandRow row = commands::command<Route::kSync, &fail_or_count, commands::AppArg,
-                                           commands::StateArg, commands::Request<std::string>>("x");
+  const CommandRow row =
+      commands::command<Route::kSync, &fail_or_count, commands::AppArg, commands::StateArg,
+                        commands::Request<std::string>>("x", commands::kOperator);
   auto out = run_row(h, row, "[]");
   EXPECT_EQ(out->deliveries.load(), 1);
   EXPECT_FALSE(out->ok);
@@ -247,7 +249,8 @@ TEST(Glue, TheFirstArgumentThatFailsEndsTheCall) {
   Harness h(not_started());
   trace().clear();
   const CommandRow row =
-      commands::command<Route::kSync, &take_text, commands::Request<std::string, "text">>("t");
+      commands::command<Route::kSync, &take_text, commands::Request<std::string, "text">>(
+          "t", commands::kOperator);
   auto wrong_type = run_row(h, row, R"({"text":1})");
   EXPECT_FALSE(wrong_type->ok);
   EXPECT_THAT(wrong_type->json, ::testing::StartsWith("\"invalid args `text` for command `t`: "));
@@ -261,8 +264,9 @@ TEST(Glue, TheFirstArgumentThatFailsEndsTheCall) {
 TEST(Glue, BodyFailureTextBecomesAJsonString) {
   Harness h;
   ASSERT_TRUE(h.wait_ready(kReady)) << h.boot_error();
-  const CommandRow row = commands::command<Route::kSync, &fail_or_count, commands::AppArg,
-                                           commands::StateArg, commands::Request<std::string>>("x");
+  const CommandRow row =
+      commands::command<Route::kSync, &fail_or_count, commands::AppArg, commands::StateArg,
+                        commands::Request<std::string>>("x", commands::kOperator);
   auto failed = run_row(h, row, R"({"request":"fail"})");
   EXPECT_FALSE(failed->ok);
   EXPECT_EQ(failed->json, R"("it failed: \"quoted\"")");
@@ -274,10 +278,12 @@ TEST(Glue, BodyFailureTextBecomesAJsonString) {
 TEST(Glue, FlagsAndOptionalValuesAreWrittenAsJson) {
   Harness h(not_started());
   const CommandRow flag =
-      commands::command<Route::kSync, &flag_body, commands::Request<bool, "on">>("f");
+      commands::command<Route::kSync, &flag_body, commands::Request<bool, "on">>(
+          "f", commands::kOperator);
   EXPECT_EQ(run_row(h, flag, R"({"on":true})")->json, "false");
   const CommandRow maybe =
-      commands::command<Route::kSync, &maybe_body, commands::OptionalRequest<std::string>>("m");
+      commands::command<Route::kSync, &maybe_body, commands::OptionalRequest<std::string>>(
+          "m", commands::kOperator);
   EXPECT_EQ(run_row(h, maybe, "{}")->json, "null");
   EXPECT_EQ(run_row(h, maybe, R"({"request":null})")->json, "null");
   EXPECT_EQ(run_row(h, maybe, R"({"request":"x"})")->json, R"("x")");
@@ -286,7 +292,8 @@ TEST(Glue, FlagsAndOptionalValuesAreWrittenAsJson) {
 TEST(Glue, AsyncRowsAnswerFromTheirTaskExactlyOnce) {
   Harness h(not_started());
   const CommandRow row =
-      commands::command<Route::kAsync, &async_body, commands::Request<std::string>>("a");
+      commands::command<Route::kAsync, &async_body, commands::Request<std::string>>(
+          "a", commands::kOperator);
   EXPECT_EQ(row.run, nullptr);
   ASSERT_NE(row.task, nullptr);
   auto ok = run_row(h, row, R"({"request":"go"})");
@@ -301,7 +308,8 @@ TEST(Glue, AsyncRowsAnswerFromTheirTaskExactlyOnce) {
   EXPECT_EQ(malformed->deliveries.load(), 1);
   EXPECT_FALSE(malformed->ok);
   EXPECT_THAT(malformed->json, ::testing::StartsWith("\"invalid args `request` for command `a`: "));
-  const CommandRow nothing = commands::command<Route::kAsync, &async_void_body>("v");
+  const CommandRow nothing =
+      commands::command<Route::kAsync, &async_void_body>("v", commands::kOperator);
   auto done = run_row(h, nothing, "{}");
   EXPECT_EQ(done->deliveries.load(), 1);
   EXPECT_EQ(done->json, "null");

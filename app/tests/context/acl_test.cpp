@@ -19,10 +19,9 @@ bool allowed(std::string_view key, std::string_view label) {
   return table().check(key, label, true).has_value();
 }
 
-TEST(Acl, ThereAreNinetyThreeDistinctApplicationCommands) {
+TEST(Acl, ApplicationCommandsAreDistinct) {
   const auto& names = application_commands();
-  EXPECT_EQ(names.size(), 93u);
-  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 93u);
+  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
 }
 
 TEST(Acl, PermissionIdentifiersFollowTheCommandNames) {
@@ -31,14 +30,15 @@ TEST(Acl, PermissionIdentifiersFollowTheCommandNames) {
             "allow-commands-windows-toggle-audience-fullscreen");
 }
 
+// The console may call every command but the audience page's ready notice; the stage-look
+// window its 23, an audience window its 2.
 TEST(Acl, EachWindowIsGrantedExactlyItsCommands) {
-  int op = 0, stage = 0, audience = 0;
+  int stage = 0, audience = 0;
   for (auto name : application_commands()) {
-    op += allowed(name, "operator");
+    EXPECT_EQ(allowed(name, "operator"), name != "system_audience_ready") << name;
     stage += allowed(name, "stage-look");
     audience += allowed(name, "audience-0");
   }
-  EXPECT_EQ(op, 92);
   EXPECT_EQ(stage, 23);
   EXPECT_EQ(audience, 2);
 }

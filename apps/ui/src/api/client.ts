@@ -2,6 +2,8 @@
 // inside-shell check. No state, no cache, no retry: each call is one shell call.
 import { shellEmit, shellInvoke, shellListen, shellMarkerPresent } from "../bridge/shellBridge";
 import type { ShellEventEnvelope } from "../bridge/shellBridge";
+import { check } from "./readers";
+import type { Reader } from "./readers";
 
 export type { ShellEventEnvelope };
 
@@ -85,14 +87,49 @@ function raise(notice: string): void {
 
 export type Notice = "data" | "cloud" | undefined;
 
-/** One wrapper call: invoke, then on success raise the change notice before the caller sees the result. */
+/** A command answer the page cannot use: names the command and what was wrong, keeps the answer. */
+export class UnexpectedAnswer extends Error {
+  constructor(
+    message: string,
+    readonly answer: unknown,
+  ) {
+    super(message);
+  }
+}
+
+/** The answer, or `fallback` when it did not read; any other failure still rejects. */
+export async function orWhenUnexpected<T, F>(pending: Promise<T>, fallback: F): Promise<T | F> {
+  try {
+    return await pending;
+  } catch (error) {
+    if (error instanceof UnexpectedAnswer) return fallback;
+    throw error;
+  }
+}
+
+/** What a wrapper does around its call: the notice it raises, the reader of its answer. */
+export interface CallOptions<T> {
+  notice?: Notice;
+  read?: Reader<T>;
+}
+
+/**
+ * One wrapper call: invoke, then on success raise the change notice before the caller sees the
+ * result; an answer that its reader refuses rejects with an UnexpectedAnswer
+ * ("<command> answered unexpectedly (<path>: …)"), the notice raised all the same (the command
+ * did succeed). Without a reader the answer comes as sent.
+ */
 export async function call<T>(
   command: string,
   args: Record<string, unknown>,
-  notice?: Notice,
+  options: CallOptions<T> = {},
 ): Promise<T> {
-  const result = await invokeCommand<T>(command, args);
-  if (notice === "data") raise(LOCAL_DATA_MUTATED);
-  else if (notice === "cloud") raise(CLOUD_SESSION_CHANGED);
-  return result;
+  const result = await invokeCommand<unknown>(command, args);
+  if (options.notice === "data") raise(LOCAL_DATA_MUTATED);
+  else if (options.notice === "cloud") raise(CLOUD_SESSION_CHANGED);
+  if (!options.read) return result as T;
+  const read = check(result, options.read);
+  if (!read.ok)
+    throw new UnexpectedAnswer(`${command} answered unexpectedly (${read.error.message})`, result);
+  return read.value;
 }

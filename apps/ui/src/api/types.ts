@@ -1,65 +1,8 @@
-// JSON records exchanged with the back end. The records the back end describes by a table are
-// the generated ones (./wire/records), re-exported here; the names below them are parts of
-// those records and the few payloads no table describes.
+// JSON records exchanged with the back end: every record the back end describes by a table is
+// the generated one (./wire/records), re-exported here whole; the names below it are the pages'
+// narrowings of parts of those records and the few payloads no table describes.
 
-export type {
-  AppInfo,
-  AudienceViewState,
-  AudienceWindowEvent,
-  AudienceWindowInfo,
-  AutoSliceLyricsView,
-  BibleBookView,
-  BibleReferenceView,
-  BibleSendRequest,
-  BibleTranslationView,
-  BibleVerseView,
-  BootErrorEvent,
-  BootStatus,
-  CloudAuthStatusView,
-  CloudBackupView,
-  CloudInviteResultView,
-  CloudRealtimeSessionView,
-  CloudWorkspaceMemberView,
-  CloudWorkspaceView,
-  EffectiveBackgroundView,
-  EffectiveTextStyleView,
-  LanStatusView,
-  LiveCommandPayload,
-  LiveCuesView,
-  LiveSnapshotView,
-  LiveStateView,
-  LyricsConfigView,
-  LyricsSearchFailure,
-  LyricsSearchHitView,
-  MediaItemView,
-  MonitorInfo,
-  OpenAudienceResult,
-  PingReply,
-  PptxParagraph,
-  PptxRun,
-  PptxSlideElement,
-  PptxSlideScene,
-  PresentationSlideView,
-  ProgramEntryView,
-  ProgramImportedView,
-  ProgramPackageEvent,
-  ProgramSavedView,
-  ProgramSummaryView,
-  ProgramView,
-  SettingsView,
-  SlideGroupView,
-  SlideTextStylePayload,
-  SongBackgroundPayload,
-  SongDetailView,
-  SongPresentationView,
-  SongSummaryView,
-  StageLookWindowEvent,
-  StageOverlayPayload,
-  StageOverlayView,
-  StageThemeView,
-  YoutubeImportResultView,
-  YoutubeProgressEvent,
-} from "./wire/records";
+export type * from "./wire/records";
 import type { SlideTextStylePayload, SongBackgroundPayload } from "./wire/records";
 
 export type Opt<T> = T | null | undefined;

@@ -184,6 +184,17 @@ export function list<T>(item: WireReader<T>): WireReader<T[]> {
   };
 }
 
+/**
+ * A list taken as sent: only that it is a list is checked, not its elements (a hot list whose
+ * reading would cost more than it guards).
+ */
+export function listAsSent<T>(): WireReader<T[]> {
+  return (value, path) => {
+    if (!Array.isArray(value)) fail(path, invalidType(value, "a sequence"), "a sequence");
+    return value as T[];
+  };
+}
+
 export function map<T>(item: WireReader<T>): WireReader<Record<string, T>> {
   return (value, path, content) => {
     if (!isObject(value)) fail(path, invalidType(value, "a map"), "a map");

@@ -18,6 +18,7 @@ const twoMonitors = [
 const onAir = (state = {}, cues = {}) => ({
   ...liveSnapshot({ slideCleared: false, seq: 5, ...state }),
   cues: {
+    ...liveSnapshot().cues,
     liveText: "Amazing grace! How sweet the sound",
     nextText: "That saved a wretch like me!",
     nextGroup: "Verse 1",

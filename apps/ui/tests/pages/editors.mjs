@@ -109,7 +109,14 @@ export async function runEditorPageTests({ test, assert, openPage, shot, WAIT })
         ...t.answers.program_get_current,
         entries: [
           ...t.answers.program_get_current.entries,
-          { id: "e2", songId: "s2", songTitle: "Be Still My Soul" },
+          {
+            id: "e2",
+            songId: "s2",
+            songTitle: "Be Still My Soul",
+            position: 1,
+            songArtist: null,
+            slideCount: 1,
+          },
         ],
       };
     });

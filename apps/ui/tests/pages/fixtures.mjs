@@ -177,6 +177,8 @@ export const startAnswers = (program, monitorName = "Xvfb") => ({
   windows_open_audience_monitors: [],
   windows_list_audience: [],
   windows_stage_look_is_open: false,
+  windows_open_audience: { windowLabel: "audience-0", monitorName: monitorName },
+  windows_toggle_audience_fullscreen: false,
 });
 
 /** The answers of a back end that has started on the seeded library. */

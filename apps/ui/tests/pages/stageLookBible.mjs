@@ -18,7 +18,9 @@ function verses(count) {
 }
 
 const bibleAnswers = {
-  bible_list_translations: [{ abbr: "KJV", label: "King James Version", language: "en" }],
+  bible_list_translations: [
+    { abbr: "KJV", label: "King James Version", language: "en", credits: null, licence: "" },
+  ],
   bible_list_books: [
     { slug: "gn", ord: 1, category: "law", name: "Genesis", chapters: 50 },
     { slug: "ps", ord: 19, category: "poetry", name: "Psalms", chapters: 150 },

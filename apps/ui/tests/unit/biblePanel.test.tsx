@@ -60,14 +60,22 @@ const key = (k: string, target: Element = document.body) =>
 
 beforeEach(() => {
   backend = fakeBackend();
-  backend.answer("bible_list_translations", [{ abbr: "KJV", label: "King James Version" }]);
+  backend.answer("bible_list_translations", [
+    {
+      abbr: "KJV",
+      label: "King James Version",
+      language: "en",
+      credits: null,
+      licence: "Public domain",
+    },
+  ]);
   backend.answer("bible_list_books", BOOKS);
   backend.answer("bible_chapter_verses", (args: Record<string, unknown>) => {
     const r = args.request as { bookSlug: string; chapter: number };
     return chapter(r.bookSlug, r.chapter, r.bookSlug === "jo" && r.chapter === 3 ? 36 : 5);
   });
-  backend.answer("bible_send_live", null);
-  backend.answer("bible_clear_live", null);
+  backend.answer("bible_send_live", snapshot());
+  backend.answer("bible_clear_live", snapshot());
   vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
 
@@ -173,7 +181,7 @@ describe("Bible panel", { timeout: 20_000 }, () => {
 
   it("moves the selection but sends nothing while a send is still running", async () => {
     let finish: () => void = () => undefined;
-    backend.answer("bible_send_live", () => new Promise<null>((r) => (finish = () => r(null))));
+    backend.answer("bible_send_live", () => new Promise((r) => (finish = () => r(snapshot()))));
     await mount();
     await key("ArrowRight");
     await key("ArrowRight");

@@ -3,11 +3,11 @@ import {
   bootStatus,
   check,
   liveSnapshot,
-  programView,
   readOr,
   slideTextStyle,
   songPresentation,
 } from "../../src/console/store/checks";
+import { ProgramView as programView } from "../../src/api/wire/records";
 import { defaultSlideTextStyle } from "../../src/render/textStyle";
 import { presentation, program, snapshot } from "./consoleFixtures";
 

@@ -56,6 +56,8 @@ export function fakeBackend(): FakeBackend {
   backend.answer("windows_open_audience_monitors", []);
   backend.answer("windows_list_audience", []);
   backend.answer("windows_stage_look_is_open", false);
+  backend.answer("windows_open_audience", { windowLabel: "audience-0", monitorName: null });
+  backend.answer("windows_toggle_audience_fullscreen", false);
   backend.answer("library_song_presentation", (args: Record<string, unknown>) =>
     presentation((args.request as { songId: string }).songId),
   );

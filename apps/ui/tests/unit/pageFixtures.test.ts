@@ -62,6 +62,8 @@ describe("page-test fixtures", () => {
     windows_open_audience_monitors: list(unsigned("u32", 2 ** 32 - 1)),
     windows_list_audience: list(wire.AudienceWindowInfo),
     windows_stage_look_is_open: boolean,
+    windows_open_audience: wire.OpenAudienceResult,
+    windows_toggle_audience_fullscreen: boolean,
   };
   it.each(Object.entries(fx.readyBackend()))(
     "the started back end's %s reads whole",

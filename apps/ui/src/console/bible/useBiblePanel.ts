@@ -14,14 +14,6 @@ import {
   bibleSendLive,
 } from "../../api/commands";
 import type { BibleVerseView } from "../../api/types";
-import {
-  bibleBooks,
-  bibleReference,
-  bibleTranslations,
-  bibleVerses,
-  songSummary,
-} from "../store/checks";
-import { checked } from "../store/storeCore";
 import { useShowStore } from "../store/useShow";
 import type { BibleAction, BiblePanelState } from "./biblePanelState";
 import { biblePanelReducer, initialBiblePanelState, sendRequest } from "./biblePanelState";
@@ -69,10 +61,7 @@ export function useBiblePanel(): [BiblePanelState, BiblePanelActions] {
   useEffect(() => {
     if (!isInsideShell()) return;
     let current = true;
-    Promise.all([
-      checked("bible_list_translations", bibleListTranslations(), bibleTranslations),
-      checked("bible_list_books", bibleListBooks(), bibleBooks),
-    ]).then(
+    Promise.all([bibleListTranslations(), bibleListBooks()]).then(
       ([translations, books]) => {
         if (current) dispatch({ type: "listsLoaded", translations, books });
       },
@@ -94,7 +83,7 @@ export function useBiblePanel(): [BiblePanelState, BiblePanelActions] {
       bookSlug: state.book,
       chapter: state.chapter,
     };
-    checked("bible_chapter_verses", bibleChapterVerses(request), bibleVerses).then(
+    bibleChapterVerses(request).then(
       (verses) => {
         if (current) dispatch({ type: "versesLoaded", verses });
       },
@@ -168,11 +157,7 @@ export function useBiblePanel(): [BiblePanelState, BiblePanelActions] {
         dispatch({ type: "busySet", busy: true });
         dispatch({ type: "errorSet", error: null });
         try {
-          const song = await checked(
-            "bible_add_to_playlist",
-            bibleAddToPlaylist(sendRequest(at, at.selection)),
-            songSummary,
-          );
+          const song = await bibleAddToPlaylist(sendRequest(at, at.selection));
           await store.refreshSongs();
           await store.addSongToPlaylist(song.id);
           dispatch({ type: "statusSet", status: `Added "${song.title}" to playlist` });
@@ -210,23 +195,15 @@ export function useBiblePanel(): [BiblePanelState, BiblePanelActions] {
         dispatch({ type: "errorSet", error: null });
         dispatch({ type: "searchStarted" });
         try {
-          const reference = await checked(
-            "bible_parse_ref",
-            bibleParseRef({ input }),
-            bibleReference,
-          );
+          const reference = await bibleParseRef({ input });
           if (reference) {
             dispatch({ type: "referenceFound", reference });
           } else {
-            const results: BibleVerseView[] = await checked(
-              "bible_search",
-              bibleSearch({
-                translation: ref.current.translation,
-                query: input,
-                limit: SEARCH_LIMIT,
-              }),
-              bibleVerses,
-            );
+            const results: BibleVerseView[] = await bibleSearch({
+              translation: ref.current.translation,
+              query: input,
+              limit: SEARCH_LIMIT,
+            });
             dispatch({ type: "searchAnswered", results });
           }
         } catch (error) {

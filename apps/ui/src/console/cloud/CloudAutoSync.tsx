@@ -9,6 +9,7 @@ import {
   LOCAL_DATA_MUTATED,
   errorMessage,
   isInsideShell,
+  orWhenUnexpected,
 } from "../../api/client";
 import {
   cloudAutosyncUpload,
@@ -18,8 +19,6 @@ import {
 } from "../../api/commands";
 import { ModalSheet } from "../../controls/ModalSheet";
 import { waitForBackendReady } from "../store/bootWait";
-import { readOr } from "../store/checks";
-import { checked } from "../store/storeCore";
 import { useShowStore } from "../store/useShow";
 import { AutoSync, REMOTE_SYNC_APPLYING, REMOTE_SYNC_PENDING } from "./autoSync";
 import type { Announcement } from "./cloudRules";
@@ -31,7 +30,6 @@ import {
   restoreChecksumMessage,
   workspaceArg,
 } from "./cloudRules";
-import { backupList, backupRecord, realtimeSession } from "./cloudRecords";
 import { joinRealtime } from "./realtimeLink";
 
 const NO_SESSION = { signedIn: false, supabaseUrl: "", supabaseAnonKey: "" };
@@ -40,10 +38,8 @@ function startAutoSync(): () => void {
   const sync = new AutoSync({
     deviceId: newDeviceIdentity(),
     // An answer that is no session record counts as signed out: the sync stays off.
-    realtimeSession: async () =>
-      readOr(await cloudRealtimeSession(), realtimeSession) ?? NO_SESSION,
-    upload: (workspaceId) =>
-      checked("cloud_autosync_upload", cloudAutosyncUpload({ workspaceId }), backupRecord),
+    realtimeSession: async () => orWhenUnexpected(cloudRealtimeSession(), NO_SESSION),
+    upload: (workspaceId) => cloudAutosyncUpload({ workspaceId }),
     join: joinRealtime,
     readChoice: readWorkspaceChoice,
     announcePending: (a) =>
@@ -112,11 +108,7 @@ export function CloudAutoSync() {
     applying(true);
     try {
       // Only a backup the workspace's own list holds, with the announced checksum, is loaded.
-      const backups = await checked(
-        "cloud_list_backups",
-        cloudListBackups({ workspaceId: workspaceArg(readWorkspaceChoice()) }),
-        backupList,
-      );
+      const backups = await cloudListBackups({ workspaceId: workspaceArg(readWorkspaceChoice()) });
       const listed = listedBackup(backups, pending.storagePath, pending.expectedSha256);
       if (!listed) throw new Error(NOT_LISTED);
       await cloudRestoreBackup({

@@ -12,7 +12,6 @@ import {
 } from "../../api/commands";
 import type { CloudWorkspaceView } from "../../api/types";
 import { waitForBackendReady } from "../store/bootWait";
-import { checked } from "../store/storeCore";
 import { useShowStore } from "../store/useShow";
 import {
   SWITCH_QUESTION,
@@ -22,7 +21,6 @@ import {
   workspaceArg,
   writeWorkspaceChoice,
 } from "./cloudRules";
-import { authStatus, backupList, workspaceList } from "./cloudRecords";
 import type { AuthStatus } from "./cloudRecords";
 
 export function WorkspaceMenu({ onOpenDialog }: { onOpenDialog: () => void }) {
@@ -41,10 +39,8 @@ export function WorkspaceMenu({ onOpenDialog }: { onOpenDialog: () => void }) {
     const refresh = async () => {
       const selected = readWorkspaceChoice();
       try {
-        const status = await checked("cloud_auth_status", cloudAuthStatus(), authStatus);
-        const list = status.signedIn
-          ? await checked("cloud_list_workspaces", cloudListWorkspaces(), workspaceList)
-          : [];
+        const status = await cloudAuthStatus();
+        const list = status.signedIn ? await cloudListWorkspaces() : [];
         if (!current) return;
         setChoice(selected);
         setAuth(status);
@@ -87,11 +83,7 @@ export function WorkspaceMenu({ onOpenDialog }: { onOpenDialog: () => void }) {
     switchingRef.current = true;
     setSwitching(true);
     try {
-      const backups = await checked(
-        "cloud_list_backups",
-        cloudListBackups({ workspaceId: workspaceArg(id) }),
-        backupList,
-      );
+      const backups = await cloudListBackups({ workspaceId: workspaceArg(id) });
       const latest = switchBackup(backups);
       const usable = latest && restoreChecksumMessage(latest.sha256) === null ? latest : null;
       // Loading the workspace replaces the local library: the operator agrees first.

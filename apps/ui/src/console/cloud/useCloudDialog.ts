@@ -18,7 +18,6 @@ import {
   cloudSignOut,
   cloudSignUp,
 } from "../../api/commands";
-import { checked } from "../store/storeCore";
 import type { ShowStore } from "../store/showStore";
 import { useShowStore } from "../store/useShow";
 import type {
@@ -27,42 +26,23 @@ import type {
   CloudDialogView,
 } from "./cloudDialogController";
 import { createCloudDialogController } from "./cloudDialogController";
-import {
-  authStatus,
-  backupList,
-  backupRecord,
-  importedProgram,
-  inviteResult,
-  memberList,
-  workspaceList,
-  workspaceRecord,
-} from "./cloudRecords";
 import { readWorkspaceChoice, writeWorkspaceChoice } from "./cloudRules";
 
 /** The dialog's commands and page services, bound to the back end and the show store. */
 export function cloudDialogDeps(store: ShowStore): CloudDialogDeps {
   return {
-    authStatus: () => checked("cloud_auth_status", cloudAuthStatus(), authStatus),
-    signIn: (sent) => checked("cloud_sign_in", cloudSignIn(sent), authStatus),
-    signUp: (sent) => checked("cloud_sign_up", cloudSignUp(sent), authStatus),
+    authStatus: () => cloudAuthStatus(),
+    signIn: (sent) => cloudSignIn(sent),
+    signUp: (sent) => cloudSignUp(sent),
     signOut: () => cloudSignOut(),
-    listWorkspaces: () => checked("cloud_list_workspaces", cloudListWorkspaces(), workspaceList),
-    listMembers: (workspaceId) =>
-      checked(
-        "cloud_list_workspace_members",
-        cloudListWorkspaceMembers({ workspaceId }),
-        memberList,
-      ),
-    listBackups: (workspaceId) =>
-      checked("cloud_list_backups", cloudListBackups({ workspaceId }), backupList),
-    createWorkspace: (name) =>
-      checked("cloud_create_workspace", cloudCreateWorkspace({ name }), workspaceRecord),
-    invite: (args) =>
-      checked("cloud_invite_workspace_member", cloudInviteWorkspaceMember(args), inviteResult),
+    listWorkspaces: () => cloudListWorkspaces(),
+    listMembers: (workspaceId) => cloudListWorkspaceMembers({ workspaceId }),
+    listBackups: (workspaceId) => cloudListBackups({ workspaceId }),
+    createWorkspace: (name) => cloudCreateWorkspace({ name }),
+    invite: (args) => cloudInviteWorkspaceMember(args),
     removeMember: (args) => cloudRemoveWorkspaceMember(args),
-    saveBackup: (args) => checked("cloud_save_backup", cloudSaveBackup(args), backupRecord),
-    restoreBackup: (args) =>
-      checked("cloud_restore_backup", cloudRestoreBackup(args), importedProgram),
+    saveBackup: (args) => cloudSaveBackup(args),
+    restoreBackup: (args) => cloudRestoreBackup(args),
     deleteBackup: (args) => cloudDeleteBackup(args),
     async refreshAfterRestore() {
       await store.refreshSongs();

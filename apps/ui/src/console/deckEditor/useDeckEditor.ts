@@ -3,8 +3,6 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { customSlideSave, librarySongPresentation } from "../../api/commands";
 import type { SongSummaryView } from "../../api/types";
-import { songPresentation, songSummary } from "../store/checks";
-import { checked } from "../store/storeCore";
 import { useShow, useShowStore } from "../store/useShow";
 import type { DeckEditorController, DeckEditorView } from "./deckEditorController";
 import { createDeckEditorController } from "./deckEditorController";
@@ -24,14 +22,10 @@ export function useDeckEditor(deck: SongSummaryView | null): DeckEditorPanel {
       {
         store,
         loadScenes: async (songId) => {
-          const presentation = await checked(
-            "library_song_presentation",
-            librarySongPresentation({ songId, arrangementId: null }),
-            songPresentation,
-          );
+          const presentation = await librarySongPresentation({ songId, arrangementId: null });
           return presentation.flatSlides.flatMap((slide) => (slide.scene ? [slide.scene] : []));
         },
-        save: (saved) => checked("custom_slide_save", customSlideSave(saved), songSummary),
+        save: (saved) => customSlideSave(saved),
         confirm: (question) => window.confirm(question),
       },
       deck,

@@ -3,17 +3,7 @@ import { useEffect, useState } from "react";
 import { isInsideShell } from "../../api/client";
 import { libraryGetSong } from "../../api/commands";
 import type { SongDetailView } from "../../api/types";
-import { count, optional, orElse, readOr, record, text } from "../store/checks";
 import { SongEditorSlot } from "./slots";
-
-const songDetail = record<SongDetailView>({
-  id: text,
-  title: text,
-  artist: orElse(optional(text), null),
-  lyrics: text,
-  linesPerSlide: orElse(optional(count), null),
-  effectiveLinesPerSlide: count,
-});
 
 type Loaded = { songId: string; song: SongDetailView | null } | null;
 
@@ -23,7 +13,6 @@ export function EditModeLoader({ songId, onBack }: { songId: string; onBack: () 
     let current = true;
     if (!isInsideShell()) return;
     void libraryGetSong({ id: songId })
-      .then((value) => readOr(value, songDetail) ?? null)
       .catch(() => null)
       .then((song) => {
         if (current) setLoaded({ songId, song });

@@ -2,8 +2,7 @@
 // selection and open dialog go with it), bound to the show store and the media commands.
 import { useState, useSyncExternalStore } from "react";
 import { mediaAddToProgram, mediaImportPptxDialog, libraryGetSong } from "../../api/commands";
-import { songSummary } from "../store/checks";
-import { checked, logFailure } from "../store/storeCore";
+import { logFailure } from "../store/storeCore";
 import { useShowStore } from "../store/useShow";
 import { useReportFailure } from "../useReportFailure";
 import type { LibraryController, LibraryView } from "./libraryController";
@@ -18,9 +17,8 @@ export function useLibraryPanel(): LibraryPanelState {
     createLibraryController({
       store,
       getSong: (id) => libraryGetSong({ id }),
-      importPptx: () => checked("media_import_pptx_dialog", mediaImportPptxDialog(), songSummary),
-      addMediaToProgram: (mediaId) =>
-        checked("media_add_to_program", mediaAddToProgram({ mediaId, title: null }), songSummary),
+      importPptx: () => mediaImportPptxDialog(),
+      addMediaToProgram: (mediaId) => mediaAddToProgram({ mediaId, title: null }),
       confirm: (question) => window.confirm(question),
       report,
       log: logFailure,

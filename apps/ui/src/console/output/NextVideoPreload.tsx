@@ -6,7 +6,7 @@ import { isInsideShell } from "../../api/client";
 import { libraryGetSongBackground, librarySongPresentation } from "../../api/commands";
 import { VIDEO_PRELOAD_STORAGE_KEY } from "../../api/events";
 import type { PresentationSlideView } from "../../api/types";
-import { readOr, songBackground, songPresentation } from "../store/checks";
+import { readOr, songPresentation } from "../store/checks";
 import { useShow } from "../store/useShow";
 import { nextSlideOf, nextVideoOf } from "./nextVideo";
 
@@ -55,10 +55,7 @@ export function NextVideoPreload() {
       : librarySongPresentation({ songId, arrangementId: null }).then(
           (value) => readOr(value, songPresentation)?.flatSlides ?? [],
         );
-    const background = libraryGetSongBackground({ songId }).then(
-      (value) => readOr(value, songBackground) ?? null,
-      () => null,
-    );
+    const background = libraryGetSongBackground({ songId }).catch(() => null);
     const lookedUp = `${songId}\n${slideIndex}`;
     Promise.all([slides, background]).then(
       ([flat, own]) => {

@@ -19,7 +19,6 @@ import type {
   SlideTextStylePayload,
   SongBackgroundPayload,
 } from "../../api/types";
-import { readOr, slideTextStyle, songBackground } from "../store/checks";
 import { useShow, useShowStore } from "../store/useShow";
 import type { DraftAction, DraftState } from "./draftRules";
 import { draftReducer, initialDraft, liveLook, previewLook } from "./draftRules";
@@ -77,14 +76,8 @@ export function StageLookDraftProvider({ children }: { children?: ReactNode }) {
       return;
     }
     const [background, style] = await Promise.all([
-      libraryGetSongBackground({ songId: id }).then(
-        (value) => readOr(value, songBackground) ?? null,
-        () => null,
-      ),
-      libraryGetSongTextStyle({ songId: id }).then(
-        (value) => readOr(value, slideTextStyle) ?? null,
-        () => null,
-      ),
+      libraryGetSongBackground({ songId: id }).catch(() => null),
+      libraryGetSongTextStyle({ songId: id }).catch(() => null),
     ]);
     // A read for a song that is no longer selected is dropped.
     if (songIdRef.current !== id) return;

@@ -3,7 +3,7 @@
 // rename and delete results. Failures are logged under fixed texts.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState } from "react";
 import type { ReactNode } from "react";
-import { errorMessage, isInsideShell } from "../../api/client";
+import { errorMessage, isInsideShell, orWhenUnexpected } from "../../api/client";
 import {
   stageThemeCreate,
   stageThemeDelete,
@@ -11,8 +11,6 @@ import {
   stageThemesList,
 } from "../../api/commands";
 import type { SlideTextStylePayload, SongBackgroundPayload, StageThemeView } from "../../api/types";
-import { readOr, stageTheme, stageThemes } from "../store/checks";
-import { checked } from "../store/storeCore";
 
 export interface NewTheme {
   name: string;
@@ -37,7 +35,7 @@ const StageThemesContext = createContext<StageThemesValue | null>(null);
 async function readThemes(): Promise<StageThemeView[]> {
   if (!isInsideShell()) return [];
   try {
-    return readOr(await stageThemesList(), stageThemes) ?? [];
+    return await orWhenUnexpected(stageThemesList(), []);
   } catch (error) {
     console.error("stage themes list failed", errorMessage(error));
     return [];
@@ -62,7 +60,7 @@ export function StageThemesProvider({ children }: { children?: ReactNode }) {
   const createTheme = useCallback(async (theme: NewTheme) => {
     if (!isInsideShell()) return null;
     try {
-      const created = await checked("stage_theme_create", stageThemeCreate(theme), stageTheme);
+      const created = await stageThemeCreate(theme);
       setThemes((list) => [...list, created]);
       return created;
     } catch (error) {
@@ -74,11 +72,7 @@ export function StageThemesProvider({ children }: { children?: ReactNode }) {
   const renameTheme = useCallback(async (id: string, name: string) => {
     if (!isInsideShell()) return null;
     try {
-      const renamed = await checked(
-        "stage_theme_rename",
-        stageThemeRename({ id, name }),
-        stageTheme,
-      );
+      const renamed = await stageThemeRename({ id, name });
       setThemes((list) => list.map((t) => (t.id === id ? renamed : t)));
       return renamed;
     } catch (error) {

@@ -1,16 +1,16 @@
-// Deep checks of the data that reaches the console from outside (command results
-// and event payloads) before it enters the show store. Each record is read by the reader
+// Deep checks of the data that reaches the console from outside other than through a command
+// wrapper (which reads its answer with its record's generated reader): the events' payloads,
+// the boot status the boot wait asks for itself, and the records a view keeps reading from an
+// answer it must not lose (a presentation, the stage themes). Each record is read by the reader
 // written from the back end's record table (../../api/wire/records), with the back end's
-// refusal texts; a record the store relies on for positions (a program, its entries, the live
-// state) is taken whole or not at all. Beyond the tables, the console fills in what it has
-// always filled in (the `amended` fields below: texts it shows as empty, lists that drop what
-// does not read), and the looks of a slide (backgrounds, text styles, scenes, overlays) are
-// read by the readers every page shares (../../api/viewRecords), so the console keeps what the
-// audience page draws.
+// refusal texts; a record the store relies on for positions (the live state, its entries) is
+// taken whole or not at all. Beyond the tables, the console fills in what it has always filled
+// in (the `amended` fields below: texts it shows as empty, lists that drop what does not read),
+// and the looks of a slide (backgrounds, text styles, scenes, overlays) are read by the readers
+// every page shares (../../api/viewRecords), so the console keeps what the audience page draws.
 import {
   CheckFailure,
   at,
-  count,
   isObject,
   listKeeping,
   listOf,
@@ -20,21 +20,12 @@ import {
 } from "../../api/readers";
 import type { Reader } from "../../api/readers";
 import type {
-  AudienceWindowInfo,
-  BibleBookView,
-  BibleReferenceView,
-  BibleTranslationView,
-  BibleVerseView,
   BootStatus,
   LiveCuesView,
   LiveSnapshotView,
   LiveStateView,
-  MediaItemView,
-  MonitorInfo,
   PresentationSlideView,
   ProgramEntryView,
-  ProgramSummaryView,
-  ProgramView,
   SlideGroupView,
   SongPresentationView,
   SongSummaryView,
@@ -82,42 +73,16 @@ export {
 
 // ---- library, programs, media ----------------------------------------------------
 
-export const songSummary: Reader<SongSummaryView> = amended(wire.SongSummaryView, {
+const songSummary: Reader<SongSummaryView> = amended(wire.SongSummaryView, {
   artist: fieldOr(wire.SongSummaryView, "artist", null),
 });
-export const songSummaries: Reader<SongSummaryView[]> = listOf(songSummary);
-
-export const programEntry: Reader<ProgramEntryView> = amended(wire.ProgramEntryView, {
+const programEntry: Reader<ProgramEntryView> = amended(wire.ProgramEntryView, {
   position: fieldOr(wire.ProgramEntryView, "position", 0),
   songArtist: fieldOr(wire.ProgramEntryView, "songArtist", null),
   slideCount: fieldOr(wire.ProgramEntryView, "slideCount", 0),
 });
 
-export const programView: Reader<ProgramView> = amended(wire.ProgramView, {
-  entries: listOf(programEntry),
-});
-
-export const programSummaries: Reader<ProgramSummaryView[]> = listOf(wire.ProgramSummaryView);
-
-export const mediaItem: Reader<MediaItemView> = amended(wire.MediaItemView, {
-  sha256: fieldOr(wire.MediaItemView, "sha256", ""),
-  bytes: fieldOr(wire.MediaItemView, "bytes", 0),
-  mime: fieldOr(wire.MediaItemView, "mime", ""),
-});
-export const mediaItems: Reader<MediaItemView[]> = listKeeping(mediaItem);
-
-export const monitors: Reader<MonitorInfo[]> = listOf(
-  amended(wire.MonitorInfo, {
-    name: orElse(text, ""),
-    isPrimary: fieldOr(wire.MonitorInfo, "isPrimary", false),
-  }),
-);
-
-export const windowNumbers: Reader<number[]> = listOf(count);
-
-export const audienceWindows: Reader<AudienceWindowInfo[]> = listOf(wire.AudienceWindowInfo);
-
-export const stageTheme: Reader<StageThemeView> = amended(wire.StageThemeView, {
+const stageTheme: Reader<StageThemeView> = amended(wire.StageThemeView, {
   background: orElse(songBackground, defaultEffectiveBackground.background),
   textStyle: slideTextStyle,
 });
@@ -126,15 +91,12 @@ export const stageThemes: Reader<StageThemeView[]> = listKeeping(stageTheme);
 
 // ---- presentation -------------------------------------------------------------
 
-export const presentationSlide: Reader<PresentationSlideView> = amended(
-  wire.PresentationSlideView,
-  {
-    groupName: fieldOr(wire.PresentationSlideView, "groupName", ""),
-    groupColor: fieldOr(wire.PresentationSlideView, "groupColor", ""),
-    background: orElse(optional(effectiveBackground), null),
-    scene,
-  },
-);
+const presentationSlide: Reader<PresentationSlideView> = amended(wire.PresentationSlideView, {
+  groupName: fieldOr(wire.PresentationSlideView, "groupName", ""),
+  groupColor: fieldOr(wire.PresentationSlideView, "groupColor", ""),
+  background: orElse(optional(effectiveBackground), null),
+  scene,
+});
 
 export const slideGroup: Reader<SlideGroupView> = amended(wire.SlideGroupView, {
   id: fieldOr(wire.SlideGroupView, "id", ""),
@@ -185,39 +147,6 @@ export const liveSnapshot: Reader<LiveSnapshotView> = (value, path) => {
   if (!isObject(value.textStyle)) throw new CheckFailure(at(path, "textStyle"), "an object");
   return snapshotFields(value, path);
 };
-
-// ---- Bible -------------------------------------------------------------------------
-
-export const bibleTranslations: Reader<BibleTranslationView[]> = listKeeping(
-  amended(wire.BibleTranslationView, {
-    label: fieldOr(wire.BibleTranslationView, "label", ""),
-    language: fieldOr(wire.BibleTranslationView, "language", ""),
-    credits: fieldOr(wire.BibleTranslationView, "credits", null),
-    licence: fieldOr(wire.BibleTranslationView, "licence", ""),
-  }),
-);
-
-export const bibleBooks: Reader<BibleBookView[]> = listKeeping(
-  amended(wire.BibleBookView, {
-    category: fieldOr(wire.BibleBookView, "category", ""),
-  }),
-);
-
-const bibleVerse: Reader<BibleVerseView> = amended(wire.BibleVerseView, {
-  translation: fieldOr(wire.BibleVerseView, "translation", ""),
-  bookName: fieldOr(wire.BibleVerseView, "bookName", ""),
-});
-
-export const bibleVerses: Reader<BibleVerseView[]> = listKeeping(bibleVerse);
-
-/** A parsed reference, or null when the text named no passage. */
-export const bibleReference: Reader<BibleReferenceView | null> = optional(
-  amended(wire.BibleReferenceView, {
-    bookName: fieldOr(wire.BibleReferenceView, "bookName", ""),
-    verseStart: fieldOr(wire.BibleReferenceView, "verseStart", null),
-    verseEnd: fieldOr(wire.BibleReferenceView, "verseEnd", null),
-  }),
-);
 
 // ---- boot ---------------------------------------------------------------------------
 

@@ -17,11 +17,10 @@ import type {
   SongBackgroundPayload,
   StageOverlayPayload,
 } from "../../api/types";
-import { liveSnapshot, readOr } from "./checks";
 import type { Selection } from "./selection";
 import { visibleFlatIndices } from "./showRules";
 import type { StoreCore } from "./storeCore";
-import { checked } from "./storeCore";
+import { UnexpectedAnswer } from "../../api/client";
 
 /** How many live commands one transport press may send while skipping hidden sections. */
 export const HIDDEN_STEP_LIMIT = 64;
@@ -43,15 +42,23 @@ export interface LiveOps {
   saveOverlays: (overlays: StageOverlayPayload[]) => Promise<void>;
 }
 
+// An answer that does not read is not taken: `seen` has it, the step gives nothing. Any other
+// failure reaches the caller.
+const unreadable = (seen: (answer: unknown) => void) => (error: unknown) => {
+  if (!(error instanceof UnexpectedAnswer)) throw error;
+  seen(error.answer);
+  return undefined;
+};
+
 export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
   const sendLiveCommand = async (command: LiveCommandPayload) => {
     if (!core.inside()) return undefined;
-    const result = await liveCommand({ command });
-    const snapshot = readOr(result, liveSnapshot);
-    if (!snapshot) {
-      console.error("liveCommand returned invalid LiveSnapshot", result);
-      return undefined;
-    }
+    const snapshot = await liveCommand({ command }).catch(
+      unreadable((answer) => {
+        console.error("liveCommand returned invalid LiveSnapshot", answer);
+      }),
+    );
+    if (!snapshot) return undefined;
     core.dispatch({ type: "snapshotTaken", snapshot, fromEvent: false, follow: false });
     if (command.type === "go_to") {
       // The audience windows play an ended video of the slide again: the operator took it again.
@@ -74,8 +81,7 @@ export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
       visibleFlatIndices(start.presentation?.groups ?? [], start.effectiveHiddenSectionKeys),
     );
     for (let i = 0; i < HIDDEN_STEP_LIMIT; i += 1) {
-      const result = await liveCommand({ command: { type } });
-      const snapshot = readOr(result, liveSnapshot);
+      const snapshot = await liveCommand({ command: { type } }).catch(unreadable(() => {}));
       if (!snapshot) return;
       core.dispatch({ type: "snapshotTaken", snapshot, fromEvent: false, follow: false });
       const selected = core.getState().selectedEntryIndex;
@@ -94,9 +100,9 @@ export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
     }
   };
 
-  const look = async (command: string, pending: () => Promise<unknown>) => {
+  const look = async (pending: () => Promise<LiveSnapshotView>) => {
     if (!core.inside()) return;
-    selection.applySnapshot(await checked(command, pending(), liveSnapshot), false);
+    selection.applySnapshot(await pending(), false);
   };
 
   return {
@@ -105,11 +111,10 @@ export function createLiveOps(core: StoreCore, selection: Selection): LiveOps {
       sendLiveCommand({ type: "go_to", entry_index: entryIndex, slide_index: slideIndex }),
     sendTransportNext: () => transport("next"),
     sendTransportPrev: () => transport("prev"),
-    liveSetBackground: (background) =>
-      look("live_set_background", () => liveSetBackground({ background })),
-    liveClearBackground: () => look("live_clear_background", liveClearBackground),
-    liveSetTextStyle: (style) => look("live_set_text_style", () => liveSetTextStyle({ style })),
-    liveClearTextStyle: () => look("live_clear_text_style", liveClearTextStyle),
-    saveOverlays: (overlays) => look("overlays_save", () => overlaysSave({ overlays })),
+    liveSetBackground: (background) => look(() => liveSetBackground({ background })),
+    liveClearBackground: () => look(liveClearBackground),
+    liveSetTextStyle: (style) => look(() => liveSetTextStyle({ style })),
+    liveClearTextStyle: () => look(liveClearTextStyle),
+    saveOverlays: (overlays) => look(() => overlaysSave({ overlays })),
   };
 }

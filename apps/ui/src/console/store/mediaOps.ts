@@ -13,22 +13,13 @@ import {
   programSave,
 } from "../../api/commands";
 import type { SlideTextStylePayload, SongBackgroundPayload } from "../../api/types";
-import {
-  integer,
-  mediaItems,
-  programView,
-  record,
-  slideTextStyle,
-  songBackground,
-  text,
-} from "./checks";
 import type { ProgramMenuId } from "./programFiles";
 import { programFileErrorMessage } from "./programFiles";
 import type { ProgramHelpers } from "./programOps";
 import type { Selection } from "./selection";
 import type { AppToast } from "./showState";
 import type { StoreCore } from "./storeCore";
-import { checked, logFailure } from "./storeCore";
+import { logFailure } from "./storeCore";
 
 export const TOAST_MS = 5000;
 export const SAVE_FLASH_MS = 2000;
@@ -61,7 +52,7 @@ export function createMediaOps(
     try {
       core.dispatch({
         type: "mediaLoaded",
-        items: await checked("media_list", mediaList(), mediaItems),
+        items: await mediaList(),
       });
     } catch (error) {
       logFailure("media list failed", error);
@@ -69,8 +60,8 @@ export function createMediaOps(
   };
 
   const save = async () => {
-    const saved = await checked("program_save", programSave(), record({ updatedAt: integer }));
-    const program = await checked("program_get_current", programGetCurrent(), programView);
+    const saved = await programSave();
+    const program = await programGetCurrent();
     core.dispatch({ type: "programSet", program, index: core.getState().selectedEntryIndex });
     core.dispatch({
       type: "programSaved",
@@ -86,16 +77,8 @@ export function createMediaOps(
   };
 
   const importProgram = async () => {
-    const imported = await checked(
-      "program_import_dialog",
-      programImportDialog(),
-      record({ programId: text, title: text }),
-    );
-    const program = await checked(
-      "program_open",
-      programOpen({ programId: imported.programId }),
-      programView,
-    );
+    const imported = await programImportDialog();
+    const program = await programOpen({ programId: imported.programId });
     await selection.setProgram(program, 0);
     await refreshPrograms();
     await refreshMediaItems();
@@ -131,11 +114,7 @@ export function createMediaOps(
 
     async setSongDefaultBackground(songId, background) {
       if (!core.inside()) return;
-      const stored = await checked(
-        "library_set_song_background",
-        librarySetSongBackground({ songId, background }),
-        songBackground,
-      );
+      const stored = await librarySetSongBackground({ songId, background });
       if (core.getState().presentation?.song.id === songId) {
         core.dispatch({ type: "songBackgroundSet", background: stored });
       }
@@ -143,11 +122,7 @@ export function createMediaOps(
 
     async setSongDefaultTextStyle(songId, style) {
       if (!core.inside()) return;
-      await checked(
-        "library_set_song_text_style",
-        librarySetSongTextStyle({ songId, style }),
-        slideTextStyle,
-      );
+      await librarySetSongTextStyle({ songId, style });
     },
 
     async runMainMenuAction(id) {

@@ -12,10 +12,10 @@ import {
   programRename,
   programReorderEntries,
 } from "../../api/commands";
-import { liveSnapshot, programSummaries, programView } from "./checks";
+import type { ProgramView } from "../../api/types";
 import type { Selection } from "./selection";
 import type { StoreCore } from "./storeCore";
-import { checked, logFailure } from "./storeCore";
+import { logFailure } from "./storeCore";
 
 export interface ProgramOps {
   refreshPrograms: () => Promise<void>;
@@ -49,11 +49,7 @@ export interface ProgramHelpers {
 
 export function createProgramHelpers(core: StoreCore, ops: () => ProgramOps): ProgramHelpers {
   const refreshLive = async () => {
-    const snapshot = await checked(
-      "live_refresh_after_program_change",
-      liveRefreshAfterProgramChange(),
-      liveSnapshot,
-    );
+    const snapshot = await liveRefreshAfterProgramChange();
     core.dispatch({ type: "snapshotTaken", snapshot, fromEvent: false, follow: false });
   };
   return {
@@ -77,11 +73,7 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
    */
   const followLiveProgram = async () => {
     try {
-      const snapshot = await checked(
-        "live_refresh_after_program_change",
-        liveRefreshAfterProgramChange(),
-        liveSnapshot,
-      );
+      const snapshot = await liveRefreshAfterProgramChange();
       selection.applySnapshot(snapshot, false);
     } catch (error) {
       logFailure("live refresh after program change failed", error);
@@ -90,13 +82,12 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
   // A playlist edit: the answer becomes the shown program, the live state follows when it shows
   // this program, and the program list is refreshed in the background.
   const editPlaylist = async (
-    name: string,
-    send: () => Promise<unknown>,
+    send: () => Promise<ProgramView>,
     order: "viewFirst" | "liveFirst",
   ) => {
     if (!core.inside()) return;
     core.dispatch({ type: "pinCleared" });
-    const program = await checked(name, send(), programView);
+    const program = await send();
     const show = () => selection.setProgram(program, core.getState().selectedEntryIndex);
     if (order === "liveFirst") await helpers.refreshLiveIfShowing(program.programId);
     await show();
@@ -107,13 +98,13 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
   const ops: ProgramOps = {
     async refreshPrograms() {
       if (!core.inside()) return;
-      const programs = await checked("program_list", programList(), programSummaries);
+      const programs = await programList();
       core.dispatch({ type: "programsLoaded", programs });
     },
 
     async refreshCurrentProgram() {
       if (!core.inside()) return;
-      const program = await checked("program_get_current", programGetCurrent(), programView);
+      const program = await programGetCurrent();
       const { live } = core.getState();
       const index = live?.programId === program.programId ? live.state.entryIndex : 0;
       await selection.setProgram(program, index);
@@ -121,15 +112,11 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
 
     async openProgram(programId) {
       if (!core.inside()) return;
-      const program = await checked("program_open", programOpen({ programId }), programView);
+      const program = await programOpen({ programId });
       await selection.setProgram(program, 0);
       await ops.refreshPrograms();
       try {
-        const snapshot = await checked(
-          "live_refresh_after_program_change",
-          liveRefreshAfterProgramChange(),
-          liveSnapshot,
-        );
+        const snapshot = await liveRefreshAfterProgramChange();
         selection.applySnapshot(snapshot, false);
       } catch (error) {
         logFailure("live refresh after program open failed", error);
@@ -138,7 +125,7 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
 
     async createProgram(title) {
       if (!core.inside()) return;
-      const program = await checked("program_create", programCreate({ title }), programView);
+      const program = await programCreate({ title });
       await selection.setProgram(program, 0);
       await ops.refreshPrograms();
       await followLiveProgram();
@@ -146,22 +133,14 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
 
     async renameProgram(programId, title) {
       if (!core.inside()) return;
-      const program = await checked(
-        "program_rename",
-        programRename({ programId, title }),
-        programView,
-      );
+      const program = await programRename({ programId, title });
       await selection.setProgram(program, core.getState().selectedEntryIndex);
       await ops.refreshPrograms();
     },
 
     async duplicateProgram(programId) {
       if (!core.inside()) return;
-      const program = await checked(
-        "program_duplicate",
-        programDuplicate({ programId }),
-        programView,
-      );
+      const program = await programDuplicate({ programId });
       await selection.setProgram(program, 0);
       await ops.refreshPrograms();
       await followLiveProgram();
@@ -169,7 +148,7 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
 
     async deleteProgram(programId) {
       if (!core.inside()) return;
-      const program = await checked("program_delete", programDelete({ programId }), programView);
+      const program = await programDelete({ programId });
       await selection.setProgram(program, 0);
       await ops.refreshPrograms();
       await followLiveProgram();
@@ -180,24 +159,16 @@ export function createProgramOps(core: StoreCore, selection: Selection): Program
     },
 
     addSongToPlaylist(songId) {
-      return editPlaylist("program_add_entry", () => programAddEntry({ songId }), "viewFirst");
+      return editPlaylist(() => programAddEntry({ songId }), "viewFirst");
     },
 
     reorderPlaylist(entryIds) {
-      return editPlaylist(
-        "program_reorder_entries",
-        () => programReorderEntries({ entryIds }),
-        "viewFirst",
-      );
+      return editPlaylist(() => programReorderEntries({ entryIds }), "viewFirst");
     },
 
     removePlaylistEntry(entryId) {
       // The live state is refreshed first: the removed entry may be the one on screen.
-      return editPlaylist(
-        "program_remove_entry",
-        () => programRemoveEntry({ entryId }),
-        "liveFirst",
-      );
+      return editPlaylist(() => programRemoveEntry({ entryId }), "liveFirst");
     },
 
     async refreshLiveOutput() {

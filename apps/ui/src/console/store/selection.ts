@@ -9,9 +9,7 @@ import type {
   SongPresentationView,
 } from "../../api/types";
 import { readHiddenSections } from "../storage";
-import { readOr, songBackground, songPresentation } from "./checks";
 import type { StoreCore } from "./storeCore";
-import { checked } from "./storeCore";
 
 export interface Selection {
   /** Loads the presentation of entry `index` of `program` (the current one by default). */
@@ -44,15 +42,8 @@ export function createSelection(core: StoreCore): Selection {
     }
     const songId = entry.songId;
     const [presentation, background] = await Promise.all([
-      checked(
-        "library_song_presentation",
-        librarySongPresentation({ songId, arrangementId: null }),
-        songPresentation,
-      ),
-      libraryGetSongBackground({ songId }).then(
-        (value) => readOr(value, songBackground) ?? null,
-        () => null,
-      ),
+      librarySongPresentation({ songId, arrangementId: null }),
+      libraryGetSongBackground({ songId }).catch(() => null),
     ]);
     takePresentation(mine, presentation, background);
   };

@@ -19,17 +19,8 @@ import {
 import type { LiveSnapshotView, MediaItemView } from "../../api/types";
 import { waitForBackendReady } from "./bootWait";
 import type { BackendReady } from "./bootWait";
-import {
-  flag,
-  liveSnapshot,
-  mediaItems,
-  programSummaries,
-  programView,
-  readOr,
-  record,
-  songSummaries,
-  text,
-} from "./checks";
+import * as wire from "../../api/wire/records";
+import { liveSnapshot, readOr } from "./checks";
 import type { LiveOps } from "./liveOps";
 import { createLiveOps } from "./liveOps";
 import type { MediaOps } from "./mediaOps";
@@ -45,7 +36,7 @@ import type { ShowState } from "./showState";
 import type { SongOps } from "./songOps";
 import { createSongOps, SEARCH_DEBOUNCE_MS } from "./songOps";
 import type { CoreOptions } from "./storeCore";
-import { checked, createStoreCore, logFailure } from "./storeCore";
+import { createStoreCore, logFailure } from "./storeCore";
 import type { WindowOps } from "./windowOps";
 import { createWindowOps } from "./windowOps";
 
@@ -121,30 +112,36 @@ export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
       }).then(async (unlisten) => {
         keep(unlisten);
         try {
-          const snapshot = await checked("live_snapshot", liveSnapshotCommand(), liveSnapshot);
+          const snapshot = await liveSnapshotCommand();
           selection.applySnapshot(snapshot, false);
         } catch (error) {
           logFailure("live snapshot refresh after subscribe failed", error);
         }
       }),
       onProgramPackage((payload) => {
-        const phase = readOr(payload, record({ phase: text }))?.phase;
+        const phase = readOr(payload, wire.ProgramPackageEvent)?.phase;
         core.dispatch({
           type: "packageBusySet",
           busy: phase === "exporting" || phase === "importing",
         });
       }).then(keep),
       onAudienceWindow((payload) => {
-        const event = readOr(payload, record({ windowLabel: text, open: flag }));
-        if (event) core.dispatch({ type: "audienceWindowChanged", ...event });
+        const event = readOr(payload, wire.AudienceWindowEvent);
+        // An event that names no window is not taken.
+        if (!event || event.windowLabel == null) return;
+        core.dispatch({
+          type: "audienceWindowChanged",
+          windowLabel: event.windowLabel,
+          open: event.open,
+        });
         // A window that opened, or was dragged to another monitor: where is it now?
-        if (event?.open) void windows.refreshAudiencePlacements();
+        if (event.open) void windows.refreshAudiencePlacements();
       }).then(async (unlisten) => {
         keep(unlisten);
         await windows.refreshAudienceWindows();
       }),
       onStageLookWindow((payload) => {
-        const event = readOr(payload, record({ open: flag }));
+        const event = readOr(payload, wire.StageLookWindowEvent);
         if (event) core.dispatch({ type: "stageLookChanged", open: event.open });
       }).then(async (unlisten) => {
         keep(unlisten);
@@ -186,11 +183,11 @@ export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
   // in the order the views rely on: the live snapshot, then the program (selecting the live
   // entry), the program list, the songs and the media.
   const startConsole = async () => {
-    const snapshotRead = early(checked("live_snapshot", liveSnapshotCommand(), liveSnapshot));
-    const programRead = early(checked("program_get_current", programGetCurrent(), programView));
-    const listRead = early(checked("program_list", programList(), programSummaries));
-    const songsRead = early(checked("library_list_songs", libraryListSongs(), songSummaries));
-    const mediaRead = early(checked("media_list", mediaList(), mediaItems));
+    const snapshotRead = early(liveSnapshotCommand());
+    const programRead = early(programGetCurrent());
+    const listRead = early(programList());
+    const songsRead = early(libraryListSongs());
+    const mediaRead = early(mediaList());
     const snapshot = await takeStartSnapshot(snapshotRead);
     try {
       const [program, list] = await Promise.all([programRead, listRead]);
@@ -207,9 +204,9 @@ export function createShowStore(options: ShowStoreOptions = {}): ShowStore {
   };
 
   const startStageTheme = async () => {
-    const snapshotRead = early(checked("live_snapshot", liveSnapshotCommand(), liveSnapshot));
-    const programRead = early(checked("program_get_current", programGetCurrent(), programView));
-    const mediaRead = early(checked("media_list", mediaList(), mediaItems));
+    const snapshotRead = early(liveSnapshotCommand());
+    const programRead = early(programGetCurrent());
+    const mediaRead = early(mediaList());
     const snapshot = await takeStartSnapshot(snapshotRead);
     try {
       await selection.setProgram(await programRead, snapshot?.state.entryIndex ?? 0);

@@ -10,38 +10,17 @@ import {
   libraryUpdateSong,
   programGetCurrent,
 } from "../../api/commands";
-import type { SongDetailView, SongSummaryView } from "../../api/types";
+import type { SongSummaryView } from "../../api/types";
 import { writeHiddenSections } from "../storage";
-import type { Reader } from "./checks";
-import {
-  count,
-  flag,
-  optional,
-  orElse,
-  programView,
-  record,
-  songSummaries,
-  songSummary,
-  text,
-} from "./checks";
 import type { ProgramHelpers } from "./programOps";
 import { replaceSlideText } from "./replaceSlideText";
 import type { Selection } from "./selection";
 import type { StoreCore } from "./storeCore";
-import { checked, logFailure } from "./storeCore";
+import { logFailure } from "./storeCore";
 
 export const SEARCH_DEBOUNCE_MS = 200;
 export const AUTO_SLICE_QUESTION =
   "Auto slice will rewrite slide breaks in the lyrics. Manual slide edits may be lost. Continue?";
-
-const songDetail: Reader<SongDetailView> = record<SongDetailView>({
-  id: text,
-  title: text,
-  artist: orElse(optional(text), null),
-  lyrics: text,
-  linesPerSlide: orElse(optional(count), null),
-  effectiveLinesPerSlide: count,
-});
 
 export interface SongOps {
   setSearchQuery: (query: string) => void;
@@ -103,9 +82,7 @@ export function createSongOps(
       const mine = ++searchToken;
       const query = core.getState().searchQuery;
       const songs =
-        query.trim() !== ""
-          ? await checked("library_search_songs", librarySearchSongs({ query }), songSummaries)
-          : await checked("library_list_songs", libraryListSongs(), songSummaries);
+        query.trim() !== "" ? await librarySearchSongs({ query }) : await libraryListSongs();
       // An older search that answers late never replaces a newer one's songs, and an answer
       // to text the operator has typed past is dropped (the newer text's search follows).
       if (mine === searchToken && core.getState().searchQuery === query)
@@ -114,16 +91,12 @@ export function createSongOps(
 
     async createSong(title, artist, lyrics, linesPerSlide) {
       if (!core.inside()) return undefined;
-      const song = await checked(
-        "library_create_song",
-        libraryCreateSong({
-          title,
-          artist: artistOrNull(artist),
-          lyrics,
-          linesPerSlide: linesPerSlide ?? null,
-        }),
-        songSummary,
-      );
+      const song = await libraryCreateSong({
+        title,
+        artist: artistOrNull(artist),
+        lyrics,
+        linesPerSlide: linesPerSlide ?? null,
+      });
       // The song exists from here on: a failed list refresh must not read as a failed create,
       // or a retry would make a second song.
       await ops.refreshSongs().catch((error) => logFailure("song list refresh failed", error));
@@ -132,17 +105,13 @@ export function createSongOps(
 
     async updateSong(id, title, artist, lyrics, linesPerSlide) {
       if (!core.inside()) return;
-      await checked(
-        "library_update_song",
-        libraryUpdateSong({
-          id,
-          title,
-          artist: artistOrNull(artist),
-          lyrics,
-          linesPerSlide: linesPerSlide ?? null,
-        }),
-        songSummary,
-      );
+      await libraryUpdateSong({
+        id,
+        title,
+        artist: artistOrNull(artist),
+        lyrics,
+        linesPerSlide: linesPerSlide ?? null,
+      });
       await ops.refreshSongs();
       if (core.getState().presentation?.song.id === id) {
         await selection.loadPresentation(core.getState().selectedEntryIndex);
@@ -154,7 +123,7 @@ export function createSongOps(
       core.dispatch({ type: "pinCleared" });
       await libraryDeleteSong({ id });
       await ops.refreshSongs();
-      const program = await checked("program_get_current", programGetCurrent(), programView);
+      const program = await programGetCurrent();
       await programs.refreshLiveIfShowing(program.programId);
       await selection.setProgram(program, core.getState().selectedEntryIndex);
       programs.refreshProgramsLater();
@@ -164,11 +133,7 @@ export function createSongOps(
       const { presentation } = core.getState();
       const slide = presentation?.flatSlides[flatIndex];
       if (!presentation || !slide || !core.inside()) return;
-      const song = await checked(
-        "library_get_song",
-        libraryGetSong({ id: presentation.song.id }),
-        songDetail,
-      );
+      const song = await libraryGetSong({ id: presentation.song.id });
       core.dispatch({ type: "undoTextSet", text: song.lyrics });
       const lyrics = replaceSlideText(
         song.lyrics,
@@ -195,16 +160,8 @@ export function createSongOps(
     async autoSliceCurrentSong(linesPerSlide) {
       const { presentation } = core.getState();
       if (!presentation || !core.inside()) return;
-      const song = await checked(
-        "library_get_song",
-        libraryGetSong({ id: presentation.song.id }),
-        songDetail,
-      );
-      const sliced = await checked(
-        "library_auto_slice_lyrics",
-        libraryAutoSliceLyrics({ lyrics: song.lyrics, linesPerSlide }),
-        record({ lyrics: text, changed: flag }),
-      );
+      const song = await libraryGetSong({ id: presentation.song.id });
+      const sliced = await libraryAutoSliceLyrics({ lyrics: song.lyrics, linesPerSlide });
       if (sliced.changed && !core.confirm(AUTO_SLICE_QUESTION)) return;
       await ops.updateSong(song.id, song.title, song.artist ?? "", sliced.lyrics, linesPerSlide);
       await refreshLiveIfShowingSelected();

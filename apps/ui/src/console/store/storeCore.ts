@@ -1,9 +1,7 @@
 // The store's machinery: the current state, dispatch through the reducer,
-// listeners, named timers, and the checked reading of command results. The
+// listeners and named timers (command results come read by their wrappers). The
 // operation modules (live, programs, songs, media, windows, start-up) build on it.
 import { errorMessage, isInsideShell } from "../../api/client";
-import type { Reader } from "./checks";
-import { check } from "./checks";
 import { deriveShowState, initialShowState, showReducer } from "./showState";
 import type { ShowAction, ShowState } from "./showState";
 
@@ -70,17 +68,6 @@ export function createStoreCore(options: CoreOptions = {}): StoreCore {
       return disposed;
     },
   };
-}
-
-/** A command answer the page cannot use: names the command and what was wrong. */
-export class UnexpectedAnswer extends Error {}
-
-/** The checked result of a command, or an UnexpectedAnswer naming the command. */
-export async function checked<T>(command: string, pending: Promise<unknown>, reader: Reader<T>) {
-  const result = check(await pending, reader);
-  if (!result.ok)
-    throw new UnexpectedAnswer(`${command} answered unexpectedly (${result.error.message})`);
-  return result.value;
 }
 
 /** Logs a failure of background work under its fixed text. */

@@ -15,10 +15,9 @@ import {
   windowsStageLookIsOpen,
   windowsToggleAudienceFullscreen,
 } from "../../api/commands";
-import { audienceWindows, flag, monitors, windowNumbers } from "./checks";
 import { audienceToggle, windowsOnMonitor } from "./outputWindows";
 import type { StoreCore } from "./storeCore";
-import { checked, logFailure } from "./storeCore";
+import { logFailure } from "./storeCore";
 
 export interface WindowOps {
   setMonitorIndex: (index: number) => void;
@@ -46,11 +45,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
   const refreshAudiencePlacements = async () => {
     if (!core.inside()) return;
     try {
-      const windows = await checked(
-        "windows_list_audience",
-        windowsListAudience(),
-        audienceWindows,
-      );
+      const windows = await windowsListAudience();
       core.dispatch({ type: "audienceWindowsPlaced", windows });
     } catch {
       core.dispatch({ type: "audienceWindowsPlaced", windows: [] });
@@ -62,11 +57,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
     const placed = refreshAudiencePlacements();
     let numbers: number[];
     try {
-      numbers = await checked(
-        "windows_open_audience_monitors",
-        windowsOpenAudienceMonitors(),
-        windowNumbers,
-      );
+      numbers = await windowsOpenAudienceMonitors();
     } catch {
       numbers = [];
     }
@@ -78,7 +69,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
     if (!core.inside()) return;
     let open: boolean;
     try {
-      open = await checked("windows_stage_look_is_open", windowsStageLookIsOpen(), flag);
+      open = await windowsStageLookIsOpen();
     } catch {
       open = false;
     }
@@ -166,11 +157,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
     async exitAudienceFullscreen() {
       if (!core.inside()) return false;
       try {
-        return await checked(
-          "windows_exit_audience_fullscreen",
-          windowsExitAudienceFullscreen(),
-          flag,
-        );
+        return await windowsExitAudienceFullscreen();
       } catch (error) {
         logFailure("exit audience fullscreen failed", error);
         return false;
@@ -189,7 +176,7 @@ export function createWindowOps(core: StoreCore): WindowOps {
       try {
         core.dispatch({
           type: "monitorsLoaded",
-          monitors: await checked("windows_list_monitors", windowsListMonitors(), monitors),
+          monitors: await windowsListMonitors(),
         });
       } catch (error) {
         logFailure("monitor list failed", error);

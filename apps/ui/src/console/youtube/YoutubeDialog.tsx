@@ -7,16 +7,11 @@ import { Download, ListPlus } from "lucide-react";
 import { errorMessage, isInsideShell } from "../../api/client";
 import { mediaAddToProgram, mediaImportYoutube } from "../../api/commands";
 import { onYoutubeProgress } from "../../api/subscriptions";
-import type { MediaItemView } from "../../api/types";
+import type { YoutubeImportResultView } from "../../api/types";
 import { ModalSheet } from "../../controls/ModalSheet";
-import { mediaItem, record, songSummary, text } from "../store/checks";
-import { checked } from "../store/storeCore";
 import { useShowStore } from "../store/useShow";
 import { STARTING_PROGRESS, canDownload, progressWidth, readProgress } from "./youtubeRules";
 import type { YoutubeProgress } from "./youtubeRules";
-
-const importResult = record({ media: mediaItem, title: text });
-type ImportResult = { media: MediaItemView; title: string };
 
 export function YoutubeDialog({ onClose }: { onClose: () => void }) {
   const store = useShowStore();
@@ -27,7 +22,11 @@ export function YoutubeDialog({ onClose }: { onClose: () => void }) {
   const busyRef = useRef(false);
   // What a failed attempt had already done for an address: a retry of the same address goes on
   // from there, so a later failure never costs a second download or a second media slide.
-  const done = useRef<{ url: string; result: ImportResult; slideId: string | null } | null>(null);
+  const done = useRef<{
+    url: string;
+    result: YoutubeImportResultView;
+    slideId: string | null;
+  } | null>(null);
 
   useEffect(() => {
     if (!isInsideShell()) return;
@@ -58,11 +57,7 @@ export function YoutubeDialog({ onClose }: { onClose: () => void }) {
       const address = url.trim();
       let step = done.current?.url === address ? done.current : null;
       if (!step) {
-        const result = await checked(
-          "media_import_youtube",
-          mediaImportYoutube({ url: address }),
-          importResult,
-        );
+        const result = await mediaImportYoutube({ url: address });
         step = { url: address, result, slideId: null };
         done.current = step;
       }
@@ -70,11 +65,7 @@ export function YoutubeDialog({ onClose }: { onClose: () => void }) {
       if (add) {
         if (step.slideId === null) {
           const { media, title } = step.result;
-          const slide = await checked(
-            "media_add_to_program",
-            mediaAddToProgram({ mediaId: media.id, title }),
-            songSummary,
-          );
+          const slide = await mediaAddToProgram({ mediaId: media.id, title });
           step.slideId = slide.id;
         }
         // Read now, not at the click: an override put on air during the download is cleared too.

@@ -1,13 +1,14 @@
 // The command table: one row per command the pages can call by name — its name, where it runs
-// (inline, synchronous glue, asynchronous task), its argument sources in order and its body (see
-// glue.hpp for how a row is written). The rows are kept one list per command family, in
+// (inline, synchronous glue, asynchronous task), its argument sources in order, its body, the
+// windows allowed to call it and the notice the pages raise after it (see glue.hpp for how a row
+// is written). The rows are kept one list per command family, in
 // app/commands/src/<family>_commands.cpp; the table is those lists joined (command_table.cpp).
 //
-// Adding a command: write its body, add its one row to its family's list and its line to the
-// manifest (app/context/command_manifest.json), then `cmake --build build --target wire_ts`
-// writes the pages' wrapper for it from the row (app/schema). Adding a family: a new
-// src/<family>_commands.cpp with a `<family>_commands()` list, declared below and named once in
-// command_table.cpp. A command's row is added when its body exists.
+// Adding a command: write its body and add its one row to its family's list, then
+// `cmake --build build --target wire_ts` writes from the rows the pages' wrapper for it
+// (apps/ui/src/api/wire) and its entry in the manifest the window permissions are built from
+// (app/context/command_manifest.json). Adding a family: a new src/<family>_commands.cpp with a
+// `<family>_commands()` list, declared below and named once in command_table.cpp.
 //
 // Thread-safety: the table is built on first use (thread-safe static initialisation) and
 // read-only afterwards.

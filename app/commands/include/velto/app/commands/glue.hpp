@@ -1,12 +1,18 @@
 // Command glue: the routine that turns one page call into a command body's arguments, runs the
 // body and answers the call exactly once. A row of the command table (command_table.hpp) is
-// made by `command<Route, Body, Args...>(name)`; the glue is generated from the row:
+// made by `command<Route, Body, Args...>(name, windows[, notice[, answer]])`; the glue is
+// generated from the row:
 //
-//   command<Route::kSync, &stage_themes_list, StateArg>("stage_themes_list"),
-//   command<Route::kInline, &system_ping, AppArg, StateArg, Request<PingCommandRequest>>(
-//       "system_ping"),
+//   command<Route::kSync, &stage_themes_list, StateArg>("stage_themes_list",
+//                                                        kOperator | kStageLook),
+//   command<Route::kSync, &program_create, StateArg, Request<ProgramCreateRequest>>(
+//       "program_create", kOperator, ChangeNotice::kData),
 //   command<Route::kAsync, &lyrics_search, StateArg,
-//   Request<LyricsSearchRequest>>("lyrics_search"),
+//   Request<LyricsSearchRequest>>("lyrics_search", kOperator),
+//
+// The row is the one place a command is described: the window permissions (through the
+// manifest, app/context/command_manifest.json) and the pages' wrapper (apps/ui/src/api/wire) are
+// written from it by app/schema.
 //
 // Arguments are taken one after the other in the order of the row; the first one that cannot be
 // taken is the call's failure and the body does not run. Argument sources:
@@ -58,7 +64,8 @@
 
 namespace velto::app::commands {
 
-// Where a command runs (command_manifest.hpp).
+// Where a command runs and what the pages announce after it (command_manifest.hpp).
+using velto::app::ChangeNotice;
 using velto::app::Route;
 
 // A compile-time argument key ("request", "tMs", …).
@@ -168,10 +175,37 @@ struct ArgTraits<OptionalRequest<T, K>> {
   static std::optional<T>&& pass(Held& h) { return std::move(h); }
 };
 
+// The kinds of window whose pages may call a command (their labels: "operator", "stage-look",
+// "audience-<n>"), as bits.
+enum class Windows : std::uint8_t {
+  kOperator = 1,
+  kStageLook = 2,
+  kAudience = 4,
+};
+constexpr Windows operator|(Windows a, Windows b) {
+  return static_cast<Windows>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+constexpr bool has(Windows set, Windows one) {
+  return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(one)) != 0;
+}
+inline constexpr Windows kOperator = Windows::kOperator;
+inline constexpr Windows kStageLook = Windows::kStageLook;
+inline constexpr Windows kAudience = Windows::kAudience;
+
+// How the pages take a command's answer: read by its record's reader, which refuses one that
+// does not match (the usual case), or as it came, for a hot list the page asks for often whose
+// reading would cost more than it guards (the whole song library).
+enum class PageAnswer : std::uint8_t { kRead, kAsSent };
+
 // A row of the command table.
 struct CommandRow {
   std::string_view name;
   Route route = Route::kSync;
+  // Who may call it (the window permissions are written from this) and what the pages announce
+  // once it succeeded.
+  Windows windows = kOperator;
+  std::optional<ChangeNotice> notice;
+  PageAnswer answer = PageAnswer::kRead;
   std::span<const ArgInfo> args;
   // The type of the value a success answers with, through the body's Result, Task or Later;
   // nullptr when it answers null (a body returning void or Result<void, E>).
@@ -401,12 +435,19 @@ shell::Task<void> async_glue(App* app, shell::Call call) {
 
 }  // namespace detail
 
-// Builds a row: the command `name`, its route, its argument sources in order and its body.
+// Builds a row: the command `name`, its route, its argument sources in order, its body, the
+// windows allowed to call it, the notice the pages raise after it succeeded (none by default)
+// and how they take its answer.
 template <Route R, auto Body, class... A>
-constexpr CommandRow command(std::string_view name) {
+constexpr CommandRow command(std::string_view name, Windows windows,
+                             std::optional<ChangeNotice> notice = std::nullopt,
+                             PageAnswer answer = PageAnswer::kRead) {
   CommandRow row;
   row.name = name;
   row.route = R;
+  row.windows = windows;
+  row.notice = notice;
+  row.answer = answer;
   row.args = std::span<const ArgInfo>(detail::kArgInfos<A...>);
   using Out = decltype(detail::call_body<Body, A...>(
       std::declval<std::tuple<typename ArgTraits<A>::Held...>&>()));

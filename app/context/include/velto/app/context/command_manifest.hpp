@@ -1,11 +1,11 @@
-// The command manifest: the one list of the application's commands, kept in
-// app/context/command_manifest.json and built into the executable. For each command it names where
-// it runs, its arguments in order, the windows allowed to call it and the notice the pages raise
-// after it succeeded.
+// The command manifest: the list of the application's commands as the window permissions need
+// it, kept in app/context/command_manifest.json and built into the executable. For each command it
+// names where it runs, its arguments in order, the windows allowed to call it and the notice the
+// pages raise after it succeeded.
 //
-// The window permissions (acl.hpp) are built from it; the command table is checked against it
-// by its tests, and the web UI's command wrappers are written from the table with the notices
-// named here (app/schema), so the places that name a command cannot drift apart.
+// The file is written from the command table's rows (app/schema, `cmake --build <build> --target
+// wire_ts`; the test CommandManifestFile.IsCurrent fails while it differs): the table sits above
+// this library, so the window permissions (acl.hpp) read this copy of what the rows say.
 //
 // Thread-safety: the manifest is read once, on first use (thread-safe static initialisation),
 // and read-only afterwards.
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "velto/json/json.hpp"
 
 namespace velto::app {
 
@@ -51,3 +53,36 @@ std::string_view notice_name(ChangeNotice notice);
 std::string_view command_manifest_text();
 
 }  // namespace velto::app
+
+// The manifest's JSON form: one object per entry, `notice` left out when there is none.
+namespace velto::json {
+
+template <>
+struct Describe<app::Route> {
+  static const EnumTable<app::Route>& table() {
+    static const EnumTable<app::Route> t{"inline", "sync", "async"};
+    return t;
+  }
+};
+
+template <>
+struct Describe<app::ChangeNotice> {
+  static const EnumTable<app::ChangeNotice>& table() {
+    static const EnumTable<app::ChangeNotice> t{"data", "cloud"};
+    return t;
+  }
+};
+
+template <>
+struct Describe<app::ManifestEntry> {
+  static const RecordTable<app::ManifestEntry>& table() {
+    using R = app::ManifestEntry;
+    static const RecordTable<R> t{
+        "ManifestEntry",
+        {field<&R::name>("name"), field<&R::route>("route"), field<&R::args>("args"),
+         field<&R::windows>("windows"), field<&R::notice>("notice", kDefault | kSkipIfAbsent)}};
+    return t;
+  }
+};
+
+}  // namespace velto::json
