@@ -47,8 +47,8 @@ def without_comments(text: str) -> str:
     return TOKENS.sub(blank, text)
 
 
-def resolve(base: pathlib.Path, spec: str) -> pathlib.Path | None:
-    target = (base / spec.split("?")[0]).resolve()
+def resolve(base: pathlib.Path, import_path: str) -> pathlib.Path | None:
+    target = (base / import_path.split("?")[0]).resolve()
     for c in (target, *(target.with_name(target.name + e) for e in SOURCES),
               *(target / f"index{e}" for e in SOURCES)):
         if c.is_file():
@@ -113,10 +113,10 @@ def main() -> int:
             continue
         text = without_comments(f.read_text(encoding="utf-8"))
         for m in IMPORTS.finditer(text):
-            spec = next(g for g in m.groups() if g)
-            if not spec.startswith("."):
+            import_path = next(g for g in m.groups() if g)
+            if not import_path.startswith("."):
                 continue
-            target = resolve(f.parent, spec)
+            target = resolve(f.parent, import_path)
             if target is None or not target.is_relative_to(src):
                 continue
             there = unit_of(target.relative_to(src))
@@ -126,7 +126,7 @@ def main() -> int:
             if here in rank and there in rank and rank[there] > rank[here]:
                 line = text.count("\n", 0, m.end(0)) + 1
                 refused.append(f"{here} imports {there}, which is above it "
-                               f"({f.relative_to(src)}:{line}: {spec})")
+                               f"({f.relative_to(src)}:{line}: {import_path})")
             elif there not in rank:
                 unknown.add(there)
     for name in sorted(unknown):

@@ -2,7 +2,7 @@
 // restore and delete buttons.
 import { CloudDownload, CloudUpload, RefreshCw, Trash2 } from "lucide-react";
 import { IconButton } from "../../controls/IconButton";
-import { BOX, FIELD, PRIMARY, QUIET } from "./cloudDialogParts";
+import { BOX, FIELD, PRIMARY, QUIET } from "./cloudDialogWidgets";
 import { sizeText, workspaceArg } from "./cloudRules";
 import type { CloudDialogPanel } from "./useCloudDialog";
 

@@ -9,7 +9,7 @@ import { ModalSheet } from "../../controls/ModalSheet";
 import { CloudBackupList, CloudSaveBox } from "./CloudBackups";
 import { CloudSignInForm } from "./CloudSignInForm";
 import { CloudWorkspaceBox } from "./CloudWorkspaceBox";
-import { Confirm, QUIET } from "./cloudDialogParts";
+import { Confirm, QUIET } from "./cloudDialogWidgets";
 import type { CloudDialogPanel } from "./useCloudDialog";
 import { useCloudDialog } from "./useCloudDialog";
 

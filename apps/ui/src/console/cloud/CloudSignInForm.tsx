@@ -1,6 +1,6 @@
 // The cloud account dialog's body while signed out: sign in or create an account.
 import type { FormEvent } from "react";
-import { FIELD, PRIMARY } from "./cloudDialogParts";
+import { FIELD, PRIMARY } from "./cloudDialogWidgets";
 import type { CloudDialogPanel } from "./useCloudDialog";
 
 const MODES = [

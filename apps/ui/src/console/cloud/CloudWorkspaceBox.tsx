@@ -2,7 +2,7 @@
 // and, for a shared workspace, its members and the invite form.
 import type { FormEvent } from "react";
 import { Plus, UserPlus, Users } from "lucide-react";
-import { BOX, FIELD, QUIET } from "./cloudDialogParts";
+import { BOX, FIELD, QUIET } from "./cloudDialogWidgets";
 import { workspaceArg } from "./cloudRules";
 import type { CloudDialogPanel } from "./useCloudDialog";
 

@@ -12,7 +12,7 @@ import { followDrag } from "../../controls/followDrag";
 import { DeckCanvas } from "./DeckCanvas";
 import { DeckInspector } from "./DeckInspector";
 import { DeckSlideList } from "./DeckSlideList";
-import { Block, ImageSelect } from "./deckEditorParts";
+import { Block, ImageSelect } from "./deckEditorWidgets";
 import { DEFAULT_BACKGROUND, dialogSize } from "./deckRules";
 import type { DeckEditorPanel } from "./useDeckEditor";
 import { useDeckEditor } from "./useDeckEditor";

@@ -2,7 +2,7 @@
 // paragraph and box fill blocks; and its width and height.
 import type { PptxSlideElement } from "../../api/types";
 import { BoxFillBlock, FontBlock, ParagraphBlock } from "./DeckTextBlocks";
-import { ImageSelect } from "./deckEditorParts";
+import { ImageSelect } from "./deckEditorWidgets";
 import type { TextEdit } from "./deckRules";
 import { elementText } from "./deckRules";
 

@@ -12,7 +12,7 @@ import {
 } from "lucide-react";
 import type { PptxSlideElement } from "../../api/types";
 import { IconButton } from "../../controls/IconButton";
-import { Block, toggleClass } from "./deckEditorParts";
+import { Block, toggleClass } from "./deckEditorWidgets";
 import type { ListStyle, TextCase, TextEdit } from "./deckRules";
 import {
   DEFAULT_FONT_PT,
